@@ -136,33 +136,6 @@ endfunction()
 # (tests/tools/server_link_test.cpp).
 set(VRAX_UNITY_LIBRARIES platform platform_media foundation network server race ai renderer effects sound widgets
   frontend multiplayer editor app)
-# Files whose file-scope names (a module's state `g`, helpers) repeat another
-# file's of the same library compile alone. A unity build (CI's) that fails
-# on a name defined twice puts the newer file here or renames the name. The
-# collision map's file stays alone as well: the physics hash's unoptimised
-# copy of it (tests/CMakeLists.txt) takes its place, and so must not come in
-# with another file of its library.
-set(VRAX_UNITY_ALONE ai/driver_setup.cpp ai/line_tracking.cpp ai/racing_line.cpp ai/track_data.cpp
-  app/event_script.cpp app/global_init.cpp app/key_driver.cpp app/loader_images.cpp app/main_frame.cpp
-  app/main_function.cpp app/program_entry.cpp app/sound_capture.cpp effects/fx_rain.cpp foundation/timers.cpp
-  frontend/control_layout_actions.cpp frontend/game_dialog.cpp frontend/graphical_list.cpp
-  frontend/highscore_table.cpp frontend/main_menu_sample.cpp frontend/multi_screen_sample.cpp
-  frontend/setup_rows_sample.cpp frontend/setup_sample.cpp frontend/slider_vrax.cpp physics/car_collide.cpp
-  physics/car_damage.cpp physics/track_zones.cpp physics/wheel_pose.cpp platform_media/haptics.cpp platform_media/input.cpp
-  platform_media/message_box.cpp platform/open_document.cpp platform/process.cpp platform/settings.cpp
-  platform/settings_document.cpp
-  platform/start_clock.cpp race/camera_ground.cpp race/camera_views.cpp race/championship.cpp race/commentary.cpp
-  race/debug_glue.cpp race/frame_clock.cpp race/game_glue.cpp race/game_random.cpp race/gfx_content.cpp race/hud.cpp
-  race/hud_gauges.cpp race/hud_lists.cpp race/hud_results.cpp
-  race/race_display.cpp race/race_hooks.cpp race/race_load.cpp race/race_loop.cpp race/race_order.cpp
-  race/race_setup.cpp race/race_weekend.cpp race/records.cpp race/replay.cpp race/units.cpp
-  renderer/drender_texture.cpp renderer/dx_errors.cpp renderer/geodraw_picture.cpp renderer/snapshot.cpp
-  scene/frame_draw_hooks.cpp scene/objects.cpp scene/sample_oval.cpp scene/world_collision.cpp
-  shell/control_layout.cpp shell/control_table.cpp shell/force_feedback.cpp shell/game_input.cpp
-  shell/input_devices.cpp shell/input_poll.cpp shell/input_rings.cpp shell/intro.cpp shell/languages.cpp
-  shell/main_window.cpp shell/menu_pointer.cpp shell/recordings.cpp shell/window_handle.cpp sound/audio_commentary.cpp
-  sound/audio_game.cpp sound/audio_platform.cpp sound/audio_tree.cpp sound/cd_audio.cpp sound/sounder.cpp
-  sound/sounder_ds.cpp widgets/text_graphical.cpp)
 function(vrax_unity_library target name)
   if(VRAX_UNITY AND name IN_LIST VRAX_UNITY_LIBRARIES)
     vrax_unity_batches(${target})
@@ -176,7 +149,7 @@ function(vrax_unity_batches target)
     cmake_path(ABSOLUTE_PATH source BASE_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR} OUTPUT_VARIABLE full)
     file(RELATIVE_PATH relative ${CMAKE_SOURCE_DIR}/src ${full})
     file(STRINGS ${full} vector_target REGEX "target\\(\"")
-    if(vector_target OR relative IN_LIST VRAX_UNITY_ALONE)
+    if(vector_target)
       set_source_files_properties(${source} TARGET_DIRECTORY ${target} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
     endif()
   endforeach()

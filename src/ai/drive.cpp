@@ -21,10 +21,10 @@ namespace {
 
 constexpr CPU_SIMULATION kPhysics = {phy_CheckRaceFinish, phy_CarStep, phy_CarDynamicsStep, phy_ClearForces, zone_Find};
 
-struct State {
+struct DriveState {
     CPU_SIMULATION sim = kPhysics;
 };
-State s_state;
+DriveState s_drive;
 
 enum : uint32_t {
     kCarA = 0,
@@ -254,7 +254,7 @@ void finish(PHY_CAR* car, CPU_OUTPUTS out, uint32_t mode, float dt, uint32_t con
     car->controls.steering = d.steering;
     car->controls.axisA = d.throttle;
     car->controls.axisB = d.brake;
-    const CPU_SIMULATION& sim = s_state.sim;
+    const CPU_SIMULATION& sim = s_drive.sim;
     if (raceFinish && sim.checkRaceFinish)
         sim.checkRaceFinish(car);
     if (sim.carStep)
@@ -294,7 +294,7 @@ void storeState(PHY_DRIVER& d, const CPU_DRIVE_STATE& s)
 void pitLaneRules(PHY_CAR* car, const Frame& f, CPU_DRIVE_STATE* s)
 {
     PHY_DRIVER& d = car->driver;
-    const CPU_SIMULATION& sim = s_state.sim;
+    const CPU_SIMULATION& sim = s_drive.sim;
     if (!isHuman(car)) {
         const uint32_t hit =
             sim.zoneFind ? sim.zoneFind(f.body[0], f.body[2],
@@ -434,7 +434,7 @@ void commonStart(PHY_CAR* car, uint32_t mode)
 
 } // namespace
 
-void cpu_SetSimulation(const CPU_SIMULATION* simulation) { s_state.sim = simulation ? *simulation : kPhysics; }
+void cpu_SetSimulation(const CPU_SIMULATION* simulation) { s_drive.sim = simulation ? *simulation : kPhysics; }
 
 void cpu_Drive(PHY_CAR* car, uint32_t mode, float dt, uint32_t index, uint32_t control)
 {

@@ -9,10 +9,10 @@
 
 namespace {
 
-struct State {
+struct DriverSetupState {
     uint32_t seed = CPU_RAND_SEED;
 };
-State s_state;
+DriverSetupState s_driverSetup;
 
 // The rating is the car data's model number: byte 28 of the record.
 constexpr uint32_t kRatingWord = 7;
@@ -21,12 +21,12 @@ const char* const kHiddenNames[] = {"* GulHerk *", "* DovFennar *", "* MirQuande
 
 } // namespace
 
-void cpu_SeedRand(uint32_t seed) { s_state.seed = seed; }
+void cpu_SeedRand(uint32_t seed) { s_driverSetup.seed = seed; }
 
 uint32_t cpu_Rand()
 {
-    s_state.seed = s_state.seed * 214013u + 2531011u;
-    return (s_state.seed >> 16) & 0x7FFF;
+    s_driverSetup.seed = s_driverSetup.seed * 214013u + 2531011u;
+    return (s_driverSetup.seed >> 16) & 0x7FFF;
 }
 
 uint32_t cpu_SkillClass(uint32_t rating) { return rating <= 20 ? 0 : rating <= 37 ? 1 : 2; }

@@ -9,10 +9,10 @@
 
 namespace {
 
-struct State {
+struct LineTrackingState {
     uint32_t stepMode;
 };
-State s_state;
+LineTrackingState s_lineTracking;
 
 // The surface kinds that count as the road: off them the tyres wear.
 bool roadSurface(uint32_t kind) { return kind == 0 || kind == 2 || kind == 4 || kind == 5 || kind == 12 || kind == 19; }
@@ -26,8 +26,8 @@ void addCapped(float& value, float amount, float cap)
 
 } // namespace
 
-void cpu_SetStepMode(uint32_t mode) { s_state.stepMode = mode; }
-uint32_t cpu_StepMode() { return s_state.stepMode; }
+void cpu_SetStepMode(uint32_t mode) { s_lineTracking.stepMode = mode; }
+uint32_t cpu_StepMode() { return s_lineTracking.stepMode; }
 
 void cpu_PathPositionUpdate(PHY_CAR* car, float)
 {
@@ -87,7 +87,7 @@ void cpu_PathPositionUpdate(PHY_CAR* car, float)
 void cpu_WheelSurfaceWearUpdate(PHY_CAR* car, float dt)
 {
     float* wear = car->driver.wear;
-    if (s_state.stepMode < CPU_WEAR_FROM_MODE) {
+    if (s_lineTracking.stepMode < CPU_WEAR_FROM_MODE) {
         std::memset(car->driver.wear, 0, sizeof car->driver.wear);
         std::memset(car->wearOutput, 0, sizeof car->wearOutput);
         return;

@@ -8,14 +8,14 @@
 
 namespace {
 
-struct State {
+struct RacingLineState {
     AI_PATH main;
     AI_PATH pit;
     const WCOL_MAP* sectors;
     PHY_CAR* head; // furthest along its lap
     PHY_CAR* tail;
 };
-State s_state;
+RacingLineState s_racingLine;
 
 // Past this many lengths a distance is first brought near by a remainder, so
 // the subtraction loops stay short whatever a caller hands in.
@@ -57,7 +57,7 @@ bool orderFromLast(PHY_CAR* cars, uint32_t count)
     uint64_t seen = 0;
     static_assert(PHY_MAX_CARS <= 64);
     uint32_t n = 0;
-    for (PHY_CAR* at = s_state.head; at; at = at->raceNext) {
+    for (PHY_CAR* at = s_racingLine.head; at; at = at->raceNext) {
         const ptrdiff_t i = at - cars;
         if (n == count || i < 0 || i >= ptrdiff_t(count) || (seen & (uint64_t(1) << i)) || std::isnan(at->lineDistance))
             return false;
@@ -77,17 +77,17 @@ bool orderFromLast(PHY_CAR* cars, uint32_t count)
         order[i]->racePrev = i > 0 ? order[i - 1] : nullptr;
         order[i]->raceNext = i + 1 < count ? order[i + 1] : nullptr;
     }
-    s_state.head = order[0];
-    s_state.tail = order[count - 1];
+    s_racingLine.head = order[0];
+    s_racingLine.tail = order[count - 1];
     return true;
 }
 
 } // namespace
 
-AI_PATH* ai_MainPath() { return &s_state.main; }
-AI_PATH* ai_PitPath() { return &s_state.pit; }
-void ai_SetSectorList(const WCOL_MAP* map) { s_state.sectors = map; }
-const WCOL_MAP* ai_SectorList() { return s_state.sectors; }
+AI_PATH* ai_MainPath() { return &s_racingLine.main; }
+AI_PATH* ai_PitPath() { return &s_racingLine.pit; }
+void ai_SetSectorList(const WCOL_MAP* map) { s_racingLine.sectors = map; }
+const WCOL_MAP* ai_SectorList() { return s_racingLine.sectors; }
 float ai_SectorHalfWidth(const WCOL_SEGMENT& sector) { return sector.values[6]; }
 
 float ai_WrapDistanceOnto(float u, float length)
@@ -126,7 +126,7 @@ void ai_PathGetPosFull(const AI_PATH& line, float* position, float distance)
 void ai_TrackWidthAt(const AI_PATH* path, float* first, float distance, float* second)
 {
     if (!path)
-        path = &s_state.main;
+        path = &s_racingLine.main;
     if (!path->trackWidth || path->widthCount < 2) {
         *first = *second = 0.0f;
         return;
@@ -172,17 +172,17 @@ float ai_PathSearch(const AI_PATH* path, const float* point, float lo, float hi,
 
 float ai_PathNearestDistance(const float* point, float lo, float hi, float step)
 {
-    return ai_PathSearch(&s_state.main, point, lo, hi, step);
+    return ai_PathSearch(&s_racingLine.main, point, lo, hi, step);
 }
 
 float ai_PitPathNearestDistance(const float* point, float lo, float hi, float step)
 {
-    return ai_PathSearch(&s_state.pit, point, lo, hi, step);
+    return ai_PathSearch(&s_racingLine.pit, point, lo, hi, step);
 }
 
 float ai_CarNearestDistance(const PHY_CAR* car, const float* point, float lo, float hi, float step)
 {
-    return ai_PathSearch(car->line ? car->line : &s_state.main, point, lo, hi, step);
+    return ai_PathSearch(car->line ? car->line : &s_racingLine.main, point, lo, hi, step);
 }
 
 float ai_SectorFraction(const WCOL_SEGMENT& sa, const WCOL_SEGMENT& sb, const float* p)
@@ -199,14 +199,14 @@ float ai_SectorFraction(const WCOL_SEGMENT& sa, const WCOL_SEGMENT& sb, const fl
 
 float ai_CarLapDistance(PHY_CAR* car)
 {
-    const AI_PATH* path = car->line ? car->line : &s_state.main;
+    const AI_PATH* path = car->line ? car->line : &s_racingLine.main;
     const float d = car->lineDistance;
     if (searchesLapDistance(car, d)) {
         const float lo = d - 150.0f > 0.0f ? d - 150.0f : 0.0f;
         const float hi = d + 150.0f < path->length ? d + 150.0f : path->length;
         return ai_CarNearestDistance(car, car->driver.position.point, lo, hi, 10.0f);
     }
-    const WCOL_MAP* map = s_state.sectors;
+    const WCOL_MAP* map = s_racingLine.sectors;
     const int32_t s = car->driver.position.segment;
     if (!map || !path->sectorDistance || s < 0 || uint32_t(s) >= map->segmentCount ||
         path->sectorCount != map->segmentCount)
@@ -226,7 +226,7 @@ float ai_CarLapDistance(PHY_CAR* car)
 void ai_UpdateRaceOrder()
 {
     const uint32_t count = RaceSetup.NumPlayers < PHY_MAX_CARS ? RaceSetup.NumPlayers : PHY_MAX_CARS;
-    const WCOL_MAP* map = s_state.sectors;
+    const WCOL_MAP* map = s_racingLine.sectors;
     for (uint32_t i = 0; i < count; ++i) {
         PHY_CAR* car = &RaceSetup.Cars[i];
         WCOL_QUERY& q = car->driver.position;
@@ -236,26 +236,26 @@ void ai_UpdateRaceOrder()
                 wcol_FindNearest(map, &q);
             wcol_SideTest(map, &q);
         }
-        const AI_PATH* path = car->line ? car->line : &s_state.main;
+        const AI_PATH* path = car->line ? car->line : &s_racingLine.main;
         car->lineDistance = ai_WrapDistance(ai_CarLapDistance(car), path->length);
     }
     if (count > 0 && orderFromLast(RaceSetup.Cars, count))
         return;
-    s_state.head = s_state.tail = nullptr;
+    s_racingLine.head = s_racingLine.tail = nullptr;
     if (count == 0)
         return;
     PHY_CAR* first = &RaceSetup.Cars[0];
     first->racePrev = first->raceNext = nullptr;
-    s_state.head = s_state.tail = first;
+    s_racingLine.head = s_racingLine.tail = first;
     for (uint32_t i = 1; i < count; ++i) {
         PHY_CAR* car = &RaceSetup.Cars[i];
-        PHY_CAR* at = s_state.head;
+        PHY_CAR* at = s_racingLine.head;
         while (at && !(at->lineDistance < car->lineDistance))
             at = at->raceNext;
         if (at)
             ai_OrderInsert(car, at->racePrev, at);
         else
-            ai_OrderInsert(car, s_state.tail, nullptr);
+            ai_OrderInsert(car, s_racingLine.tail, nullptr);
     }
 }
 
@@ -264,17 +264,17 @@ void ai_OrderInsert(PHY_CAR* car, PHY_CAR* previous, PHY_CAR* next)
     if (previous)
         previous->raceNext = car;
     else
-        s_state.head = car;
+        s_racingLine.head = car;
     if (next)
         next->racePrev = car;
     else
-        s_state.tail = car;
+        s_racingLine.tail = car;
     car->racePrev = previous;
     car->raceNext = next;
 }
 
-PHY_CAR* ai_OrderHead() { return s_state.head; }
-PHY_CAR* ai_OrderTail() { return s_state.tail; }
+PHY_CAR* ai_OrderHead() { return s_racingLine.head; }
+PHY_CAR* ai_OrderTail() { return s_racingLine.tail; }
 
 uint32_t ai_CarClearLineState(PHY_CAR* car, const float*)
 {

@@ -18,12 +18,12 @@
 
 namespace {
 
-struct State {
+struct TrackDataState {
     TM_DATA* telemetry;
     float telemetryScale;
     uint32_t telemetryCursor;
 };
-State s_state;
+TrackDataState s_trackData;
 
 constexpr char kMainName[] = "Track.mot";
 constexpr char kPitName[] = "Trackpit.mot";
@@ -390,17 +390,17 @@ uint32_t ai_Init(char* mainMotion, uint32_t mainSize, char* pitMotion, uint32_t 
     const uint32_t start = ai_TrackStartSector() % map->segmentCount;
     if (!buildLine(ai_MainPath(), mainMotion, mainSize, kMainName, start))
         return 0;
-    if (s_state.telemetry)
-        mem_Free(s_state.telemetry);
-    s_state.telemetry = telemetry ? tm_Parse(telemetry, telemetrySize) : nullptr;
-    if (!s_state.telemetry) {
+    if (s_trackData.telemetry)
+        mem_Free(s_trackData.telemetry);
+    s_trackData.telemetry = telemetry ? tm_Parse(telemetry, telemetrySize) : nullptr;
+    if (!s_trackData.telemetry) {
         LOG_ERROR("Couldn't load telemetry data");
         return 0;
     }
-    s_state.telemetryScale = s_state.telemetry->lapLength / ai_MainPath()->length;
-    s_state.telemetryCursor = 0;
+    s_trackData.telemetryScale = s_trackData.telemetry->lapLength / ai_MainPath()->length;
+    s_trackData.telemetryCursor = 0;
     // The recorded lap's gears are every class 0 car's gearbox.
-    if (!tm_CalcGearRatios(s_state.telemetry, tm_GearTable)) {
+    if (!tm_CalcGearRatios(s_trackData.telemetry, tm_GearTable)) {
         LOG_TRACE();
         return 0;
     }
@@ -411,15 +411,15 @@ uint32_t ai_Exit()
 {
     freePath(ai_MainPath());
     freePath(ai_PitPath());
-    if (s_state.telemetry)
-        mem_Free(s_state.telemetry);
-    s_state = {};
+    if (s_trackData.telemetry)
+        mem_Free(s_trackData.telemetry);
+    s_trackData = {};
     return 1;
 }
 
-const TM_DATA* ai_Telemetry() { return s_state.telemetry; }
-float ai_TelemetryScale() { return s_state.telemetryScale; }
-uint32_t* ai_TelemetryCursor() { return &s_state.telemetryCursor; }
+const TM_DATA* ai_Telemetry() { return s_trackData.telemetry; }
+float ai_TelemetryScale() { return s_trackData.telemetryScale; }
+uint32_t* ai_TelemetryCursor() { return &s_trackData.telemetryCursor; }
 const float* ai_GearRatios() { return tm_GearTable; }
 
 void ai_FillPhysicsHooks(PHY_HOOKS* hooks)

@@ -31,7 +31,7 @@ namespace {
 using platform::DialogItem;
 using platform::DialogSpec;
 
-enum : uint32_t { PACKAGE_CAPACITY = 4096, DEFAULT_GFX_FLAGS = 21503, ADDRESS_SIZE = 512 };
+enum : uint32_t { DEVICE_SETUP_PACKAGE_CAPACITY = 4096, DEFAULT_GFX_FLAGS = 21503, ADDRESS_SIZE = 512 };
 
 // The names of a choice list, in order.
 std::vector<const char*> choiceNames(const char* choices)
@@ -70,7 +70,7 @@ std::string dlg_PublisherAddress(const char* packageName)
     if (!packageName || !files::exists(packageName))
         return {};
     std::unique_ptr<UGP007_PakFileHandler> package(new (std::nothrow) UGP007_PakFileHandler());
-    if (!package || package->Init(packageName, 0, 1, PACKAGE_CAPACITY) != FILE_OK ||
+    if (!package || package->Init(packageName, 0, 1, DEVICE_SETUP_PACKAGE_CAPACITY) != FILE_OK ||
         package->Exists("URL.TXT") != FILE_OK)
         return {};
     uint32_t size = 0;

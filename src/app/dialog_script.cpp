@@ -16,14 +16,14 @@ struct Script {
     size_t next = 0;
 };
 
-Script g;
+Script g_dialogScript;
 
 uint32_t answer(void*, const platform::DialogSpec* spec, uint32_t* result)
 {
     *result = spec->defaultResult;
-    if (g.next >= g.labels.size())
+    if (g_dialogScript.next >= g_dialogScript.labels.size())
         return 1;
-    const std::string& label = g.labels[g.next++];
+    const std::string& label = g_dialogScript.labels[g_dialogScript.next++];
     const std::string dialog = std::string("Dialog '") + (spec->title ? spec->title : "") + "'";
     for (uint32_t i = 0; i < spec->itemCount; ++i) {
         const platform::DialogItem& item = spec->items[i];
@@ -43,7 +43,7 @@ uint32_t answer(void*, const platform::DialogSpec* spec, uint32_t* result)
 
 void dialogscript_Install()
 {
-    g = Script{};
+    g_dialogScript = Script{};
     if (const char* program = std::getenv("VRAX2_OPEN_PROGRAM"); program && program[0])
         platform::desktop_SetOpenProgram(program);
     const char* buttons = std::getenv("VRAX2_DIALOG_BUTTONS");
@@ -51,7 +51,7 @@ void dialogscript_Install()
         return;
     for (const char* p = buttons;;) {
         const char* end = std::strchr(p, ';');
-        g.labels.emplace_back(p, end ? size_t(end - p) : std::strlen(p));
+        g_dialogScript.labels.emplace_back(p, end ? size_t(end - p) : std::strlen(p));
         if (!end)
             break;
         p = end + 1;

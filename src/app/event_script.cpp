@@ -19,12 +19,12 @@ struct EventScript {
     uint32_t polls = 0;
 };
 
-EventScript g;
+EventScript g_eventScript;
 
 // A file that does not read is told, and none of it is played.
 uint32_t refuse(const char* path, const char* why)
 {
-    g = EventScript{};
+    g_eventScript = EventScript{};
     LOG_ERROR("Input events (VRAX2_INPUT_EVENTS)", path, why);
     std::fprintf(stderr, "vrax2: input events '%s': %s\n", path, why);
     return 0;
@@ -70,7 +70,7 @@ uint32_t eventscript_ParseLine(const std::string& line, ScriptedEvent* event, bo
 
 uint32_t eventscript_Install()
 {
-    g = EventScript{};
+    g_eventScript = EventScript{};
     const char* path = std::getenv(kVariable);
     if (!path || !path[0])
         return 1;
@@ -84,26 +84,26 @@ uint32_t eventscript_Install()
         ScriptedEvent e;
         bool skip = false;
         if (eventscript_ParseLine(line, &e, &skip)) {
-            if (!g.events.empty() && e.poll < g.events.back().poll)
+            if (!g_eventScript.events.empty() && e.poll < g_eventScript.events.back().poll)
                 return refuse(path, ("line " + std::to_string(number) + ": its poll comes before the line above's")
                                         .c_str());
-            g.events.push_back(e);
+            g_eventScript.events.push_back(e);
         } else if (!skip) {
             return refuse(path, ("line " + std::to_string(number) +
                                  " is no event (POLL move DX DY, POLL down BUTTON, POLL up BUTTON)")
                                     .c_str());
         }
     }
-    const std::string count = std::to_string(g.events.size()) + " events";
+    const std::string count = std::to_string(g_eventScript.events.size()) + " events";
     LOG_INFO("Input events", count.c_str(), path);
     return 1;
 }
 
 void eventscript_Poll()
 {
-    ++g.polls;
-    for (; g.next < g.events.size() && g.events[g.next].poll <= g.polls; ++g.next) {
-        const ScriptedEvent& e = g.events[g.next];
+    ++g_eventScript.polls;
+    for (; g_eventScript.next < g_eventScript.events.size() && g_eventScript.events[g_eventScript.next].poll <= g_eventScript.polls; ++g_eventScript.next) {
+        const ScriptedEvent& e = g_eventScript.events[g_eventScript.next];
         if (e.kind == ScriptedEvent::MOVE)
             platform::sysinput_PostMouseMotion(e.a, e.b);
         else
@@ -111,4 +111,4 @@ void eventscript_Poll()
     }
 }
 
-void eventscript_Remove() { g = EventScript{}; }
+void eventscript_Remove() { g_eventScript = EventScript{}; }

@@ -101,7 +101,7 @@ struct GlobalInitState {
     platform::WindowPresenter presenter;
 };
 
-GlobalInitState g;
+GlobalInitState g_globalInit;
 
 uint32_t choiceCount(const char* choices)
 {
@@ -133,12 +133,12 @@ bool loadTable(const char* name, Reader read, Record** table, uint32_t* count)
 
 void freeTables()
 {
-    mem_Free(g.cars);
-    mem_Free(g.tracks);
-    mem_Free(g.drivers);
-    g.cars = nullptr;
-    g.tracks = nullptr;
-    g.drivers = nullptr;
+    mem_Free(g_globalInit.cars);
+    mem_Free(g_globalInit.tracks);
+    mem_Free(g_globalInit.drivers);
+    g_globalInit.cars = nullptr;
+    g_globalInit.tracks = nullptr;
+    g_globalInit.drivers = nullptr;
     RaceSetup.CarData = nullptr;
     RaceSetup.CarDataCount = 0;
     RaceSetup.Tracks = nullptr;
@@ -200,7 +200,7 @@ uint32_t runDeviceSetup()
 bool startRenderer()
 {
     ConfigSettings& s = main_Settings;
-    video_System()->SetPresenter(&g.presenter);
+    video_System()->SetPresenter(&g_globalInit.presenter);
     // VRAX2_RASTER_THREADS, when set, still wins over the setting.
     video_System()->SetRasterThreads(int32_t(std::min(s.rasterThreads, 256u)));
     if (drender_Init(windows_GetHwnd(), uint32_t(s.gfxDevice < 0 ? 0 : s.gfxDevice)) != 1) {
@@ -253,9 +253,9 @@ void applySceneOptions(const ConfigSettings& s)
 
 } // namespace
 
-void main_RequestSetup(uint32_t on) { g.setupRequest = on ? 1 : 0; }
+void main_RequestSetup(uint32_t on) { g_globalInit.setupRequest = on ? 1 : 0; }
 
-uint32_t main_NoSound() { return g.noSound; }
+uint32_t main_NoSound() { return g_globalInit.noSound; }
 
 uint32_t main_ChooseDisplaySize(const uint16_t* modes, uint32_t* width, uint32_t* height)
 {
@@ -311,9 +311,9 @@ uint32_t main_ReadDevices()
     // Listing the drivers opens the sound device: a player who chose silence
     // gets it without one (the full setup lists them when it runs).
     const char* stored = config_GetString("SoundDevice", nullptr);
-    g.soundDriversListed = !(stored && str_EqualNoCase(stored, MAIN_NO_SOUND));
+    g_globalInit.soundDriversListed = !(stored && str_EqualNoCase(stored, MAIN_NO_SOUND));
     const char* drivers = MAIN_SOUND_DRIVERS;
-    sdr_EnumDrivers(&drivers, g.soundDriversListed);
+    sdr_EnumDrivers(&drivers, g_globalInit.soundDriversListed);
     s.soundDeviceNames = drivers;
     LOG_INFO("Enumerating installed languages");
     if (!main_LanguageScan()) {
@@ -327,7 +327,7 @@ uint32_t main_ReadDevices()
 void main_ListAllSoundDrivers()
 {
     ConfigSettings& s = main_Settings;
-    if (g.soundDriversListed)
+    if (g_globalInit.soundDriversListed)
         return;
     // The choice is kept by name across the fuller list.
     const char* chosen = main_ChoiceGet(s.soundDeviceNames, s.soundDevice);
@@ -335,7 +335,7 @@ void main_ListAllSoundDrivers()
     const char* drivers = MAIN_SOUND_DRIVERS;
     sdr_EnumDrivers(&drivers);
     s.soundDeviceNames = drivers;
-    g.soundDriversListed = 1;
+    g_globalInit.soundDriversListed = 1;
     s.soundDevice = -1;
     int32_t index = 0;
     for (const char* entry = drivers; *entry; entry += std::strlen(entry) + 1, ++index)
@@ -349,27 +349,27 @@ uint32_t main_LoadTables()
     RaceSetupBlock& r = RaceSetup;
     freeTables();
     uint32_t count = 0;
-    if (!loadTable("Data\\Car\\Cars.Bin", cardata_ReadTable, &g.cars, &count)) {
+    if (!loadTable("Data\\Car\\Cars.Bin", cardata_ReadTable, &g_globalInit.cars, &count)) {
         LOG_TRACE();
         return 0;
     }
-    r.CarData = g.cars;
+    r.CarData = g_globalInit.cars;
     r.CarDataCount = count;
     windows_SetProgress(10);
-    if (!loadTable("Data\\Location\\Tracks.Bin", track_ReadTable, &g.tracks, &count)) {
+    if (!loadTable("Data\\Location\\Tracks.Bin", track_ReadTable, &g_globalInit.tracks, &count)) {
         LOG_TRACE();
         return 0;
     }
-    r.Tracks = g.tracks;
+    r.Tracks = g_globalInit.tracks;
     r.TrackCount = count;
-    s.tracks = g.tracks;
+    s.tracks = g_globalInit.tracks;
     s.trackCount = count;
     windows_SetProgress(20);
-    if (!loadTable("Data\\Drivers\\Drivers.Bin", driver_ReadTable, &g.drivers, &count)) {
+    if (!loadTable("Data\\Drivers\\Drivers.Bin", driver_ReadTable, &g_globalInit.drivers, &count)) {
         LOG_TRACE();
         return 0;
     }
-    r.Drivers = g.drivers;
+    r.Drivers = g_globalInit.drivers;
     r.DriverCount = count;
     windows_SetProgress(30);
 
@@ -378,8 +378,8 @@ uint32_t main_LoadTables()
         LOG_TRACE();
         return 0;
     }
-    g.bestTimesFile = main_BestTimesFile(s.fileHighscores);
-    records_LoadFile(g.bestTimesFile);
+    g_globalInit.bestTimesFile = main_BestTimesFile(s.fileHighscores);
+    records_LoadFile(g_globalInit.bestTimesFile);
     MenuScreen::SweepScreenFolders();
     windows_SetProgress(40);
     if (!ctrllayout_Init()) {
@@ -398,11 +398,11 @@ uint32_t main_LoadTables()
     }
     LOG_INFO("Scene engine started");
     windows_SetProgress(95);
-    g.layout = ctrllayout_FindByName(s.controlLayout);
-    if (!g.layout)
-        g.layout = ctrllayout_FindByName(ctrllayout_GetDefaultName());
+    g_globalInit.layout = ctrllayout_FindByName(s.controlLayout);
+    if (!g_globalInit.layout)
+        g_globalInit.layout = ctrllayout_FindByName(ctrllayout_GetDefaultName());
     // Making it current also puts its name into GameControlLayout.
-    if (!ctrllayout_SetCurrent(g.layout)) {
+    if (!ctrllayout_SetCurrent(g_globalInit.layout)) {
         LOG_TRACE();
         return 0;
     }
@@ -499,7 +499,7 @@ uint32_t main_GlobalInit()
     if (loaderSeen)
         windows_SetLoaderPainter(windows_PaintLoader);
     windows_SetLoaderPrepare(prepareDisplayMode);
-    const uint32_t loaded = windows_RunLoader(main_LoaderHook, nullptr, runDeviceSetup, known && !g.setupRequest);
+    const uint32_t loaded = windows_RunLoader(main_LoaderHook, nullptr, runDeviceSetup, known && !g_globalInit.setupRequest);
     windows_SetLoaderPrepare(nullptr);
     windows_SetLoaderPainter(nullptr);
     windows_FreeLoaderImages();
@@ -510,8 +510,8 @@ uint32_t main_GlobalInit()
     applySceneOptions(s);
     gd_SetTextureFilter(main_TextureFilter(s.gfxFlags));
 
-    g.controls = di_Open(nullptr, 7);
-    if (!g.controls) {
+    g_globalInit.controls = di_Open(nullptr, 7);
+    if (!g_globalInit.controls) {
         LOG_TRACE();
         return 0;
     }
@@ -525,14 +525,14 @@ uint32_t main_GlobalInit()
     }
 
     const char* soundName = main_ChoiceGet(s.soundDeviceNames, s.soundDevice);
-    g.noSound = s.soundDevice == int32_t(choiceCount(s.soundDeviceNames)) ||
+    g_globalInit.noSound = s.soundDevice == int32_t(choiceCount(s.soundDeviceNames)) ||
                 (soundName && std::strcmp(soundName, MAIN_NO_SOUND) == 0);
     config_SetChoice("SoundDevice", s.soundDeviceNames, s.soundDevice);
     // A listened-to run plays on the loopback device.
     soundcapture_Install();
     // A choice that names no driver of this machine plays no sound.
     if (!sdr_Create(s.soundDevice)) {
-        g.noSound = 1;
+        g_globalInit.noSound = 1;
         sdr_Create(sdr_IdNoSound);
     }
 
@@ -643,22 +643,22 @@ uint32_t main_GlobalInit()
     envMap.release = fx_EnvMapFree;
     ge_SetEnvMapSource(envMap);
     // Silence opens no device for music either.
-    if (!g.noSound && cd_Open())
+    if (!g_globalInit.noSound && cd_Open())
         s.soundFlags |= MUSIC_OPTION_BIT;
     else
         s.soundFlags &= ~uint32_t(MUSIC_OPTION_BIT);
     // Music stops while the game is in the background and comes back with it.
     windows_SetDeactivatedHook([]() -> uint32_t {
         if ((main_Settings.soundFlags & MUSIC_OPTION_BIT) && cd_GetStatus()) {
-            g.cdTrackBeforePause = cd_IsPlaying();
+            g_globalInit.cdTrackBeforePause = cd_IsPlaying();
             cd_Stop();
         }
         return 1;
     });
     windows_SetReactivatedHook([]() -> uint32_t {
-        if ((main_Settings.soundFlags & MUSIC_OPTION_BIT) && g.cdTrackBeforePause)
-            cd_Play(g.cdTrackBeforePause, int32_t(g.cdArgument));
-        g.cdTrackBeforePause = 0;
+        if ((main_Settings.soundFlags & MUSIC_OPTION_BIT) && g_globalInit.cdTrackBeforePause)
+            cd_Play(g_globalInit.cdTrackBeforePause, int32_t(g_globalInit.cdArgument));
+        g_globalInit.cdTrackBeforePause = 0;
         return 1;
     });
     return 1;
@@ -704,22 +704,22 @@ uint32_t main_GlobalExit()
     ge_Exit();
     if (sceneStarted)
         LOG_INFO("Scene engine stopped");
-    if (g.controls) {
-        di_Close(g.controls);
-        g.controls = nullptr;
+    if (g_globalInit.controls) {
+        di_Close(g_globalInit.controls);
+        g_globalInit.controls = nullptr;
     }
     if (RaceSetup.State & STATE_NETWORK)
         multi_Exit();
-    g.layout = nullptr;
+    g_globalInit.layout = nullptr;
     if (ctrllayout_GetCount() >= 0)
         ctrllayout_SaveAll();
     ConfigSettings& s = main_Settings;
     bool gameRead = s.gameLoaded != 0;
     if (config_IsOpen())
         main_ConfigWrite();
-    if (gameRead && g.bestTimesFile)
-        records_SaveFile(g.bestTimesFile);
-    g.bestTimesFile = nullptr;
+    if (gameRead && g_globalInit.bestTimesFile)
+        records_SaveFile(g_globalInit.bestTimesFile);
+    g_globalInit.bestTimesFile = nullptr;
     freeTables();
     main_LanguageClose();
     // The device names belong to the renderer, which the program entry ends.
@@ -729,27 +729,27 @@ uint32_t main_GlobalExit()
 
 uint32_t music_PlayTrack(int32_t track, uint32_t argument)
 {
-    if (g.noSound)
+    if (g_globalInit.noSound)
         return 1;
     if (RaceSetup.State & STATE_DATA_ROOT)
         return 0;
-    if (track == g.musicTrack)
+    if (track == g_globalInit.musicTrack)
         return 1;
-    g.musicTrack = track;
+    g_globalInit.musicTrack = track;
     if (!(main_Settings.soundFlags & MUSIC_OPTION_BIT))
         return 1;
     // Music track n is CD track n + 2.
-    g.cdArgument = argument;
+    g_globalInit.cdArgument = argument;
     return cd_Play(uint8_t(track + 2), int32_t(argument)) ? 1 : 0;
 }
 
 uint32_t music_Stop()
 {
-    if (g.noSound)
+    if (g_globalInit.noSound)
         return 1;
     if (RaceSetup.State & STATE_DATA_ROOT)
         return 0;
-    g.musicTrack = -1;
+    g_globalInit.musicTrack = -1;
     if (main_Settings.soundFlags & MUSIC_OPTION_BIT)
         cd_Stop();
     return 1;
@@ -757,7 +757,7 @@ uint32_t music_Stop()
 
 uint32_t music_SetVolume(float volume)
 {
-    if (g.noSound)
+    if (g_globalInit.noSound)
         return 1;
     if (RaceSetup.State & STATE_DATA_ROOT)
         return 0;
@@ -767,7 +767,7 @@ uint32_t music_SetVolume(float volume)
 
 uint32_t music_GetTrack()
 {
-    if (g.noSound || (RaceSetup.State & STATE_DATA_ROOT) || !(main_Settings.soundFlags & MUSIC_OPTION_BIT))
+    if (g_globalInit.noSound || (RaceSetup.State & STATE_DATA_ROOT) || !(main_Settings.soundFlags & MUSIC_OPTION_BIT))
         return NO_TRACK;
     const uint8_t playing = cd_IsPlaying();
     return playing ? uint32_t(playing) - 2u : uint32_t(NO_TRACK);

@@ -44,7 +44,7 @@ struct KeyDriverModule {
     PHY_CAR saved{};   // the car as the race left it
 };
 
-KeyDriverModule g;
+KeyDriverModule g_keyDriver;
 
 static_assert(std::is_trivially_copyable_v<PHY_CAR>, "the human car is put back byte for byte");
 
@@ -69,15 +69,15 @@ int32_t humanGrid()
 // What the computer's racing driver would do with the car this step.
 KeyDriverWish computerWish(PHY_CAR* car, uint32_t grid)
 {
-    g.saved = *car;
-    car->driver = g.mind;
+    g_keyDriver.saved = *car;
+    car->driver = g_keyDriver.mind;
     cpu_PathPositionUpdate(car, 0.0f);
     cpu_SetSimulation(&kDecisionOnly);
     cpu_Drive(car, PHY_MODE_RACE, float(GAME_STEP_SECONDS), grid, phy_GetFrameParity());
     cpu_SetSimulation(nullptr);
     const KeyDriverWish wish{car->controls.steering, car->controls.axisA, car->controls.axisB};
-    g.mind = car->driver;
-    *car = g.saved;
+    g_keyDriver.mind = car->driver;
+    *car = g_keyDriver.saved;
     return wish;
 }
 
@@ -100,9 +100,9 @@ void setKey(uint32_t handle, bool down, bool wasDown)
 void holdKeys(uint32_t keys)
 {
     for (const KeyOfBit& k : kKeys)
-        if ((keys | g.held) & k.bit)
-            setKey(k.handle, (keys & k.bit) != 0, (g.held & k.bit) != 0);
-    g.held = keys;
+        if ((keys | g_keyDriver.held) & k.bit)
+            setKey(k.handle, (keys & k.bit) != 0, (g_keyDriver.held & k.bit) != 0);
+    g_keyDriver.held = keys;
 }
 
 // At each poll: the keys for the coming step while a live race runs and the
@@ -116,18 +116,18 @@ void hand()
     const bool race = game_RunPhase() == GAME_PHASE_RACE && !(RaceSetup.State & STATE_REPLAY) && grid >= 0 &&
                       !held && !(RaceSetup.Cars[grid].statusFlags & PHY_STATUS_FINISHED);
     if (!race) {
-        g.driving = false;
+        g_keyDriver.driving = false;
         holdKeys(0);
         return;
     }
     PHY_CAR* car = &RaceSetup.Cars[grid];
-    if (!g.driving) {
-        g.driving = true;
-        g.mind = car->driver;
-        g.debt = KeyDriverDebt{};
+    if (!g_keyDriver.driving) {
+        g_keyDriver.driving = true;
+        g_keyDriver.mind = car->driver;
+        g_keyDriver.debt = KeyDriverDebt{};
     }
     const KeyDriverWish wish = computerWish(car, uint32_t(grid));
-    holdKeys(keydriver_Choose(wish, car->controls, GAME_STEP_SECONDS, &g.debt));
+    holdKeys(keydriver_Choose(wish, car->controls, GAME_STEP_SECONDS, &g_keyDriver.debt));
 }
 
 } // namespace
@@ -166,14 +166,14 @@ uint32_t keydriver_Choose(const KeyDriverWish& wish, const PHY_CONTROLS& applied
 
 void keydriver_Install()
 {
-    g = KeyDriverModule{};
-    g.installed = true;
+    g_keyDriver = KeyDriverModule{};
+    g_keyDriver.installed = true;
     input_SetPollHand(hand);
 }
 
 void keydriver_Remove()
 {
-    if (g.installed)
+    if (g_keyDriver.installed)
         input_SetPollHand(nullptr);
-    g = KeyDriverModule{};
+    g_keyDriver = KeyDriverModule{};
 }

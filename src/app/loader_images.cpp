@@ -23,7 +23,7 @@ const char LOADER_SECONDARY_PUBLISHER_FILE[] = "Data\\Publishers\\Secondary.ZQPu
 namespace {
 
 enum : uint32_t {
-    PACKAGE_CAPACITY = 4096,
+    LOADER_IMAGES_PACKAGE_CAPACITY = 4096,
     LOGO_MARGIN = 4, // pixels from the background's right and bottom edges
     LOGO_GAP = 2,    // pixels between two logos
     // The logos are flattened for the dialog buttons that show them: the
@@ -44,7 +44,7 @@ struct LoaderImagesState {
     std::vector<uint8_t> frame; // the loader window's picture while painting
 };
 
-LoaderImagesState g;
+LoaderImagesState g_loaderImages;
 
 uint8_t blend(uint8_t old, uint8_t colour, uint8_t alpha)
 {
@@ -85,7 +85,7 @@ void keepLogo(Image* logo, LogoRow* row, uint32_t which)
     if (row)
         row->place(logo);
     if (windows_FlattenImage(logo, BUTTON_FACE_RED, BUTTON_FACE_GREEN, BUTTON_FACE_BLUE))
-        g.bitmaps[which] = windows_CreateBitmap(logo);
+        g_loaderImages.bitmaps[which] = windows_CreateBitmap(logo);
     image_Free(logo);
 }
 
@@ -106,7 +106,7 @@ void loadPublisher(const char* packageName, LogoRow& row, uint32_t bitmap, char*
     if (!files::exists(packageName))
         return;
     std::unique_ptr<UGP007_PakFileHandler> package(new (std::nothrow) UGP007_PakFileHandler());
-    if (!package || package->Init(packageName, 0, 1, PACKAGE_CAPACITY) != FILE_OK) {
+    if (!package || package->Init(packageName, 0, 1, LOADER_IMAGES_PACKAGE_CAPACITY) != FILE_OK) {
         LOG_WARNING("Couldn't open publisher package ", packageName);
         return;
     }
@@ -236,17 +236,17 @@ uint32_t windows_LoadLoaderImages()
     }
     LogoRow row{background, int32_t(background->width) - int32_t(LOGO_MARGIN)};
     loadPublisher(LOADER_SECONDARY_PUBLISHER_FILE, row, LOADER_BITMAP_SECONDARY_PUBLISHER,
-                  g.urls[LOADER_PUBLISHER_SECONDARY]);
+                  g_loaderImages.urls[LOADER_PUBLISHER_SECONDARY]);
     loadPublisher(LOADER_PRIMARY_PUBLISHER_FILE, row, LOADER_BITMAP_PRIMARY_PUBLISHER,
-                  g.urls[LOADER_PUBLISHER_PRIMARY]);
+                  g_loaderImages.urls[LOADER_PUBLISHER_PRIMARY]);
     if (Image* maker = tga_Load(nullptr, kMakerLogo, nullptr))
         keepLogo(maker, &row, LOADER_BITMAP_MAKER_LOGO);
     if (Image* second = tga_Load(nullptr, kSecondLogo, nullptr))
         keepLogo(second, nullptr, LOADER_BITMAP_SECOND_LOGO);
 
-    g.bitmaps[LOADER_BITMAP_BACKGROUND] = windows_CreateBitmap(background);
+    g_loaderImages.bitmaps[LOADER_BITMAP_BACKGROUND] = windows_CreateBitmap(background);
     image_Free(background);
-    if (!g.bitmaps[LOADER_BITMAP_BACKGROUND]) {
+    if (!g_loaderImages.bitmaps[LOADER_BITMAP_BACKGROUND]) {
         LOG_ERROR("Couldn't create compatible bitmap");
         windows_FreeLoaderImages();
         return 0;
@@ -256,25 +256,25 @@ uint32_t windows_LoadLoaderImages()
 
 void windows_FreeLoaderImages()
 {
-    for (WindowBitmap*& bitmap : g.bitmaps) {
+    for (WindowBitmap*& bitmap : g_loaderImages.bitmaps) {
         windows_FreeBitmap(bitmap);
         bitmap = nullptr;
     }
-    for (char* url : g.urls)
+    for (char* url : g_loaderImages.urls)
         url[0] = 0;
-    std::vector<uint8_t>().swap(g.frame);
+    std::vector<uint8_t>().swap(g_loaderImages.frame);
 }
 
 const WindowBitmap* windows_GetLoaderBitmap(uint32_t which)
 {
-    return which < LOADER_BITMAP_COUNT ? g.bitmaps[which] : nullptr;
+    return which < LOADER_BITMAP_COUNT ? g_loaderImages.bitmaps[which] : nullptr;
 }
 
-const char* windows_GetPublisherUrl(uint32_t which) { return which <= LOADER_PUBLISHER_SECONDARY ? g.urls[which] : ""; }
+const char* windows_GetPublisherUrl(uint32_t which) { return which <= LOADER_PUBLISHER_SECONDARY ? g_loaderImages.urls[which] : ""; }
 
 uint32_t windows_DrawLoader(PaintCanvas* canvas)
 {
-    const WindowBitmap* background = g.bitmaps[LOADER_BITMAP_BACKGROUND];
+    const WindowBitmap* background = g_loaderImages.bitmaps[LOADER_BITMAP_BACKGROUND];
     if (!canvas || !canvas->pixels || canvas->width <= 0 || canvas->height <= 0 || canvas->pitch < canvas->width * 4 ||
         !background)
         return 0;
@@ -296,8 +296,8 @@ uint32_t windows_DrawLoader(PaintCanvas* canvas)
 void windows_PaintLoader()
 {
     const int32_t pitch = int32_t(LOADER_WIDTH) * 4;
-    g.frame.resize(size_t(pitch) * LOADER_HEIGHT);
-    PaintCanvas canvas{g.frame.data(), int32_t(LOADER_WIDTH), int32_t(LOADER_HEIGHT), pitch};
+    g_loaderImages.frame.resize(size_t(pitch) * LOADER_HEIGHT);
+    PaintCanvas canvas{g_loaderImages.frame.data(), int32_t(LOADER_WIDTH), int32_t(LOADER_HEIGHT), pitch};
     if (windows_DrawLoader(&canvas))
         platform::window_Present(canvas.pixels, pitch, canvas.width, canvas.height, 32);
 }

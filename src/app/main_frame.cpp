@@ -29,7 +29,7 @@ struct FrameState {
     bool pathLogged = false; // how the frames reach the window
 };
 
-FrameState g;
+FrameState g_mainFrame;
 
 // Holds the frame until its time. The next frame's time follows this one's,
 // so an early frame does not move the beat; a frame that came more than a
@@ -37,19 +37,19 @@ FrameState g;
 // a fixed frame time the wait is asked of the clock, which skips it.
 void pace(uint64_t period)
 {
-    ++g.pacing.paced;
+    ++g_mainFrame.pacing.paced;
     if (platform::clock_FixedFrameNanoseconds()) {
         platform::clock_SleepNanoseconds(period);
         return;
     }
     const uint64_t now = platform::clock_WallNanoseconds();
-    if (g.due > now) {
-        platform::clock_SleepNanoseconds(g.due - now);
-        ++g.pacing.waited;
-        g.pacing.waitedNanoseconds += g.due - now;
+    if (g_mainFrame.due > now) {
+        platform::clock_SleepNanoseconds(g_mainFrame.due - now);
+        ++g_mainFrame.pacing.waited;
+        g_mainFrame.pacing.waitedNanoseconds += g_mainFrame.due - now;
     }
     const uint64_t shown = platform::clock_WallNanoseconds();
-    g.due = g.due && shown < g.due + period ? g.due + period : shown + period;
+    g_mainFrame.due = g_mainFrame.due && shown < g_mainFrame.due + period ? g_mainFrame.due + period : shown + period;
 }
 
 // A frame of a fixed frame time held to at least that time on the wall
@@ -57,10 +57,10 @@ void pace(uint64_t period)
 void holdToWallClock(uint64_t frame)
 {
     const uint64_t now = platform::clock_WallNanoseconds();
-    const uint64_t due = g.wallShown + frame;
-    if (g.wallShown && now < due && due - now < frame + 1)
+    const uint64_t due = g_mainFrame.wallShown + frame;
+    if (g_mainFrame.wallShown && now < due && due - now < frame + 1)
         platform::clock_SleepReal(uint32_t((due - now) / 1000000));
-    g.wallShown = platform::clock_WallNanoseconds();
+    g_mainFrame.wallShown = platform::clock_WallNanoseconds();
 }
 
 uint32_t present(uint32_t flags)
@@ -82,17 +82,17 @@ uint32_t present(uint32_t flags)
             pace(period);
     }
     const int shown = frame_Show();
-    if (!g.pathLogged) {
+    if (!g_mainFrame.pathLogged) {
         if (const char* path = platform::window_PresentPath()) {
             LOG_INFO("Frames shown through ", path);
-            g.pathLogged = true;
+            g_mainFrame.pathLogged = true;
         }
     }
     soundcapture_Presented();
     const uint64_t now = platform::clock_WallNanoseconds();
-    if (!g.pacing.shown++)
-        g.firstShown = now;
-    g.pacing.shownNanoseconds = now - g.firstShown;
+    if (!g_mainFrame.pacing.shown++)
+        g_mainFrame.firstShown = now;
+    g_mainFrame.pacing.shownNanoseconds = now - g_mainFrame.firstShown;
     return shown == 1 ? 1 : 0;
 }
 
@@ -101,7 +101,7 @@ uint32_t present(uint32_t flags)
 // fixed frame time the run's time is not the wall clock's, so nothing waits.
 uint32_t idle(uint32_t milliseconds)
 {
-    ++g.pacing.idled;
+    ++g_mainFrame.pacing.idled;
     if (platform::clock_FixedFrameNanoseconds())
         return 0;
     return platform::window_WaitForEvent(milliseconds);
@@ -129,7 +129,7 @@ uint32_t main_Frame(uint32_t work, uint32_t argument)
 
 void main_FrameInstall()
 {
-    g = FrameState{};
+    g_mainFrame = FrameState{};
     FrameHooks hooks;
     hooks.frame = main_Frame;
     frame_SetHooks(&hooks);
@@ -141,11 +141,11 @@ void main_FrameRemove()
     eventscript_Remove();
 }
 
-FramePacing main_FramePacing() { return g.pacing; }
+FramePacing main_FramePacing() { return g_mainFrame.pacing; }
 
 void main_FrameLog()
 {
-    const FramePacing& p = g.pacing;
+    const FramePacing& p = g_mainFrame.pacing;
     if (!p.shown)
         return;
     char text[200];

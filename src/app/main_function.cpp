@@ -59,7 +59,7 @@ struct MainFunctionState {
     VIEW fullView{};
 };
 
-MainFunctionState g;
+MainFunctionState g_mainFunction;
 
 // A number option's value, its fraction cut off; out of range values stop at
 // the ends of the range instead of overflowing.
@@ -209,26 +209,26 @@ uint32_t gmain_IsOption(const char* argument, const char* option)
 
 void gmain_SetArguments(int argCount, char** argVector)
 {
-    g.argCount = argVector ? argCount : 0;
-    g.argVector = argVector;
+    g_mainFunction.argCount = argVector ? argCount : 0;
+    g_mainFunction.argVector = argVector;
 }
 
 char** gmain_Arguments(int* argCount)
 {
     if (argCount)
-        *argCount = g.argCount;
-    return g.argVector;
+        *argCount = g_mainFunction.argCount;
+    return g_mainFunction.argVector;
 }
 
 uint32_t gmain_ParseOptions()
 {
     gmain_ReplayName = nullptr;
     gmain_DebugMenu = 0;
-    for (int i = 0; i < g.argCount; ++i) {
-        const char* arg = g.argVector[i];
+    for (int i = 0; i < g_mainFunction.argCount; ++i) {
+        const char* arg = g_mainFunction.argVector[i];
         // A word that starts with '-' is never a value: "-replay -nointro"
         // replays the last race without the intro.
-        const char* next = i + 1 < g.argCount && !isOptionWord(g.argVector[i + 1]) ? g.argVector[i + 1] : nullptr;
+        const char* next = i + 1 < g_mainFunction.argCount && !isOptionWord(g_mainFunction.argVector[i + 1]) ? g_mainFunction.argVector[i + 1] : nullptr;
         const GmainOption* option = findOption(arg);
         if (!option) {
             if (isOptionWord(arg))
@@ -376,7 +376,7 @@ uint32_t startGame()
         return 0;
     }
     race_SettingsFromConfig();
-    g.raceSettingsTaken = true;
+    g_mainFunction.raceSettingsTaken = true;
     unit_Init();
     unit_ApplySettings(main_Settings.units);
     champ_Init();
@@ -386,11 +386,11 @@ uint32_t startGame()
     }
     main_RaceHooksInstall();
     // Game audio starts here once it exists.
-    if (!view_Init(&g.fullView) || !view_Activate(&g.fullView)) {
+    if (!view_Init(&g_mainFunction.fullView) || !view_Activate(&g_mainFunction.fullView)) {
         LOG_TRACE();
         return 0;
     }
-    gfx_SetViews(&g.fullView, 1);
+    gfx_SetViews(&g_mainFunction.fullView, 1);
     for (uint32_t font : kFontLoadOrder)
         if (!font_Load(font)) {
             LOG_TRACE();
@@ -417,13 +417,13 @@ uint32_t endGame()
     for (uint32_t font : kFontFreeOrder)
         font_Free(font);
     gfx_SetViews(nullptr, 0);
-    view_Exit(&g.fullView);
+    view_Exit(&g_mainFunction.fullView);
     main_RaceHooksRemove();
     fe_RaceSeriesDestroy();
     // Game audio stops here once it exists.
-    if (g.raceSettingsTaken)
+    if (g_mainFunction.raceSettingsTaken)
         race_SettingsToConfig();
-    g.raceSettingsTaken = false;
+    g_mainFunction.raceSettingsTaken = false;
     main_GlobalExit();
     input_Exit();
     return 1;

@@ -51,7 +51,7 @@ const char kCdPackage[] = "vrax2/Data/Main.dta";
 const char kLogColumnTitle[] = "Source(LineNumber)";
 
 enum : uint32_t {
-    PACKAGE_CAPACITY = 4096,
+    PROGRAM_ENTRY_PACKAGE_CAPACITY = 4096,
     FILE_HANDLER_MODE = 32,
 };
 
@@ -64,7 +64,7 @@ struct ProgramEntryState {
     std::recursive_mutex logLock; // the loader thread reports too
 };
 
-ProgramEntryState g;
+ProgramEntryState g_programEntry;
 
 int dayOfWeek(int year, int month, int day) // month 1..12; 0 Sunday
 {
@@ -106,7 +106,7 @@ void writeHeader()
     platform::LocalTime local{};
     platform::clock_LocalTime(&local);
     formatDate(date, local.weekDay, local.month, local.day, local.hour, local.minute, local.second, local.year);
-    std::fprintf(f, "Log for program: %s\n", g.commandLine.c_str());
+    std::fprintf(f, "Log for program: %s\n", g_programEntry.commandLine.c_str());
     std::fprintf(f, "Log for version: %s\n", main_VersionText);
     std::fprintf(f, "Log started at:  %s\n\n\n", date);
     std::fprintf(f, "%-*s%-*s%s\n", int(LOG_LOCATION_WIDTH), kLogColumnTitle, int(LOG_KIND_WIDTH), "Type",
@@ -145,7 +145,7 @@ void appendLine(const char* text)
         f = openLog("w");
     if (!f)
         return; // the line is lost; the game goes on
-    const double seconds = double(platform::clock_Milliseconds() - g.startMs) * 0.001;
+    const double seconds = double(platform::clock_Milliseconds() - g_programEntry.startMs) * 0.001;
     std::fprintf(f, "%-*s %08.2f\n", int(MAIN_LOG_TEXT_WIDTH), text, seconds);
     std::fclose(f);
 }
@@ -241,8 +241,8 @@ void shutDown()
 
 const char* main_BuildDate()
 {
-    if (g.buildDate[0])
-        return g.buildDate;
+    if (g_programEntry.buildDate[0])
+        return g_programEntry.buildDate;
     const char* stamp = kBuildStamp + kMarkerLength;
     int month = 0;
     while (month < 12 && std::strncmp(kMonths + 3 * month, stamp, 3) != 0)
@@ -251,8 +251,8 @@ const char* main_BuildDate()
     std::sscanf(stamp + 4, "%d %d %d:%d:%d", &day, &year, &hour, &minute, &second);
     if (month == 12)
         month = 0;
-    formatDate(g.buildDate, dayOfWeek(year, month + 1, day), month, day, hour, minute, second, year);
-    return g.buildDate;
+    formatDate(g_programEntry.buildDate, dayOfWeek(year, month + 1, day), month, day, hour, minute, second, year);
+    return g_programEntry.buildDate;
 }
 
 void main_BuildVersionText()
@@ -266,30 +266,30 @@ void main_BuildVersionText()
 
 void main_SetCommandLine(int argc, const char* const* argv)
 {
-    g.commandLine.clear();
+    g_programEntry.commandLine.clear();
     bool hideNext = false;
     for (int i = 0; i < argc && argv && argv[i]; ++i) {
         const char* arg = hideNext ? "***" : argv[i];
         hideNext = i > 0 && str_EqualNoCase(argv[i], "-password");
         if (i)
-            g.commandLine += ' ';
+            g_programEntry.commandLine += ' ';
         if (needsQuotes(arg)) {
-            g.commandLine += '"';
-            g.commandLine += arg;
-            g.commandLine += '"';
+            g_programEntry.commandLine += '"';
+            g_programEntry.commandLine += arg;
+            g_programEntry.commandLine += '"';
         } else {
-            g.commandLine += arg;
+            g_programEntry.commandLine += arg;
         }
     }
 }
 
-const char* main_GetCommandLine() { return g.commandLine.c_str(); }
+const char* main_GetCommandLine() { return g_programEntry.commandLine.c_str(); }
 
 uint32_t main_Log(const char* text)
 {
     if (!main_LogSwitch)
         return 1;
-    std::lock_guard<std::recursive_mutex> lock(g.logLock);
+    std::lock_guard<std::recursive_mutex> lock(g_programEntry.logLock);
     if (!text)
         return openLogFile();
     if (*text)
@@ -324,7 +324,7 @@ uint32_t main_OpenDataPackage(const char* dataRoot)
         return 0;
     // The package in the game folder is always tried first: a machine without
     // a data CD plays from its own copy.
-    if (main_PakHandler->Init(main_DataPackageName, 0, 1, PACKAGE_CAPACITY) == FILE_OK)
+    if (main_PakHandler->Init(main_DataPackageName, 0, 1, PROGRAM_ENTRY_PACKAGE_CAPACITY) == FILE_OK)
         return 1;
     if (!dataRoot) {
         LOG_ERROR("Couldn't find 'Main.dta'");
@@ -333,7 +333,7 @@ uint32_t main_OpenDataPackage(const char* dataRoot)
     LOG_INFO("No local data file found, trying CD (THIS TAKES CARE OF THE ERROR ABOVE)");
     RaceSetup.State |= STATE_DATA_ROOT;
     std::string path = std::string(dataRoot) + "data\\Main.dta";
-    if (main_PakHandler->Init(path.c_str(), 0, 1, PACKAGE_CAPACITY) == FILE_OK) {
+    if (main_PakHandler->Init(path.c_str(), 0, 1, PROGRAM_ENTRY_PACKAGE_CAPACITY) == FILE_OK) {
         // The CD's package stands in for the local one: its errors are no cause.
         log_ClearLastError();
         return 1;
@@ -346,18 +346,18 @@ void main_TakeArguments(int argc, char** argv)
 {
     // The system split the command line already; the game sees what follows
     // the program's name.
-    g.argCount = argv && argc > 1 ? argc - 1 : 0;
-    g.argVector = g.argCount ? argv + 1 : nullptr;
+    g_programEntry.argCount = argv && argc > 1 ? argc - 1 : 0;
+    g_programEntry.argVector = g_programEntry.argCount ? argv + 1 : nullptr;
     main_SetupRequested = 0;
-    for (int i = 0; i < g.argCount; ++i) {
-        if (gmain_IsOption(g.argVector[i], "-setup")) {
+    for (int i = 0; i < g_programEntry.argCount; ++i) {
+        if (gmain_IsOption(g_programEntry.argVector[i], "-setup")) {
             main_SetupRequested = 1;
             LOG_INFO("Arg -setup: Displaying setup screen");
         }
     }
 }
 
-uint32_t main_WindowCallback(void*) { return gmain_Main(g.argCount, g.argVector); }
+uint32_t main_WindowCallback(void*) { return gmain_Main(g_programEntry.argCount, g_programEntry.argVector); }
 
 uint32_t main_OpenWindow()
 {
@@ -374,7 +374,7 @@ uint32_t main_StartLobby() { return multi_StartLobby(main_LobbyProgram); }
 
 uint32_t WinMain(int argc, char** argv)
 {
-    g.startMs = platform::clock_Milliseconds();
+    g_programEntry.startMs = platform::clock_Milliseconds();
     const bool inGameFolder = enterGameFolder();
     main_SetCommandLine(argc, argv);
     main_BuildVersionText();

@@ -42,7 +42,7 @@ struct Capture {
     uint64_t lastNs = 0; // the clock at the last captured frame, 0 before it
 };
 
-Capture g;
+Capture g_soundCapture;
 
 int16_t toPcm(float v)
 {
@@ -86,12 +86,12 @@ void noteFrame(uint32_t firstFrame);
 // A frame's length of both devices' mixes, its line first.
 void captureFrame(double seconds)
 {
-    g.lastNs = std::max<uint64_t>(platform::clock_PerformanceCounter(), 1);
-    noteFrame(uint32_t(g.sound.pcm.size() / 2));
+    g_soundCapture.lastNs = std::max<uint64_t>(platform::clock_PerformanceCounter(), 1);
+    noteFrame(uint32_t(g_soundCapture.sound.pcm.size() / 2));
     const bool sound = platform::sound_Kind() == platform::SoundDeviceKind::Loopback && platform::sound_IsOpen();
-    renderInto(&g.sound, seconds, sound ? platform::sound_OutputRate() : 0, renderSound);
+    renderInto(&g_soundCapture.sound, seconds, sound ? platform::sound_OutputRate() : 0, renderSound);
     const bool music = platform::music_IsOpen() && platform::music_Kind() == platform::SoundDeviceKind::Loopback;
-    renderInto(&g.music, seconds, music ? platform::music_OutputRate() : 0, renderMusic);
+    renderInto(&g_soundCapture.music, seconds, music ? platform::music_OutputRate() : 0, renderMusic);
 }
 
 void noteFrame(uint32_t firstFrame)
@@ -120,26 +120,26 @@ void noteFrame(uint32_t firstFrame)
     std::snprintf(line, sizeof line, "%u %u %u %.1f %.1f %.3f %s %.1f %u %u\n", firstFrame, game_RunPhase(),
                   (RaceSetup.State & STATE_REPLAY) ? 1u : 0u, double(rpm), double(kmh), double(game_FadeApplied()),
                   picture, double(knock), knockType, knockMaterial);
-    g.frames += line;
+    g_soundCapture.frames += line;
 }
 
 } // namespace
 
 void soundcapture_Install()
 {
-    g = Capture{};
+    g_soundCapture = Capture{};
     const char* path = std::getenv(kCaptureVariable);
     if (!path || !path[0])
         return;
-    g.active = true;
-    g.path = path;
+    g_soundCapture.active = true;
+    g_soundCapture.path = path;
     const char* menus = std::getenv(kMenusVariable);
-    g.menus = menus && std::string(menus) == "1";
+    g_soundCapture.menus = menus && std::string(menus) == "1";
     sdr_SetOutputKind(platform::SoundDeviceKind::Loopback);
     LOG_INFO("Sound capture: the mix of every race frame goes into '", path, "'");
 }
 
-uint32_t soundcapture_Active() { return g.active ? 1 : 0; }
+uint32_t soundcapture_Active() { return g_soundCapture.active ? 1 : 0; }
 
 void soundcapture_Frame(double seconds)
 {
@@ -147,7 +147,7 @@ void soundcapture_Frame(double seconds)
     // without a frame shown. With the menus, those steps are heard too (the
     // music's fade before a race runs on them), and a frame shown after one
     // adds only the time since.
-    if (!g.active || !(seconds > 0.0) || (game_RunPhase() == GAME_PHASE_NONE && !g.menus) ||
+    if (!g_soundCapture.active || !(seconds > 0.0) || (game_RunPhase() == GAME_PHASE_NONE && !g_soundCapture.menus) ||
         platform::sound_Kind() != platform::SoundDeviceKind::Loopback || !platform::sound_IsOpen())
         return;
     captureFrame(seconds);
@@ -156,33 +156,33 @@ void soundcapture_Frame(double seconds)
 void soundcapture_Presented()
 {
     // A run's frames were captured by the race's sound step.
-    if (!g.active || !g.menus || game_RunPhase() != GAME_PHASE_NONE)
+    if (!g_soundCapture.active || !g_soundCapture.menus || game_RunPhase() != GAME_PHASE_NONE)
         return;
     const uint64_t now = platform::clock_PerformanceCounter();
-    if (!g.lastNs) {
-        g.lastNs = std::max<uint64_t>(now, 1);
+    if (!g_soundCapture.lastNs) {
+        g_soundCapture.lastNs = std::max<uint64_t>(now, 1);
         return;
     }
-    const double seconds = double(now - g.lastNs) / double(platform::clock_PerformanceFrequency());
+    const double seconds = double(now - g_soundCapture.lastNs) / double(platform::clock_PerformanceFrequency());
     if (seconds > 0.0)
         captureFrame(seconds);
 }
 
 uint32_t soundcapture_Finish()
 {
-    if (!g.active)
+    if (!g_soundCapture.active)
         return 1;
     const std::vector<uint8_t> image =
-        wave_Write16(g.sound.pcm.data(), uint32_t(g.sound.pcm.size() / 2), 2, g.sound.rate);
+        wave_Write16(g_soundCapture.sound.pcm.data(), uint32_t(g_soundCapture.sound.pcm.size() / 2), 2, g_soundCapture.sound.rate);
     const std::vector<uint8_t> music =
-        wave_Write16(g.music.pcm.data(), uint32_t(g.music.pcm.size() / 2), 2, g.music.rate);
-    const std::string framesPath = g.path + ".frames", musicPath = g.path + ".music.wav";
+        wave_Write16(g_soundCapture.music.pcm.data(), uint32_t(g_soundCapture.music.pcm.size() / 2), 2, g_soundCapture.music.rate);
+    const std::string framesPath = g_soundCapture.path + ".frames", musicPath = g_soundCapture.path + ".music.wav";
     // Each write gives an error number, 0 when written.
-    const bool ok = files::writeFileAtomic(g.path.c_str(), image.data(), image.size()) == 0 &&
+    const bool ok = files::writeFileAtomic(g_soundCapture.path.c_str(), image.data(), image.size()) == 0 &&
                     files::writeFileAtomic(musicPath.c_str(), music.data(), music.size()) == 0 &&
-                    files::writeFileAtomic(framesPath.c_str(), g.frames.data(), g.frames.size()) == 0;
+                    files::writeFileAtomic(framesPath.c_str(), g_soundCapture.frames.data(), g_soundCapture.frames.size()) == 0;
     if (!ok)
-        LOG_ERROR("Could not write the sound capture '", g.path.c_str(), "'");
-    g = Capture{};
+        LOG_ERROR("Could not write the sound capture '", g_soundCapture.path.c_str(), "'");
+    g_soundCapture = Capture{};
     return ok ? 1 : 0;
 }

@@ -160,7 +160,7 @@ bool lightShown(const PHY_CAR& car, const Light& light, uint32_t wet)
 // A wet road mirrors only the lights over tarmac and kerbs.
 bool mirroring(int32_t surface) { return surface == 1 || surface == 20 || surface == 29; }
 
-float randomUnit() { return float(fx_Random()) / 32768.0f; }
+float fxCarLightsRandomUnit() { return float(fx_Random()) / 32768.0f; }
 
 } // namespace
 
@@ -222,11 +222,11 @@ void fx_BackfireUpdate(const FX_CAR_FRAME& car, const FX_FRAME& frame, uint32_t 
     pfx_EmitterClear(e);
     pfx_EmitterSetRate(e, 1.0f);
     for (uint32_t i = 0; i < steps; ++i) {
-        const float dz = (randomUnit() - 1.0f) * 0.05f, dy = (randomUnit() - 1.0f) * 0.05f;
-        const float dx = (randomUnit() - 1.0f) * 0.05f;
+        const float dz = (fxCarLightsRandomUnit() - 1.0f) * 0.05f, dy = (fxCarLightsRandomUnit() - 1.0f) * 0.05f;
+        const float dx = (fxCarLightsRandomUnit() - 1.0f) * 0.05f;
         pfx_EmitterSetDirection(e, dx - a.x, dy - a.y, dz - a.z);
-        const float pz = (randomUnit() - 1.0f) * 0.03f, py = randomUnit() * 0.025f;
-        const float px = (randomUnit() - 1.0f) * 0.03f;
+        const float pz = (fxCarLightsRandomUnit() - 1.0f) * 0.03f, py = fxCarLightsRandomUnit() * 0.025f;
+        const float px = (fxCarLightsRandomUnit() - 1.0f) * 0.03f;
         pfx_EmitterSetPosition(e, base.x + px, base.y + py, base.z + pz);
         pfx_EmitterUpdateByHandle(e, PFX_UPDATE_MOVE, 0.007f);
     }

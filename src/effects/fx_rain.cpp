@@ -45,7 +45,7 @@ LightningState g_lightning;
 
 constexpr uint32_t kThunderSample = 136;
 
-float randomUnit() { return float(fx_Random()) / 32768.0f; }
+float fxRainRandomUnit() { return float(fx_Random()) / 32768.0f; }
 
 // The camera's world position from a world-to-view matrix.
 GE_VECTOR cameraPosition(const TMAT3& m)
@@ -122,9 +122,9 @@ uint32_t fx_RainReseed()
 {
     for (uint32_t i = 0; i < g_rain.dropCount; ++i) {
         RainDrop& d = g_rain.drops[i];
-        d.x = (randomUnit() - 0.5f) * 16.0f;
-        d.y = randomUnit() * 12.0f;
-        d.z = (randomUnit() - 0.5f) * 16.0f;
+        d.x = (fxRainRandomUnit() - 0.5f) * 16.0f;
+        d.y = fxRainRandomUnit() * 12.0f;
+        d.z = (fxRainRandomUnit() - 0.5f) * 16.0f;
     }
     return 1;
 }

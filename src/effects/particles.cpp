@@ -271,7 +271,7 @@ void move(PFX_ELEMENT& el, const PFX_PARTICLE& type, const PFX_SYSTEM* system, f
     }
 }
 
-void draw(const PFX_ELEMENT& el)
+void particlesDraw(const PFX_ELEMENT& el)
 {
     const EFFECT_VIEW& view = g_pfx.view;
     const GE_VECTOR v = effect_ToView(view.view, el.position);
@@ -689,7 +689,7 @@ uint32_t pfx_EmitterUpdate(PFX_EMITTER* emitter, uint32_t mode, float dt)
             if (moving)
                 move(el, *type, system, t);
             if (drawing && g_pfx.primCount < GD_PRIMQUAD_BUFFER_COUNT)
-                draw(el);
+                particlesDraw(el);
         }
     }
     e.liveCount = live;

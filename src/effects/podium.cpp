@@ -29,7 +29,7 @@ struct PodiumState {
     uint32_t snapshotAsked = 0;
 };
 
-PodiumState state;
+PodiumState g_podium;
 
 // Puts each spray on one of the first two bottles of the scene at its time.
 void placeSprays(SCENE* scene)
@@ -39,7 +39,7 @@ void placeSprays(SCENE* scene)
         if (number != GFX_CHAMPAGNE_OBJECT)
             continue;
         if (const SCENE_OBJECT* o = scene_ObjectEvaluate(scene))
-            pfx_EmitterSetMatrix(state.emitters[placed], &o->transform.xAxis.x);
+            pfx_EmitterSetMatrix(g_podium.emitters[placed], &o->transform.xAxis.x);
         ++placed;
     }
 }
@@ -48,7 +48,7 @@ void placeSprays(SCENE* scene)
 
 void gfx_ChampagneSize(float* sizeX, float* sizeY, float t, float)
 {
-    const float size = (t * 0.8f + 0.4f) * 0.2f * state.sizeScale;
+    const float size = (t * 0.8f + 0.4f) * 0.2f * g_podium.sizeScale;
     *sizeX = size;
     *sizeY = size;
 }
@@ -59,7 +59,7 @@ void gfx_ChampagneColour(float* alpha, float* red, float* green, float* blue, fl
     *green = 1.0f;
     *blue = 0.96f;
     const float intensity = t < 0.1f ? 10.0f * t : t <= 0.5f ? 1.0f : 2.0f * (1.0f - t);
-    *alpha = intensity * state.intensityScale;
+    *alpha = intensity * g_podium.intensityScale;
 }
 
 uint32_t gfx_ChampagneInit()
@@ -69,17 +69,17 @@ uint32_t gfx_ChampagneInit()
     if (!pfx_GetPrimBuffer(&count, &buffer))
         return 0;
     gfx_ChampagneExit();
-    bool made = pfx_SystemAllocate(&state.system) && pfx_SystemAddForce(state.system, "gravity", 0, -1, 0, kGravity) &&
-                pfx_ParticleAllocate(&state.particle) && pfx_ParticleSetTexture(state.particle, kDropTexture, 1.0f) &&
-                pfx_ParticleSetLifeTime(state.particle, kDropLife, kDropLifeSpread) &&
-                pfx_ParticleSetColour(state.particle, 1, 1, 1) &&
-                pfx_ParticleSetSizeFunction(state.particle, gfx_ChampagneSize) &&
-                pfx_ParticleSetColourFunction(state.particle, gfx_ChampagneColour);
-    for (uint32_t& emitter : state.emitters)
+    bool made = pfx_SystemAllocate(&g_podium.system) && pfx_SystemAddForce(g_podium.system, "gravity", 0, -1, 0, kGravity) &&
+                pfx_ParticleAllocate(&g_podium.particle) && pfx_ParticleSetTexture(g_podium.particle, kDropTexture, 1.0f) &&
+                pfx_ParticleSetLifeTime(g_podium.particle, kDropLife, kDropLifeSpread) &&
+                pfx_ParticleSetColour(g_podium.particle, 1, 1, 1) &&
+                pfx_ParticleSetSizeFunction(g_podium.particle, gfx_ChampagneSize) &&
+                pfx_ParticleSetColourFunction(g_podium.particle, gfx_ChampagneColour);
+    for (uint32_t& emitter : g_podium.emitters)
         made = made && pfx_EmitterAllocate(&emitter) &&
                pfx_EmitterAllocateElementBuffer(emitter, GFX_CHAMPAGNE_PARTICLES) &&
                pfx_EmitterSetMatrixIdentity(emitter) && pfx_EmitterSetSpeed(emitter, kSpraySpeed) &&
-               pfx_EmitterAssignParticle(emitter, state.particle) && pfx_EmitterAssignSystem(emitter, state.system) &&
+               pfx_EmitterAssignParticle(emitter, g_podium.particle) && pfx_EmitterAssignSystem(emitter, g_podium.system) &&
                pfx_EmitterStart(emitter);
     if (!made) {
         LOG_TRACE();
@@ -91,50 +91,50 @@ uint32_t gfx_ChampagneInit()
 
 uint32_t gfx_ChampagneExit()
 {
-    for (uint32_t& emitter : state.emitters)
+    for (uint32_t& emitter : g_podium.emitters)
         if (emitter)
             pfx_EmitterFree(&emitter);
-    if (state.particle)
-        pfx_ParticleFree(&state.particle);
-    if (state.system)
-        pfx_SystemFree(&state.system);
-    state.sizeScale = state.intensityScale = 0;
-    state.haveLastTime = 0;
+    if (g_podium.particle)
+        pfx_ParticleFree(&g_podium.particle);
+    if (g_podium.system)
+        pfx_SystemFree(&g_podium.system);
+    g_podium.sizeScale = g_podium.intensityScale = 0;
+    g_podium.haveLastTime = 0;
     return 1;
 }
 
 uint32_t gfx_SetColourWords(float red, float green, float blue)
 {
-    state.clear[0] = uint8_t(int32_t(red));
-    state.clear[1] = uint8_t(int32_t(green));
-    state.clear[2] = uint8_t(int32_t(blue));
+    g_podium.clear[0] = uint8_t(int32_t(red));
+    g_podium.clear[1] = uint8_t(int32_t(green));
+    g_podium.clear[2] = uint8_t(int32_t(blue));
     return 1;
 }
 
-void gfx_PodiumRequestSnapshot() { state.snapshotAsked = 1; }
+void gfx_PodiumRequestSnapshot() { g_podium.snapshotAsked = 1; }
 
 uint32_t gfx_PodiumStep()
 {
     SCENE* scene = gfx_TrackSceneGet();
-    if (scene != state.scene) {
-        state.scene = scene;
-        state.haveLastTime = 0;
+    if (scene != g_podium.scene) {
+        g_podium.scene = scene;
+        g_podium.haveLastTime = 0;
     }
     if (scene) {
         const float t = scene_GetTime(scene);
-        const float dt = state.haveLastTime && t > state.lastTime ? t - state.lastTime : 0.0f;
-        state.lastTime = t;
-        state.haveLastTime = 1;
+        const float dt = g_podium.haveLastTime && t > g_podium.lastTime ? t - g_podium.lastTime : 0.0f;
+        g_podium.lastTime = t;
+        g_podium.haveLastTime = 1;
         float rate = 0; // drops a frame
-        state.sizeScale = state.intensityScale = 0;
+        g_podium.sizeScale = g_podium.intensityScale = 0;
         if (t > kSprayStart && t < kSprayEnd) {
             const float k = t / kSprayEnd;
             rate = float(int32_t(2.0f - 2.0f * k));
-            state.sizeScale = 1.0f - k;
-            state.intensityScale = 1.2f - k;
+            g_podium.sizeScale = 1.0f - k;
+            g_podium.intensityScale = 1.2f - k;
         }
         placeSprays(scene);
-        for (uint32_t emitter : state.emitters) {
+        for (uint32_t emitter : g_podium.emitters) {
             if (!emitter)
                 continue;
             // The engine counts drops a second.
@@ -149,12 +149,12 @@ uint32_t gfx_PodiumStep()
 
 uint32_t gfx_PodiumDraw()
 {
-    if (state.snapshotAsked) {
-        state.snapshotAsked = 0;
+    if (g_podium.snapshotAsked) {
+        g_podium.snapshotAsked = 0;
         snapshot_TakeNext();
     }
     if (gd_BeginDraw()) {
-        gd_ClearBack(state.clear[0], state.clear[1], state.clear[2], 1);
+        gd_ClearBack(g_podium.clear[0], g_podium.clear[1], g_podium.clear[2], 1);
         gd_Draw3DPicture();
         gd_EndDraw();
     }

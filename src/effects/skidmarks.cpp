@@ -226,7 +226,7 @@ void lay(SKIDMARK_GENERATOR& g, const SKIDMARK_TYPE& type)
         layNext(g, type);
 }
 
-void draw(const SKIDMARK_SEGMENT& s)
+void skidmarksDraw(const SKIDMARK_SEGMENT& s)
 {
     const EFFECT_VIEW& view = g_skid.view;
     const GE_VECTOR* corners[4] = {&s.a, &s.b, &s.c, &s.d};
@@ -261,10 +261,10 @@ bool bufferFull() { return g_skid.primCount >= GD_PRIMQUAD_BUFFER_COUNT; }
 void drawGenerator(const SKIDMARK_GENERATOR& g)
 {
     if ((g.flags & SKIDMARK_OPEN_VALID) && !bufferFull())
-        draw(g.open);
+        skidmarksDraw(g.open);
     for (uint32_t i = 0; i < g.elementCount && !bufferFull(); ++i)
         if (g.elements[i].used)
-            draw(g.elements[i]);
+            skidmarksDraw(g.elements[i]);
 }
 
 // Empties the ring; the strip ends with it, since its edges are gone.

@@ -20,7 +20,7 @@ struct ErrorReporterState {
     char firstError[LOG_LINE_SIZE] = {};
 };
 
-ErrorReporterState g;
+ErrorReporterState g_errorReporter;
 
 // Appends into the line buffer, cutting at its end: a report never overflows.
 struct LineBuilder {
@@ -29,7 +29,7 @@ struct LineBuilder {
     void put(char c)
     {
         if (used < LOG_LINE_SIZE - 1)
-            g.line[used++] = c;
+            g_errorReporter.line[used++] = c;
     }
     void put(const char* text)
     {
@@ -41,7 +41,7 @@ struct LineBuilder {
     void padTo(uint32_t column)
     {
         while (used < column && used < LOG_LINE_SIZE - 1)
-            g.line[used++] = ' ';
+            g_errorReporter.line[used++] = ' ';
     }
 };
 
@@ -51,7 +51,7 @@ bool isWordChar(char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z'
 // ends in a word and one that starts with one ("Couldn't open CD device",
 // "No music track ...") are two statements: ": " keeps them apart, as it
 // keeps a path that starts with "." off the word before it.
-void joinText(char* out, const char* message, const char* arg1, const char* arg2)
+void errorReporterJoinText(char* out, const char* message, const char* arg1, const char* arg2)
 {
     uint32_t used = 0;
     for (const char* text : {message, arg1, arg2}) {
@@ -75,14 +75,14 @@ void log_Report(const char* kind, const char* message, const char* arg1, const c
                 const char* sourcePath)
 {
     char text[LOG_LINE_SIZE];
-    joinText(text, message, arg1, arg2);
+    errorReporterJoinText(text, message, arg1, arg2);
     // Kept apart from the line: the log may be off, and the player is still told.
     if (kind && std::strcmp(kind, LOG_KIND_ERROR) == 0) {
-        std::memcpy(g.lastError, text, sizeof text);
-        if (!g.firstError[0])
-            std::memcpy(g.firstError, text, sizeof text);
+        std::memcpy(g_errorReporter.lastError, text, sizeof text);
+        if (!g_errorReporter.firstError[0])
+            std::memcpy(g_errorReporter.firstError, text, sizeof text);
     }
-    if (!g.output)
+    if (!g_errorReporter.output)
         return;
     LineBuilder line;
     if (sourcePath) {
@@ -111,22 +111,22 @@ void log_Report(const char* kind, const char* message, const char* arg1, const c
     line.put(kind);
     line.padTo(kindStart + LOG_KIND_WIDTH);
     line.put(text);
-    g.line[line.used] = '\0';
-    g.output(g.line);
+    g_errorReporter.line[line.used] = '\0';
+    g_errorReporter.output(g_errorReporter.line);
 }
 
 uint32_t log_SetOutput(LogOutputFn output)
 {
-    g.output = output;
+    g_errorReporter.output = output;
     if (!output)
         return 1;
     return output(log_EmptyText);
 }
 
-LogOutputFn log_GetOutput() { return g.output; }
+LogOutputFn log_GetOutput() { return g_errorReporter.output; }
 
-const char* log_LastError() { return g.lastError; }
+const char* log_LastError() { return g_errorReporter.lastError; }
 
-const char* log_FirstError() { return g.firstError; }
+const char* log_FirstError() { return g_errorReporter.firstError; }
 
-void log_ClearLastError() { g.lastError[0] = g.firstError[0] = '\0'; }
+void log_ClearLastError() { g_errorReporter.lastError[0] = g_errorReporter.firstError[0] = '\0'; }

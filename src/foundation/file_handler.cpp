@@ -13,7 +13,7 @@ namespace {
 const char kNotInitialised[] = "Fileobject is not properly initialized !";
 const char kCantOpen[] = "Can't open file : ";
 
-void joinText(char* destination, size_t capacity, const char* first, const char* second)
+void fileHandlerJoinText(char* destination, size_t capacity, const char* first, const char* second)
 {
     str_CopyCut(destination, capacity, first);
     size_t used = std::strlen(destination);
@@ -423,7 +423,7 @@ void UGP007_FileHandler::FillEntry(const char* folder, const files::ScanEntry& f
     entry->secondSize = uint32_t(found.size);
     entry->kind = found.directory ? FILE_KIND_FOLDER : FILE_KIND_FILE;
     entry->time = uint32_t(found.time);
-    joinText(entry->fullPath, sizeof entry->fullPath, folder, found.name.c_str());
+    fileHandlerJoinText(entry->fullPath, sizeof entry->fullPath, folder, found.name.c_str());
     str_CopyCut(entry->folder, sizeof entry->folder, folder);
     str_CopyCut(entry->name, sizeof entry->name, found.name.c_str());
 }

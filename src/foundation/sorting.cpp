@@ -14,7 +14,7 @@ struct SortingState {
     bool bufferOwned = false; // false for a buffer the caller lent
 };
 
-SortingState g;
+SortingState g_sorting;
 
 // Entries: key word, record number, and for in-place sorts a copy area.
 constexpr uint32_t kPairWords = 2;
@@ -133,16 +133,16 @@ void sortEntries(KeyType type, uint32_t* entries, uint32_t count)
 
 void dropBuffer()
 {
-    if (g.bufferOwned)
-        mem_Free(g.buffer);
-    g.buffer = nullptr;
-    g.bufferSize = 0;
-    g.bufferOwned = false;
+    if (g_sorting.bufferOwned)
+        mem_Free(g_sorting.buffer);
+    g_sorting.buffer = nullptr;
+    g_sorting.bufferSize = 0;
+    g_sorting.bufferOwned = false;
 }
 
 uint32_t ensureBuffer(uint64_t bytes)
 {
-    if (bytes <= g.bufferSize)
+    if (bytes <= g_sorting.bufferSize)
         return 1;
     if (bytes > UINT32_MAX) {
         LOG_ERROR("Too many records to sort");
@@ -181,7 +181,7 @@ uint32_t sortRecords(KeyType type, void* source, void* destination, int32_t coun
     const uint32_t n = uint32_t(count);
     if (!ensureBuffer(uint64_t(n) * words * 4))
         return 0;
-    auto* entries = reinterpret_cast<uint32_t*>(g.buffer);
+    auto* entries = reinterpret_cast<uint32_t*>(g_sorting.buffer);
     for (uint32_t i = 0; i < n; ++i) {
         uint32_t* e = entries + size_t(i) * words;
         e[0] = keyWord(type, src + size_t(i) * stride + keyOffset);
@@ -300,9 +300,9 @@ uint32_t sort_AllocBuffer(uint32_t size)
         LOG_TRACE();
         return 0;
     }
-    g.buffer = buffer;
-    g.bufferSize = size;
-    g.bufferOwned = true;
+    g_sorting.buffer = buffer;
+    g_sorting.bufferSize = size;
+    g_sorting.bufferOwned = true;
     return 1;
 }
 
@@ -316,9 +316,9 @@ void sort_SetBuffer(void* buffer, uint32_t size)
     uint32_t skip = uint32_t((4 - address % 4) % 4);
     if (size <= skip)
         return;
-    g.buffer = static_cast<uint8_t*>(buffer) + skip;
-    g.bufferSize = (size - skip) & ~3u;
-    g.bufferOwned = false;
+    g_sorting.buffer = static_cast<uint8_t*>(buffer) + skip;
+    g_sorting.bufferSize = (size - skip) & ~3u;
+    g_sorting.bufferOwned = false;
 }
 
 void sort_FreeBuffer() { dropBuffer(); }
@@ -326,6 +326,6 @@ void sort_FreeBuffer() { dropBuffer(); }
 void* sort_GetBuffer(uint32_t* size)
 {
     if (size)
-        *size = g.bufferSize;
-    return g.buffer;
+        *size = g_sorting.bufferSize;
+    return g_sorting.buffer;
 }

@@ -14,7 +14,7 @@ struct StringsState {
     char argBuffer[STR_ARG_BUFFER_SIZE];
 };
 
-StringsState g;
+StringsState g_strings;
 
 // Exponents beyond this already make every double 0 or infinite.
 constexpr int32_t kExponentLimit = 4000;
@@ -197,11 +197,11 @@ double str_ToDouble(const char* text)
             }
         } else if (c == '.' || c == ',') {
             if (fraction) {
-                g.parseEnd = p;
+                g_strings.parseEnd = p;
                 return 0.0;
             }
             fraction = true;
-            g.decimalPoint = char(c);
+            g_strings.decimalPoint = char(c);
         } else if (c == 'E' && !exponentMode) {
             char next = p[1];
             if (!(next == '+' || next == '-' || next == '.' || next == ',' || (next >= '0' && next <= '9')))
@@ -215,7 +215,7 @@ double str_ToDouble(const char* text)
             break;
         }
     }
-    g.parseEnd = p;
+    g_strings.parseEnd = p;
     double result = sign * value;
     // Repeated multiplication, as the game always did; stops once the result
     // can no longer change.
@@ -225,9 +225,9 @@ double str_ToDouble(const char* text)
     return result;
 }
 
-const char* str_GetParseEnd() { return g.parseEnd; }
+const char* str_GetParseEnd() { return g_strings.parseEnd; }
 
-char str_GetDecimalPoint() { return g.decimalPoint; }
+char str_GetDecimalPoint() { return g_strings.decimalPoint; }
 
 namespace {
 // Decimal digits up to the end; a '-' sets *negative when given, any other
@@ -381,13 +381,13 @@ int32_t str_ArgCount(const char* line)
 
 char* str_ArgGet(const char* line, int32_t index)
 {
-    g.argBuffer[0] = '\0';
+    g_strings.argBuffer[0] = '\0';
     if (index < 0)
-        return g.argBuffer;
+        return g_strings.argBuffer;
     ArgWalker walker{line};
     for (int32_t i = 0; i < index; ++i)
         if (!walker.next())
-            return g.argBuffer;
+            return g_strings.argBuffer;
     const char* p = walker.p;
     char quote = 0;
     if (isQuote(*p))
@@ -398,10 +398,10 @@ char* str_ArgGet(const char* line, int32_t index)
             LOG_WARNING("Argument too long, cut to 511 characters");
             break;
         }
-        g.argBuffer[n++] = *p;
+        g_strings.argBuffer[n++] = *p;
     }
-    g.argBuffer[n] = '\0';
-    return g.argBuffer;
+    g_strings.argBuffer[n] = '\0';
+    return g_strings.argBuffer;
 }
 
 uint32_t str_IncrementNumber(char* text)

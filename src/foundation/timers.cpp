@@ -18,41 +18,41 @@ struct TimersState {
     double offset = 0.0; // the total paused time, negated
 };
 
-TimersState g;
+TimersState g_timers;
 
 // Stands still at the pause start while the application is paused, so a timer
 // updated during a pause does not see the time base step back at the resume.
-double timeBase() { return (g.paused ? g.pauseStart : g.clock()) + g.offset; }
+double timeBase() { return (g_timers.paused ? g_timers.pauseStart : g_timers.clock()) + g_timers.offset; }
 
 } // namespace
 
 double timer_ClockPerformanceCounter()
 {
     uint64_t now = platform::clock_PerformanceCounter();
-    if (!g.counterStarted) {
-        g.counterStarted = true;
-        g.counterStart = now;
+    if (!g_timers.counterStarted) {
+        g_timers.counterStarted = true;
+        g_timers.counterStart = now;
     }
-    return double(now - g.counterStart) / double(platform::clock_PerformanceFrequency());
+    return double(now - g_timers.counterStart) / double(platform::clock_PerformanceFrequency());
 }
 
 double timer_ClockSystem()
 {
     uint32_t now = platform::clock_Milliseconds();
-    if (!g.systemStarted) {
-        g.systemStarted = true;
-        g.systemStart = now;
+    if (!g_timers.systemStarted) {
+        g_timers.systemStarted = true;
+        g_timers.systemStart = now;
     }
-    return double(uint32_t(now - g.systemStart)) * 0.001;
+    return double(uint32_t(now - g_timers.systemStart)) * 0.001;
 }
 
-void timer_UsePerformanceCounter() { g.clock = &timer_ClockPerformanceCounter; }
+void timer_UsePerformanceCounter() { g_timers.clock = &timer_ClockPerformanceCounter; }
 
-void timer_UseSystemClock() { g.clock = &timer_ClockSystem; }
+void timer_UseSystemClock() { g_timers.clock = &timer_ClockSystem; }
 
-uint32_t timer_IsSystemClock() { return g.clock == &timer_ClockSystem; }
+uint32_t timer_IsSystemClock() { return g_timers.clock == &timer_ClockSystem; }
 
-double timer_ReadClock() { return g.clock(); }
+double timer_ReadClock() { return g_timers.clock(); }
 
 uint32_t timer_Reset(Timer* timer)
 {
@@ -74,7 +74,7 @@ double timer_Update(Timer* timer)
         return 0.0;
     }
     double now = timeBase();
-    if ((timer->flags & TIMER_PAUSED) || g.paused) {
+    if ((timer->flags & TIMER_PAUSED) || g_timers.paused) {
         timer->delta = 0.0;
     } else {
         timer->delta = now - timer->last;
@@ -101,30 +101,30 @@ void timer_Resume(Timer* timer)
 
 uint32_t timer_PauseAll()
 {
-    if (g.paused)
+    if (g_timers.paused)
         return 0;
-    g.paused = 1;
-    g.pauseStart = timer_ReadClock();
+    g_timers.paused = 1;
+    g_timers.pauseStart = timer_ReadClock();
     return 1;
 }
 
 uint32_t timer_ResumeAll()
 {
-    if (!g.paused)
+    if (!g_timers.paused)
         return 0;
-    g.paused = 0;
-    g.offset += g.pauseStart - timer_ReadClock();
+    g_timers.paused = 0;
+    g_timers.offset += g_timers.pauseStart - timer_ReadClock();
     return 1;
 }
 
 void timer_Restart()
 {
-    g.clock = &timer_ClockPerformanceCounter;
-    g.counterStarted = false;
-    g.counterStart = 0;
-    g.systemStarted = false;
-    g.systemStart = 0;
-    g.paused = 0;
-    g.pauseStart = 0.0;
-    g.offset = 0.0;
+    g_timers.clock = &timer_ClockPerformanceCounter;
+    g_timers.counterStarted = false;
+    g_timers.counterStart = 0;
+    g_timers.systemStarted = false;
+    g_timers.systemStart = 0;
+    g_timers.paused = 0;
+    g_timers.pauseStart = 0.0;
+    g_timers.offset = 0.0;
 }

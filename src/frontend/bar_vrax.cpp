@@ -9,9 +9,9 @@
 ME_DEFINE_CLASS(MeBarVrax)
 
 namespace {
-const float kWhite[4] = {1.0f, 1.0f, 1.0f, 1.0f};
+const float kBarVraxWhite[4] = {1.0f, 1.0f, 1.0f, 1.0f};
 constexpr float kLabelWidth = 70.0f;
-constexpr float kLabelHeight = 12.0f;
+constexpr float kBarVraxLabelHeight = 12.0f;
 constexpr float kLine = 2.0f;
 } // namespace
 
@@ -37,14 +37,14 @@ std::vector<BarVraxPiece> MeBarVrax::GetPieces(float x, float y)
     const uint32_t position4 = m_position <= BARVRAX_LOWER_RIGHT ? m_position : BARVRAX_NONE;
     const bool upper = position4 == BARVRAX_UPPER_LEFT || position4 == BARVRAX_UPPER_RIGHT;
     const bool lower = position4 == BARVRAX_LOWER_LEFT || position4 == BARVRAX_LOWER_RIGHT;
-    const float top = upper ? y + kLabelHeight : y;
-    const float span = position4 == BARVRAX_NONE ? height : height - kLabelHeight;
+    const float top = upper ? y + kBarVraxLabelHeight : y;
+    const float span = position4 == BARVRAX_NONE ? height : height - kBarVraxLabelHeight;
     if (position4 != BARVRAX_NONE) {
         const bool left = position4 == BARVRAX_UPPER_LEFT || position4 == BARVRAX_LOWER_LEFT;
         const float labelX = left ? x : x + width - kLabelWidth;
         const float labelY = upper ? y : y + span;
         if (*GetGraphicalRef())
-            piece(true, labelX, labelY, kLabelWidth, kLabelHeight);
+            piece(true, labelX, labelY, kLabelWidth, kBarVraxLabelHeight);
         // The label's own short line where the frame has none on its side.
         if (upper && !(m_lines & BARVRAX_LINE_TOP))
             piece(false, labelX, top, kLabelWidth, kLine);
@@ -65,7 +65,7 @@ std::vector<BarVraxPiece> MeBarVrax::GetPieces(float x, float y)
 void MeBarVrax::Draw(LoEntry*, MePoint position, const MeClipRect& clip, FxPainter* painter)
 {
     for (const BarVraxPiece& p : GetPieces(position.x, position.y))
-        DrawGraphical(p.label ? *GetGraphicalRef() : m_bar, MeClipRect{p.left, p.top, p.width, p.height}, kWhite,
+        DrawGraphical(p.label ? *GetGraphicalRef() : m_bar, MeClipRect{p.left, p.top, p.width, p.height}, kBarVraxWhite,
                       clip, painter);
 }
 

@@ -22,25 +22,25 @@ namespace {
 
 const char kNewSaveName[] = "Championship";
 
-int32_t g_selection = -1;
+int32_t g_champWidgetsSelection = -1;
 MainMenuHost* g_host = nullptr;
 bool g_hostRunsRaces = true;
 
 // The selection while it names a save of the list as it is now, else none.
-int32_t boundedSelection()
+int32_t champWidgetsBoundedSelection()
 {
-    if (g_selection < 0 || uint32_t(g_selection) >= champ_SaveListCount())
-        g_selection = -1;
-    return g_selection;
+    if (g_champWidgetsSelection < 0 || uint32_t(g_champWidgetsSelection) >= champ_SaveListCount())
+        g_champWidgetsSelection = -1;
+    return g_champWidgetsSelection;
 }
 
-DaObjectRef textOf(MeSystem* system, const char* text) { return DaObjectRef(new DaString(system, text, nullptr)); }
+DaObjectRef champWidgetsTextOf(MeSystem* system, const char* text) { return DaObjectRef(new DaString(system, text, nullptr)); }
 
 } // namespace
 
-int32_t fe_ChampSelection() { return g_selection; }
+int32_t fe_ChampSelection() { return g_champWidgetsSelection; }
 
-void fe_SetChampSelection(int32_t index) { g_selection = index < 0 ? -1 : index; }
+void fe_SetChampSelection(int32_t index) { g_champWidgetsSelection = index < 0 ? -1 : index; }
 
 void fe_SetChampHost(MainMenuHost* host, bool runsRaces)
 {
@@ -57,7 +57,7 @@ MeLoadChamp::MeLoadChamp(MeSystem* system)
                                  fe_SeasonSavesListed();
                              },
                              champ_SaveListCount, champ_SaveListGetName,
-                             boundedSelection, fe_SetChampSelection})
+                             champWidgetsBoundedSelection, fe_SetChampSelection})
 {
 }
 
@@ -97,7 +97,7 @@ void tellWhy(MeSystem* system, uint32_t chosen, const std::string& why)
 
 bool AcLoadChamp::Run(MeSystem* system, LoEntry*)
 {
-    const int32_t chosen = boundedSelection();
+    const int32_t chosen = champWidgetsBoundedSelection();
     if (chosen < 0)
         return true;
     MainMenu* menu = MainMenu::Current();
@@ -125,7 +125,7 @@ bool AcLoadChamp::Run(MeSystem* system, LoEntry*)
         tellWhy(system, uint32_t(chosen), lastErrorReason());
         // A refused save of its kind is kept aside, off the list.
         champ_SaveListBuild();
-        g_selection = -1;
+        g_champWidgetsSelection = -1;
         return true;
     case FE_CHAMP_LOAD_RACE_FAILED:
         // A close of the window ends the menu as before; a weekend that
@@ -142,14 +142,14 @@ bool AcLoadChamp::Run(MeSystem* system, LoEntry*)
 
 bool AcDeleteChamp::Run(MeSystem*, LoEntry*)
 {
-    const int32_t chosen = boundedSelection();
+    const int32_t chosen = champWidgetsBoundedSelection();
     if (chosen < 0)
         return true;
     if (!champ_SaveDelete(uint32_t(chosen)))
         LOG_ERROR("AcDeleteChamp: Can't delete ", champ_SaveListGetName(uint32_t(chosen)));
     champ_SaveListBuild();
     // The index would now name the next save, or none.
-    g_selection = -1;
+    g_champWidgetsSelection = -1;
     return true;
 }
 
@@ -173,8 +173,8 @@ bool AcCreateChamp::Run(MeSystem* system, LoEntry* position)
 {
     AcObjectRef after(m_after);
     if (champ_SaveExists(kNewSaveName)) {
-        if (!me_OpenDialog<GameQuestionDialog>(system, 260.0f, 120.0f, textOf(system, "SID_409"),
-                                               textOf(system, "SID_408"), after))
+        if (!me_OpenDialog<GameQuestionDialog>(system, 260.0f, 120.0f, champWidgetsTextOf(system, "SID_409"),
+                                               champWidgetsTextOf(system, "SID_408"), after))
             LOG_WARNING("AcCreateChamp: the question could not be shown");
         return true;
     }

@@ -17,7 +17,7 @@ ME_DEFINE_CLASS(AcSaveControlLayout)
 
 namespace {
 
-DaObjectRef textOf(MeSystem* system, const char* text) { return DaObjectRef(new DaString(system, text, nullptr)); }
+DaObjectRef controlLayoutActionsTextOf(MeSystem* system, const char* text) { return DaObjectRef(new DaString(system, text, nullptr)); }
 
 // The layout made current without touching the GameControlLayout setting.
 void makeCurrent(ControlLayout* layout)
@@ -69,7 +69,7 @@ void NewControlLayoutDialog::OnAnswer(uint32_t flag)
 SaveLayoutChangesDialog::SaveLayoutChangesDialog(MeSystem* system, uint32_t layoutIndex, uint32_t nextIndex,
                                                  AcObjectRef followUp)
     : GameDialog(system, GAMEDIALOG_SAVE_LAYOUT_CHANGES), m_layout(layoutIndex), m_next(nextIndex),
-      m_text(textOf(system, "SID_404"))
+      m_text(controlLayoutActionsTextOf(system, "SID_404"))
 {
     if (!GetPlacement())
         return;

@@ -18,15 +18,15 @@
 
 namespace {
 
-const char kFont[] = "normal";
+const char kControlsSampleFont[] = "normal";
 
-DaObjectRef ownText(MeSystem* system, const char* text) { return DaObjectRef(new DaString(system, text, nullptr)); }
+DaObjectRef controlsSampleOwnText(MeSystem* system, const char* text) { return DaObjectRef(new DaString(system, text, nullptr)); }
 
 
-void label(MeSystem* system, LoGroup* group, const char* name, const char* text, float x, float y)
+void controlsSampleLabel(MeSystem* system, LoGroup* group, const char* name, const char* text, float x, float y)
 {
     sample_Place(system, group,
-                 new MeVisual(system, 140.0f, 20.0f, GrObjectRef(new GrText(system, ownText(system, text), kFont))),
+                 new MeVisual(system, 140.0f, 20.0f, GrObjectRef(new GrText(system, controlsSampleOwnText(system, text), kControlsSampleFont))),
                  name, x, y);
 }
 
@@ -47,11 +47,11 @@ void steeringPage(MeSystem* system, LoGroup* page, MeFrame* main)
     for (const Row& row : rows) {
         const std::string base(row.name);
         DaObjectRef variable(row.variable);
-        label(system, page, (base + "Label").c_str(), row.caption, 40.0f, y);
+        controlsSampleLabel(system, page, (base + "Label").c_str(), row.caption, 40.0f, y);
         sample_Place(system, page, new MeSlider(system, 150.0f, 16.0f, variable, row.minimum, row.maximum, 1.0f, true),
                      (base + "Slider").c_str(), 180.0f, y + 2.0f);
         sample_Place(system, page,
-                     new MeVisual(system, 60.0f, 20.0f, GrObjectRef(new GrText(system, variable, kFont))),
+                     new MeVisual(system, 60.0f, 20.0f, GrObjectRef(new GrText(system, variable, kControlsSampleFont))),
                      (base + "Value").c_str(), 340.0f, y);
         y += 30.0f;
     }
@@ -70,15 +70,15 @@ void forceFeedback(MeSystem* system, LoGroup* page, const ControlsPagePlaces& at
     feedback->SetSize(at.listWidth, 20.0f);
     DaObjectRef variable(new DaForceFeedback(system, "ForceFeedback"));
     *feedback->GetVariableRef() = variable;
-    *feedback->GetOnValueRef() = ownText(system, "1");
-    *feedback->GetOffValueRef() = ownText(system, "0");
-    auto* caption = new GrText(system, ownText(system, "Force feedback"), kFont);
+    *feedback->GetOnValueRef() = controlsSampleOwnText(system, "1");
+    *feedback->GetOffValueRef() = controlsSampleOwnText(system, "0");
+    auto* caption = new GrText(system, controlsSampleOwnText(system, "Force feedback"), kControlsSampleFont);
     *caption->GetEffectRef() = FxObjectRef(new FxStandardButton(system));
     *feedback->GetGraphicalRef() = GrObjectRef(caption);
     sample_Place(system, page,
                  new MeVisual(system, 60.0f, 20.0f,
                               GrObjectRef(new GrText(system, DaObjectRef(new DaString(system, nullptr, "ForceFeedbackName")),
-                                                     kFont))),
+                                                     kControlsSampleFont))),
                  "ForceFeedbackValue", at.listX, y + 22.0f);
 }
 

@@ -41,11 +41,11 @@ enum : uint32_t {
 const char* const kGameTypes[] = {"Debug",      "Valda", "Demo",      "Tutorial", "TimeAttack",
                                   "SingleRace", "VRAX",  "DivuzaRur", "Multi",    "Network"};
 const char* const kConditions[] = {"Day", "Rain"};
-const char* const kTyres[] = {"Soft", "Hard", "Rain"};
+const char* const kDebugMenuTyres[] = {"Soft", "Hard", "Rain"};
 const char* const kTransmissions[] = {"Automatic", "Manual"};
 const char* const kStartTypes[] = {"Standing", "Rolling"};
 
-DbgMenuState g_state = {};
+DbgMenuState g_debugMenu = {};
 
 template <size_t N> void nameOf(const char* const (&table)[N], uint32_t value, char* out, size_t size)
 {
@@ -79,7 +79,7 @@ void carText(char* out, size_t size)
 
 bool keyWentDown(uint32_t scanCode) { return hdl_GetFlag2(hdl_Make(INPUT_CLASS_KEYBOARD, 0, scanCode)) != 0; }
 
-bool quitAsked()
+bool debugMenuQuitAsked()
 {
     const PlayerControl* active = ginput_GetActive();
     return active && active->values[ACTION_QUIT] > GINPUT_ON_LEVEL;
@@ -87,7 +87,7 @@ bool quitAsked()
 
 void leave(bool quit)
 {
-    g_state.flags |= DBGMENU_LEAVE;
+    g_debugMenu.flags |= DBGMENU_LEAVE;
     if (quit)
         RaceSetup.State |= STATE_QUIT;
 }
@@ -111,7 +111,7 @@ void changeRow(uint32_t row, bool right)
     case 4: r.GameTyre = right ? (r.GameTyre < 2 ? r.GameTyre + 1 : 2) : decreased(r.GameTyre); break;
     // Right goes to "Automatic", Left to "Manual".
     case 5: r.GameTransmission = right ? 0 : 1; break;
-    case 6: g_state.startType = right ? 1 : 0; break;
+    case 6: g_debugMenu.startType = right ? 1 : 0; break;
     default: break;
     }
 }
@@ -171,7 +171,7 @@ bool opponentsRace(MainMenuHost& host)
 
 } // namespace
 
-DbgMenuState& dbgmenu_State() { return g_state; }
+DbgMenuState& dbgmenu_State() { return g_debugMenu; }
 
 uint32_t dbgmenu_LoadFont()
 {
@@ -184,7 +184,7 @@ uint32_t dbgmenu_LoadFont()
 
 uint32_t dbgmenu_Reset()
 {
-    g_state = DbgMenuState{};
+    g_debugMenu = DbgMenuState{};
     return 1;
 }
 
@@ -195,7 +195,7 @@ uint32_t dbgmenu_Input()
         leave(true);
         return 1;
     }
-    if (quitAsked()) {
+    if (debugMenuQuitAsked()) {
         leave(true);
         return 1;
     }
@@ -210,7 +210,7 @@ uint32_t dbgmenu_Input()
     const bool values = keyWentDown(DBGMENU_KEY_V);
     if (!dbgmenu_ApplyKeys(keys))
         return 0;
-    return values && !(g_state.flags & DBGMENU_LEAVE) ? dbgmenu_EditValues() : 1;
+    return values && !(g_debugMenu.flags & DBGMENU_LEAVE) ? dbgmenu_EditValues() : 1;
 }
 
 uint32_t dbgmenu_ApplyKeys(const DbgMenuKeys& keys)
@@ -250,9 +250,9 @@ bool dbgmenu_RowText(uint32_t row, char* out, size_t size)
     case 1: format = "Circuit: %s"; std::snprintf(name, sizeof name, "%s", fe_TrackName(r.TrackId).c_str()); break;
     case 2: carText(out, size); return true;
     case 3: format = "Condition: %s"; nameOf(kConditions, r.GameAtmosphere, name, sizeof name); break;
-    case 4: format = "Tyre: %s"; nameOf(kTyres, r.GameTyre, name, sizeof name); break;
+    case 4: format = "Tyre: %s"; nameOf(kDebugMenuTyres, r.GameTyre, name, sizeof name); break;
     case 5: format = "Transmission: %s"; nameOf(kTransmissions, r.GameTransmission, name, sizeof name); break;
-    case 6: format = "StartType: %s"; nameOf(kStartTypes, g_state.startType, name, sizeof name); break;
+    case 6: format = "StartType: %s"; nameOf(kStartTypes, g_debugMenu.startType, name, sizeof name); break;
     default: return false;
     }
     std::snprintf(out, size, format, name);
@@ -384,7 +384,7 @@ uint32_t drawValueMenu(const DbgValueMenu& menu)
 bool valueMenuInput(DbgValueMenu& menu)
 {
     menu.direction = 0;
-    if (!ginput_ReadControls(0) || quitAsked()) {
+    if (!ginput_ReadControls(0) || debugMenuQuitAsked()) {
         RaceSetup.State |= STATE_QUIT;
         return false;
     }
@@ -444,7 +444,7 @@ public:
 
     bool Begin() override
     {
-        g_state.flags &= ~uint32_t(DBGMENU_LEAVE);
+        g_debugMenu.flags &= ~uint32_t(DBGMENU_LEAVE);
         ginput_SetActive(ginput_Spare());
         fe_MenuTrace("enter DebugMenu");
         return true;
@@ -467,7 +467,7 @@ public:
             Finish(0);
             return;
         }
-        if (g_state.flags & DBGMENU_LEAVE) {
+        if (g_debugMenu.flags & DBGMENU_LEAVE) {
             fe_MenuTrace("leave DebugMenu");
             Finish(1);
         }
@@ -580,7 +580,7 @@ uint32_t dbgmenu_QuickRace()
 {
     RaceSetupBlock& r = RaceSetup;
     const uint32_t gameType = r.GameType, startMode = r.GameStartMode;
-    r.GameStartMode = g_state.startType;
+    r.GameStartMode = g_debugMenu.startType;
     QuickRaceHost host;
     bool ran = false;
     switch (gameType) {

@@ -17,7 +17,7 @@ namespace {
 constexpr float kFadeTime = 0.25f; // s
 constexpr uint32_t kFadeModes = FX_MODE_NORMAL_IN | FX_MODE_NORMAL_OUT;
 constexpr uint32_t kColourModes = 0xF9;
-constexpr uint8_t kCentred = 1;
+constexpr uint8_t kGameDialogCentred = 1;
 constexpr uint8_t kRight = 2;
 constexpr float kTitleHeight = 12.0f;
 // Dark enough that the answers' grey labels read at 4.5:1 or more, and
@@ -41,7 +41,7 @@ LoControl* colouredPanel(MeSystem* system, float width, float height, const floa
     return new MeVisual(system, width, height, std::move(panel));
 }
 
-DaObjectRef textOf(MeSystem* system, const char* text) { return DaObjectRef(new DaString(system, text, nullptr)); }
+DaObjectRef gameDialogTextOf(MeSystem* system, const char* text) { return DaObjectRef(new DaString(system, text, nullptr)); }
 
 const char* textOrEmpty(const DaObjectRef& variable)
 {
@@ -167,7 +167,7 @@ GameDialog::GameDialog(MeSystem* system, GameDialogKind kind, DaObjectRef title)
 
 GameDialog::GameDialog(MeSystem* system, const GameDialogLayout& layout, DaObjectRef title)
     : GameDialog(system, layout.width, layout.height,
-                 title ? std::move(title) : layout.title ? textOf(system, layout.title) : DaObjectRef())
+                 title ? std::move(title) : layout.title ? gameDialogTextOf(system, layout.title) : DaObjectRef())
 {
     m_dialogLayout = layout;
 }
@@ -263,7 +263,7 @@ bool GameDialog::Update(float dt, LoEntry* entry)
 void GameDialog::AddTextLine(DaObjectRef text, const GameDialogRect& rect, const char* font)
 {
     AddControl(LoControlRef(new MeVisual(m_system, rect.width, rect.height,
-                                         GrObjectRef(new GrText(m_system, std::move(text), kCentred, font)))),
+                                         GrObjectRef(new GrText(m_system, std::move(text), kGameDialogCentred, font)))),
                rect.x, rect.y);
 }
 
@@ -277,7 +277,7 @@ MeButton* GameDialog::AddAnswerButton(const GameDialogButton& button, Answer ans
                                       AcObjectRef followUp)
 {
     // The larger font: the answers are what the dialog is for.
-    GrObjectRef label(new GrText(m_system, textOf(m_system, button.label), kCentred, "small"));
+    GrObjectRef label(new GrText(m_system, gameDialogTextOf(m_system, button.label), kGameDialogCentred, "small"));
     if (label)
         *label->GetEffectRef() = FxObjectRef(new FxStandardButton(m_system));
     auto* made = new MeButton(m_system, button.rect.width, button.rect.height, std::move(label));
@@ -379,8 +379,8 @@ GameQuestionDialog::GameQuestionDialog(MeSystem* system, float width, float heig
 const char* GameQuestionDialog::GetTraceText() { return textOrEmpty(m_text); }
 
 GameMessageDialog::GameMessageDialog(MeSystem* system, const char* title, const char* message, GameDialogKind kind)
-    : GameDialog(system, kind == GAMEDIALOG_NOTICE ? kind : GAMEDIALOG_MESSAGE, textOf(system, title)),
-      m_text(textOf(system, message))
+    : GameDialog(system, kind == GAMEDIALOG_NOTICE ? kind : GAMEDIALOG_MESSAGE, gameDialogTextOf(system, title)),
+      m_text(gameDialogTextOf(system, message))
 {
     if (!GetPlacement())
         return;

@@ -16,7 +16,7 @@
 ME_DEFINE_CLASS(MeGraphicalList)
 
 namespace {
-const float kWhite[4] = {1.0f, 1.0f, 1.0f, 1.0f};
+const float kGraphicalListWhite[4] = {1.0f, 1.0f, 1.0f, 1.0f};
 const float kChosen[4] = {0.8f, 0.8f, 0.0f, 1.0f};
 
 // The item a list variable has current, so that a draw can put it back;
@@ -96,7 +96,7 @@ void MeGraphicalList::Draw(LoEntry*, MePoint position, const MeClipRect& clip, F
     for (int32_t i = 0; i < count; ++i) {
         list->SelectItem(i);
         const bool chosen = m_chosen && m_chosen->GetFloat() == float(i);
-        DrawGraphical(graphical, MeClipRect{x, y, width, height}, chosen ? kChosen : kWhite, clip, painter);
+        DrawGraphical(graphical, MeClipRect{x, y, width, height}, chosen ? kChosen : kGraphicalListWhite, clip, painter);
         x += m_stepX;
         y += m_stepY;
         if (x >= clip.x + clip.width || y >= clip.y + clip.height || x + width <= clip.x || y + height <= clip.y)

@@ -26,7 +26,7 @@ namespace {
 // The time the time graphical shows (1/100 s), shared like the scroll.
 uint32_t g_shownTime = 0;
 
-const float kWhite[4] = {1.0f, 1.0f, 1.0f, 1.0f};
+const float kHighscoreTableWhite[4] = {1.0f, 1.0f, 1.0f, 1.0f};
 
 enum : uint8_t { ALIGN_LEFT = 0, ALIGN_RIGHT = 2 };
 
@@ -54,7 +54,7 @@ MeHighscore::MeHighscore(MeSystem* system)
 
 void MeHighscore::drawAt(GrObjectRef graphical, float x, float y, const MeClipRect& clip, FxPainter* painter)
 {
-    DrawGraphical(std::move(graphical), MeClipRect{x, y, 0.0f, 0.0f}, kWhite, clip, painter);
+    DrawGraphical(std::move(graphical), MeClipRect{x, y, 0.0f, 0.0f}, kHighscoreTableWhite, clip, painter);
 }
 
 void MeHighscore::Draw(LoEntry*, MePoint position, const MeClipRect& clip, FxPainter* painter)

@@ -32,14 +32,14 @@
 
 namespace {
 
-const char kFolder[] = "Data\\Menu\\Data\\Ingame\\";
-const char kFont[] = "normal";
+const char kIngameSampleFolder[] = "Data\\Menu\\Data\\Ingame\\";
+const char kIngameSampleFont[] = "normal";
 const char kSmall[] = "small";
 const char kDigits[] = "digital medium";
 
-constexpr float kButtonWidth = 180.0f;
+constexpr float kIngameSampleButtonWidth = 180.0f;
 constexpr uint32_t kEveryPaintMode = 0xF9;
-constexpr float kButtonHeight = 22.0f;
+constexpr float kIngameSampleButtonHeight = 22.0f;
 
 // Top-left corners of the buttons; the recordings press their centres.
 struct Placed {
@@ -66,11 +66,11 @@ const Placed* placed(const char* name)
     return nullptr;
 }
 
-DaObjectRef ownText(MeSystem* system, const char* text) { return DaObjectRef(new DaString(system, text, nullptr)); }
+DaObjectRef ingameSampleOwnText(MeSystem* system, const char* text) { return DaObjectRef(new DaString(system, text, nullptr)); }
 
 // Variable records that load as the screen's own of that name.
 DaObjectRef word(MeSystem* system, const char* name) { return DaObjectRef(new DaUL(system, nullptr, name)); }
-DaObjectRef text(MeSystem* system, const char* name) { return DaObjectRef(new DaString(system, nullptr, name)); }
+DaObjectRef ingameSampleText(MeSystem* system, const char* name) { return DaObjectRef(new DaString(system, nullptr, name)); }
 DaObjectRef texts(MeSystem* system, const char* name)
 {
     return DaObjectRef(new DaStringArray(system, nullptr, 0, name));
@@ -78,7 +78,7 @@ DaObjectRef texts(MeSystem* system, const char* name)
 DaObjectRef words(MeSystem* system, const char* name) { return DaObjectRef(new DaULArray(system, nullptr, 0, name)); }
 
 // A page over the whole screen, there while its word is not 0.
-LoGroup* page(MeSystem* system, LoGroup* parent, const char* name, const char* activate)
+LoGroup* ingameSamplePage(MeSystem* system, LoGroup* parent, const char* name, const char* activate)
 {
     const std::string base(name);
     LoGroup* group = sample_NewGroup(system, (base + "Group").c_str(), name);
@@ -92,15 +92,15 @@ void shown(MeSystem* system, LoGroup* group, const char* name, GrObjectRef graph
     sample_Place(system, group, new MeVisual(system, width, height, std::move(graphical)), name, x, y);
 }
 
-GrObjectRef textOf(MeSystem* system, DaObjectRef variable, const char* font)
+GrObjectRef ingameSampleTextOf(MeSystem* system, DaObjectRef variable, const char* font)
 {
     return GrObjectRef(new GrText(system, std::move(variable), font));
 }
 
-void label(MeSystem* system, LoGroup* group, const char* name, const char* caption, float x, float y,
+void ingameSampleLabel(MeSystem* system, LoGroup* group, const char* name, const char* caption, float x, float y,
            float width = 160.0f)
 {
-    shown(system, group, name, textOf(system, ownText(system, caption), kFont), x, y, width, 20.0f);
+    shown(system, group, name, ingameSampleTextOf(system, ingameSampleOwnText(system, caption), kIngameSampleFont), x, y, width, 20.0f);
 }
 
 // A dark, half-clear panel that lets the race show through but keeps the
@@ -137,9 +137,9 @@ constexpr float kHudPlaceTop = 86.0f;
 // A text while its word is set: a light, a sign or a warning, on a shade
 // of its own.
 void flagged(MeSystem* system, LoGroup* group, const char* variable, const char* caption, float x, float y,
-             float width = 120.0f, const char* font = kFont)
+             float width = 120.0f, const char* font = kIngameSampleFont)
 {
-    auto* graphical = new GrText(system, ownText(system, caption), font);
+    auto* graphical = new GrText(system, ingameSampleOwnText(system, caption), font);
     *graphical->GetEffectRef() = FxObjectRef(new FxCullVariable(system, word(system, variable)));
     const std::string name(variable);
     shown(system, group, (name + "Sign").c_str(), GrObjectRef(graphical), x, y, width, 20.0f);
@@ -160,7 +160,7 @@ MeButton* button(MeSystem* system, LoGroup* group, const char* name, GrObjectRef
     // thin to read over the race.
     graphical->SetFont(kSmall);
     *graphical->GetEffectRef() = FxObjectRef(new FxStandardButton(system));
-    auto* made = sample_Place(system, group, new MeButton(system, kButtonWidth, kButtonHeight, std::move(caption)), name, x, y);
+    auto* made = sample_Place(system, group, new MeButton(system, kIngameSampleButtonWidth, kIngameSampleButtonHeight, std::move(caption)), name, x, y);
     *made->GetActionsRef() = AcObjectRef(action);
     return made;
 }
@@ -177,7 +177,7 @@ void defaults(MeSystem* system, LoGroup* group, const char* function, const char
               const char* told)
 {
     AcObject* reset = new AcCallFunction(system, system->Objects().FindFunction(function));
-    button(system, group, function, textOf(system, ownText(system, "Defaults"), kFont),
+    button(system, group, function, ingameSampleTextOf(system, ingameSampleOwnText(system, "Defaults"), kIngameSampleFont),
            fe_SampleAskFirst(system, title, question, told, reset), false, 20, 100);
 }
 
@@ -188,9 +188,9 @@ void enabledCall(MeSystem* system, LoGroup* group, const char* function, const c
     const Placed* at = placed(function);
     LoGroup* inner = sample_NewGroup(system, (base + "Enabled").c_str(), caption);
     sample_Place(system, group,
-          new MePageVrax(system, kButtonWidth, kButtonHeight, LoGroupRef(inner), word(system, enable)),
+          new MePageVrax(system, kIngameSampleButtonWidth, kIngameSampleButtonHeight, LoGroupRef(inner), word(system, enable)),
           (base + "Switch").c_str(), at->x, at->y);
-    call(system, inner, function, textOf(system, ownText(system, caption), kFont), false);
+    call(system, inner, function, ingameSampleTextOf(system, ingameSampleOwnText(system, caption), kIngameSampleFont), false);
 }
 
 void list(MeSystem* system, LoGroup* group, const char* name, DaObjectRef items, float x, float width,
@@ -206,7 +206,7 @@ void list(MeSystem* system, LoGroup* group, const char* name, DaObjectRef items,
 void timeList(MeSystem* system, LoGroup* group, const char* name, const char* times, float x, float width, float y)
 {
     shown(system, group, (std::string(name) + "Rows").c_str(),
-          GrObjectRef(new GrTimeListVrax(system, words(system, times), word(system, "NDrivers"), 16.0f, kFont)), x, y,
+          GrObjectRef(new GrTimeListVrax(system, words(system, times), word(system, "NDrivers"), 16.0f, kIngameSampleFont)), x, y,
           width, 16.0f * 10.0f);
 }
 
@@ -216,8 +216,8 @@ void setting(MeSystem* system, LoGroup* group, DaObjectRef variable, const char*
              float maximum, float y)
 {
     const std::string base(variable->GetName());
-    label(system, group, (base + "Label").c_str(), caption, 40.0f, y, 180.0f);
-    shown(system, group, (base + "Value").c_str(), textOf(system, variable, kFont), 230.0f, y, 80.0f, 20.0f);
+    ingameSampleLabel(system, group, (base + "Label").c_str(), caption, 40.0f, y, 180.0f);
+    shown(system, group, (base + "Value").c_str(), ingameSampleTextOf(system, variable, kIngameSampleFont), 230.0f, y, 80.0f, 20.0f);
     sample_Place(system, group, new MeSlider(system, 150.0f, 16.0f, variable, minimum, maximum, 1.0f, true),
           (base + "Slider").c_str(), 320.0f, y + 2.0f);
 }
@@ -237,18 +237,18 @@ AcObject* fromStrip(MeSystem* system, MeFrame* frame, LoGroup* page)
 
 void hudPage(MeSystem* system, LoGroup* root)
 {
-    LoGroup* hud = page(system, root, "HudPage", "ActivateHUD");
+    LoGroup* hud = ingameSamplePage(system, root, "HudPage", "ActivateHUD");
     // The lap and the place below the logo and address a saved picture
     // carries in the upper right corner.
-    label(system, hud, "LapCaption", "Lap", 470, kHudPlaceTop + 4, 60);
-    shown(system, hud, "LapValue", textOf(system, text(system, "Lap"), kDigits), 530, kHudPlaceTop + 4, 100, 24);
-    label(system, hud, "PositionCaption", "Pos", 470, kHudPlaceTop + 34, 60);
-    shown(system, hud, "PositionValue", textOf(system, text(system, "Position"), kDigits), 530, kHudPlaceTop + 34, 100,
+    ingameSampleLabel(system, hud, "LapCaption", "Lap", 470, kHudPlaceTop + 4, 60);
+    shown(system, hud, "LapValue", ingameSampleTextOf(system, ingameSampleText(system, "Lap"), kDigits), 530, kHudPlaceTop + 4, 100, 24);
+    ingameSampleLabel(system, hud, "PositionCaption", "Pos", 470, kHudPlaceTop + 34, 60);
+    shown(system, hud, "PositionValue", ingameSampleTextOf(system, ingameSampleText(system, "Position"), kDigits), 530, kHudPlaceTop + 34, 100,
           24);
     const char* const times[] = {"TotalTime", "BestTime", "CurrentTime", "LastLaps1", "LastLaps2", "LastLaps3"};
     const char* const timeWords[] = {"Total", "Best", "Lap", "Last 1", "Last 2", "Last 3"};
     for (uint32_t i = 0; i < 6; ++i) {
-        label(system, hud, (std::string(times[i]) + "Caption").c_str(), timeWords[i], 10, 10 + 22.0f * float(i), 100);
+        ingameSampleLabel(system, hud, (std::string(times[i]) + "Caption").c_str(), timeWords[i], 10, 10 + 22.0f * float(i), 100);
         // The larger font: the no-time dashes in the smallest one are too
         // thin to read over the race.
         shown(system, hud, times[i], GrObjectRef(new GrTime(system, word(system, times[i]), kSmall)), 110,
@@ -268,7 +268,7 @@ void hudPage(MeSystem* system, LoGroup* root)
     for (uint32_t i = 0; i < 13; ++i)
         flagged(system, hud, messages[i], messageWords[i], 220, 80 + kSignPitch * float(i), 240);
     // The time-out's time on its sign's shade, only while it runs.
-    auto* timeOut = new GrTime(system, word(system, "TimeOutTime"), kFont);
+    auto* timeOut = new GrTime(system, word(system, "TimeOutTime"), kIngameSampleFont);
     *timeOut->GetEffectRef() = FxObjectRef(new FxCullVariable(system, word(system, "TimeOut")));
     shown(system, hud, "TimeOutShown", GrObjectRef(timeOut), 360, 80 + kSignPitch * 8.0f, 100, 20);
     const char* const damage[] = {"EngineDamage", "GearboxDamage", "SteerDamage1", "SteerDamage2",
@@ -287,11 +287,11 @@ void hudPage(MeSystem* system, LoGroup* root)
 
 void pauseMenu(MeSystem* system, LoGroup* root)
 {
-    LoGroup* menu = page(system, root, "IngameMenuPage", "ActivateIngameMenu");
+    LoGroup* menu = ingameSamplePage(system, root, "IngameMenuPage", "ActivateIngameMenu");
     LoGroup* optionsGroup = sample_NewGroup(system, "OptionsGroup", "Options");
-    call(system, menu, "ContinueRace", textOf(system, texts(system, "Continue"), kFont));
+    call(system, menu, "ContinueRace", ingameSampleTextOf(system, texts(system, "Continue"), kIngameSampleFont));
     enabledCall(system, menu, "RestartRace", "Restart", "EnableRestart");
-    call(system, menu, "RetireRace", textOf(system, texts(system, "Retire"), kFont));
+    call(system, menu, "RetireRace", ingameSampleTextOf(system, texts(system, "Retire"), kIngameSampleFont));
     auto* options =
         sample_Place(system, menu, new MeFrame(system, 640.0f, 190.0f, LoGroupRef(optionsGroup)), "OptionsFrame", 0.0f, 290.0f);
     // The strip's empty page lies behind every options page, so that Escape
@@ -300,10 +300,10 @@ void pauseMenu(MeSystem* system, LoGroup* root)
     LoGroup* graphics = sample_NewGroup(system, "GraphicsOptions", "Graphics");
     LoGroup* sound = sample_NewGroup(system, "SoundOptions", "Sound");
     LoGroup* setup = sample_NewGroup(system, "SetupOptions", "Car set-up");
-    button(system, menu, "GraphicsPage", textOf(system, ownText(system, "Graphics"), kFont),
+    button(system, menu, "GraphicsPage", ingameSampleTextOf(system, ingameSampleOwnText(system, "Graphics"), kIngameSampleFont),
            fromStrip(system, options, graphics));
-    button(system, menu, "SoundPage", textOf(system, ownText(system, "Sound"), kFont), fromStrip(system, options, sound));
-    button(system, menu, "SetupPage", textOf(system, ownText(system, "Car set-up"), kFont),
+    button(system, menu, "SoundPage", ingameSampleTextOf(system, ingameSampleOwnText(system, "Sound"), kIngameSampleFont), fromStrip(system, options, sound));
+    button(system, menu, "SetupPage", ingameSampleTextOf(system, ingameSampleOwnText(system, "Car set-up"), kIngameSampleFont),
            fromStrip(system, options, setup));
 
     // What a race can change under way: the lens and view distance, which
@@ -353,9 +353,9 @@ void pauseMenu(MeSystem* system, LoGroup* root)
     // The gears lie over the chassis: their Chassis button (and Escape)
     // goes back to it. It stands clear of every button of the chassis
     // page, so that a second click does not open the gears again.
-    button(system, setup, "SetupGearsPage", textOf(system, ownText(system, "Gears"), kFont),
+    button(system, setup, "SetupGearsPage", ingameSampleTextOf(system, ingameSampleOwnText(system, "Gears"), kIngameSampleFont),
            new AcSetGroup(system, options, gears, false), false, 220, 100);
-    button(system, gears, "SetupChassisPage", textOf(system, ownText(system, "Chassis"), kFont),
+    button(system, gears, "SetupChassisPage", ingameSampleTextOf(system, ingameSampleOwnText(system, "Chassis"), kIngameSampleFont),
            new AcSetGroup(system, options, nullptr, true), false, 420, 100);
     fe_SampleNote(system, setup, "SetupOptionsNote", "From next session", 420, 102, 210);
     fe_SampleNote(system, gears, "SetupOptionsGearsNote", "From next session", 20, 102, 210);
@@ -368,18 +368,18 @@ void pauseMenu(MeSystem* system, LoGroup* root)
 
 void weekendMenu(MeSystem* system, LoGroup* root)
 {
-    LoGroup* weekend = page(system, root, "RaceWeekendPage", "ActivateRaceWeekend");
-    shown(system, weekend, "CircuitTitle", textOf(system, text(system, "Circuit"), kFont), 20, 10, 200, 20);
-    shown(system, weekend, "WeekendTitle", textOf(system, text(system, "Title"), kFont), 220, 10, 400, 20);
+    LoGroup* weekend = ingameSamplePage(system, root, "RaceWeekendPage", "ActivateRaceWeekend");
+    shown(system, weekend, "CircuitTitle", ingameSampleTextOf(system, ingameSampleText(system, "Circuit"), kIngameSampleFont), 20, 10, 200, 20);
+    shown(system, weekend, "WeekendTitle", ingameSampleTextOf(system, ingameSampleText(system, "Title"), kIngameSampleFont), 220, 10, 400, 20);
     // The lists and their headers stand below the logo a saved picture
     // carries at the top right and its address line (down to y 80), so the
     // times' header reads clear of it on every screenshot.
     constexpr float kListsTop = 110.0f;
-    shown(system, weekend, "ResultsTitleShown", textOf(system, text(system, "ResultsShow"), kFont), 230,
+    shown(system, weekend, "ResultsTitleShown", ingameSampleTextOf(system, ingameSampleText(system, "ResultsShow"), kIngameSampleFont), 230,
           kListsTop - 24.0f, 200, 20);
-    shown(system, weekend, "TimeScoreTitle", textOf(system, text(system, "TimeScore"), kFont), 530, kListsTop - 24.0f,
+    shown(system, weekend, "TimeScoreTitle", ingameSampleTextOf(system, ingameSampleText(system, "TimeScore"), kIngameSampleFont), 530, kListsTop - 24.0f,
           100, 20);
-    shown(system, weekend, "NextHeat", textOf(system, text(system, "Heat"), kFont), 20, 196, 180, 20);
+    shown(system, weekend, "NextHeat", ingameSampleTextOf(system, ingameSampleText(system, "Heat"), kIngameSampleFont), 20, 196, 180, 20);
     enabledCall(system, weekend, "TestRun", "Test run", "EnableTestRun");
     enabledCall(system, weekend, "TimeQualifing", "Qualifying", "EnableTimeQualifing");
     enabledCall(system, weekend, "Shootout", "Shoot-out", "EnableShootout");
@@ -387,13 +387,13 @@ void weekendMenu(MeSystem* system, LoGroup* root)
     // Proceed ends the weekend; while races are left it asks first, as
     // they are scored without the player.
     auto* ask = new AcOpenDialogVariable(system);
-    *ask->GetTitleRef() = ownText(system, "End weekend?");
-    *ask->GetTextRef() = ownText(system, "Skipped races: you last.");
+    *ask->GetTitleRef() = ingameSampleOwnText(system, "End weekend?");
+    *ask->GetTextRef() = ingameSampleOwnText(system, "Skipped races: you last.");
     *ask->GetYesRef() = AcObjectRef(new AcCallFunction(system, system->Objects().FindFunction("Proceed")));
     *ask->GetVariableRef() = word(system, "ProceedAsks");
-    button(system, weekend, "Proceed", textOf(system, ownText(system, "Proceed"), kFont), ask);
-    call(system, weekend, "PrevResults", textOf(system, ownText(system, "<"), kFont));
-    call(system, weekend, "NextResults", textOf(system, ownText(system, ">"), kFont));
+    button(system, weekend, "Proceed", ingameSampleTextOf(system, ingameSampleOwnText(system, "Proceed"), kIngameSampleFont), ask);
+    call(system, weekend, "PrevResults", ingameSampleTextOf(system, ingameSampleOwnText(system, "<"), kIngameSampleFont));
+    call(system, weekend, "NextResults", ingameSampleTextOf(system, ingameSampleOwnText(system, ">"), kIngameSampleFont));
     list(system, weekend, "Positions", words(system, "PositionsList"), 230, 30, kListsTop);
     list(system, weekend, "Drivers", texts(system, "DriverList"), 270, 250, kListsTop);
     list(system, weekend, "MiscTimes", texts(system, "MiscTimesList"), 530, 100, kListsTop);
@@ -404,36 +404,36 @@ void weekendMenu(MeSystem* system, LoGroup* root)
 
 void infoPages(MeSystem* system, LoGroup* root)
 {
-    LoGroup* results = page(system, root, "ResultsPage", "ActivateResults");
+    LoGroup* results = ingameSamplePage(system, root, "ResultsPage", "ActivateResults");
     // Below the display's logos at the top: ten rows of the session's
     // times, each row's own, its gap to the first and its best lap.
     constexpr float kTop = 96.0f, kRows = kTop + 24.0f;
-    shown(system, results, "ResultsHeading", textOf(system, text(system, "ResultsTitle"), kFont), 150, kTop, 200, 20);
+    shown(system, results, "ResultsHeading", ingameSampleTextOf(system, ingameSampleText(system, "ResultsTitle"), kIngameSampleFont), 150, kTop, 200, 20);
     list(system, results, "ResultPositions", words(system, "PositionsList"), 150, 30, kRows, kSmall, 10.0f);
     list(system, results, "ResultDrivers", texts(system, "DriverList"), 185, 180, kRows, kSmall, 10.0f);
-    label(system, results, "ResultTotalCaption", "Time", 370, kTop, 80);
+    ingameSampleLabel(system, results, "ResultTotalCaption", "Time", 370, kTop, 80);
     timeList(system, results, "ResultTotals", "TotalTimesList", 370, 80, kRows);
-    label(system, results, "ResultTimesCaption", "Gap", 455, kTop, 85);
-    list(system, results, "ResultTimes", texts(system, "MiscTimesList"), 455, 85, kRows, kFont, 10.0f);
-    label(system, results, "ResultBestLapsCaption", "Best lap", 545, kTop, 80);
+    ingameSampleLabel(system, results, "ResultTimesCaption", "Gap", 455, kTop, 85);
+    list(system, results, "ResultTimes", texts(system, "MiscTimesList"), 455, 85, kRows, kIngameSampleFont, 10.0f);
+    ingameSampleLabel(system, results, "ResultBestLapsCaption", "Best lap", 545, kTop, 80);
     timeList(system, results, "ResultBestLaps", "BestLapTimesList", 545, 80, kRows);
     darkPanel(system, results, "ResultsPanel", 140, kTop - 10, 495, 16.0f * 10.0f + 44.0f);
 
     // The standings held up over the race: below the lap and the place, on
     // a shade of their own.
-    LoGroup* game = page(system, root, "GameInfoPage", "ActivateGameInfo");
+    LoGroup* game = ingameSamplePage(system, root, "GameInfoPage", "ActivateGameInfo");
     constexpr float kInfoTop = kHudPlaceTop + 74.0f;
     list(system, game, "InfoPositions", words(system, "PositionsList"), 400, 30, kInfoTop);
     list(system, game, "InfoDrivers", texts(system, "DriverList"), 440, 190, kInfoTop);
     darkPanel(system, game, "InfoPanel", 394, kInfoTop - 6, 242, 16.0f * 19.0f + 12.0f, kHudShade);
 
-    LoGroup* stat = page(system, root, "InfoStatPage", "ActivateInfoStat");
+    LoGroup* stat = ingameSamplePage(system, root, "InfoStatPage", "ActivateInfoStat");
     const char* const statNames[] = {"FPS", "AFPS", "Wheel", "Throttle", "Brakes"};
     for (uint32_t i = 0; i < 5; ++i) {
-        label(system, stat, (std::string(statNames[i]) + "Caption").c_str(), statNames[i], 20, 240 + 20.0f * float(i),
+        ingameSampleLabel(system, stat, (std::string(statNames[i]) + "Caption").c_str(), statNames[i], 20, 240 + 20.0f * float(i),
               100);
-        DaObjectRef value = i < 2 ? word(system, statNames[i]) : text(system, statNames[i]);
-        shown(system, stat, (std::string(statNames[i]) + "Value").c_str(), textOf(system, value, kFont), 120,
+        DaObjectRef value = i < 2 ? word(system, statNames[i]) : ingameSampleText(system, statNames[i]);
+        shown(system, stat, (std::string(statNames[i]) + "Value").c_str(), ingameSampleTextOf(system, value, kIngameSampleFont), 120,
               240 + 20.0f * float(i), 80, 20);
     }
     // The gap table (from a crossing of the line to the next sector line,
@@ -441,37 +441,37 @@ void infoPages(MeSystem* system, LoGroup* root)
     // back, each with its place, whole name and gap. Its own place is at the
     // top between the times and the lap and place, above the signs, on a
     // shade of its own; its rows are the table's, never the standings'.
-    LoGroup* gap = page(system, root, "GapPage", "NDiffTimes");
+    LoGroup* gap = ingameSamplePage(system, root, "GapPage", "NDiffTimes");
     constexpr float kGapTop = 6.0f, kGapRows = float(HUD_GAP_ENTRIES);
     list(system, gap, "GapPositions", words(system, "DiffPositions"), 226, 26, kGapTop, kSmall, kGapRows,
          "NDiffTimes");
     list(system, gap, "GapNames", texts(system, "DiffNames"), 254, 124, kGapTop, kSmall, kGapRows, "NDiffTimes");
-    list(system, gap, "GapTimes", texts(system, "MiscTimesList"), 380, 80, kGapTop, kFont, kGapRows, "NDiffTimes");
+    list(system, gap, "GapTimes", texts(system, "MiscTimesList"), 380, 80, kGapTop, kIngameSampleFont, kGapRows, "NDiffTimes");
     darkPanel(system, gap, "GapPanel", 220, 0, 242, kGapTop + 16.0f * kGapRows + 4.0f, kHudShade);
 
-    LoGroup* network = page(system, root, "NetworkPage", "ActivateNetworkStatus");
+    LoGroup* network = ingameSamplePage(system, root, "NetworkPage", "ActivateNetworkStatus");
     const char* const netNames[] = {"Ping", "PacketLosses", "Multiple", "OutOfOrder", "Prediction", "Rate", "Predict",
                                     "SendBandwidth", "ReceiveBandwidth", "TotalBandwidth"};
     const char* const netWords[] = {"Ping", "Losses", "Multiple", "Out of order", "Prediction", "Rate", "Predict",
                                     "Sent", "Received", "Total"};
     for (uint32_t i = 0; i < 10; ++i) {
         const bool number = i == 0 || i == 5 || i == 6;
-        label(system, network, (std::string(netNames[i]) + "Caption").c_str(), netWords[i], 330, 240 + 20.0f * float(i),
+        ingameSampleLabel(system, network, (std::string(netNames[i]) + "Caption").c_str(), netWords[i], 330, 240 + 20.0f * float(i),
               150);
         shown(system, network, (std::string(netNames[i]) + "Value").c_str(),
-              textOf(system, number ? word(system, netNames[i]) : text(system, netNames[i]), kFont), 480,
+              ingameSampleTextOf(system, number ? word(system, netNames[i]) : ingameSampleText(system, netNames[i]), kIngameSampleFont), 480,
               240 + 20.0f * float(i), 140, 20);
     }
 
-    LoGroup* chat = page(system, root, "ChatPage", "ActivateChat");
+    LoGroup* chat = ingameSamplePage(system, root, "ChatPage", "ActivateChat");
     // Right of the lower left corner a saved picture's imprint covers.
-    shown(system, chat, "ChatLine", textOf(system, text(system, "Chat"), kSmall), 270, 450, 350, 16);
+    shown(system, chat, "ChatLine", ingameSampleTextOf(system, ingameSampleText(system, "Chat"), kSmall), 270, 450, 350, 16);
     shown(system, chat, "ChatLines",
           GrObjectRef(new GrListVrax(system, texts(system, "ChatHistory"), DaObjectRef(), 16.0f, kSmall)), 270, 360,
           350, 80);
 
-    LoGroup* proceed = page(system, root, "ProceedPage", "ActivateProceedText");
-    label(system, proceed, "ProceedText", "Press Enter", 260, 420, 160);
+    LoGroup* proceed = ingameSamplePage(system, root, "ProceedPage", "ActivateProceedText");
+    ingameSampleLabel(system, proceed, "ProceedText", "Press Enter", 260, 420, 160);
 }
 
 void buildScreen(MeSystem* system)
@@ -537,8 +537,8 @@ bool fe_SampleIngameButton(const char* name, float* x, float* y)
     const Placed* at = name ? placed(name) : nullptr;
     if (!at || !x || !y)
         return false;
-    *x = at->x + kButtonWidth / 2.0f;
-    *y = at->y + kButtonHeight / 2.0f;
+    *x = at->x + kIngameSampleButtonWidth / 2.0f;
+    *y = at->y + kIngameSampleButtonHeight / 2.0f;
     return true;
 }
 
@@ -546,7 +546,7 @@ std::vector<PackageMember> fe_SampleIngameMembers()
 {
     const bool registered = MeClass::GetFirst() != nullptr;
     fe_RegisterClasses();
-    std::vector<PackageMember> members = widgets_SampleScreenMembers(kFolder, buildScreen);
+    std::vector<PackageMember> members = widgets_SampleScreenMembers(kIngameSampleFolder, buildScreen);
     if (!registered)
         MeClass::DestroyRegistry();
     if (members.empty())

@@ -29,13 +29,13 @@
 
 namespace {
 
-const char kFolder[] = "Data\\Menu\\Data\\Main\\";
-const char kFont[] = "normal";
+const char kMainMenuSampleFolder[] = "Data\\Menu\\Data\\Main\\";
+const char kMainMenuSampleFont[] = "normal";
 // The function buttons: a column in "MainFrame", which lies below the title.
 const float kMainFrameTop = 40.0f;
 // Thirteen of them end above the imprint at the lower left.
 const float kButtonLeft = 20.0f, kButtonTop = 10.0f, kButtonPitch = 26.0f;
-const float kButtonWidth = 240.0f, kButtonHeight = 22.0f;
+const float kMainMenuSampleButtonWidth = 240.0f, kMainMenuSampleButtonHeight = 22.0f;
 // The car, track, race and options pages' own places begin here; each
 // page's panel (kPagePanelHeight) closes below its last row with a line
 // 12 above its bottom, the label's row under it.
@@ -45,7 +45,7 @@ const float kPageInnerBottom = kPagePanelTop + kPagePanelHeight - 14.0f;
 // The car page's strip buttons: the last row, clear of the panel's line,
 // between the title menu's function column and its page column (which
 // lie under the page).
-const float kCarButtonsTop = kPageInnerBottom - 4.0f - kButtonHeight;
+const float kCarButtonsTop = kPageInnerBottom - 4.0f - kMainMenuSampleButtonHeight;
 const float kNewCarsLeft = 270.0f, kNewCarsWidth = 124.0f, kScrollLeft = 400.0f;
 // The race page's rows, so that its ninth and the championship's name
 // end above the line.
@@ -62,25 +62,25 @@ const char* const kLabels[FE_MAIN_FUNCTIONS] = {
     "Multiplayer",     "VRAX class",       "ZID class",       "Wheel defaults",    "Set-up defaults",
     "Difficulty defaults", "Graphics defaults", "Sound defaults"};
 
-DaObjectRef ownText(MeSystem* system, const char* text) { return DaObjectRef(new DaString(system, text, nullptr)); }
+DaObjectRef mainMenuSampleOwnText(MeSystem* system, const char* text) { return DaObjectRef(new DaString(system, text, nullptr)); }
 
 // A variable record that loads as the screen's own of that name.
-template <class V> DaObjectRef named(MeSystem* system, const char* name)
+template <class V> DaObjectRef mainMenuSampleNamed(MeSystem* system, const char* name)
 {
     return DaObjectRef(new V(system, nullptr, name));
 }
 
 // A button with a plain label in the standard look, running its actions.
 MeButton* button(MeSystem* system, LoGroup* group, const char* name, const char* label, AcObject* action, float x,
-                 float y, float width = kButtonWidth)
+                 float y, float width = kMainMenuSampleButtonWidth)
 {
-    return sample_Button(system, group, name, label, action, x, y, width, kButtonHeight);
+    return sample_Button(system, group, name, label, action, x, y, width, kMainMenuSampleButtonHeight);
 }
 
 void label(MeSystem* system, LoGroup* group, const char* name, const char* text, float x, float y,
            float width = kCaptionWidth)
 {
-    sample_Place(system, group, new MeVisual(system, width, 20.0f, GrObjectRef(new GrText(system, ownText(system, text), kFont))),
+    sample_Place(system, group, new MeVisual(system, width, 20.0f, GrObjectRef(new GrText(system, mainMenuSampleOwnText(system, text), kMainMenuSampleFont))),
           name, x, y);
 }
 
@@ -92,11 +92,11 @@ void setting(MeSystem* system, LoGroup* group, const char* variable, const char*
 {
     const std::string base(variable);
     label(system, group, (base + "Label").c_str(), caption, kCaptionLeft, y);
-    DaObjectRef shown = shownName ? named<DaString>(system, shownName) : named<V>(system, variable);
-    sample_Place(system, group, new MeVisual(system, kValueWidth, 20.0f, GrObjectRef(new GrText(system, shown, kFont))),
+    DaObjectRef shown = shownName ? mainMenuSampleNamed<DaString>(system, shownName) : mainMenuSampleNamed<V>(system, variable);
+    sample_Place(system, group, new MeVisual(system, kValueWidth, 20.0f, GrObjectRef(new GrText(system, shown, kMainMenuSampleFont))),
           (base + "Value").c_str(), kValueLeft, y);
     sample_Place(system, group,
-          new MeSlider(system, kSliderWidth, 16.0f, named<V>(system, variable), minimum, maximum, 1.0f, true),
+          new MeSlider(system, kSliderWidth, 16.0f, mainMenuSampleNamed<V>(system, variable), minimum, maximum, 1.0f, true),
           (base + "Slider").c_str(), kSliderLeft, y + 2.0f);
 }
 
@@ -111,7 +111,7 @@ void seasonLines(MeSystem* system, LoGroup* group, const char* name)
         const std::string variable = "SeasonResult" + std::to_string(line);
         sample_Place(system, group,
                      new MeVisual(system, kClosingLineWidth, 20.0f,
-                                  GrObjectRef(new GrText(system, named<DaString>(system, variable.c_str()), kFont))),
+                                  GrObjectRef(new GrText(system, mainMenuSampleNamed<DaString>(system, variable.c_str()), kMainMenuSampleFont))),
                      (name + std::to_string(line)).c_str(), kClosingLinesLeft,
                      kClosingLinesTop + kClosingLinePitch * float(line - 1));
     }
@@ -120,7 +120,7 @@ void seasonLines(MeSystem* system, LoGroup* group, const char* name)
 MeVisual* picture(MeSystem* system, LoGroup* group, const char* name, const char* file, float x, float y, float width,
                   float height)
 {
-    auto* shown = new GrPicture(system, ownText(system, file));
+    auto* shown = new GrPicture(system, mainMenuSampleOwnText(system, file));
     shown->SetScale(1);
     return sample_Place(system, group, new MeVisual(system, width, height, GrObjectRef(shown)), name, x, y);
 }
@@ -151,8 +151,8 @@ const char* const kClassTold[2] = {"Your car is of the VRAX class", "A ZID car, 
 void tellAfter(MeSystem* system, AcObject* action, const char* title, const char* told)
 {
     auto* message = new AcShowMessage(system);
-    *message->GetTitleRef() = ownText(system, title);
-    *message->GetTextRef() = ownText(system, told);
+    *message->GetTitleRef() = mainMenuSampleOwnText(system, title);
+    *message->GetTextRef() = mainMenuSampleOwnText(system, told);
     *action->GetNextRef() = AcObjectRef(message);
 }
 
@@ -169,10 +169,10 @@ const float kQuitLeft = 560.0f, kQuitTop = 440.0f, kQuitWidth = 64.0f, kQuitHeig
 void quitButton(MeSystem* system, LoGroup* group)
 {
     auto* ask = new AcOpenDialog(system);
-    *ask->GetTitleRef() = ownText(system, "Quit VRAX 2?");
-    *ask->GetTextRef() = ownText(system, "Your settings are saved.");
+    *ask->GetTitleRef() = mainMenuSampleOwnText(system, "Quit VRAX 2?");
+    *ask->GetTextRef() = mainMenuSampleOwnText(system, "Your settings are saved.");
     *ask->GetYesRef() = AcObjectRef(new AcQuit(system));
-    auto* text = new GrText(system, ownText(system, "Quit"), 1, kFont);
+    auto* text = new GrText(system, mainMenuSampleOwnText(system, "Quit"), 1, kMainMenuSampleFont);
     *text->GetEffectRef() = FxObjectRef(new FxStandardButton(system));
     auto* quit = sample_Place(system, group, new MeButton(system, kQuitWidth, kQuitHeight, GrObjectRef(text)), "Quit",
                               kQuitLeft, kQuitTop);
@@ -190,7 +190,7 @@ void panel(MeSystem* system, LoGroup* group, const char* name, const char* label
     auto* bar = sample_Place(system, group, new MeBarVrax(system, width, height), name, x, y);
     bar->SetLines(BARVRAX_LINE_TOP | BARVRAX_LINE_BOTTOM | BARVRAX_LINE_LEFT | BARVRAX_LINE_RIGHT);
     bar->SetLabelPosition(corner);
-    bar->SetGraphical(GrObjectRef(new GrText(system, ownText(system, label), "small")));
+    bar->SetGraphical(GrObjectRef(new GrText(system, mainMenuSampleOwnText(system, label), "small")));
 }
 
 // The title menu's two columns (the page column with room for eight
@@ -198,9 +198,9 @@ void panel(MeSystem* system, LoGroup* group, const char* name, const char* label
 // controls begin right at the frame's top.
 void panels(MeSystem* system, LoGroup* mainGroup, LoGroup* const* pages, uint32_t count)
 {
-    const float functionsBottom = kButtonTop + kButtonPitch * float(FE_MAIN_FUNCTIONS - 1) + kButtonHeight;
+    const float functionsBottom = kButtonTop + kButtonPitch * float(FE_MAIN_FUNCTIONS - 1) + kMainMenuSampleButtonHeight;
     panel(system, mainGroup, "FunctionPanel", "Race", BARVRAX_LOWER_LEFT, kButtonLeft - 10.0f, 4.0f,
-          kButtonWidth + 20.0f, functionsBottom + 12.0f);
+          kMainMenuSampleButtonWidth + 20.0f, functionsBottom + 12.0f);
     // Its line under the last (ninth) page button.
     const float pagesBottom = fe_SamplePageY(8) + FE_SAMPLE_PAGE_HEIGHT;
     const float pagePanelTop = FE_SAMPLE_PAGE_TOP - 6.0f;
@@ -213,7 +213,7 @@ void panels(MeSystem* system, LoGroup* mainGroup, LoGroup* const* pages, uint32_
     }
 }
 
-void buildScreen(MeSystem* system, uint32_t trackCount)
+void mainMenuSampleBuildScreen(MeSystem* system, uint32_t trackCount)
 {
     for (const MainMenuFunctionEntry& entry : kMainMenuFunctions)
         system->Objects().AddFunction(ObjectRef(new MeFunction(entry.name)));
@@ -309,7 +309,7 @@ void buildScreen(MeSystem* system, uint32_t trackCount)
     setting<DaUL>(system, race, "AiPhysics", "Driver physics", 0.0f, 1.0f, kPageTop + 10.0f + kRacePitch * 7.0f,
                   "AiPhysicsName");
     setting<DaUL>(system, race, "Damage", "Damage", 0.0f, 2.0f, kPageTop + 10.0f + kRacePitch * 8.0f, "DamageName");
-    sample_Place(system, race, new MeVisual(system, 200.0f, 20.0f, GrObjectRef(new GrText(system, named<DaString>(system, "ChampName"), kFont))),
+    sample_Place(system, race, new MeVisual(system, 200.0f, 20.0f, GrObjectRef(new GrText(system, mainMenuSampleNamed<DaString>(system, "ChampName"), kMainMenuSampleFont))),
           "ChampNameValue", 220.0f, kPageTop + 10.0f + kRacePitch * 9.0f);
 
     // Options page: a page for each kind of setting.
@@ -367,8 +367,8 @@ AcObject* fe_SampleAskFirst(MeSystem* system, const char* title, const char* que
 {
     tellAfter(system, call, title, told);
     auto* ask = new AcOpenDialog(system);
-    *ask->GetTitleRef() = ownText(system, title);
-    *ask->GetTextRef() = ownText(system, question);
+    *ask->GetTitleRef() = mainMenuSampleOwnText(system, title);
+    *ask->GetTextRef() = mainMenuSampleOwnText(system, question);
     *ask->GetYesRef() = AcObjectRef(call);
     return ask;
 }
@@ -382,7 +382,7 @@ MeButton* fe_SamplePageBack(MeSystem* system, LoGroup* page, const char* name, A
 std::vector<PackageMember> fe_SampleMainMembers(uint32_t trackCount)
 {
     std::vector<PackageMember> members =
-        fe_SampleScreenMembers(kFolder, [trackCount](MeSystem* system) { buildScreen(system, trackCount); });
+        fe_SampleScreenMembers(kMainMenuSampleFolder, [trackCount](MeSystem* system) { mainMenuSampleBuildScreen(system, trackCount); });
     if (members.empty())
         return members;
     bool made = true;
@@ -407,8 +407,8 @@ bool fe_SampleMainButtonCentre(uint32_t function, float* x, float* y)
 {
     if (function >= FE_MAIN_FUNCTIONS || !x || !y)
         return false;
-    *x = kButtonLeft + kButtonWidth / 2.0f;
-    *y = kMainFrameTop + kButtonTop + kButtonPitch * float(function) + kButtonHeight / 2.0f;
+    *x = kButtonLeft + kMainMenuSampleButtonWidth / 2.0f;
+    *y = kMainFrameTop + kButtonTop + kButtonPitch * float(function) + kMainMenuSampleButtonHeight / 2.0f;
     return true;
 }
 

@@ -55,7 +55,7 @@ void MenuScreen::ResetPointerState() { g_pointer = PointerState{}; }
 
 namespace {
 
-bool quitAsked(const PlayerControl& record) { return record.values[MENUKEY_QUIT] > GINPUT_ON_LEVEL; }
+bool menuInputQuitAsked(const PlayerControl& record) { return record.values[MENUKEY_QUIT] > GINPUT_ON_LEVEL; }
 
 uint32_t held(uint32_t action) { return ginput_ActionHeld(action, nullptr); }
 uint32_t pressed(uint32_t action) { return ginput_ActionPressed(action, nullptr); }
@@ -71,19 +71,19 @@ uint32_t MenuScreen::InputStep(float seconds)
     bool quit = false;
     const PlayerControl* active = ginput_GetActive();
     if (active)
-        quit = quitAsked(*active);
+        quit = menuInputQuitAsked(*active);
     bool human = false;
     for (uint32_t i = 0; i < race_PlayerCount() && !quit; ++i) {
         if (r.Cars[i].playerType != PHY_PLAYER_HUMAN)
             continue;
         human = true;
-        quit = quitAsked(r.Cars[i].input.control);
+        quit = menuInputQuitAsked(r.Cars[i].input.control);
     }
     // A race without a player (a replay of computer cars only) reads the
     // devices into the spare record: its quit keys end the race as a
     // player's would, or nothing would.
     if (!quit && !human && !active)
-        quit = quitAsked(*ginput_Spare());
+        quit = menuInputQuitAsked(*ginput_Spare());
     if (quit)
         r.State |= STATE_QUIT;
     if (r.State & STATE_QUIT)

@@ -55,7 +55,7 @@ PictureCacheEntry* g_pictures = nullptr;
 // each reported once.
 std::vector<std::string> g_refusedPictures;
 
-uint8_t colourByte(float v)
+uint8_t menuScreenColourByte(float v)
 {
     // Truncated, as the record's floats are 0..1 once clamped; NaN is 0.
     if (!(v > 0.0f))
@@ -65,12 +65,12 @@ uint8_t colourByte(float v)
 
 GFX_COLOUR colourOf(const MeRectRecord* rect)
 {
-    return GFX_COLOUR{colourByte(rect->colour[0]), colourByte(rect->colour[1]), colourByte(rect->colour[2]),
-                      colourByte(rect->colour[3])};
+    return GFX_COLOUR{menuScreenColourByte(rect->colour[0]), menuScreenColourByte(rect->colour[1]), menuScreenColourByte(rect->colour[2]),
+                      menuScreenColourByte(rect->colour[3])};
 }
 
 // A logical position for the 16-bit fields of the 2D back end.
-int16_t place(float v)
+int16_t menuScreenPlace(float v)
 {
     if (!(v == v))
         return 0;
@@ -87,7 +87,7 @@ uint16_t size16(float v)
 uint32_t alignOf(const MeRectRecord* rect) { return (rect->flags >> 8) & 0xFF; }
 bool scaledToRect(const MeRectRecord* rect) { return (rect->flags & 0xFF) != 0; }
 
-bool named(const char* font, const char* name) { return font && std::strcmp(font, name) == 0; }
+bool menuScreenNamed(const char* font, const char* name) { return font && std::strcmp(font, name) == 0; }
 
 // The glyph texts of the digital fonts and their spacing.
 struct DigitalGlyph {
@@ -268,15 +268,15 @@ MenuScreen::~MenuScreen()
 
 uint32_t MenuDrawDevice::GameFontOf(const char* font)
 {
-    if (named(font, "system") || named(font, "small"))
+    if (menuScreenNamed(font, "system") || menuScreenNamed(font, "small"))
         return GAME_FONT_SMALL;
-    if (named(font, "normal"))
+    if (menuScreenNamed(font, "normal"))
         return GAME_FONT_NORMAL;
-    if (named(font, "digital big"))
+    if (menuScreenNamed(font, "digital big"))
         return GAME_FONT_DIGITAL_BIG;
-    if (named(font, "digital medium"))
+    if (menuScreenNamed(font, "digital medium"))
         return GAME_FONT_DIGITAL_MEDIUM;
-    if (named(font, "digital small"))
+    if (menuScreenNamed(font, "digital small"))
         return GAME_FONT_DIGITAL_SMALL;
     return 0;
 }
@@ -285,8 +285,8 @@ bool MenuDrawDevice::DeviceDrawRect(const MeRectRecord* rect)
 {
     if (!rect)
         return false;
-    const int16_t left = place(rect->left), top = place(rect->top);
-    const int16_t right = place(rect->left + rect->width), bottom = place(rect->top + rect->height);
+    const int16_t left = menuScreenPlace(rect->left), top = menuScreenPlace(rect->top);
+    const int16_t right = menuScreenPlace(rect->left + rect->width), bottom = menuScreenPlace(rect->top + rect->height);
     const GFX_POINT16 corners[4] = {{left, top}, {right, top}, {right, bottom}, {left, bottom}};
     const GFX_COLOUR colour = colourOf(rect);
     gfx_Polygon4DrawPlatform(corners, &colour, m_drawLayer);
@@ -332,7 +332,7 @@ bool MenuDrawDevice::printWide(const char16_t* wide, const MeRectRecord* rect, u
             x = *penX + rect->width - float(width);
     }
     if (width > 0 && height > 0) {
-        FONT_STATE state{m_drawLayer, 0, uint16_t(place(x)), uint16_t(place(penY)), FONT_ALIGN_LEFT, 0, uint16_t(font)};
+        FONT_STATE state{m_drawLayer, 0, uint16_t(menuScreenPlace(x)), uint16_t(menuScreenPlace(penY)), FONT_ALIGN_LEFT, 0, uint16_t(font)};
         const GFX_COLOUR colour = colourOf(rect);
         font_PrintW(&state, wide, &colour);
         if (drawn && top != 0xFFFF && !scaledToRect(rect)) {
@@ -347,7 +347,7 @@ bool MenuDrawDevice::DeviceDrawText(const char* text, const char* font, const Me
 {
     if (!text || !rect)
         return false;
-    if (named(font, "digital small") || named(font, "digital medium"))
+    if (menuScreenNamed(font, "digital small") || menuScreenNamed(font, "digital medium"))
         return DrawDigitalText(text, font, rect);
     const uint32_t game = GameFontOf(font);
     if (game == 0)
@@ -449,8 +449,8 @@ bool MenuDrawDevice::DrawDigitalText(const char* text, const char* font, const M
 {
     if (!text || !rect)
         return false;
-    const bool small = named(font, "digital small");
-    if (!small && !named(font, "digital medium"))
+    const bool small = menuScreenNamed(font, "digital small");
+    if (!small && !menuScreenNamed(font, "digital medium"))
         return false;
     const uint32_t game = small ? GAME_FONT_DIGITAL_SMALL : GAME_FONT_DIGITAL_MEDIUM;
     float penX = rect->left;
@@ -471,11 +471,11 @@ bool MenuDrawDevice::DrawDigitalText(const char* text, const char* font, const M
         const int16_t* spacing = small ? glyph->small : glyph->medium;
         penX += float(spacing[0]);
         if (FONT_HANDLE_PC* handle = menu_TextGet(game, glyph->id)) {
-            FONT_STATE state{m_drawLayer, 0, uint16_t(place(penX)), uint16_t(place(penY)), FONT_ALIGN_LEFT, 0,
+            FONT_STATE state{m_drawLayer, 0, uint16_t(menuScreenPlace(penX)), uint16_t(menuScreenPlace(penY)), FONT_ALIGN_LEFT, 0,
                              uint16_t(game)};
             font_TextDisplayPlatform(&handle, &state, &colour);
             float left, top, right, bottom;
-            if (g_textObserver && inkBox(*handle, float(place(penX)), float(place(penY)), &left, &top, &right, &bottom))
+            if (g_textObserver && inkBox(*handle, float(menuScreenPlace(penX)), float(menuScreenPlace(penY)), &left, &top, &right, &bottom))
                 widenDrawn(drawn, left, top, right, bottom);
         }
         penX += float(spacing[1]);
@@ -515,8 +515,8 @@ bool MenuDrawDevice::DeviceDrawPicture(const char* picture, const MeRectRecord* 
         return false;
     GFX_SPRITE sprite{};
     sprite.layer = m_drawLayer;
-    sprite.x = place(rect->left);
-    sprite.y = place(rect->top);
+    sprite.x = menuScreenPlace(rect->left);
+    sprite.y = menuScreenPlace(rect->top);
     if (scaledToRect(rect)) {
         sprite.width = size16(rect->width);
         sprite.height = size16(rect->height);

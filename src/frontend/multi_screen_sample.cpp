@@ -25,13 +25,13 @@
 
 namespace {
 
-const char kFolder[] = "Data\\Menu\\Data\\Multi\\";
+const char kMultiScreenSampleFolder[] = "Data\\Menu\\Data\\Multi\\";
 constexpr float kRow = 18.0f; // score rows
 
-DaObjectRef ownText(MeSystem* system, const char* text) { return DaObjectRef(new DaString(system, text, nullptr)); }
+DaObjectRef multiScreenSampleOwnText(MeSystem* system, const char* text) { return DaObjectRef(new DaString(system, text, nullptr)); }
 
 // Variable records that load as the screen's own of that name.
-DaObjectRef named(MeSystem* system, const char* name) { return DaObjectRef(new DaUL(system, nullptr, name)); }
+DaObjectRef multiScreenSampleNamed(MeSystem* system, const char* name) { return DaObjectRef(new DaUL(system, nullptr, name)); }
 // A text code of the screen's ("SID_" and three digits) as the screen sets
 // it on the first track: its record carries the text and a capacity of its
 // length, seven, as the screen's own variable has.
@@ -40,30 +40,30 @@ DaObjectRef namedText(MeSystem* system, const char* name, const char* code)
     return DaObjectRef(new DaString(system, code, name));
 }
 
-GrObjectRef text(MeSystem* system, DaObjectRef variable, const char* font)
+GrObjectRef multiScreenSampleText(MeSystem* system, DaObjectRef variable, const char* font)
 {
     return GrObjectRef(new GrText(system, std::move(variable), font));
 }
 
-void visual(MeSystem* system, LoGroup* group, const char* name, float x, float y, float width, float height,
+void multiScreenSampleVisual(MeSystem* system, LoGroup* group, const char* name, float x, float y, float width, float height,
             GrObjectRef graphical)
 {
     sample_Place(system, group, new MeVisual(system, width, height, std::move(graphical)), name, x, y);
 }
 
-void label(MeSystem* system, LoGroup* group, const char* name, const char* caption, float x, float y)
+void multiScreenSampleLabel(MeSystem* system, LoGroup* group, const char* name, const char* caption, float x, float y)
 {
     // "Brake balance" fills 152 units.
-    visual(system, group, name, x, y, 155.0f, 16.0f, text(system, ownText(system, caption), "small"));
+    multiScreenSampleVisual(system, group, name, x, y, 155.0f, 16.0f, multiScreenSampleText(system, multiScreenSampleOwnText(system, caption), "small"));
 }
 
 // A page: a frame over the screen's top part, drawn only while its flag is set.
-LoGroup* page(MeSystem* system, LoGroup* root, const char* frame, const char* group, const char* title,
+LoGroup* multiScreenSamplePage(MeSystem* system, LoGroup* root, const char* frame, const char* group, const char* title,
               const char* flag)
 {
     LoGroup* inner = sample_NewGroup(system, group, title);
     auto* shown = sample_Place(system, root, new MeFrame(system, 640.0f, 430.0f, LoGroupRef(inner)), frame, 0.0f, 0.0f);
-    *shown->GetEffectRef() = FxObjectRef(new FxCullVariable(system, named(system, flag)));
+    *shown->GetEffectRef() = FxObjectRef(new FxCullVariable(system, multiScreenSampleNamed(system, flag)));
     return inner;
 }
 
@@ -74,25 +74,25 @@ void scoreColumn(MeSystem* system, LoGroup* group, const char* name, DaObject* l
     auto* column = sample_Place(system, group, new MeGraphicalList(system), name, x, 60.0f);
     column->SetSize(width, kRow);
     column->SetStep(0.0f, kRow);
-    *column->GetGraphicalRef() = text(system, DaObjectRef(list), "normal");
-    *column->GetVisibleRef() = named(system, "NDrivers");
-    *column->GetChosenRef() = named(system, "PlayerNumber");
+    *column->GetGraphicalRef() = multiScreenSampleText(system, DaObjectRef(list), "normal");
+    *column->GetVisibleRef() = multiScreenSampleNamed(system, "NDrivers");
+    *column->GetChosenRef() = multiScreenSampleNamed(system, "PlayerNumber");
 }
 
 // A labelled set-up slider, taking input only on the set-up page.
 void setupSlider(MeSystem* system, LoGroup* group, const char* name, const char* caption, DaObjectRef variable,
                  float minimum, float maximum, float x, float y)
 {
-    label(system, group, (std::string(name) + "Label").c_str(), caption, x, y);
+    multiScreenSampleLabel(system, group, (std::string(name) + "Label").c_str(), caption, x, y);
     // The range's first label is centred under the slider's left end: half
     // a label's room (24) keeps it clear of the caption.
     auto* slider = sample_Place(system, group,
                          new MeSliderVrax(system, 96.0f, 12.0f, std::move(variable), minimum, maximum, 1.0f, true),
                          (std::string(name) + "Slider").c_str(), x + 179.0f, y + 2.0f);
-    *slider->GetEnableRef() = named(system, "ActivateSetup");
+    *slider->GetEnableRef() = multiScreenSampleNamed(system, "ActivateSetup");
 }
 
-void buildScreen(MeSystem* system)
+void multiScreenSampleBuildScreen(MeSystem* system)
 {
     system->Objects().AddFunction(ObjectRef(new MeFunction("Show")));
     LoGroup* root = sample_NewGroup(system, "MultiGroup", "Multiplayer");
@@ -100,56 +100,56 @@ void buildScreen(MeSystem* system)
 
     // In front: the Show button and the countdown beside it, clear of the
     // imprint a saved picture carries in the upper right corner.
-    auto* caption = new GrText(system, ownText(system, "Next"), 1, "normal");
+    auto* caption = new GrText(system, multiScreenSampleOwnText(system, "Next"), 1, "normal");
     *caption->GetEffectRef() = FxObjectRef(new FxStandardButton(system));
     auto* show = sample_Place(system, root,
                        new MeButton(system, FE_MULTI_SHOW_WIDTH, FE_MULTI_SHOW_HEIGHT, GrObjectRef(caption)), "Show",
                        FE_MULTI_SHOW_X, FE_MULTI_SHOW_Y);
     *show->GetActionsRef() = AcObjectRef(new AcCallFunction(system, system->Objects().FindFunction("Show")));
-    visual(system, root, "Countdown", 560.0f, 438.0f, 60.0f, 30.0f,
-           text(system, named(system, "MultiCountdown"), "digital medium"));
+    multiScreenSampleVisual(system, root, "Countdown", 560.0f, 438.0f, 60.0f, 30.0f,
+           multiScreenSampleText(system, multiScreenSampleNamed(system, "MultiCountdown"), "digital medium"));
 
     // Score: position, name and points of each driver.
-    LoGroup* score = page(system, root, "ScorePage", "ScoreGroup", "Score", "ActivateScore");
-    visual(system, score, "ScoreTitle", 40.0f, 20.0f, 300.0f, 20.0f, text(system, namedText(system, "TimeScore", "SID_276"), "normal"));
+    LoGroup* score = multiScreenSamplePage(system, root, "ScorePage", "ScoreGroup", "Score", "ActivateScore");
+    multiScreenSampleVisual(system, score, "ScoreTitle", 40.0f, 20.0f, 300.0f, 20.0f, multiScreenSampleText(system, namedText(system, "TimeScore", "SID_276"), "normal"));
     scoreColumn(system, score, "ScorePositions", new DaULArray(system, nullptr, 0, "PositionsList"), 40.0f, 40.0f);
     scoreColumn(system, score, "ScoreDrivers", new DaStringArray(system, nullptr, 0, "DriverList"), 90.0f, 220.0f);
     scoreColumn(system, score, "ScorePoints", new DaStringArray(system, nullptr, 0, "MiscTimesList"), 320.0f, 80.0f);
 
     // Track: its name, its facts and the race's laps.
-    LoGroup* track = page(system, root, "TrackPage", "TrackGroup", "Track", "ActivateTrack");
-    visual(system, track, "TrackName", 40.0f, 20.0f, 300.0f, 20.0f, text(system, namedText(system, "Circuit", "SID_227"), "normal"));
-    visual(system, track, "TrackInfo", 40.0f, 60.0f, 260.0f, 160.0f, GrObjectRef(new GrTrackInfo(system)));
+    LoGroup* track = multiScreenSamplePage(system, root, "TrackPage", "TrackGroup", "Track", "ActivateTrack");
+    multiScreenSampleVisual(system, track, "TrackName", 40.0f, 20.0f, 300.0f, 20.0f, multiScreenSampleText(system, namedText(system, "Circuit", "SID_227"), "normal"));
+    multiScreenSampleVisual(system, track, "TrackInfo", 40.0f, 60.0f, 260.0f, 160.0f, GrObjectRef(new GrTrackInfo(system)));
     // Below the upper right corner a saved picture's imprint covers.
-    label(system, track, "LapsLabel", "Laps", 340.0f, 100.0f);
-    visual(system, track, "LapsValue", 500.0f, 100.0f, 60.0f, 16.0f, text(system, named(system, "NLaps"), "small"));
+    multiScreenSampleLabel(system, track, "LapsLabel", "Laps", 340.0f, 100.0f);
+    multiScreenSampleVisual(system, track, "LapsValue", 500.0f, 100.0f, 60.0f, 16.0f, multiScreenSampleText(system, multiScreenSampleNamed(system, "NLaps"), "small"));
 
     // Car: its facts and the strip of cars that "CarFrameRight" scrolls.
-    LoGroup* car = page(system, root, "CarPage", "CarGroup", "Car", "ActivateCar");
-    visual(system, car, "CarInfo1", 40.0f, 20.0f, 180.0f, 60.0f, GrObjectRef(new GrCarInfo1(system)));
-    visual(system, car, "CarInfo2", 40.0f, 90.0f, 180.0f, 60.0f, GrObjectRef(new GrCarInfo2(system)));
-    visual(system, car, "TeamInfo", 260.0f, 20.0f, 180.0f, 120.0f, GrObjectRef(new GrTeamInfo(system)));
+    LoGroup* car = multiScreenSamplePage(system, root, "CarPage", "CarGroup", "Car", "ActivateCar");
+    multiScreenSampleVisual(system, car, "CarInfo1", 40.0f, 20.0f, 180.0f, 60.0f, GrObjectRef(new GrCarInfo1(system)));
+    multiScreenSampleVisual(system, car, "CarInfo2", 40.0f, 90.0f, 180.0f, 60.0f, GrObjectRef(new GrCarInfo2(system)));
+    multiScreenSampleVisual(system, car, "TeamInfo", 260.0f, 20.0f, 180.0f, 120.0f, GrObjectRef(new GrTeamInfo(system)));
     LoGroup* strip = sample_NewGroup(system, "MultiCarStripGroup", "Cars");
     for (uint32_t i = 0; i < 4; ++i) {
         char name[32], file[32];
         std::snprintf(name, sizeof name, "MultiCarStrip%u", i + 1);
         std::snprintf(file, sizeof file, "CarInfo%u.tga", i + 1);
-        auto* picture = new GrPicture(system, ownText(system, file));
+        auto* picture = new GrPicture(system, multiScreenSampleOwnText(system, file));
         picture->SetScale(1);
-        visual(system, strip, name, 72.0f * float(i), 0.0f, 64.0f, 40.0f, GrObjectRef(picture));
+        multiScreenSampleVisual(system, strip, name, 72.0f * float(i), 0.0f, 64.0f, 40.0f, GrObjectRef(picture));
     }
     auto* carFrame = sample_Place(system, car, new MeFrame(system, 280.0f, 40.0f, LoGroupRef(strip)), "CarFrame", 40.0f, 170.0f);
-    auto* arrow = new GrText(system, ownText(system, ">"), 1, "normal");
+    auto* arrow = new GrText(system, multiScreenSampleOwnText(system, ">"), 1, "normal");
     *arrow->GetEffectRef() = FxObjectRef(new FxStandardButton(system));
     auto* right = sample_Place(system, car, new MeButton(system, 30.0f, 22.0f, GrObjectRef(arrow)), "CarFrameRight", 330.0f,
                         179.0f);
     *right->GetActionsRef() =
         AcObjectRef(new AcScrollFrame(system, carFrame, AC_SCROLL_HORIZONTAL, 72.0f, float(270 * 8)));
-    *right->GetEnableRef() = named(system, "ActivateCar");
+    *right->GetEnableRef() = multiScreenSampleNamed(system, "ActivateCar");
 
     // Set-up: the sliders above the screen's middle, so that the Show
     // button stays the next control straight down from the centre.
-    LoGroup* setup = page(system, root, "SetupPage", "SetupGroup", "Car set-up", "ActivateSetup");
+    LoGroup* setup = multiScreenSamplePage(system, root, "SetupPage", "SetupGroup", "Car set-up", "ActivateSetup");
     struct Slider {
         const char* name;
         const char* caption;
@@ -179,14 +179,14 @@ void buildScreen(MeSystem* system)
     }
 
     // The backdrop lies behind everything.
-    auto* backdrop = new GrPicture(system, ownText(system, "Backgrounds\\Menu01.TGA"));
+    auto* backdrop = new GrPicture(system, multiScreenSampleOwnText(system, "Backgrounds\\Menu01.TGA"));
     backdrop->SetScale(1);
-    visual(system, root, "MultiBackdrop", 0.0f, 0.0f, 640.0f, 480.0f, GrObjectRef(backdrop));
+    multiScreenSampleVisual(system, root, "MultiBackdrop", 0.0f, 0.0f, 640.0f, 480.0f, GrObjectRef(backdrop));
 }
 
 } // namespace
 
 std::vector<PackageMember> fe_SampleMultiMembers()
 {
-    return fe_SampleScreenMembers(kFolder, buildScreen);
+    return fe_SampleScreenMembers(kMultiScreenSampleFolder, multiScreenSampleBuildScreen);
 }

@@ -16,7 +16,7 @@
 
 namespace {
 
-constexpr float kButtonWidth = 160.0f, kButtonHeight = 22.0f;
+constexpr float kOptionsSampleButtonWidth = 160.0f, kOptionsSampleButtonHeight = 22.0f;
 // The note under a page's rows (fourteen at most): what its changes do,
 // and when; beside the page's Back, above the imprint a saved picture
 // carries at the lower left.
@@ -31,7 +31,7 @@ SetupRowsLayout rows()
     return at;
 }
 
-LoGroup* page(MeSystem* system, MeFrame* main, const char* group, const char* description)
+LoGroup* optionsSamplePage(MeSystem* system, MeFrame* main, const char* group, const char* description)
 {
     LoGroup* made = sample_NewGroup(system, group, description);
     fe_SamplePageBack(system, made, (std::string(group) + "Back").c_str(), new AcSetGroup(system, main, nullptr, true));
@@ -103,14 +103,14 @@ void playerPage(MeSystem* system, LoGroup* player)
 
 void fe_SampleOptionsPages(MeSystem* system, MeFrame* main, LoGroup* options)
 {
-    LoGroup* graphics = page(system, main, "GraphicsGroup", "Graphics");
+    LoGroup* graphics = optionsSamplePage(system, main, "GraphicsGroup", "Graphics");
     optionRows(system, graphics, kGraphics, sizeof kGraphics / sizeof kGraphics[0]);
     fe_SampleNote(system, graphics, "GraphicsNote", "VSync at once, the rest from the next race", kNoteX,
                   kNoteY, kNoteWidth);
-    LoGroup* sound = page(system, main, "SoundGroup", "Sound");
+    LoGroup* sound = optionsSamplePage(system, main, "SoundGroup", "Sound");
     optionRows(system, sound, kSound, sizeof kSound / sizeof kSound[0]);
     fe_SampleNote(system, sound, "SoundNote", "Volumes at once, the device next start", kNoteX, kNoteY, kNoteWidth);
-    LoGroup* player = page(system, main, "PlayerGroup", "Player");
+    LoGroup* player = optionsSamplePage(system, main, "PlayerGroup", "Player");
     playerPage(system, player);
     LoGroupRef controls = system->Objects().GetLoadedGroup("ControlsGroup");
 
@@ -128,10 +128,10 @@ void fe_SampleOptionsPages(MeSystem* system, MeFrame* main, LoGroup* options)
     // over one of its buttons; what each opens below them.
     const OptionsPagePlaces& at = kOptionsPage;
     for (uint32_t i = 0; i < 4; ++i) {
-        const float y = at.firstButtonY - 40.0f - kButtonHeight / 2.0f + at.buttonPitch * float(i);
+        const float y = at.firstButtonY - 40.0f - kOptionsSampleButtonHeight / 2.0f + at.buttonPitch * float(i);
         sample_Button(system, options, opens[i].button, opens[i].label,
-                      new AcSetGroup(system, main, opens[i].group, false), at.buttonX - kButtonWidth / 2.0f, y,
-                      kButtonWidth, kButtonHeight);
+                      new AcSetGroup(system, main, opens[i].group, false), at.buttonX - kOptionsSampleButtonWidth / 2.0f, y,
+                      kOptionsSampleButtonWidth, kOptionsSampleButtonHeight);
         fe_SampleNote(system, options, (std::string(opens[i].button) + "Says").c_str(), opens[i].says, 220.0f,
                       FE_SAMPLE_PAGE_CONTENT_TOP + 160.0f + 24.0f * float(i), 400.0f);
     }

@@ -24,20 +24,20 @@ ME_DEFINE_CLASS(AcDeleteReplayNow)
 
 namespace {
 
-struct Row {
+struct ReplayWidgetsRow {
     uint32_t index; // in the recordings list
     std::string text;
 };
 
-std::vector<Row> g_rows;
-int32_t g_selection = -1;
+std::vector<ReplayWidgetsRow> g_rows;
+int32_t g_replayWidgetsSelection = -1;
 FeReplayPlayer g_player = nullptr;
 
-int32_t boundedSelection()
+int32_t replayWidgetsBoundedSelection()
 {
-    if (g_selection < 0 || size_t(g_selection) >= g_rows.size())
-        g_selection = -1;
-    return g_selection;
+    if (g_replayWidgetsSelection < 0 || size_t(g_replayWidgetsSelection) >= g_rows.size())
+        g_replayWidgetsSelection = -1;
+    return g_replayWidgetsSelection;
 }
 
 // Seconds since 1970 as a date and time of day (UTC).
@@ -73,7 +73,7 @@ std::string trackOf(uint32_t trackId)
     return std::string(locationName) + " " + variantName;
 }
 
-DaObjectRef textOf(MeSystem* system, const char* text) { return DaObjectRef(new DaString(system, text, nullptr)); }
+DaObjectRef replayWidgetsTextOf(MeSystem* system, const char* text) { return DaObjectRef(new DaString(system, text, nullptr)); }
 
 // The main menu to leave around a replay.
 MainMenu* menuToLeave()
@@ -84,9 +84,9 @@ MainMenu* menuToLeave()
 
 } // namespace
 
-int32_t fe_ReplaySelection() { return g_selection; }
+int32_t fe_ReplaySelection() { return g_replayWidgetsSelection; }
 
-void fe_SetReplaySelection(int32_t row) { g_selection = row < 0 ? -1 : row; }
+void fe_SetReplaySelection(int32_t row) { g_replayWidgetsSelection = row < 0 ? -1 : row; }
 
 void fe_SetReplayPlayer(FeReplayPlayer player) { g_player = player; }
 
@@ -110,7 +110,7 @@ void fe_ReplayListBuild()
             row += std::string("  ") + player;
         g_rows.push_back({i, std::move(row)});
     }
-    boundedSelection();
+    replayWidgetsBoundedSelection();
 }
 
 uint32_t fe_ReplayListCount() { return uint32_t(g_rows.size()); }
@@ -124,7 +124,7 @@ int32_t fe_ReplayListIndex(uint32_t row) { return row < g_rows.size() ? int32_t(
 // The recordings folder read again, newest first.
 MeReplayList::MeReplayList(MeSystem* system)
     : CursorListBox(system,
-                    {fe_ReplayListBuild, fe_ReplayListCount, fe_ReplayListRow, boundedSelection, fe_SetReplaySelection})
+                    {fe_ReplayListBuild, fe_ReplayListCount, fe_ReplayListRow, replayWidgetsBoundedSelection, fe_SetReplaySelection})
 {
 }
 
@@ -132,7 +132,7 @@ MeReplayList::MeReplayList(MeSystem* system)
 
 bool AcPlayReplay::Run(MeSystem* system, LoEntry*)
 {
-    const int32_t chosen = boundedSelection();
+    const int32_t chosen = replayWidgetsBoundedSelection();
     if (chosen < 0)
         return true;
     fe_MenuTrace("call PlayReplay");
@@ -157,10 +157,10 @@ bool AcPlayReplay::Run(MeSystem* system, LoEntry*)
 
 bool AcDeleteReplay::Run(MeSystem* system, LoEntry*)
 {
-    if (boundedSelection() < 0)
+    if (replayWidgetsBoundedSelection() < 0)
         return true;
-    if (!me_OpenDialog<GameQuestionDialog>(system, 260.0f, 120.0f, textOf(system, FE_TEXT_REPLAY_DELETE_TITLE),
-                                           textOf(system, FE_TEXT_REPLAY_DELETE_QUESTION),
+    if (!me_OpenDialog<GameQuestionDialog>(system, 260.0f, 120.0f, replayWidgetsTextOf(system, FE_TEXT_REPLAY_DELETE_TITLE),
+                                           replayWidgetsTextOf(system, FE_TEXT_REPLAY_DELETE_QUESTION),
                                            AcObjectRef(new AcDeleteReplayNow(system))))
         LOG_WARNING("AcDeleteReplay: the question could not be shown");
     return true;
@@ -168,7 +168,7 @@ bool AcDeleteReplay::Run(MeSystem* system, LoEntry*)
 
 bool AcDeleteReplayNow::Run(MeSystem*, LoEntry*)
 {
-    const int32_t chosen = boundedSelection();
+    const int32_t chosen = replayWidgetsBoundedSelection();
     if (chosen < 0)
         return true;
     const int32_t index = fe_ReplayListIndex(uint32_t(chosen));
@@ -177,6 +177,6 @@ bool AcDeleteReplayNow::Run(MeSystem*, LoEntry*)
         record_Delete(uint32_t(index));
     }
     fe_ReplayListBuild();
-    g_selection = -1;
+    g_replayWidgetsSelection = -1;
     return true;
 }

@@ -22,7 +22,7 @@ float saturate(float v, float low, float high)
     return std::fmin(std::fmax(std::trunc(v), low), high);
 }
 
-uint8_t colourByte(float v) { return uint8_t(saturate(v * 255.0f, 0.0f, 255.0f)); }
+uint8_t responseCurveColourByte(float v) { return uint8_t(saturate(v * 255.0f, 0.0f, 255.0f)); }
 
 } // namespace
 
@@ -42,8 +42,8 @@ bool GrResponseCurve::Paint(MeSystem* system, GrPaintRecord* record, GrPainter* 
                   int16_t(saturate(record->rect[1], -32768.0f, 32767.0f)),
                   uint16_t(saturate(record->rect[2], 0.0f, 65535.0f)),
                   uint16_t(saturate(record->rect[3], 0.0f, 65535.0f))};
-    const GFX_COLOUR curve{colourByte(record->colour[0]), colourByte(record->colour[1]),
-                           colourByte(record->colour[2]), colourByte(record->colour[3])};
+    const GFX_COLOUR curve{responseCurveColourByte(record->colour[0]), responseCurveColourByte(record->colour[1]),
+                           responseCurveColourByte(record->colour[2]), responseCurveColourByte(record->colour[3])};
     const GFX_COLOUR marker{200, 200, 200, 0};
     // The analog bit alone: a value of (nearly) nothing on the curve.
     const uint32_t value = 1;

@@ -19,7 +19,7 @@
 namespace {
 
 // A page of MainFrame with its button in the page column and its Back.
-LoGroup* page(MeSystem* system, MeFrame* main, LoGroup* mainGroup, const char* group, const char* label,
+LoGroup* savedGamesSamplePage(MeSystem* system, MeFrame* main, LoGroup* mainGroup, const char* group, const char* label,
               const char* pageButton, uint32_t row)
 {
     LoGroup* made = sample_NewGroup(system, group, label);
@@ -35,7 +35,7 @@ void fe_SampleSavedGamesPages(MeSystem* system, MeFrame* main, LoGroup* mainGrou
 {
     LoGroupRef setup = system->Objects().GetLoadedGroup("SetupGroup");
     if (!setup) {
-        LoGroup* made = page(system, main, mainGroup, "SetupGroup", "Set-up", "SetupPage", 4);
+        LoGroup* made = savedGamesSamplePage(system, main, mainGroup, "SetupGroup", "Set-up", "SetupPage", 4);
         setup = LoGroupRef(made);
         // The whole set-up: the chassis here, tyres, gearbox and gears on
         // the page its Gears button opens (clear of the title menu's
@@ -54,7 +54,7 @@ void fe_SampleSavedGamesPages(MeSystem* system, MeFrame* main, LoGroup* mainGrou
     sample_Button(system, setup.Get(), "SetupSave", "Save", new AcSaveCarSetup(system), 440.0f, 370.0f, 80.0f, 24.0f);
     sample_Button(system, setup.Get(), "SetupLoad", "Load", new AcLoadCarSetup(system), 530.0f, 370.0f, 80.0f, 24.0f);
 
-    LoGroup* champ = page(system, main, mainGroup, "ChampionshipGroup", "Championship", "ChampionshipPage", 6);
+    LoGroup* champ = savedGamesSamplePage(system, main, mainGroup, "ChampionshipGroup", "Championship", "ChampionshipPage", 6);
     auto* list = sample_Place(system, champ, new MeLoadChamp(system), "ChampList", 40.0f, 100.0f);
     list->SetSize(240.0f, 200.0f);
     sample_Button(system, champ, "ChampLoad", "Load", new AcLoadChamp(system), 300.0f, 100.0f, 80.0f, 24.0f);

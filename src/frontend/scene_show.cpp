@@ -21,16 +21,16 @@ struct ShowState {
     std::string sceneFile;
 };
 
-ShowState g;
+ShowState g_sceneShow;
 
 bool aimCamera(const FeShowView& view)
 {
-    if (!ge_CameraCreate(&g.camera) || !g.camera)
+    if (!ge_CameraCreate(&g_sceneShow.camera) || !g_sceneShow.camera)
         return false;
-    ge_CameraSetCurrent(g.camera);
-    ge_CameraSetFOV(g.camera, view.fov);
-    ge_CameraSetNear(g.camera, 0.2f);
-    ge_CameraSetFar(g.camera, 200.0f);
+    ge_CameraSetCurrent(g_sceneShow.camera);
+    ge_CameraSetFOV(g_sceneShow.camera, view.fov);
+    ge_CameraSetNear(g_sceneShow.camera, 0.2f);
+    ge_CameraSetFar(g_sceneShow.camera, 200.0f);
     GE_VECTOR direction{view.target[0] - view.eye[0], view.target[1] - view.eye[1], view.target[2] - view.eye[2]};
     const float length = std::sqrt(direction.x * direction.x + direction.y * direction.y + direction.z * direction.z);
     if (length <= 0.0f)
@@ -44,21 +44,21 @@ bool aimCamera(const FeShowView& view)
 // The car where its carrier, the scene's first object, stands now.
 void placeCar()
 {
-    SCENE* scene = g.file.scene;
-    if (!g.car || !scene || !scene_ObjectFirst(scene))
+    SCENE* scene = g_sceneShow.file.scene;
+    if (!g_sceneShow.car || !scene || !scene_ObjectFirst(scene))
         return;
     if (const SCENE_OBJECT* carrier = scene_ObjectEvaluate(scene))
-        gfx_CarSetMatrix(&g.car, &carrier->transform);
+        gfx_CarSetMatrix(&g_sceneShow.car, &carrier->transform);
 }
 
 void freeCar()
 {
-    if (g.car) {
-        gfx_CarRemoveFromWorld(&g.world, &g.car);
-        gfx_CarFreeKeepTextures(&g.car);
+    if (g_sceneShow.car) {
+        gfx_CarRemoveFromWorld(&g_sceneShow.world, &g_sceneShow.car);
+        gfx_CarFreeKeepTextures(&g_sceneShow.car);
     }
-    g.car = nullptr;
-    g.carId = FE_SHOW_NO_CAR;
+    g_sceneShow.car = nullptr;
+    g_sceneShow.carId = FE_SHOW_NO_CAR;
 }
 
 } // namespace
@@ -70,17 +70,17 @@ uint32_t fe_ShowOpen(const char* sceneFile, uint32_t carId, const FeShowView& vi
         LOG_NULL_ARG();
         return 0;
     }
-    g.open = true;
-    if (!gfx_WorldCreate(&g.world) || !aimCamera(view) || !gfx_SceneFileLoad(&g.file, sceneFile, g.world)) {
+    g_sceneShow.open = true;
+    if (!gfx_WorldCreate(&g_sceneShow.world) || !aimCamera(view) || !gfx_SceneFileLoad(&g_sceneShow.file, sceneFile, g_sceneShow.world)) {
         LOG_WARNING("The 3D scene could not be shown", sceneFile);
         fe_ShowClose();
         return 0;
     }
-    gfx_WorldSetLight(&g.world, 0, 0.45f, 0.45f, 0.5f);
-    gfx_WorldSetLight(&g.world, 1, 0.9f, 0.9f, 0.85f);
+    gfx_WorldSetLight(&g_sceneShow.world, 0, 0.45f, 0.45f, 0.5f);
+    gfx_WorldSetLight(&g_sceneShow.world, 1, 0.9f, 0.9f, 0.85f);
     ge_CurrentWorldSetLightDirection(-0.4f, -0.8f, 0.45f);
-    g.sceneFile = sceneFile;
-    gfx_TrackSceneSet(g.file.scene);
+    g_sceneShow.sceneFile = sceneFile;
+    gfx_TrackSceneSet(g_sceneShow.file.scene);
     if (carId != FE_SHOW_NO_CAR)
         fe_ShowSetCar(carId);
     fe_ShowStep(0.0);
@@ -89,56 +89,56 @@ uint32_t fe_ShowOpen(const char* sceneFile, uint32_t carId, const FeShowView& vi
 
 void fe_ShowClose()
 {
-    if (!g.open)
+    if (!g_sceneShow.open)
         return;
     freeCar();
-    if (gfx_TrackSceneGet() == g.file.scene)
+    if (gfx_TrackSceneGet() == g_sceneShow.file.scene)
         gfx_TrackSceneSet(nullptr);
-    gfx_SceneFileFree(&g.file);
-    if (g.camera)
-        ge_CameraDelete(g.camera);
+    gfx_SceneFileFree(&g_sceneShow.file);
+    if (g_sceneShow.camera)
+        ge_CameraDelete(g_sceneShow.camera);
     // The world's objects are gone already; the textures stay, since the
     // menu's own pictures are textures of the same display. The next race's
     // clean-up, or the engine's end, takes them.
-    if (g.world)
-        ge_WorldDelete(g.world);
-    g = ShowState{};
+    if (g_sceneShow.world)
+        ge_WorldDelete(g_sceneShow.world);
+    g_sceneShow = ShowState{};
 }
 
-uint32_t fe_ShowIsOpen() { return g.open ? 1 : 0; }
-const char* fe_ShowSceneFile() { return g.sceneFile.c_str(); }
-uint32_t fe_ShowCar() { return g.carId; }
-SCENE* fe_ShowScene() { return g.file.scene; }
+uint32_t fe_ShowIsOpen() { return g_sceneShow.open ? 1 : 0; }
+const char* fe_ShowSceneFile() { return g_sceneShow.sceneFile.c_str(); }
+uint32_t fe_ShowCar() { return g_sceneShow.carId; }
+SCENE* fe_ShowScene() { return g_sceneShow.file.scene; }
 
 uint32_t fe_ShowSetCar(uint32_t carId)
 {
-    if (!g.open)
+    if (!g_sceneShow.open)
         return 0;
     // The models' textures stay loaded until the next race (the menu's own
     // pictures share the display's): a car that looks the same as the one
     // shown is not loaded again, so going through the cars of one model
     // loads nothing.
     const uint64_t key = gfx_CarLookKey(carId);
-    if (g.car && key && key == gfx_CarLookKey(g.carId)) {
-        g.carId = carId;
+    if (g_sceneShow.car && key && key == gfx_CarLookKey(g_sceneShow.carId)) {
+        g_sceneShow.carId = carId;
         placeCar();
         return 1;
     }
     freeCar();
-    if (!gfx_CarLoadPlatform(&g.car, carId, 0, 0, 0) || !gfx_CarPutInWorld(&g.world, &g.car)) {
+    if (!gfx_CarLoadPlatform(&g_sceneShow.car, carId, 0, 0, 0) || !gfx_CarPutInWorld(&g_sceneShow.world, &g_sceneShow.car)) {
         LOG_TRACE();
-        gfx_CarFreeKeepTextures(&g.car);
-        g.car = nullptr;
+        gfx_CarFreeKeepTextures(&g_sceneShow.car);
+        g_sceneShow.car = nullptr;
         return 0;
     }
-    g.carId = carId;
+    g_sceneShow.carId = carId;
     placeCar();
     return 1;
 }
 
 void fe_ShowStep(double seconds)
 {
-    SCENE* scene = g.file.scene;
+    SCENE* scene = g_sceneShow.file.scene;
     if (!scene)
         return;
     const double length = scene_GetLength(scene);

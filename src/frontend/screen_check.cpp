@@ -139,7 +139,7 @@ double luminance(const uint8_t rgb[3])
     return 0.2126 * linear(rgb[0] / 255.0) + 0.7152 * linear(rgb[1] / 255.0) + 0.0722 * linear(rgb[2] / 255.0);
 }
 
-double ratio(double a, double b) { return (std::max(a, b) + 0.05) / (std::min(a, b) + 0.05); }
+double screenCheckRatio(double a, double b) { return (std::max(a, b) + 0.05) / (std::min(a, b) + 0.05); }
 
 } // namespace
 
@@ -176,7 +176,7 @@ double screencheck_Contrast(const ScreenText& t, const ScreenPicture& picture)
     const double background = ring[ring.size() / 2];
     const double darkest = inside[inside.size() / 50], brightest = inside[inside.size() - 1 - inside.size() / 50];
     const double text = brightest - background >= background - darkest ? brightest : darkest;
-    return ratio(text, background);
+    return screenCheckRatio(text, background);
 }
 
 namespace {

@@ -16,19 +16,19 @@
 
 namespace {
 
-const char kFont[] = "small";
+const char kSetupRowsSampleFont[] = "small";
 // The slider's bar in the upper half of a row, its range labels under it.
 constexpr float kSliderHeight = 10.0f, kRowHeight = 20.0f, kCompactHeight = 18.0f, kGap = 5.0f;
 // Between the slider and the value, and between the caption and the
 // slider: room for half a range label (four letters).
 constexpr float kValueGap = 24.0f, kLabelRoom = 24.0f;
 
-DaObjectRef ownText(MeSystem* system, const char* text) { return DaObjectRef(new DaString(system, text, nullptr)); }
+DaObjectRef setupRowsSampleOwnText(MeSystem* system, const char* text) { return DaObjectRef(new DaString(system, text, nullptr)); }
 
 // A variable record that loads as the screen's own of that name.
-DaObjectRef named(MeSystem* system, const char* name) { return DaObjectRef(new DaUL(system, nullptr, name)); }
+DaObjectRef setupRowsSampleNamed(MeSystem* system, const char* name) { return DaObjectRef(new DaUL(system, nullptr, name)); }
 
-struct Row {
+struct SetupRowsSampleRow {
     const char* name;
     const char* caption;
     const char* shortCaption;
@@ -40,17 +40,17 @@ struct Row {
 
 template <const char* Name> DaObject* whole(MeSystem* system) { return new DaUL(system, nullptr, Name); }
 template <const char* Name> DaObject* camber(MeSystem* system) { return new DaCamber(system, nullptr, Name); }
-template <const char* Name> DaObject* ratio(MeSystem* system) { return new DaFloatRound(system, nullptr, 0.01f, Name); }
+template <const char* Name> DaObject* setupRowsSampleRatio(MeSystem* system) { return new DaFloatRound(system, nullptr, 0.01f, Name); }
 
 constexpr char kAntiSpin[] = "AntiSpin", kCamberFront[] = "CamberFront", kCamberRear[] = "CamberRear",
                kRollFront[] = "AntiRollBarFront", kRollRear[] = "AntiRollBarRear", kDampFront[] = "DampersFront",
                kDampRear[] = "DampersRear", kRideFront[] = "RideHeightFront", kRideRear[] = "RideHeightRear",
-               kTyres[] = "TyreType", kGear1[] = "Gear1", kGear2[] = "Gear2", kGear3[] = "Gear3", kGear4[] = "Gear4",
+               kSetupRowsSampleTyres[] = "TyreType", kGear1[] = "Gear1", kGear2[] = "Gear2", kGear3[] = "Gear3", kGear4[] = "Gear4",
                kGear5[] = "Gear5", kGear6[] = "Gear6";
 
 // The set-up's ranges are those its clamp keeps: gear factors 0.8 to 1.2,
 // the brake balance 0 to 2 (1 is even), the steps of each choice.
-const Row kRows[FE_SETUP_ROWS] = {
+const SetupRowsSampleRow kRows[FE_SETUP_ROWS] = {
     {"Brake", "Brake balance", "Brakes", [](MeSystem* s) -> DaObject* { return new DaBreakBalance(s, nullptr, "BrakeBalance"); },
      0.0f, 2.0f, nullptr},
     {"AntiSpin", "Anti-spin", "Anti-spin", whole<kAntiSpin>, 0.0f, 1.0f, "AntiSpinName", FE_RANGE_SWITCH},
@@ -64,22 +64,22 @@ const Row kRows[FE_SETUP_ROWS] = {
     {"DampR", "Dampers rear", "Damper R", whole<kDampRear>, 0.0f, 2.0f, nullptr},
     {"RideF", "Ride height front", "Height F", whole<kRideFront>, 0.0f, 2.0f, nullptr},
     {"RideR", "Ride height rear", "Height R", whole<kRideRear>, 0.0f, 2.0f, nullptr},
-    {"Tyres", "Tyres", "Tyres", whole<kTyres>, 0.0f, 2.0f, "TyreTypeName"},
+    {"Tyres", "Tyres", "Tyres", whole<kSetupRowsSampleTyres>, 0.0f, 2.0f, "TyreTypeName"},
     {"Gearbox", "Gearbox", "Gearbox", [](MeSystem* s) -> DaObject* { return new DaINT(s, nullptr, "Transmission"); }, 0.0f,
      1.0f, "TransmissionName"},
-    {"Gear1", "Gear 1", "Gear 1", ratio<kGear1>, 0.8f, 1.2f, nullptr},
-    {"Gear2", "Gear 2", "Gear 2", ratio<kGear2>, 0.8f, 1.2f, nullptr},
-    {"Gear3", "Gear 3", "Gear 3", ratio<kGear3>, 0.8f, 1.2f, nullptr},
-    {"Gear4", "Gear 4", "Gear 4", ratio<kGear4>, 0.8f, 1.2f, nullptr},
-    {"Gear5", "Gear 5", "Gear 5", ratio<kGear5>, 0.8f, 1.2f, nullptr},
-    {"Gear6", "Gear 6", "Gear 6", ratio<kGear6>, 0.8f, 1.2f, nullptr},
+    {"Gear1", "Gear 1", "Gear 1", setupRowsSampleRatio<kGear1>, 0.8f, 1.2f, nullptr},
+    {"Gear2", "Gear 2", "Gear 2", setupRowsSampleRatio<kGear2>, 0.8f, 1.2f, nullptr},
+    {"Gear3", "Gear 3", "Gear 3", setupRowsSampleRatio<kGear3>, 0.8f, 1.2f, nullptr},
+    {"Gear4", "Gear 4", "Gear 4", setupRowsSampleRatio<kGear4>, 0.8f, 1.2f, nullptr},
+    {"Gear5", "Gear 5", "Gear 5", setupRowsSampleRatio<kGear5>, 0.8f, 1.2f, nullptr},
+    {"Gear6", "Gear 6", "Gear 6", setupRowsSampleRatio<kGear6>, 0.8f, 1.2f, nullptr},
 };
 
 void visual(MeSystem* system, LoGroup* group, const std::string& name, float x, float y, float width,
             DaObjectRef variable, float height = kRowHeight)
 {
     sample_Place(system, group,
-                 new MeVisual(system, width, height, GrObjectRef(new GrText(system, std::move(variable), kFont))),
+                 new MeVisual(system, width, height, GrObjectRef(new GrText(system, std::move(variable), kSetupRowsSampleFont))),
                  name.c_str(), x, y);
 }
 
@@ -89,7 +89,7 @@ DaObjectRef number(MeSystem* system, float value)
 {
     char text[16];
     std::snprintf(text, sizeof text, "%g", double(value));
-    return ownText(system, text);
+    return setupRowsSampleOwnText(system, text);
 }
 
 // The range under a slider: a switch's ends are off and on, the speed
@@ -99,21 +99,21 @@ void labelRange(MeSystem* system, MeSliderVrax* slider, float minimum, float max
 {
     if (labels == FE_RANGE_NONE) {
         for (DaObjectRef* end : {slider->GetLeftDataRef(), slider->GetMiddleDataRef(), slider->GetRightDataRef()})
-            *end = ownText(system, "");
+            *end = setupRowsSampleOwnText(system, "");
         return;
     }
     if (labels == FE_RANGE_SWITCH || labels == FE_RANGE_SPEED_UNITS) {
         const bool units = labels == FE_RANGE_SPEED_UNITS;
-        *slider->GetLeftDataRef() = ownText(system, units ? "SID_813" : "SID_780");
-        *slider->GetMiddleDataRef() = ownText(system, "");
-        *slider->GetRightDataRef() = ownText(system, units ? "SID_814" : "SID_781");
+        *slider->GetLeftDataRef() = setupRowsSampleOwnText(system, units ? "SID_813" : "SID_780");
+        *slider->GetMiddleDataRef() = setupRowsSampleOwnText(system, "");
+        *slider->GetRightDataRef() = setupRowsSampleOwnText(system, units ? "SID_814" : "SID_781");
         return;
     }
     const float middle = (minimum + maximum) * 0.5f;
     const bool whole = std::trunc(minimum) == minimum && std::trunc(maximum) == maximum;
     *slider->GetLeftDataRef() = number(system, minimum);
     *slider->GetMiddleDataRef() =
-        whole && std::trunc(middle) != middle ? ownText(system, "") : number(system, middle);
+        whole && std::trunc(middle) != middle ? setupRowsSampleOwnText(system, "") : number(system, middle);
     *slider->GetRightDataRef() = number(system, maximum);
 }
 
@@ -124,7 +124,7 @@ void row(MeSystem* system, LoGroup* group, const SetupRowsLayout& at, float x, f
 {
     // A compact row's boxes keep within its pitch.
     const float height = at.compact ? kCompactHeight : kRowHeight;
-    visual(system, group, base + "Label", x, y, at.captionWidth, ownText(system, caption), height);
+    visual(system, group, base + "Label", x, y, at.captionWidth, setupRowsSampleOwnText(system, caption), height);
     const float sliderX = x + at.captionWidth + kGap;
     if (at.compact) {
         sample_Place(system, group, new MeSlider(system, at.sliderWidth, 12.0f, variable, minimum, maximum, 1.0f, true),
@@ -137,7 +137,7 @@ void row(MeSystem* system, LoGroup* group, const SetupRowsLayout& at, float x, f
                                                      minimum, maximum, 1.0f, true),
                                     (base + "Slider").c_str(), sliderX + kLabelRoom, y + 1.0f);
         // The value stands beside the slider: no label over its cursor.
-        *slider->GetTopDataRef() = ownText(system, "");
+        *slider->GetTopDataRef() = setupRowsSampleOwnText(system, "");
         labelRange(system, slider, minimum, maximum, labels);
     }
     visual(system, group, base + "Value", sliderX + at.sliderWidth + (at.compact ? 2.0f * kGap : kValueGap), y,
@@ -172,7 +172,7 @@ void fe_SampleSetupRows(MeSystem* system, LoGroup* group, uint32_t first, uint32
 {
     const uint32_t perColumn = layout.rowsPerColumn ? layout.rowsPerColumn : 1;
     for (uint32_t i = 0; i < count && first + i < FE_SETUP_ROWS; ++i) {
-        const Row& r = kRows[first + i];
+        const SetupRowsSampleRow& r = kRows[first + i];
         float x = 0.0f, y = 0.0f;
         placeOf(layout, i / perColumn, i % perColumn, &x, &y);
         row(system, group, layout, x, y, std::string("Setup") + r.name, layout.compact ? r.shortCaption : r.caption,
@@ -186,11 +186,11 @@ void fe_SampleOptionRow(MeSystem* system, LoGroup* group, const SetupRowsLayout&
 {
     float x = 0.0f, y = 0.0f;
     placeOf(layout, column, line, &x, &y);
-    row(system, group, layout, x, y, variable, caption, named(system, variable), minimum, maximum, shownName, labels);
+    row(system, group, layout, x, y, variable, caption, setupRowsSampleNamed(system, variable), minimum, maximum, shownName, labels);
 }
 
 void fe_SampleNote(MeSystem* system, LoGroup* group, const char* name, const char* text, float x, float y,
                    float width)
 {
-    visual(system, group, name, x, y, width, ownText(system, text));
+    visual(system, group, name, x, y, width, setupRowsSampleOwnText(system, text));
 }

@@ -21,12 +21,12 @@
 
 namespace {
 
-const char kFolder[] = "Data\\Menu\\Data\\Setup\\";
+const char kSetupSampleFolder[] = "Data\\Menu\\Data\\Setup\\";
 
-DaObjectRef ownText(MeSystem* system, const char* text) { return DaObjectRef(new DaString(system, text, nullptr)); }
+DaObjectRef setupSampleOwnText(MeSystem* system, const char* text) { return DaObjectRef(new DaString(system, text, nullptr)); }
 
 // Named, loaded and placed in the group.
-template <class C> C* place(MeSystem* system, LoGroup* group, C* control, const char* name, float x, float y)
+template <class C> C* setupSamplePlace(MeSystem* system, LoGroup* group, C* control, const char* name, float x, float y)
 {
     control->SetName(system, name);
     system->Objects().AddControl(LoControlRef(control));
@@ -34,13 +34,13 @@ template <class C> C* place(MeSystem* system, LoGroup* group, C* control, const 
     return control;
 }
 
-void visual(MeSystem* system, LoGroup* group, const char* name, float x, float y, float width, float height,
+void setupSampleVisual(MeSystem* system, LoGroup* group, const char* name, float x, float y, float width, float height,
             GrObjectRef graphical)
 {
-    place(system, group, new MeVisual(system, width, height, std::move(graphical)), name, x, y);
+    setupSamplePlace(system, group, new MeVisual(system, width, height, std::move(graphical)), name, x, y);
 }
 
-GrObjectRef text(MeSystem* system, DaObjectRef variable, const char* font)
+GrObjectRef setupSampleText(MeSystem* system, DaObjectRef variable, const char* font)
 {
     return GrObjectRef(new GrText(system, std::move(variable), font));
 }
@@ -54,9 +54,9 @@ void rowSlider(MeSystem* system, LoGroup* group, const char* name, float y, DaOb
 {
     // The range's first label is centred under the slider's left end: half
     // a label's room (24) keeps it clear of the caption.
-    auto* slider = place(system, group, new MeSliderVrax(system, 136, 10, variable, minimum, maximum, 1, true), name,
+    auto* slider = setupSamplePlace(system, group, new MeSliderVrax(system, 136, 10, variable, minimum, maximum, 1, true), name,
                          229, y);
-    *slider->GetTopDataRef() = ownText(system, "");
+    *slider->GetTopDataRef() = setupSampleOwnText(system, "");
 }
 
 // A labelled slider over a variable, its value beside it.
@@ -66,12 +66,12 @@ void row(MeSystem* system, LoGroup* group, const char* name, const char* label, 
     const std::string base(name);
     // The caption's box holds "Brake balance"; the value stands clear of
     // the slider's range labels.
-    visual(system, group, (base + "Label").c_str(), 40, y, 160, 20, text(system, ownText(system, label), "small"));
+    setupSampleVisual(system, group, (base + "Label").c_str(), 40, y, 160, 20, setupSampleText(system, setupSampleOwnText(system, label), "small"));
     rowSlider(system, group, (base + "Slider").c_str(), y, variable, minimum, maximum);
-    visual(system, group, (base + "Value").c_str(), 392, y, 78, 20, text(system, variable, "small"));
+    setupSampleVisual(system, group, (base + "Value").c_str(), 392, y, 78, 20, setupSampleText(system, variable, "small"));
 }
 
-void buildScreen(MeSystem* system)
+void setupSampleBuildScreen(MeSystem* system)
 {
     for (const char* font : menu_FontNames)
         system->Objects().AddFont(font);
@@ -95,35 +95,35 @@ void buildScreen(MeSystem* system)
     row(system, group, "Curve", "Curve", 200, DaObjectRef(new DaRcCurve(system)), 0, 255);
     row(system, group, "Scale", "Scale", 225, DaObjectRef(new DaRcScale(system)), 0, 255);
 
-    auto* feedback = place(system, group, new MeToggle(system), "ForceFeedback", 230, 255);
+    auto* feedback = setupSamplePlace(system, group, new MeToggle(system), "ForceFeedback", 230, 255);
     feedback->SetSize(120, 20);
     *feedback->GetVariableRef() = DaObjectRef(new DaForceFeedback(system, "ForceFeedback"));
-    *feedback->GetOnValueRef() = ownText(system, "1");
-    *feedback->GetOffValueRef() = ownText(system, "0");
-    *feedback->GetGraphicalRef() = text(system, ownText(system, "Force feedback"), "normal");
+    *feedback->GetOnValueRef() = setupSampleOwnText(system, "1");
+    *feedback->GetOffValueRef() = setupSampleOwnText(system, "0");
+    *feedback->GetGraphicalRef() = setupSampleText(system, setupSampleOwnText(system, "Force feedback"), "normal");
 
     // Clear of the imprint a saved picture carries in the upper right and
     // lower left corners.
-    visual(system, group, "Curve", 475, 88, 160, 90, GrObjectRef(new GrResponseCurve(system)));
-    visual(system, group, "TrackInfo", 40, 258, 180, 162, GrObjectRef(new GrTrackInfo(system)));
-    visual(system, group, "CarInfo1", 230, 290, 120, 60, GrObjectRef(new GrCarInfo1(system)));
-    visual(system, group, "CarInfo2", 230, 360, 120, 60, GrObjectRef(new GrCarInfo2(system)));
+    setupSampleVisual(system, group, "Curve", 475, 88, 160, 90, GrObjectRef(new GrResponseCurve(system)));
+    setupSampleVisual(system, group, "TrackInfo", 40, 258, 180, 162, GrObjectRef(new GrTrackInfo(system)));
+    setupSampleVisual(system, group, "CarInfo1", 230, 290, 120, 60, GrObjectRef(new GrCarInfo1(system)));
+    setupSampleVisual(system, group, "CarInfo2", 230, 360, 120, 60, GrObjectRef(new GrCarInfo2(system)));
     // Its first line's glyphs stand a unit above the box: clear of the big digits.
-    visual(system, group, "TeamInfo", 360, 300, 170, 120, GrObjectRef(new GrTeamInfo(system)));
+    setupSampleVisual(system, group, "TeamInfo", 360, 300, 170, 120, GrObjectRef(new GrTeamInfo(system)));
     // The small digits' glyphs stand 28 units tall.
-    visual(system, group, "DigitalSmall", 475, 182, 80, 30,
-           text(system, DaObjectRef(new DaToeFront(system)), "digital small"));
-    visual(system, group, "DigitalMedium", 475, 222, 120, 30, text(system, ownText(system, "1:23/45"), "digital medium"));
-    visual(system, group, "DigitalBig", 475, 256, 160, 40, text(system, ownText(system, "R-12"), "digital big"));
+    setupSampleVisual(system, group, "DigitalSmall", 475, 182, 80, 30,
+           setupSampleText(system, DaObjectRef(new DaToeFront(system)), "digital small"));
+    setupSampleVisual(system, group, "DigitalMedium", 475, 222, 120, 30, setupSampleText(system, setupSampleOwnText(system, "1:23/45"), "digital medium"));
+    setupSampleVisual(system, group, "DigitalBig", 475, 256, 160, 40, setupSampleText(system, setupSampleOwnText(system, "R-12"), "digital big"));
     // The backdrop lies behind everything.
-    auto* backdrop = new GrPicture(system, ownText(system, "Backgrounds\\Menu01.TGA"));
+    auto* backdrop = new GrPicture(system, setupSampleOwnText(system, "Backgrounds\\Menu01.TGA"));
     backdrop->SetScale(1);
-    visual(system, group, "SetupBackdrop", 0, 0, 640, 480, GrObjectRef(backdrop));
+    setupSampleVisual(system, group, "SetupBackdrop", 0, 0, 640, 480, GrObjectRef(backdrop));
 }
 
 } // namespace
 
 std::vector<PackageMember> fe_SampleSetupMembers()
 {
-    return fe_SampleScreenMembers(kFolder, buildScreen);
+    return fe_SampleScreenMembers(kSetupSampleFolder, setupSampleBuildScreen);
 }

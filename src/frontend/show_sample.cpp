@@ -15,7 +15,7 @@ namespace {
 const uint8_t kSilver[4] = {170, 175, 185, 255};
 const uint8_t kDarkGrey[4] = {60, 62, 70, 255};
 const uint8_t kGold[4] = {225, 180, 40, 255};
-const uint8_t kWhite[4] = {230, 230, 230, 255};
+const uint8_t kShowSampleWhite[4] = {230, 230, 230, 255};
 const uint8_t kBronze[4] = {170, 105, 50, 255};
 const uint8_t kGreen[4] = {20, 110, 40, 255};
 
@@ -46,7 +46,7 @@ ObjectImage turntable()
         o.normals.push_back({std::cos(a), 0, std::sin(a)});
     }
     for (uint32_t i = 1; i + 1 < kSides; ++i)
-        ge_ImageAddTriangle(o, 0, i, i + 1, {0, 1, 0}, i % 2 ? kSilver : kWhite);
+        ge_ImageAddTriangle(o, 0, i, i + 1, {0, 1, 0}, i % 2 ? kSilver : kShowSampleWhite);
     for (uint32_t i = 0; i < kSides; ++i) {
         const uint32_t j = (i + 1) % kSides;
         const float a = 2.0f * kPi * (float(i) + 0.5f) / float(kSides);
@@ -63,7 +63,7 @@ ObjectImage podium()
 {
     ObjectImage o;
     ge_ImageAddBox(o, {-1.6f, -1.2f, -2.6f}, {1.6f, 0.0f, 2.6f}, kGold);
-    ge_ImageAddBox(o, {1.6f, -1.2f, -2.6f}, {4.8f, -0.5f, 2.6f}, kWhite);
+    ge_ImageAddBox(o, {1.6f, -1.2f, -2.6f}, {4.8f, -0.5f, 2.6f}, kShowSampleWhite);
     ge_ImageAddBox(o, {-4.8f, -1.2f, -2.6f}, {-1.6f, -0.7f, 2.6f}, kBronze);
     return finished(o);
 }

@@ -8,9 +8,9 @@
 ME_DEFINE_CLASS(MeSliderVrax)
 
 namespace {
-const float kWhite[4] = {1.0f, 1.0f, 1.0f, 1.0f};
-constexpr float kLabelHeight = 10.0f;
-constexpr uint8_t kCentred = 1;
+const float kSliderVraxWhite[4] = {1.0f, 1.0f, 1.0f, 1.0f};
+constexpr float kSliderVraxLabelHeight = 10.0f;
+constexpr uint8_t kSliderVraxCentred = 1;
 } // namespace
 
 MeSliderVrax::MeSliderVrax(MeSystem* system) : MeSlider(system) { makeLabel(); }
@@ -25,7 +25,7 @@ MeSliderVrax::MeSliderVrax(MeSystem* system, float width, float height, DaObject
 void MeSliderVrax::makeLabel()
 {
     m_valueVariable = DaObjectRef(new DaFloat(m_system, &m_value));
-    m_label = GrObjectRef(new GrText(m_system, m_valueVariable, kCentred, "small"));
+    m_label = GrObjectRef(new GrText(m_system, m_valueVariable, kSliderVraxCentred, "small"));
 }
 
 void MeSliderVrax::Draw(LoEntry* entry, MePoint position, const MeClipRect& clip, FxPainter* painter)
@@ -37,7 +37,7 @@ void MeSliderVrax::Draw(LoEntry* entry, MePoint position, const MeClipRect& clip
     const DaObjectRef remembered = *label->GetVariableRef();
     auto show = [&](const DaObjectRef& variable, float x, float y) {
         label->SetVariable(variable);
-        DrawGraphical(label, MeClipRect{position.x + x, position.y + y, 0.0f, kLabelHeight}, kWhite, clip, painter);
+        DrawGraphical(label, MeClipRect{position.x + x, position.y + y, 0.0f, kSliderVraxLabelHeight}, kSliderVraxWhite, clip, painter);
     };
     // Bound data shows its own text, unchanged; else the own value shows
     // the number.

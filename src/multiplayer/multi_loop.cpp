@@ -58,7 +58,7 @@ struct LoopState {
     MultiScreenFn screen = nullptr;
 };
 
-LoopState g;
+LoopState g_multiLoop;
 
 uint32_t now() { return platform::clock_Milliseconds(); }
 
@@ -71,9 +71,9 @@ void chatLine(const char* text) { hud_ChatAddLine(text); }
 void reportIllegal(uint32_t type)
 {
     const uint32_t bit = type < 32 ? 1u << type : 1u << 31;
-    if (g.illegalReported & bit)
+    if (g_multiLoop.illegalReported & bit)
         return;
-    g.illegalReported |= bit;
+    g_multiLoop.illegalReported |= bit;
     char text[64];
     std::snprintf(text, sizeof text, "Illegal packet received!, Type: %u", type);
     LOG_WARNING(text);
@@ -103,22 +103,22 @@ void tellPlayer(const char* title, const char* text)
 // The deadline of a wait whose link broke: set once, then passed or not.
 bool givenUp(uint32_t received)
 {
-    if (!received && !g.deadlineSet) {
-        g.deadlineSet = true;
-        g.deadline = now() + MULTI_GIVE_UP_MS;
+    if (!received && !g_multiLoop.deadlineSet) {
+        g_multiLoop.deadlineSet = true;
+        g_multiLoop.deadline = now() + MULTI_GIVE_UP_MS;
     }
-    return g.deadlineSet && int32_t(now() - g.deadline) >= 0;
+    return g_multiLoop.deadlineSet && int32_t(now() - g_multiLoop.deadline) >= 0;
 }
 
 void flush()
 {
-    if (g.clientUp)
+    if (g_multiLoop.clientUp)
         client_Flush(multi_Client());
 }
 
 uint32_t poll(const uint8_t** message, uint32_t* length, double wait)
 {
-    if (!g.clientUp)
+    if (!g_multiLoop.clientUp)
         return APROT_CLOSED;
     return client_Poll(multi_Client(), message, length, wait);
 }
@@ -165,7 +165,7 @@ bool linkBroken(uint32_t result)
     }
     chatLine(text);
     LOG_WARNING(text);
-    g.linkLost = true;
+    g_multiLoop.linkLost = true;
     // The game ends its network mode: started from the lobby, the lobby
     // comes back; else the main menu opens.
     if (result == APROT_TIMED_OUT)
@@ -269,8 +269,8 @@ bool readPassword(const char* path)
         LOG_ERROR("The password in '", path, "' is longer than 15 characters");
         return false;
     }
-    std::memcpy(g.password, bytes.data(), n);
-    g.password[n] = 0;
+    std::memcpy(g_multiLoop.password, bytes.data(), n);
+    g_multiLoop.password[n] = 0;
     return true;
 }
 
@@ -288,13 +288,13 @@ public:
         if (!waitFrame(false))
             return finish(0);
         // While the next race is set up, a frame of only the activity bar.
-        if (g.joinSent && drender_IsInitiated()) {
+        if (g_multiLoop.joinSent && drender_IsInitiated()) {
             drender_ClearBackBuffer(nullptr, 0);
             if (!gfx_DrawAliveIndicatorPlatform())
                 return finish(0);
-            if (!g.activityTraced)
+            if (!g_multiLoop.activityTraced)
                 multi_TraceLine("A activity bar shown");
-            g.activityTraced = true;
+            g_multiLoop.activityTraced = true;
         }
         for (uint32_t n = 0; n < MULTI_MESSAGES_PER_FRAME; ++n) {
             const uint8_t* message = nullptr;
@@ -304,8 +304,8 @@ public:
             if (result == APROT_CLOSED) {
                 LOG_WARNING("Gameserver disconnected!");
                 multi_RunDeferred();
-                if (multi_Messages().pageWord != MULTI_PAGE_NONE && g.screen)
-                    g.screen(multi_Messages().pageWord);
+                if (multi_Messages().pageWord != MULTI_PAGE_NONE && g_multiLoop.screen)
+                    g_multiLoop.screen(multi_Messages().pageWord);
                 quit();
                 return finish(0);
             }
@@ -389,12 +389,12 @@ private:
 
 void multi_Reset()
 {
-    if (g.clientUp)
+    if (g_multiLoop.clientUp)
         client_Disconnect(multi_Client());
     *multi_Client() = AprotClient{};
-    const MultiScreenFn screen = g.screen;
-    g = LoopState{};
-    g.screen = screen;
+    const MultiScreenFn screen = g_multiLoop.screen;
+    g_multiLoop = LoopState{};
+    g_multiLoop.screen = screen;
     multi_Messages() = MultiMessages{};
     multi_ClearHistories();
     multi_Playback().misses = 0;
@@ -404,16 +404,16 @@ uint32_t multi_ParseCommandLine(int argCount, const char* const* argVector)
 {
     MultiMessages& m = multi_Messages();
     m.gameMasterId = 0;
-    g.address[0] = 0;
-    std::memset(g.password, 0, sizeof g.password);
+    g_multiLoop.address[0] = 0;
+    std::memset(g_multiLoop.password, 0, sizeof g_multiLoop.password);
     m.rate = 10;
     m.predict = 2;
-    g.byLobby = false;
+    g_multiLoop.byLobby = false;
     if (argCount < 2 || !argVector)
         return 1;
     for (int i = 0; i < argCount; ++i)
         if (argVector[i] && str_EqualNoCase(argVector[i], "-lobby"))
-            g.byLobby = true;
+            g_multiLoop.byLobby = true;
     // From the first word: the game hands its arguments without the
     // program's name, so "-address" may come first (as the lobby puts it).
     for (int i = 0; i + 1 < argCount; ++i) {
@@ -424,7 +424,7 @@ uint32_t multi_ParseCommandLine(int argCount, const char* const* argVector)
         const size_t length = std::strlen(value);
         if (str_EqualNoCase(key, "-address")) {
             if (length < MULTI_ADDRESS_SIZE) {
-                std::memcpy(g.address, value, length + 1);
+                std::memcpy(g_multiLoop.address, value, length + 1);
                 RaceSetup.State |= STATE_NETWORK;
             }
         } else if (str_EqualNoCase(key, "-gamemasterid")) {
@@ -433,7 +433,7 @@ uint32_t multi_ParseCommandLine(int argCount, const char* const* argVector)
                 m.gameMasterId = id;
         } else if (str_EqualNoCase(key, "-password")) {
             if (length < MULTI_PASSWORD_SIZE)
-                std::memcpy(g.password, value, length + 1);
+                std::memcpy(g_multiLoop.password, value, length + 1);
         } else if (str_EqualNoCase(key, "-passwordfile")) {
             if (!readPassword(value))
                 return 0;
@@ -442,9 +442,9 @@ uint32_t multi_ParseCommandLine(int argCount, const char* const* argVector)
     return 1;
 }
 
-const char* multi_Address() { return g.address; }
+const char* multi_Address() { return g_multiLoop.address; }
 
-bool multi_MenuAfterLostLink() { return g.linkLost && !g.byLobby; }
+bool multi_MenuAfterLostLink() { return g_multiLoop.linkLost && !g_multiLoop.byLobby; }
 
 uint32_t multi_Init()
 {
@@ -463,8 +463,8 @@ uint32_t multi_Init()
         LOG_ERROR("Client init failed");
         return 0;
     }
-    g.clientUp = true;
-    const uint32_t result = client_Connect(client, g.address, g.password, MULTI_CONNECT_TIME_OUT);
+    g_multiLoop.clientUp = true;
+    const uint32_t result = client_Connect(client, g_multiLoop.address, g_multiLoop.password, MULTI_CONNECT_TIME_OUT);
     if (result != APROT_OK) {
         const char* title = "Game server connection error!";
         char text[96];
@@ -488,11 +488,11 @@ uint32_t multi_Init()
         }
         tellPlayer(title, text);
         client_Disconnect(client);
-        g.clientUp = false;
+        g_multiLoop.clientUp = false;
         return 0;
     }
-    g.connected = true;
-    LOG_INFO("Multiplayer system connected to gameserver: ", g.address);
+    g_multiLoop.connected = true;
+    LOG_INFO("Multiplayer system connected to gameserver: ", g_multiLoop.address);
     multi_SendJoin();
     flush();
     return 1;
@@ -505,18 +505,18 @@ void multi_Exit()
     multi_CopyName(name, sizeof name, reinterpret_cast<const uint8_t*>(m.playerName), sizeof m.playerName);
     if (name[0])
         std::snprintf(RaceSetup.PlayerName, sizeof RaceSetup.PlayerName, "%s", name);
-    if (g.clientUp)
+    if (g_multiLoop.clientUp)
         client_Disconnect(multi_Client());
-    g.clientUp = false;
-    g.connected = false;
-    g.linkLost = false;
+    g_multiLoop.clientUp = false;
+    g_multiLoop.connected = false;
+    g_multiLoop.linkLost = false;
 }
 
-void multi_SetScreenHook(MultiScreenFn screen) { g.screen = screen; }
+void multi_SetScreenHook(MultiScreenFn screen) { g_multiLoop.screen = screen; }
 
 void multi_ScreenFrame()
 {
-    if (g.clientUp) {
+    if (g_multiLoop.clientUp) {
         client_KeepAlive(multi_Client());
         flush();
     }
@@ -536,8 +536,8 @@ uint32_t multi_StartLobby(const char* program)
 void multi_RunDeferred()
 {
     for (uint32_t i = 0; i < MULTI_DEFERRED && !(RaceSetup.State & STATE_QUIT); ++i) {
-        uint8_t* entry = g.deferred[i];
-        const uint32_t length = g.deferredLength[i];
+        uint8_t* entry = g_multiLoop.deferred[i];
+        const uint32_t length = g_multiLoop.deferredLength[i];
         if (length == 0)
             break;
         switch (entry[0]) {
@@ -546,9 +546,9 @@ void multi_RunDeferred()
         case MSG_RESULTS: multi_ReceiveResults(entry, length); break;
         default: break;
         }
-        g.deferredLength[i] = 0;
+        g_multiLoop.deferredLength[i] = 0;
     }
-    for (uint32_t& length : g.deferredLength)
+    for (uint32_t& length : g_multiLoop.deferredLength)
         length = 0;
 }
 
@@ -564,22 +564,22 @@ uint32_t multi_DispatchBetween(const uint8_t* message, uint32_t length)
         if (length > MULTI_DEFERRED_SIZE)
             return 1;
         for (uint32_t i = 0; i < MULTI_DEFERRED; ++i) {
-            if (g.deferredLength[i] == 0) {
-                std::memcpy(g.deferred[i], message, length);
-                g.deferredLength[i] = length;
+            if (g_multiLoop.deferredLength[i] == 0) {
+                std::memcpy(g_multiLoop.deferred[i], message, length);
+                g_multiLoop.deferredLength[i] = length;
                 break;
             }
         }
         return 1;
     case MSG_SHOW_SCREEN:
         multi_RunDeferred();
-        if (multi_Messages().pageWord != MULTI_PAGE_NONE && g.screen && !g.screen(multi_Messages().pageWord))
+        if (multi_Messages().pageWord != MULTI_PAGE_NONE && g_multiLoop.screen && !g_multiLoop.screen(multi_Messages().pageWord))
             return 0;
         multi_Messages().pageWord = MULTI_PAGE_NONE;
         prefs_RaceSettingsSave();
         multi_SendJoin();
         flush();
-        g.joinSent = true;
+        g_multiLoop.joinSent = true;
         return 1;
     case MSG_RACE_SETUP:
         if (!multi_ReceiveRaceSetup(message, length))
@@ -596,14 +596,14 @@ uint32_t multi_Process()
 {
     prefs_RaceSettingsSave();
     multi_Messages().pageWord = MULTI_PAGE_NONE;
-    if (g.clientUp)
+    if (g_multiLoop.clientUp)
         client_SetTimeOut(multi_Client(), MULTI_BETWEEN_TIME_OUT);
     multi_ClearHistories();
-    for (uint32_t& length : g.deferredLength)
+    for (uint32_t& length : g_multiLoop.deferredLength)
         length = 0;
-    g.joinSent = false;
-    g.activityTraced = false;
-    g.illegalReported = 0;
+    g_multiLoop.joinSent = false;
+    g_multiLoop.activityTraced = false;
+    g_multiLoop.illegalReported = 0;
     BetweenRacesActivity wait;
     return uint32_t(frame_RunActivity(wait));
 }
@@ -631,7 +631,7 @@ uint32_t multi_DispatchInRace(const uint8_t* message, uint32_t length, bool play
     case MSG_CAR_STATE_SHORTEST: multi_ReceiveCarState(message, length, localTime()); break;
     case MSG_RACE_STATUS:
         multi_ReceiveRaceStatus(message, length);
-        if (!playback && g.clientUp)
+        if (!playback && g_multiLoop.clientUp)
             client_SetTimeOut(multi_Client(), MULTI_RACE_TIME_OUT);
         break;
     case MSG_CAR_FLAGS: multi_ReceiveCarFlags(message, length); break;
@@ -682,11 +682,11 @@ uint32_t multi_ReceiveInRace(bool playback, bool recording)
 
 void multi_ResetAndNotify()
 {
-    g.deadlineSet = false;
-    g.deadline = 0;
-    g.sendAccumulator = 0;
-    g.lastRunTicks = 0;
-    g.illegalReported = 0;
+    g_multiLoop.deadlineSet = false;
+    g_multiLoop.deadline = 0;
+    g_multiLoop.sendAccumulator = 0;
+    g_multiLoop.lastRunTicks = 0;
+    g_multiLoop.illegalReported = 0;
     multi_Playback().lastStep = 0;
     multi_SendStatusCode(MSG_CODE_LOOP_BEGUN);
     flush();
@@ -698,16 +698,16 @@ uint32_t multi_WaitForServerStart()
     if (givenUp(received))
         return 1;
     const uint32_t ticks = RaceSetup.RunTicks;
-    g.sendAccumulator += (ticks - g.lastRunTicks) / 10;
-    g.lastRunTicks = ticks;
+    g_multiLoop.sendAccumulator += (ticks - g_multiLoop.lastRunTicks) / 10;
+    g_multiLoop.lastRunTicks = ticks;
     const MultiMessages& m = multi_Messages();
     const uint32_t interval = 1000 / (m.rate ? m.rate : 1);
-    if (g.sendAccumulator >= interval && !(RaceSetup.State & STATE_UNDER_WAY_A)) {
+    if (g_multiLoop.sendAccumulator >= interval && !(RaceSetup.State & STATE_UNDER_WAY_A)) {
         // Before the start the sender's race time is 1: no state of the race yet.
         multi_SendCarStateAt(1);
         // The remainder counts towards the next, so the states keep their
         // rate between frames; at most one goes out a frame.
-        g.sendAccumulator %= interval;
+        g_multiLoop.sendAccumulator %= interval;
     }
     flush();
     placeNetworkCars();
@@ -819,7 +819,7 @@ uint32_t multi_ChatCommand(const char* text)
 void multi_GetStats(uint32_t counts[6], uint32_t* rate, uint32_t* predict, uint32_t* misses)
 {
     AprotStatistics s{};
-    if (g.clientUp)
+    if (g_multiLoop.clientUp)
         client_Statistics(multi_Client(), &s);
     if (counts) {
         counts[0] = s.bytesSent;

@@ -22,43 +22,43 @@ constexpr float ROLL_FACTOR = 1.0f;
 constexpr float HALF_PI = 1.57079632679f;
 constexpr uint32_t SCRAPE_KIND = 2; // as the sound state's own scrape event
 
-struct V3 {
+struct BodyV3 {
     float x, y, z;
 };
-V3 add(V3 a, V3 b) { return {a.x + b.x, a.y + b.y, a.z + b.z}; }
-V3 sub(V3 a, V3 b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
-V3 mul(V3 a, float k) { return {a.x * k, a.y * k, a.z * k}; }
-float dot(V3 a, V3 b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
-V3 cross(V3 a, V3 b) { return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x}; }
-float length(V3 a) { return std::sqrt(dot(a, a)); }
-V3 load3(const float* p) { return {p[0], p[1], p[2]}; }
-void store3(float* p, V3 v)
+BodyV3 bodyAdd(BodyV3 a, BodyV3 b) { return {a.x + b.x, a.y + b.y, a.z + b.z}; }
+BodyV3 bodySub(BodyV3 a, BodyV3 b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
+BodyV3 mul(BodyV3 a, float k) { return {a.x * k, a.y * k, a.z * k}; }
+float bodyDot(BodyV3 a, BodyV3 b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
+BodyV3 bodyCross(BodyV3 a, BodyV3 b) { return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x}; }
+float length(BodyV3 a) { return std::sqrt(bodyDot(a, a)); }
+BodyV3 load3(const float* p) { return {p[0], p[1], p[2]}; }
+void store3(float* p, BodyV3 v)
 {
     p[0] = v.x;
     p[1] = v.y;
     p[2] = v.z;
 }
-V3 gv(const GE_VECTOR& v) { return {v.x, v.y, v.z}; }
+BodyV3 gv(const GE_VECTOR& v) { return {v.x, v.y, v.z}; }
 // Unit vector, or the fallback when a has no length (never NaN).
-V3 unit(V3 a, V3 fallback)
+BodyV3 unit(BodyV3 a, BodyV3 fallback)
 {
     const float l = length(a);
     return l > 1e-12f ? mul(a, 1.0f / l) : fallback;
 }
 
-V3 toWorld(const TMAT3& m, V3 b)
+BodyV3 bodyToWorld(const TMAT3& m, BodyV3 b)
 {
-    return add(add(mul(gv(m.xAxis), b.x), mul(gv(m.yAxis), b.y)), mul(gv(m.zAxis), b.z));
+    return bodyAdd(bodyAdd(mul(gv(m.xAxis), b.x), mul(gv(m.yAxis), b.y)), mul(gv(m.zAxis), b.z));
 }
-V3 toBody(const TMAT3& m, V3 w) { return {dot(w, gv(m.xAxis)), dot(w, gv(m.yAxis)), dot(w, gv(m.zAxis))}; }
+BodyV3 bodyToBody(const TMAT3& m, BodyV3 w) { return {bodyDot(w, gv(m.xAxis)), bodyDot(w, gv(m.yAxis)), bodyDot(w, gv(m.zAxis))}; }
 
 // How hard the body can be pushed at a point along a normal: 1/m plus the
 // turning the push causes.
-float effectiveInverseMass(const PHY_DYNAMICS& d, const TMAT3& m, V3 r, V3 n)
+float effectiveInverseMass(const PHY_DYNAMICS& d, const TMAT3& m, BodyV3 r, BodyV3 n)
 {
-    const V3 rn = toBody(m, cross(r, n));
-    const V3 turned = {rn.x * d.invInertia[0], rn.y * d.invInertia[1], rn.z * d.invInertia[2]};
-    return d.invMass + dot(cross(toWorld(m, turned), r), n);
+    const BodyV3 rn = bodyToBody(m, bodyCross(r, n));
+    const BodyV3 turned = {rn.x * d.invInertia[0], rn.y * d.invInertia[1], rn.z * d.invInertia[2]};
+    return d.invMass + bodyDot(bodyCross(bodyToWorld(m, turned), r), n);
 }
 
 // The body scraping along the ground: a sound at the contact point, marked
@@ -85,7 +85,7 @@ void postScrapeSound(PHY_CAR* car, float level)
 
 // A knock against the world goes into the same records as one against a
 // car, with the surface in place of the car kind and no other car.
-void recordKnock(PHY_CAR* car, float level, V3 point, V3 normal, int32_t surface)
+void recordKnock(PHY_CAR* car, float level, BodyV3 point, BodyV3 normal, int32_t surface)
 {
     PHY_CRASH& c = car->crash;
     c.counter = 0; // the contact goes on
@@ -96,7 +96,7 @@ void recordKnock(PHY_CAR* car, float level, V3 point, V3 normal, int32_t surface
         store3(c.point, point);
         store3(c.direction, normal);
         c.other = nullptr;
-        car->collisionSide = dot(normal, gv(car->dyn.bodyTransform->xAxis));
+        car->collisionSide = bodyDot(normal, gv(car->dyn.bodyTransform->xAxis));
     }
     if (level > car->crashSecond) {
         car->crashSecond = level;
@@ -233,13 +233,13 @@ void phy_WheelGroundQuery(PHY_CAR* car, uint32_t query, uint32_t)
     PHY_DYNAMICS& d = car->dyn;
     const TMAT3& m = *d.bodyTransform;
     const WCOL_MAP* map = phy_GetRace().map;
-    const V3 pos = gv(m.position);
-    const V3 up = gv(m.yAxis);
+    const BodyV3 pos = gv(m.position);
+    const BodyV3 up = gv(m.yAxis);
     bool allGround = true;
     for (PHY_WHEEL& w : car->wheel) {
         WCOL_QUERY& q = w.ground.query;
         if (query == 1) {
-            const V3 start = sub(add(pos, toWorld(m, load3(w.mount))), mul(up, phy_WheelTravel(w)));
+            const BodyV3 start = bodySub(bodyAdd(pos, bodyToWorld(m, load3(w.mount))), mul(up, phy_WheelTravel(w)));
             store3(q.point, start);
             store3(q.direction, mul(up, -1.0f));
             q.levelLimit = INT32_MAX;
@@ -265,15 +265,15 @@ void phy_BodyPointsQuery(PHY_CAR* car, uint32_t query, bool allGround, uint32_t 
     PHY_DYNAMICS& d = car->dyn;
     const TMAT3& m = *d.bodyTransform;
     const WCOL_MAP* map = phy_GetRace().map;
-    const V3 pos = gv(m.position);
-    const V3 up = gv(m.yAxis);
+    const BodyV3 pos = gv(m.position);
+    const BodyV3 up = gv(m.yAxis);
     PHY_CONTACT& ct = d.contact;
     ct.flags &= ~uint32_t(PHY_CONTACT_TOUCH | PHY_CONTACT_WALL | PHY_CONTACT_SCRAPE);
     // A car that has never been watched watches every pair of points.
     if (!(ct.flags & PHY_CONTACT_POINT_BITS))
         ct.flags |= PHY_CONTACT_POINT_BITS;
     const uint32_t count = std::min(allGround ? 8u : d.bodyPointCount, uint32_t(PHY_BODY_POINTS));
-    V3 normalSum{}, pointSum{};
+    BodyV3 normalSum{}, pointSum{};
     float distanceSum = 0.0f, weightSum = 0.0f;
     uint32_t found = 0, first = 0, last = 0;
     int32_t smallest = INT32_MAX;
@@ -291,7 +291,7 @@ void phy_BodyPointsQuery(PHY_CAR* car, uint32_t query, bool allGround, uint32_t 
         if (i < 8 && !(ct.flags & (4u << (i & 3))))
             continue;
         WCOL_QUERY& q = car->pointQuery[i].query;
-        const V3 p = {world[0][i], world[1][i], world[2][i]};
+        const BodyV3 p = {world[0][i], world[1][i], world[2][i]};
         if (query == 1) {
             store3(q.point, p);
             q.levelLimit = INT32_MAX;
@@ -305,11 +305,11 @@ void phy_BodyPointsQuery(PHY_CAR* car, uint32_t query, bool allGround, uint32_t 
                 // direction: most body points, most steps.
                 const uint32_t need = wcol_QueryStart(map, &q);
                 if (need != WCOL_QUERY_DONE) {
-                    store3(q.direction, unit(sub(p, pos), mul(up, -1.0f)));
+                    store3(q.direction, unit(bodySub(p, pos), mul(up, -1.0f)));
                     wcol_QueryFinish(map, &q, need);
                 }
             } else {
-                store3(q.direction, unit(sub(p, pos), mul(up, -1.0f)));
+                store3(q.direction, unit(bodySub(p, pos), mul(up, -1.0f)));
             }
         }
         if (q.surface < 0 || !q.node || !(q.distance < 0.01f))
@@ -321,8 +321,8 @@ void phy_BodyPointsQuery(PHY_CAR* car, uint32_t query, bool allGround, uint32_t 
             continue;
         }
         const float pen = -q.distance;
-        normalSum = add(normalSum, mul(load3(q.node->normal), pen));
-        pointSum = add(pointSum, mul(p, pen));
+        normalSum = bodyAdd(normalSum, mul(load3(q.node->normal), pen));
+        pointSum = bodyAdd(pointSum, mul(p, pen));
         weightSum += pen;
         distanceSum += q.distance;
         ++found;
@@ -335,7 +335,7 @@ void phy_BodyPointsQuery(PHY_CAR* car, uint32_t query, bool allGround, uint32_t 
         ct.flags |= PHY_CONTACT_TOUCH;
         store3(ct.normal, unit(normalSum, up));
         ct.penetration = -distanceSum / float(found);
-        V3 point = weightSum != 0.0f ? mul(pointSum, 1.0f / weightSum) : pos;
+        BodyV3 point = weightSum != 0.0f ? mul(pointSum, 1.0f / weightSum) : pos;
         if ((ct.flags & PHY_CONTACT_WALL) && point.y > pos.y)
             point.y = pos.y + (point.y - pos.y) * 0.2f;
         store3(ct.point, point);
@@ -368,7 +368,7 @@ uint32_t phy_SuspensionStep(PHY_CAR* car, float dt)
         down |= 1u << i;
         float position[3];
         height[i] = rippleOf(car, i, [&] {
-            store3(position, add(gv(d.bodyTransform->position), toWorld(*d.bodyTransform, load3(w.mount))));
+            store3(position, bodyAdd(gv(d.bodyTransform->position), bodyToWorld(*d.bodyTransform, load3(w.mount))));
             return position;
         }) + w.groundDistance;
     }
@@ -409,7 +409,7 @@ void phy_WheelLoads(PHY_CAR* car, uint32_t n)
 {
     PHY_DYNAMICS& d = car->dyn;
     const TMAT3& m = *d.bodyTransform;
-    const float W = dot(load3(d.externalForce), gv(m.yAxis));
+    const float W = bodyDot(load3(d.externalForce), gv(m.yAxis));
     const float e = (d.contact.flags & PHY_CONTACT_TOUCH) ? d.contact.bodyShare : 0.0f;
     const float A = phy_Tune.momentXDist * d.loadMoment[0];
     const float B = phy_Tune.momentZDist * d.loadMoment[1];
@@ -422,7 +422,7 @@ void phy_WheelLoads(PHY_CAR* car, uint32_t n)
         k = 1.0f / (e + 1.0f);
         for (uint32_t i = 0; i < PHY_WHEELS; ++i)
             if (on[i]) {
-                const V3 mw = toWorld(m, load3(car->wheel[i].mount));
+                const BodyV3 mw = bodyToWorld(m, load3(car->wheel[i].mount));
                 const float l = length(mw);
                 load[i] = l > 0.0f ? -(mw.y / l) * k * W : 0.0f;
             }
@@ -464,10 +464,10 @@ uint32_t phy_TyreForces(PHY_CAR* car, float dt, uint32_t)
     PHY_CONTACT& ct = d.contact;
     const TMAT3& m = *d.bodyTransform;
     ct.timer += dt;
-    V3 v = load3(d.velocity);
+    BodyV3 v = load3(d.velocity);
     if (ct.flags & PHY_CONTACT_SCRAPE) {
         postScrapeSound(car, length(v) * 10.0f + 200.0f);
-        v = sub(v, mul(v, 0.001f * length(v)));
+        v = bodySub(v, mul(v, 0.001f * length(v)));
     }
     if (!(ct.flags & PHY_CONTACT_TOUCH)) {
         store3(d.velocity, v);
@@ -477,36 +477,36 @@ uint32_t phy_TyreForces(PHY_CAR* car, float dt, uint32_t)
     const int32_t id = std::clamp(ct.surface, 0, int32_t(PHY_CONTACT_SURFACES) - 1);
     const PHY_SURFACE_CONTACT& s = phy_SurfaceContact[id];
     const bool wall = ct.surface >= int32_t(PHY_SURFACE_WALL);
-    const V3 n = load3(ct.normal);
-    const V3 pos = gv(m.position);
-    const V3 r = sub(load3(ct.point), pos);
+    const BodyV3 n = load3(ct.normal);
+    const BodyV3 pos = gv(m.position);
+    const BodyV3 r = bodySub(load3(ct.point), pos);
 
     // 1. Out of the surface: a shallow touch is corrected by position.
     if (ct.penetration <= s.heightOffset) {
-        V3 push = mul(n, std::min(ct.penetration + s.heightOffset, 0.5f));
+        BodyV3 push = mul(n, std::min(ct.penetration + s.heightOffset, 0.5f));
         if (wall && push.y > 0.0f)
             push.y = 0.0f;
         d.bodyTransform->position = {pos.x + push.x, pos.y + push.y, pos.z + push.z};
     }
     // 2. The bounce along the normal, only while the point closes in.
-    const V3 omegaW = toWorld(m, load3(d.angularVelocity));
-    const V3 vp = add(v, cross(omegaW, r));
-    const float vn = dot(vp, n);
-    V3 impulse{};
+    const BodyV3 omegaW = bodyToWorld(m, load3(d.angularVelocity));
+    const BodyV3 vp = bodyAdd(v, bodyCross(omegaW, r));
+    const float vn = bodyDot(vp, n);
+    BodyV3 impulse{};
     if (vn < 0.0f) {
         const float k = effectiveInverseMass(d, m, r, n);
         impulse = mul(n, -(1.0f + s.bounce) * vn / k);
         // 3. Friction at the start of a steady contact.
-        const V3 tangential = sub(vp, mul(n, vn));
+        const BodyV3 tangential = bodySub(vp, mul(n, vn));
         const float vt = length(tangential);
-        if (ct.timer < 0.2f && dot(n, load3(d.lastContactNormal)) > 0.8f && vt > 0.0f) {
+        if (ct.timer < 0.2f && bodyDot(n, load3(d.lastContactNormal)) > 0.8f && vt > 0.0f) {
             float f = 26.64065f * vt * vt * d.mass * (1.0f - std::fabs(n.y));
             const float u = std::fabs(d.bodyVelocity[2]);
             if (u < 16.0f)
                 f *= u / 64.0f;
             // Friction stops the sliding; it never turns it round.
             f = std::min(f, vt / std::max(d.invMass, 1e-9f));
-            impulse = sub(impulse, mul(tangential, f / vt));
+            impulse = bodySub(impulse, mul(tangential, f / vt));
         }
     }
     if (wall && impulse.y > 0.0f)
@@ -525,9 +525,9 @@ uint32_t phy_TyreForces(PHY_CAR* car, float dt, uint32_t)
         recordKnock(car, level - 100.0f, load3(ct.point), n, ct.surface);
     }
 
-    v = add(v, mul(impulse, d.invMass));
+    v = bodyAdd(v, mul(impulse, d.invMass));
     store3(d.velocity, v);
-    const V3 turn = toBody(m, cross(r, impulse));
+    const BodyV3 turn = bodyToBody(m, bodyCross(r, impulse));
     for (int a = 0; a < 3; ++a)
         d.angularMomentum[a] += (&turn.x)[a];
     store3(d.lastContactNormal, n);
@@ -545,7 +545,7 @@ void phy_CarDynamicsStep(PHY_CAR* car, uint32_t query, float dt, uint32_t mode)
                   m.position.z + d.velocity[2] * dt};
 
     float* q = d.orientation;
-    const V3 w = load3(d.angularVelocity);
+    const BodyV3 w = load3(d.angularVelocity);
     const float h = 0.5f * dt;
     const float dq[4] = {-(q[1] * w.x + q[2] * w.y + q[3] * w.z), q[0] * w.x + q[2] * w.z - q[3] * w.y,
                          q[0] * w.y + q[3] * w.x - q[1] * w.z, q[0] * w.z + q[1] * w.y - q[2] * w.x};
@@ -560,7 +560,7 @@ void phy_CarDynamicsStep(PHY_CAR* car, uint32_t query, float dt, uint32_t mode)
     }
     phy_AxesFromOrientation(d.bodyTransform, d.orientation);
 
-    const V3 vb = toBody(m, load3(d.velocity));
+    const BodyV3 vb = bodyToBody(m, load3(d.velocity));
     store3(d.bodyVelocity, vb);
     if (vb.z != 0.0f) {
         d.bodySlipTangent = -vb.x / vb.z;
@@ -582,7 +582,7 @@ void phy_CarDynamicsStep(PHY_CAR* car, uint32_t query, float dt, uint32_t mode)
 
     phy_WheelLoop(car, mode, dt, states);
 
-    const V3 ext = load3(d.externalForce);
+    const BodyV3 ext = load3(d.externalForce);
     if (n >= 2) {
         float c = 0.0f;
         for (uint32_t i = 0; i < PHY_WHEELS; ++i)
@@ -592,7 +592,7 @@ void phy_CarDynamicsStep(PHY_CAR* car, uint32_t query, float dt, uint32_t mode)
         c /= float(n);
         const float speed = length(vb);
         if (speed > 0.0f) {
-            const V3 drag = mul(vb, c * 0.05f * ext.y);
+            const BodyV3 drag = mul(vb, c * 0.05f * ext.y);
             d.bodyForce[0] += drag.x;
             d.bodyForce[1] += drag.y;
             d.bodyForce[2] += drag.z;
@@ -600,7 +600,7 @@ void phy_CarDynamicsStep(PHY_CAR* car, uint32_t query, float dt, uint32_t mode)
             float lowest = 0.0f;
             for (uint32_t i = 0; i < d.bodyPointCount && i < PHY_BODY_POINTS; ++i)
                 lowest = std::min(lowest, d.bodyPoint[i][1]);
-            const V3 moment = cross(V3{0.0f, lowest, 0.0f}, drag);
+            const BodyV3 moment = bodyCross(BodyV3{0.0f, lowest, 0.0f}, drag);
             d.torque[0] += moment.x;
             d.torque[1] += moment.y;
             d.torque[2] += moment.z;
@@ -618,7 +618,7 @@ void phy_CarDynamicsStep(PHY_CAR* car, uint32_t query, float dt, uint32_t mode)
 
     phy_TyreForces(car, dt, n);
 
-    const V3 world = add(toWorld(m, load3(d.bodyForce)), ext);
+    const BodyV3 world = bodyAdd(bodyToWorld(m, load3(d.bodyForce)), ext);
     store3(d.totalForce, world);
     for (int a = 0; a < 3; ++a)
         d.velocity[a] += (&world.x)[a] * d.invMass * dt;
@@ -627,8 +627,8 @@ void phy_CarDynamicsStep(PHY_CAR* car, uint32_t query, float dt, uint32_t mode)
         d.angularMomentum[a] += d.torque[a] * dt;
     }
 
-    const V3 vel = load3(d.velocity), om = load3(d.angularVelocity);
-    if (dot(vel, vel) < 0.025f && dot(om, om) < 0.025f && std::fabs(wh[0].driveTorque) < 25.0f &&
+    const BodyV3 vel = load3(d.velocity), om = load3(d.angularVelocity);
+    if (bodyDot(vel, vel) < 0.025f && bodyDot(om, om) < 0.025f && std::fabs(wh[0].driveTorque) < 25.0f &&
         std::fabs(wh[2].driveTorque) < 25.0f && n >= 3) {
         d.velocity[0] = d.velocity[1] = d.velocity[2] = 0.0f;
         d.angularMomentum[1] = 0.0f;

@@ -18,50 +18,50 @@ constexpr float kMarker = 1.5f; // in the contact normal's x: the car pushed sec
 constexpr float kContactTime = 0.2f;
 constexpr uint32_t kMaxInside = 4;
 
-struct V3 {
+struct CarCollideV3 {
     float x, y, z;
 };
-V3 load(const float* p) { return {p[0], p[1], p[2]}; }
-void store(float* p, V3 v) { p[0] = v.x, p[1] = v.y, p[2] = v.z; }
-V3 operator+(V3 a, V3 b) { return {a.x + b.x, a.y + b.y, a.z + b.z}; }
-V3 operator-(V3 a, V3 b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
-V3 operator*(V3 a, float k) { return {a.x * k, a.y * k, a.z * k}; }
-float dot(V3 a, V3 b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
-V3 cross(V3 a, V3 b) { return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x}; }
-V3 vec(const GE_VECTOR& g) { return {g.x, g.y, g.z}; }
+CarCollideV3 load(const float* p) { return {p[0], p[1], p[2]}; }
+void store(float* p, CarCollideV3 v) { p[0] = v.x, p[1] = v.y, p[2] = v.z; }
+CarCollideV3 operator+(CarCollideV3 a, CarCollideV3 b) { return {a.x + b.x, a.y + b.y, a.z + b.z}; }
+CarCollideV3 operator-(CarCollideV3 a, CarCollideV3 b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
+CarCollideV3 operator*(CarCollideV3 a, float k) { return {a.x * k, a.y * k, a.z * k}; }
+float carCollideDot(CarCollideV3 a, CarCollideV3 b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
+CarCollideV3 carCollideCross(CarCollideV3 a, CarCollideV3 b) { return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x}; }
+CarCollideV3 carCollideVec(const GE_VECTOR& g) { return {g.x, g.y, g.z}; }
 
-V3 toWorld(const TMAT3& m, V3 v) { return vec(m.xAxis) * v.x + vec(m.yAxis) * v.y + vec(m.zAxis) * v.z; }
-V3 toBody(const TMAT3& m, V3 v) { return {dot(v, vec(m.xAxis)), dot(v, vec(m.yAxis)), dot(v, vec(m.zAxis))}; }
+CarCollideV3 carCollideToWorld(const TMAT3& m, CarCollideV3 v) { return carCollideVec(m.xAxis) * v.x + carCollideVec(m.yAxis) * v.y + carCollideVec(m.zAxis) * v.z; }
+CarCollideV3 carCollideToBody(const TMAT3& m, CarCollideV3 v) { return {carCollideDot(v, carCollideVec(m.xAxis)), carCollideDot(v, carCollideVec(m.yAxis)), carCollideDot(v, carCollideVec(m.zAxis))}; }
 
 // The hull keeps outward normals with n . p + d <= 0 inside.
-float planeSide(const PHY_DYNAMICS& d, uint32_t j, V3 p) { return dot(load(d.hullNormal[j]), p) + d.hullDistance[j]; }
+float planeSide(const PHY_DYNAMICS& d, uint32_t j, CarCollideV3 p) { return carCollideDot(load(d.hullNormal[j]), p) + d.hullDistance[j]; }
 
 // Whether two cars' bounding spheres meet: only then can their hulls.
 bool spheresMeet(const PHY_CAR& a, const TMAT3& ma, const PHY_CAR& b, const TMAT3& mb)
 {
-    const V3 gap = vec(ma.position) - vec(mb.position);
+    const CarCollideV3 gap = carCollideVec(ma.position) - carCollideVec(mb.position);
     const float reach = a.dyn.boundRadius + b.dyn.boundRadius;
-    return !(dot(gap, gap) > reach * reach);
+    return !(carCollideDot(gap, gap) > reach * reach);
 }
 
 // Whether a car takes part in car against car: on the track, with a body.
 const TMAT3* colliding(const PHY_CAR& car) { return (car.raceStatus & 3) ? nullptr : phy_BodyMatrix(car); }
 
-void move(PHY_CAR& car, V3 by)
+void move(PHY_CAR& car, CarCollideV3 by)
 {
     if (TMAT3* m = phy_BodyMatrix(car))
         m->position = {m->position.x + by.x, m->position.y + by.y, m->position.z + by.z};
 }
 
 // The body-axes inverse inertia applied to a world vector.
-V3 invInertiaWorld(const PHY_CAR& car, const TMAT3& m, V3 w)
+CarCollideV3 invInertiaWorld(const PHY_CAR& car, const TMAT3& m, CarCollideV3 w)
 {
-    const V3 b = toBody(m, w);
+    const CarCollideV3 b = carCollideToBody(m, w);
     const float* ii = car.dyn.invInertia;
-    return toWorld(m, {b.x * ii[0], b.y * ii[1], b.z * ii[2]});
+    return carCollideToWorld(m, {b.x * ii[0], b.y * ii[1], b.z * ii[2]});
 }
 
-void record(PHY_CAR& car, float j, V3 point, V3 direction, PHY_CAR* other, const TMAT3& m)
+void record(PHY_CAR& car, float j, CarCollideV3 point, CarCollideV3 direction, PHY_CAR* other, const TMAT3& m)
 {
     // Any knock keeps the contact, and so its record, alive.
     car.crash.counter = 0;
@@ -75,7 +75,7 @@ void record(PHY_CAR& car, float j, V3 point, V3 direction, PHY_CAR* other, const
         store(c.direction, direction);
         c.other = other;
         car.collisionForce = j;
-        car.collisionSide = dot(direction, vec(m.xAxis));
+        car.collisionSide = carCollideDot(direction, carCollideVec(m.xAxis));
     }
     if (j > car.crashSecond) {
         car.crashSecond = j;
@@ -87,15 +87,15 @@ void record(PHY_CAR& car, float j, V3 point, V3 direction, PHY_CAR* other, const
 }
 
 // A human's car takes three quarters of a knock.
-void apply(PHY_CAR& car, const TMAT3& m, V3 n, float j, V3 r)
+void apply(PHY_CAR& car, const TMAT3& m, CarCollideV3 n, float j, CarCollideV3 r)
 {
     if (car.playerType == PHY_PLAYER_HUMAN)
         j *= kHumanShare;
     PHY_DYNAMICS& d = car.dyn;
     store(d.velocity, load(d.velocity) + n * (j * d.invMass));
-    V3 f = toBody(m, n * j);
+    CarCollideV3 f = carCollideToBody(m, n * j);
     f.y *= 0.25f;
-    store(d.angularMomentum, load(d.angularMomentum) + cross(toBody(m, r), f));
+    store(d.angularMomentum, load(d.angularMomentum) + carCollideCross(carCollideToBody(m, r), f));
 }
 
 } // namespace
@@ -112,9 +112,9 @@ float phy_HullPenetration(const PHY_CAR* a, PHY_CAR* b, PHY_PENETRATION* out)
     const TMAT3* mb = phy_BodyMatrix(*b);
     if (!ma || !mb)
         return out->depth;
-    const V3 origin = toBody(*mb, vec(ma->position) - vec(mb->position));
+    const CarCollideV3 origin = carCollideToBody(*mb, carCollideVec(ma->position) - carCollideVec(mb->position));
     const PHY_DYNAMICS& bd = b->dyn;
-    V3 sum{0, 0, 0};
+    CarCollideV3 sum{0, 0, 0};
     const uint32_t count = std::min<uint32_t>(a->dyn.bodyPointCount, PHY_BODY_POINTS);
     // A's points in B's axes and whether each is inside every plane of B's
     // hull, four points side by side; then the first few inside, in order.
@@ -140,26 +140,26 @@ float phy_HullPenetration(const PHY_CAR* a, PHY_CAR* b, PHY_PENETRATION* out)
         store4(z, qz);
         for (uint32_t k = 0; k < 4 && i + k < count && out->inside < kMaxInside; ++k)
             if (in & (1u << k)) {
-                sum = sum + V3{x[k], y[k], z[k]};
+                sum = sum + CarCollideV3{x[k], y[k], z[k]};
                 ++out->inside;
             }
     }
     if (out->inside == 0)
         return out->depth;
-    const V3 c = sum * (1.0f / float(out->inside));
+    const CarCollideV3 c = sum * (1.0f / float(out->inside));
     store(out->centre, c);
-    const V3 toCentre = c - origin;
-    const float len = std::sqrt(dot(toCentre, toCentre));
+    const CarCollideV3 toCentre = c - origin;
+    const float len = std::sqrt(carCollideDot(toCentre, toCentre));
     // Points inside with their mean at A's own origin give no direction to
     // push along: no plane rather than a NaN.
     if (!(len > 0.0f))
         return out->depth;
-    const V3 u = toCentre * (1.0f / len);
+    const CarCollideV3 u = toCentre * (1.0f / len);
     store(out->push, u);
     int32_t best = -1;
     for (uint32_t j = 0; j < PHY_HULL_PLANES; ++j) {
-        const V3 n = load(bd.hullNormal[j]);
-        const float den = -dot(n, u);
+        const CarCollideV3 n = load(bd.hullNormal[j]);
+        const float den = -carCollideDot(n, u);
         const float dd = planeSide(bd, j, c);
         if (den > 0.0f && dd < 0.0f) {
             const float t = -dd / den;
@@ -170,7 +170,7 @@ float phy_HullPenetration(const PHY_CAR* a, PHY_CAR* b, PHY_PENETRATION* out)
         }
     }
     if (best >= 0)
-        store(b->dyn.contact.normal, toWorld(*mb, load(bd.hullNormal[best])));
+        store(b->dyn.contact.normal, carCollideToWorld(*mb, load(bd.hullNormal[best])));
     return out->depth;
 }
 
@@ -191,9 +191,9 @@ uint32_t phy_CarHullTest(PHY_CAR* a, PHY_CAR* b)
     PHY_CAR& q = s == 0 ? *a : *b;
     const TMAT3* mp = phy_BodyMatrix(p);
     const TMAT3* mq = phy_BodyMatrix(q);
-    const V3 dLocal = load(pen.push) * -pen.depth;
-    store(p.dyn.contact.point, toWorld(*mp, load(pen.centre) + dLocal));
-    const V3 d = toWorld(*mp, dLocal);
+    const CarCollideV3 dLocal = load(pen.push) * -pen.depth;
+    store(p.dyn.contact.point, carCollideToWorld(*mp, load(pen.centre) + dLocal));
+    const CarCollideV3 d = carCollideToWorld(*mp, dLocal);
     move(p, {-d.x * 0.5f, 0.0f, -d.z * 0.5f});
     move(q, {d.x * 0.5f, 0.0f, d.z * 0.5f});
     const float h = d.y * 0.5f;
@@ -202,7 +202,7 @@ uint32_t phy_CarHullTest(PHY_CAR* a, PHY_CAR* b)
     else
         move(p, {0.0f, -h, 0.0f});
     q.dyn.contact.normal[0] = kMarker;
-    store(q.dyn.contact.point, load(p.dyn.contact.point) + vec(mp->position) - vec(mq->position));
+    store(q.dyn.contact.point, load(p.dyn.contact.point) + carCollideVec(mp->position) - carCollideVec(mq->position));
     p.dyn.contact.timer = q.dyn.contact.timer = kContactTime;
     return 1;
 }
@@ -260,20 +260,20 @@ void phy_CarCarCollide(PHY_CAR* a, PHY_CAR* b, float dt)
     if (!spheresMeet(*a, *ma, *b, *mb) || !phy_CarHullTest(a, b))
         return;
     const bool aMarked = a->dyn.contact.normal[0] == kMarker;
-    const V3 n = load(aMarked ? b->dyn.contact.normal : a->dyn.contact.normal);
-    const V3 ra = load(a->dyn.contact.point), rb = load(b->dyn.contact.point);
-    const V3 va = load(a->dyn.velocity) + cross(load(a->dyn.angularVelocity), ra);
-    const V3 vb = load(b->dyn.velocity) + cross(load(b->dyn.angularVelocity), rb);
-    const float k = a->dyn.invMass + b->dyn.invMass + dot(n, cross(invInertiaWorld(*a, *ma, cross(ra, n)), ra)) +
-                    dot(n, cross(invInertiaWorld(*b, *mb, cross(rb, n)), rb));
-    float j = k != 0.0f ? -kRestitution * dot(va - vb, n) / k : 0.0f;
+    const CarCollideV3 n = load(aMarked ? b->dyn.contact.normal : a->dyn.contact.normal);
+    const CarCollideV3 ra = load(a->dyn.contact.point), rb = load(b->dyn.contact.point);
+    const CarCollideV3 va = load(a->dyn.velocity) + carCollideCross(load(a->dyn.angularVelocity), ra);
+    const CarCollideV3 vb = load(b->dyn.velocity) + carCollideCross(load(b->dyn.angularVelocity), rb);
+    const float k = a->dyn.invMass + b->dyn.invMass + carCollideDot(n, carCollideCross(invInertiaWorld(*a, *ma, carCollideCross(ra, n)), ra)) +
+                    carCollideDot(n, carCollideCross(invInertiaWorld(*b, *mb, carCollideCross(rb, n)), rb));
+    float j = k != 0.0f ? -kRestitution * carCollideDot(va - vb, n) / k : 0.0f;
     if (!aMarked)
         j = -j;
     j = std::clamp(j, 0.0f, kMaxImpulse);
     if (!(j == j))
         j = 0.0f;
-    record(*a, j, ra + vec(ma->position), n, b, *ma);
-    record(*b, j, rb + vec(mb->position), n, a, *mb);
+    record(*a, j, ra + carCollideVec(ma->position), n, b, *ma);
+    record(*b, j, rb + carCollideVec(mb->position), n, a, *mb);
     // Each car is pushed away from the other: along n the one whose hull
     // gave the normal's opposite.
     const float ja = b->dyn.contact.normal[0] == kMarker ? -j : j;

@@ -18,23 +18,23 @@ constexpr float kDentFrom = 3000.0f;  // impulse (N s) below which the body hold
 constexpr float kFaultFrom = 6000.0f; // impulse above which a fault is drawn
 constexpr uint32_t kLevels = 4;
 
-struct V3 {
+struct CarDamageV3 {
     float x, y, z;
 };
-V3 sub(V3 a, V3 b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
-float dot(V3 a, V3 b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
-V3 vec(const GE_VECTOR& g) { return {g.x, g.y, g.z}; }
-V3 word3(const CarDataRecord& data, uint32_t at) { return {data.word[at].f, data.word[at + 1].f, data.word[at + 2].f}; }
+CarDamageV3 carDamageSub(CarDamageV3 a, CarDamageV3 b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
+float carDamageDot(CarDamageV3 a, CarDamageV3 b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
+CarDamageV3 carDamageVec(const GE_VECTOR& g) { return {g.x, g.y, g.z}; }
+CarDamageV3 word3(const CarDataRecord& data, uint32_t at) { return {data.word[at].f, data.word[at + 1].f, data.word[at + 2].f}; }
 
 // The knock's point in the car's own axes.
-V3 impactPoint(const PHY_CAR& car)
+CarDamageV3 impactPoint(const PHY_CAR& car)
 {
-    const V3 p{car.crash.point[0], car.crash.point[1], car.crash.point[2]};
+    const CarDamageV3 p{car.crash.point[0], car.crash.point[1], car.crash.point[2]};
     const TMAT3* m = phy_BodyMatrix(car);
     if (!m)
         return p;
-    const V3 r = sub(p, vec(m->position));
-    return {dot(r, vec(m->xAxis)), dot(r, vec(m->yAxis)), dot(r, vec(m->zAxis))};
+    const CarDamageV3 r = carDamageSub(p, carDamageVec(m->position));
+    return {carDamageDot(r, carDamageVec(m->xAxis)), carDamageDot(r, carDamageVec(m->yAxis)), carDamageDot(r, carDamageVec(m->zAxis))};
 }
 
 bool hasDamagedModel(const PHY_CAR& car)
@@ -63,7 +63,7 @@ bool dentLevels(PHY_CAR& car, Rule rule)
         const uint32_t n = std::min(count, car.damagedVertexCount[level]);
         for (uint32_t k = 0; k < n; ++k) {
             float weight = 0.0f, word = 0.0f;
-            if (!rule(vec(vertices[k]), vec(dented[k]), &weight, &word))
+            if (!rule(carDamageVec(vertices[k]), carDamageVec(dented[k]), &weight, &word))
                 continue;
             vertices[k].x += weight * (dented[k].x - vertices[k].x);
             vertices[k].y += weight * (dented[k].y - vertices[k].y);
@@ -75,19 +75,19 @@ bool dentLevels(PHY_CAR& car, Rule rule)
     return marked;
 }
 
-void markParts(PHY_CAR& car, V3 c, float r2)
+void markParts(PHY_CAR& car, CarDamageV3 c, float r2)
 {
     const CarDataRecord& data = *car.carData;
-    auto inside = [&](V3 p) {
-        const V3 d = sub(p, c);
-        return dot(d, d) < r2;
+    auto inside = [&](CarDamageV3 p) {
+        const CarDamageV3 d = carDamageSub(p, c);
+        return carDamageDot(d, d) < r2;
     };
     static const uint8_t kCornerBits[4] = {0x90, 0x30, 0x60, 0xC0};
     for (uint32_t k = 0; k < 4; ++k) {
         if (inside(word3(data, CARDATA_POINTS_C + 3 * k)))
             car.damageBits |= uint8_t(1u << k);
-        const V3 a = word3(data, CARDATA_BODY_POINTS + 3 * (8 + k));
-        const V3 b = word3(data, CARDATA_BODY_POINTS + 3 * (8 + (k + 1) % 4));
+        const CarDamageV3 a = word3(data, CARDATA_BODY_POINTS + 3 * (8 + k));
+        const CarDamageV3 b = word3(data, CARDATA_BODY_POINTS + 3 * (8 + (k + 1) % 4));
         if (inside(a))
             car.damageBits |= kCornerBits[k];
         if (inside({(a.x + b.x) * 0.5f, (a.y + b.y) * 0.5f, (a.z + b.z) * 0.5f}))
@@ -95,7 +95,7 @@ void markParts(PHY_CAR& car, V3 c, float r2)
     }
 }
 
-uint32_t quarter(V3 c)
+uint32_t quarter(CarDamageV3 c)
 {
     if (c.z > 0.0f)
         return c.x > 0.0f ? 0 : 1;
@@ -104,7 +104,7 @@ uint32_t quarter(V3 c)
 
 // The sphere dent of a knock above 3000; false when the model has no dented
 // positions (and the knock then does nothing at all).
-bool sphereDent(PHY_CAR& car, float strength, V3 c)
+bool sphereDent(PHY_CAR& car, float strength, CarDamageV3 c)
 {
     if (!hasDamagedModel(car))
         return false;
@@ -114,9 +114,9 @@ bool sphereDent(PHY_CAR& car, float strength, V3 c)
         markParts(car, c, r2);
     car.faultFlags |= PHY_FAULT_ENGINE;
     car.cornerDamage[quarter(c)] += r * 0.0625f;
-    const bool marked = dentLevels(car, [&](V3 v, V3, float* weight, float* word) {
-        const V3 d = sub(v, c);
-        const float d2 = dot(d, d);
+    const bool marked = dentLevels(car, [&](CarDamageV3 v, CarDamageV3, float* weight, float* word) {
+        const CarDamageV3 d = carDamageSub(v, c);
+        const float d2 = carDamageDot(d, d);
         if (!(d2 < r2))
             return false;
         *weight = r2 - d2;
@@ -131,7 +131,7 @@ bool sphereDent(PHY_CAR& car, float strength, V3 c)
 enum class Push { NoModel, NoPlane, Dented };
 
 // The plane push of a second knock above 3000.
-Push planePush(PHY_CAR& car, float second, V3 c)
+Push planePush(PHY_CAR& car, float second, CarDamageV3 c)
 {
     const CarDataRecord& data = *car.carData;
     int32_t best = -1;
@@ -151,14 +151,14 @@ Push planePush(PHY_CAR& car, float second, V3 c)
     if (!hasDamagedModel(car))
         return Push::NoModel;
     const uint32_t at = CARDATA_HULL_PLANES + 4 * uint32_t(best);
-    const V3 n = word3(data, at);
+    const CarDamageV3 n = word3(data, at);
     const float d = data.word[at + 3].f;
-    const bool marked = dentLevels(car, [&](V3 v, V3 p, float* weight, float* word) {
-        if (!(dot(n, v) + d * t > 0.0f))
+    const bool marked = dentLevels(car, [&](CarDamageV3 v, CarDamageV3 p, float* weight, float* word) {
+        if (!(carDamageDot(n, v) + d * t > 0.0f))
             return false;
-        const V3 gap = sub(p, v);
+        const CarDamageV3 gap = carDamageSub(p, v);
         *weight = w;
-        *word = 4.0f * dot(gap, gap);
+        *word = 4.0f * carDamageDot(gap, gap);
         return true;
     });
     if (marked)
@@ -182,7 +182,7 @@ void steeringPull(PHY_CAR& car, uint32_t wheel, float s)
     p = p > 0.0f ? std::min(p, 0.2f) : std::max(p, -0.2f);
 }
 
-void mechanicalFault(PHY_CAR& car, float strength, V3 c)
+void mechanicalFault(PHY_CAR& car, float strength, CarDamageV3 c)
 {
     const float e = std::min(strength - kFaultFrom, 19000.0f);
     const float s = std::min(1.0f, 2.0f * (e * 0.65f / 19000.0f + 0.1f));
@@ -235,7 +235,7 @@ void phy_CarDamageStep(PHY_CAR* car, uint32_t index)
     const float knock[5] = {strength, second, car->crash.point[0], car->crash.point[1], car->crash.point[2]};
     const bool fresh = std::memcmp(knock, car->damageKnock, sizeof knock) != 0;
     std::memcpy(car->damageKnock, knock, sizeof knock);
-    const V3 c = impactPoint(*car);
+    const CarDamageV3 c = impactPoint(*car);
     bool dented = false;
     if (!fresh) {
         // The same record as last step: taken already.

@@ -16,8 +16,8 @@ struct Vec {
     float x, y, z;
 };
 
-Vec sub(Vec a, Vec b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
-Vec add(Vec a, Vec b) { return {a.x + b.x, a.y + b.y, a.z + b.z}; }
+Vec carPlaceSub(Vec a, Vec b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
+Vec carPlaceAdd(Vec a, Vec b) { return {a.x + b.x, a.y + b.y, a.z + b.z}; }
 Vec scale(Vec a, float k) { return {a.x * k, a.y * k, a.z * k}; }
 
 Vec linePoint(const PHY_HOOKS& hooks, const AI_PATH* line, float distance)
@@ -37,7 +37,7 @@ bool canPlace(const PHY_CAR* car, const PHY_HOOKS& hooks)
 }
 
 // A world point or direction from body axes: x X row + y Y row + z Z row (+ P).
-void toWorld(const TMAT3& m, const float* p, bool withPosition, float* out)
+void carPlaceToWorld(const TMAT3& m, const float* p, bool withPosition, float* out)
 {
     const GE_VECTOR* rows[3] = {&m.xAxis, &m.yAxis, &m.zAxis};
     out[0] = p[0] * rows[0]->x + p[1] * rows[1]->x + p[2] * rows[2]->x;
@@ -141,8 +141,8 @@ void phy_CarPlaceOnGrid(PHY_CAR* car, uint32_t gridIndex, float startDistance, f
     const Vec behind = linePoint(hooks, race.mainLine, d - 2.0f);
     const Vec a = race.reversed ? behind : ahead;
     const Vec b = race.reversed ? ahead : behind;
-    const Vec half = scale(sub(a, b), 0.5f);
-    const Vec centre = add(b, half);
+    const Vec half = scale(carPlaceSub(a, b), 0.5f);
+    const Vec centre = carPlaceAdd(b, half);
 
     float left = 0.0f, right = 0.0f;
     hooks.trackWidthAt(race.mainLine, d, &left, &right);
@@ -199,9 +199,9 @@ void phy_CarPointsUpdate(PHY_CAR* car)
     copyRow(m.yAxis, a.up);
     float p[3];
     dataPoint(car->carData, CARDATA_POINT_A, p);
-    toWorld(m, p, true, a.pointA);
+    carPlaceToWorld(m, p, true, a.pointA);
     dataPoint(car->carData, CARDATA_POINT_A + 3, p);
-    toWorld(m, p, true, a.pointB);
+    carPlaceToWorld(m, p, true, a.pointB);
     // The four points (or directions) of each set side by side, as toWorld
     // does one: the same operations in each lane.
     auto four = [&](uint32_t first, bool withPosition, float(*out)[3]) {
@@ -240,12 +240,12 @@ void phy_CarPlaceOnPath(PHY_CAR* car, uint32_t unused)
 
     const Vec p1 = linePoint(hooks, car->line, d - 2.0f);
     const Vec p2 = linePoint(hooks, car->line, d + 2.0f);
-    Vec dir = sub(p2, p1);
-    Vec position = add(p1, scale(dir, 0.5f));
+    Vec dir = carPlaceSub(p2, p1);
+    Vec position = carPlaceAdd(p1, scale(dir, 0.5f));
     const Vec side = {-dir.z, 0.0f, dir.x};
     const float sideLength = std::sqrt(side.x * side.x + side.z * side.z);
     if (sideLength != 0.0f)
-        position = add(position, scale(side, offset / sideLength));
+        position = carPlaceAdd(position, scale(side, offset / sideLength));
     if (race.trackDirection > 0)
         dir = scale(dir, -1.0f);
     position.y += 0.2f;

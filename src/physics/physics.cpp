@@ -9,33 +9,33 @@ struct PhysicsState {
     uint32_t pitAutoDrive = 0;
     uint32_t frameParity = 0;
 };
-PhysicsState s_state;
+PhysicsState s_physics;
 
 } // namespace
 
 uint32_t phy_ModuleInit()
 {
-    s_state = PhysicsState{};
+    s_physics = PhysicsState{};
     return 1;
 }
 
 // The hooks stay: they belong to the program, not to a race.
 uint32_t phy_ModuleExit()
 {
-    s_state.race = PHY_RACE{};
-    s_state.fadeLevel = 1.0f;
-    s_state.pitAutoDrive = 0;
-    s_state.frameParity = 0;
+    s_physics.race = PHY_RACE{};
+    s_physics.fadeLevel = 1.0f;
+    s_physics.pitAutoDrive = 0;
+    s_physics.frameParity = 0;
     return 1;
 }
 
-void phy_SetRace(const PHY_RACE& race) { s_state.race = race; }
-const PHY_RACE& phy_GetRace() { return s_state.race; }
-void phy_SetHooks(const PHY_HOOKS& hooks) { s_state.hooks = hooks; }
-const PHY_HOOKS& phy_GetHooks() { return s_state.hooks; }
-float phy_GetFadeLevel() { return s_state.fadeLevel; }
-void phy_SetFadeLevel(float level) { s_state.fadeLevel = level; }
-uint32_t phy_GetPitAutoDrive() { return s_state.pitAutoDrive; }
-void phy_SetPitAutoDrive(uint32_t on) { s_state.pitAutoDrive = on; }
-uint32_t phy_GetFrameParity() { return s_state.frameParity; }
-void phy_SetFrameParity(uint32_t parity) { s_state.frameParity = parity; }
+void phy_SetRace(const PHY_RACE& race) { s_physics.race = race; }
+const PHY_RACE& phy_GetRace() { return s_physics.race; }
+void phy_SetHooks(const PHY_HOOKS& hooks) { s_physics.hooks = hooks; }
+const PHY_HOOKS& phy_GetHooks() { return s_physics.hooks; }
+float phy_GetFadeLevel() { return s_physics.fadeLevel; }
+void phy_SetFadeLevel(float level) { s_physics.fadeLevel = level; }
+uint32_t phy_GetPitAutoDrive() { return s_physics.pitAutoDrive; }
+void phy_SetPitAutoDrive(uint32_t on) { s_physics.pitAutoDrive = on; }
+uint32_t phy_GetFrameParity() { return s_physics.frameParity; }
+void phy_SetFrameParity(uint32_t parity) { s_physics.frameParity = parity; }

@@ -12,9 +12,9 @@ namespace {
 // 120 m joined by half circles of 40 m, measured from the start of the first
 // straight; the start line lies an eighth of the lap along it (the track
 // table's start sector, 5 of the map's 40).
-constexpr float kPi = 3.14159265f;
+constexpr float kTelemetrySamplePi = 3.14159265f;
 constexpr float kRadius = 40.0f, kStraight = 120.0f;
-constexpr float kArc = kPi * kRadius;
+constexpr float kArc = kTelemetrySamplePi * kRadius;
 constexpr float kLap = 2.0f * kStraight + 2.0f * kArc;
 constexpr float kStartLine = kLap / 8.0f;
 

@@ -12,10 +12,10 @@ const char* const zone_KindNames[ZONE_KINDS] = {"pitend",  "pitstart", "blackfla
 
 namespace {
 
-struct State {
+struct TrackZonesState {
     ZONE_SET zones;
 };
-State s_state;
+TrackZonesState s_trackZones;
 
 // The index of an equal vertex, else the corner appended.
 uint32_t vertexOf(float*& vertices, uint32_t& count, std::vector<float>& added, const float* corner)
@@ -119,7 +119,7 @@ uint32_t zone_FindIn(const ZONE_SET* set, float x, float z, uint32_t mask)
 bool zone_Init(const char* fileName)
 {
     LOG_INFO("Init zones.");
-    zone_SetFree(&s_state.zones);
+    zone_SetFree(&s_trackZones.zones);
     LOG_INFO("Loading zones.");
     LW_OBJECT object;
     if (!fileName || !lw_ObjectLoad(&object, fileName)) {
@@ -147,11 +147,11 @@ bool zone_Init(const char* fileName)
             corners[c][0] = object.points[3 * p.points[c]];
             corners[c][1] = object.points[3 * p.points[c] + 2];
         }
-        ok = addPolygon(&s_state.zones, kind, corners, p.count);
+        ok = addPolygon(&s_trackZones.zones, kind, corners, p.count);
     }
     lw_ObjectFree(&object);
     if (!ok) {
-        zone_SetFree(&s_state.zones);
+        zone_SetFree(&s_trackZones.zones);
         LOG_ERROR("Failed Loading zones.");
         return false;
     }
@@ -162,11 +162,11 @@ bool zone_Init(const char* fileName)
 bool zone_Exit()
 {
     LOG_INFO("Zones Exit.");
-    zone_SetFree(&s_state.zones);
+    zone_SetFree(&s_trackZones.zones);
     LOG_INFO("Zones Exit OK.");
     return true;
 }
 
-uint32_t zone_Find(float x, float z, uint32_t mask) { return zone_FindIn(&s_state.zones, x, z, mask); }
+uint32_t zone_Find(float x, float z, uint32_t mask) { return zone_FindIn(&s_trackZones.zones, x, z, mask); }
 
-const ZONE_SET* zone_Current() { return &s_state.zones; }
+const ZONE_SET* zone_Current() { return &s_trackZones.zones; }

@@ -70,9 +70,9 @@ ExtraState s_extra;
 
 using M3 = float[3][3];
 
-float dot(const float* a, const float* b) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; }
+float tracksideObjectsDot(const float* a, const float* b) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; }
 
-void cross(const float* a, const float* b, float* out)
+void tracksideObjectsCross(const float* a, const float* b, float* out)
 {
     const float r[3] = {a[1] * b[2] - a[2] * b[1], a[2] * b[0] - a[0] * b[2], a[0] * b[1] - a[1] * b[0]};
     std::memcpy(out, r, sizeof r);
@@ -80,13 +80,13 @@ void cross(const float* a, const float* b, float* out)
 
 void mulVec(const M3 m, const float* v, float* out)
 {
-    const float r[3] = {dot(m[0], v), dot(m[1], v), dot(m[2], v)};
+    const float r[3] = {tracksideObjectsDot(m[0], v), tracksideObjectsDot(m[1], v), tracksideObjectsDot(m[2], v)};
     std::memcpy(out, r, sizeof r);
 }
 
 void normalise(float* v)
 {
-    const float l = std::sqrt(dot(v, v));
+    const float l = std::sqrt(tracksideObjectsDot(v, v));
     if (l != 0.0f)
         for (int k = 0; k < 3; ++k)
             v[k] /= l;
@@ -121,7 +121,7 @@ void applyImpulse(ExtraObject& o, const float* r, const float* n, float j)
     for (int k = 0; k < 3; ++k)
         o.velocity[k] += o.invMass * j * n[k];
     float jn[3] = {j * n[0], j * n[1], j * n[2]}, torque[3];
-    cross(r, jn, torque);
+    tracksideObjectsCross(r, jn, torque);
     for (int k = 0; k < 3; ++k)
         o.angularMomentum[k] += torque[k];
     mulVec(o.invInertiaWorld, o.angularMomentum, o.angularVelocity);
@@ -131,15 +131,15 @@ void applyImpulse(ExtraObject& o, const float* r, const float* n, float j)
 float impulseDivisor(const ExtraObject& o, const float* r, const float* n)
 {
     float rn[3], a[3], b[3];
-    cross(r, n, rn);
+    tracksideObjectsCross(r, n, rn);
     mulVec(o.invInertiaWorld, rn, a);
-    cross(a, r, b);
-    return o.invMass + dot(n, b);
+    tracksideObjectsCross(a, r, b);
+    return o.invMass + tracksideObjectsDot(n, b);
 }
 
 void pointVelocity(const ExtraObject& o, const float* r, float* out)
 {
-    cross(o.angularVelocity, r, out);
+    tracksideObjectsCross(o.angularVelocity, r, out);
     for (int k = 0; k < 3; ++k)
         out[k] += o.velocity[k];
 }
@@ -394,7 +394,7 @@ void groundContact(ExtraObject& o, const WCOL_MAP* map)
         for (int k = 0; k < 3; ++k)
             r[k] = o.worldPoints[i][k] - o.position[k];
         pointVelocity(o, r, v);
-        if (dot(v, q.node->normal) < 0.0f) {
+        if (tracksideObjectsDot(v, q.node->normal) < 0.0f) {
             contact = int32_t(i);
             std::memcpy(normal, q.node->normal, sizeof normal);
             std::memcpy(o.groundNormal, normal, sizeof normal);
@@ -406,7 +406,7 @@ void groundContact(ExtraObject& o, const WCOL_MAP* map)
     for (int k = 0; k < 3; ++k)
         r[k] = o.worldPoints[contact][k] - o.position[k];
     pointVelocity(o, r, v);
-    const float j = -(1.0f + o.restitution) * dot(v, normal) / impulseDivisor(o, r, normal);
+    const float j = -(1.0f + o.restitution) * tracksideObjectsDot(v, normal) / impulseDivisor(o, r, normal);
     applyImpulse(o, r, normal, j);
     for (int k = 0; k < 3; ++k) {
         o.position[k] += normal[k] * deepest;
@@ -418,7 +418,7 @@ void stepObject(ExtraObject& o, float dt, const WCOL_MAP* map)
 {
     if (o.atRest)
         return;
-    if (dot(o.velocity, o.velocity) < 0.3f && dot(o.angularVelocity, o.angularVelocity) < 0.3f) {
+    if (tracksideObjectsDot(o.velocity, o.velocity) < 0.3f && tracksideObjectsDot(o.angularVelocity, o.angularVelocity) < 0.3f) {
         if (++o.quietSteps >= EXTRA_REST_STEPS) {
             o.atRest = 1;
             return;
@@ -442,9 +442,9 @@ void stepObject(ExtraObject& o, float dt, const WCOL_MAP* map)
                                                   skew[i][2] * o.orientation[2][j]);
     float x[3] = {r[0][0], r[1][0], r[2][0]}, y[3] = {r[0][1], r[1][1], r[2][1]}, z[3];
     normalise(x);
-    cross(x, y, z);
+    tracksideObjectsCross(x, y, z);
     normalise(z);
-    cross(z, x, y);
+    tracksideObjectsCross(z, x, y);
     for (int i = 0; i < 3; ++i) {
         o.orientation[i][0] = x[i];
         o.orientation[i][1] = y[i];
@@ -478,7 +478,7 @@ void carContact(ExtraObject& o, const PHY_CAR& car, const CarHull& hull)
         int32_t plane = -1;
         bool inside = true;
         for (uint32_t p = 0; p < PHY_HULL_PLANES; ++p) {
-            const float d = dot(hull.normal[p], rel) + car.dyn.hullDistance[p];
+            const float d = tracksideObjectsDot(hull.normal[p], rel) + car.dyn.hullDistance[p];
             if (d > 0.0f) {
                 inside = false;
                 break;
@@ -501,7 +501,7 @@ void carContact(ExtraObject& o, const PHY_CAR& car, const CarHull& hull)
         pointVelocity(o, r, v);
         for (int k = 0; k < 3; ++k)
             v[k] -= car.dyn.velocity[k];
-        const float j = -1.6f * dot(v, n) / impulseDivisor(o, r, n);
+        const float j = -1.6f * tracksideObjectsDot(v, n) / impulseDivisor(o, r, n);
         applyImpulse(o, r, n, j);
         hit = true;
         strength = std::fmax(strength, j);
@@ -537,11 +537,11 @@ void animateFlag(ExtraFlag& f, float t)
                 d[k] = a.position[k] - b.position[k];
                 dv[k] = a.velocity[k] - b.velocity[k];
             }
-            const float l2 = dot(d, d);
+            const float l2 = tracksideObjectsDot(d, d);
             if (!(l2 > s.threshold))
                 continue;
             const float l = std::sqrt(l2);
-            const float k = -(((l - s.restLength) * s.stiffness) + 0.4f * dot(dv, d) / l) / l;
+            const float k = -(((l - s.restLength) * s.stiffness) + 0.4f * tracksideObjectsDot(dv, d) / l) / l;
             for (int c = 0; c < 3; ++c) {
                 a.force[c] += k * d[c];
                 b.force[c] -= k * d[c];
@@ -645,7 +645,7 @@ bool modelExtent(uint32_t handle, float* radiusSquared, float* lo, float* hi, GE
     lo[2] = hi[2] = v[0].z;
     for (uint32_t i = 0; i < *count; ++i) {
         const float p[3] = {v[i].x, v[i].y, v[i].z};
-        *radiusSquared = std::fmax(*radiusSquared, dot(p, p));
+        *radiusSquared = std::fmax(*radiusSquared, tracksideObjectsDot(p, p));
         for (int k = 0; k < 3; ++k) {
             lo[k] = std::fmin(lo[k], p[k]);
             hi[k] = std::fmax(hi[k], p[k]);

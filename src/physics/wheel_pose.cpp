@@ -10,7 +10,7 @@
 
 namespace {
 
-constexpr float kPi = 3.1415927f;
+constexpr float kWheelPosePi = 3.1415927f;
 constexpr float kSpinWrap = 125.66371f; // 40 pi
 constexpr float kSteerRate = 4.0f;      // rad/s the shown steering follows at
 
@@ -88,7 +88,7 @@ void phy_WheelPoseUpdate(PHY_CAR* car, float dt)
         }
         float camber, heading, spin;
         switch (i) {
-        case 0: camber = -k * cF, heading = s1 - tF + kPi, spin = -a; break;
+        case 0: camber = -k * cF, heading = s1 - tF + kWheelPosePi, spin = -a; break;
         case 1: camber = k * cF, heading = tF + s2, spin = a; break;
         case 2:
             camber = mode4 ? k * cF : k * cR;
@@ -97,7 +97,7 @@ void phy_WheelPoseUpdate(PHY_CAR* car, float dt)
             break;
         default:
             camber = mode4 ? -k * cF : k * cR;
-            heading = mode4 ? kPi - tF - s1 : -tR;
+            heading = mode4 ? kWheelPosePi - tF - s1 : -tR;
             spin = -a;
             if (!mode4) {
                 m.xAxis.x = -1.0f;

@@ -38,13 +38,13 @@ struct ClockState {
     std::atomic<uint64_t> sleepsWaited{0};
 };
 
-ClockState g;
+ClockState g_clock;
 
 void readEnvironment()
 {
-    std::call_once(g.environmentRead, [] {
-        g.frameStep = clock_ParseFixedFrameMs(std::getenv(kFixedFrameVariable));
-        g.jitter = clock_ParseJitterSeed(std::getenv(kJitterVariable));
+    std::call_once(g_clock.environmentRead, [] {
+        g_clock.frameStep = clock_ParseFixedFrameMs(std::getenv(kFixedFrameVariable));
+        g_clock.jitter = clock_ParseJitterSeed(std::getenv(kJitterVariable));
     });
 }
 
@@ -53,22 +53,22 @@ void readEnvironment()
 // every machine.
 uint64_t nextFrameLength()
 {
-    const uint64_t step = g.frameStep;
-    if (!g.jitter)
+    const uint64_t step = g_clock.frameStep;
+    if (!g_clock.jitter)
         return step;
     constexpr uint64_t kMs = 1000000u;
     const uint64_t most = step / kMs > 1 ? step / kMs : 1;
-    g.jitter = g.jitter * 1664525u + 1013904223u;
-    return (1 + (g.jitter >> 8) % most) * kMs;
+    g_clock.jitter = g_clock.jitter * 1664525u + 1013904223u;
+    return (1 + (g_clock.jitter >> 8) % most) * kMs;
 }
 
 uint64_t now()
 {
     readEnvironment();
-    const uint64_t step = g.frameStep;
-    if (!step || !g.framesStarted)
-        return g.source();
-    return g.frameBase + g.elapsed;
+    const uint64_t step = g_clock.frameStep;
+    if (!step || !g_clock.framesStarted)
+        return g_clock.source();
+    return g_clock.frameBase + g_clock.elapsed;
 }
 
 } // namespace
@@ -79,55 +79,55 @@ uint64_t clock_PerformanceFrequency() { return 1000000000u; }
 
 uint32_t clock_Milliseconds() { return uint32_t(now() / 1000000u); }
 
-void clock_SetSource(ClockSourceFn source) { g.source = source ? source : &monotonicNanoseconds; }
+void clock_SetSource(ClockSourceFn source) { g_clock.source = source ? source : &monotonicNanoseconds; }
 
-ClockSourceFn clock_GetSource() { return g.source; }
+ClockSourceFn clock_GetSource() { return g_clock.source; }
 
 void clock_BeginFrame()
 {
     readEnvironment();
-    ++g.framesBegun;
-    if (!g.frameStep)
+    ++g_clock.framesBegun;
+    if (!g_clock.frameStep)
         return;
-    if (g.framesStarted) {
-        ++g.frames;
-        g.elapsed += nextFrameLength();
+    if (g_clock.framesStarted) {
+        ++g_clock.frames;
+        g_clock.elapsed += nextFrameLength();
         return;
     }
     // On a whole millisecond, so that frames of a fraction of a millisecond
     // give the same tick and millisecond counts on every run; rounded up, so
     // the clock never goes back.
     constexpr uint64_t kMs = 1000000u;
-    g.frameBase = (g.source() + kMs - 1) / kMs * kMs;
-    g.frames = 0;
-    g.elapsed = 0;
-    g.framesStarted = true;
+    g_clock.frameBase = (g_clock.source() + kMs - 1) / kMs * kMs;
+    g_clock.frames = 0;
+    g_clock.elapsed = 0;
+    g_clock.framesStarted = true;
 }
 
 void clock_SetFrameJitter(uint32_t seed)
 {
     readEnvironment();
-    g.jitter = seed;
+    g_clock.jitter = seed;
 }
 
-bool clock_FramesStarted() { return g.frameStep && g.framesStarted; }
+bool clock_FramesStarted() { return g_clock.frameStep && g_clock.framesStarted; }
 
 uint64_t clock_FixedFrameNanoseconds()
 {
     readEnvironment();
-    return g.frameStep;
+    return g_clock.frameStep;
 }
 
 void clock_SetFixedFrame(uint64_t nanoseconds)
 {
     readEnvironment(); // so a later first use cannot overwrite this
-    g.framesStarted = false;
-    g.frames = 0;
-    g.elapsed = 0;
-    g.framesBegun = 0;
-    g.sleepsSkipped = 0;
-    g.sleepsWaited = 0;
-    g.frameStep = nanoseconds;
+    g_clock.framesStarted = false;
+    g_clock.frames = 0;
+    g_clock.elapsed = 0;
+    g_clock.framesBegun = 0;
+    g_clock.sleepsSkipped = 0;
+    g_clock.sleepsWaited = 0;
+    g_clock.frameStep = nanoseconds;
 }
 
 uint64_t clock_ParseFixedFrameMs(const char* text)
@@ -172,24 +172,24 @@ uint32_t clock_ParseJitterSeed(const char* text)
 void clock_Sleep(uint32_t milliseconds)
 {
     if (clock_FixedFrameNanoseconds()) {
-        ++g.sleepsSkipped;
+        ++g_clock.sleepsSkipped;
         return;
     }
-    ++g.sleepsWaited;
+    ++g_clock.sleepsWaited;
     clock_SleepReal(milliseconds);
 }
 
-ClockCounts clock_Counts() { return {g.framesBegun, g.sleepsSkipped, g.sleepsWaited}; }
+ClockCounts clock_Counts() { return {g_clock.framesBegun, g_clock.sleepsSkipped, g_clock.sleepsWaited}; }
 
 void clock_SleepReal(uint32_t milliseconds) { std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds)); }
 
 void clock_SleepNanoseconds(uint64_t nanoseconds)
 {
     if (clock_FixedFrameNanoseconds()) {
-        ++g.sleepsSkipped;
+        ++g_clock.sleepsSkipped;
         return;
     }
-    ++g.sleepsWaited;
+    ++g_clock.sleepsWaited;
     std::this_thread::sleep_for(std::chrono::nanoseconds(nanoseconds));
 }
 

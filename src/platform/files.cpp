@@ -48,7 +48,7 @@ bool lexists(const std::string& path)
 }
 
 // The folder part of a host path ("." for a bare name).
-std::string folderOf(const std::string& path)
+std::string filesFolderOf(const std::string& path)
 {
     size_t slash = path.rfind('/');
     if (slash == std::string::npos)
@@ -341,7 +341,7 @@ uint32_t moveFile(const char* from, const char* to)
             return fail(ERR_ALREADY_EXISTS);
         std::string given(to);
         std::replace(given.begin(), given.end(), '\\', '/');
-        target = folderOf(target) + "/" + given.substr(given.rfind('/') + 1);
+        target = filesFolderOf(target) + "/" + given.substr(given.rfind('/') + 1);
     }
     if (::rename(source.c_str(), target.c_str()) != 0)
         return failErrno();
@@ -434,7 +434,7 @@ uint32_t open(const char* path, Access access, Disposition disposition, Handle* 
     }
     if (fd < 0) {
         // A missing folder on the way is Win32's "path not found".
-        if (errno == ENOENT && !lexists(folderOf(host)))
+        if (errno == ENOENT && !lexists(filesFolderOf(host)))
             return fail(ERR_PATH_NOT_FOUND);
         return failErrno();
     }
@@ -624,7 +624,7 @@ uint32_t AtomicWriter::begin(const char* targetPath)
     if (!targetPath)
         return fail(ERR_INVALID_PARAMETER);
     m_target = resolve(targetPath);
-    std::string folder = folderOf(m_target);
+    std::string folder = filesFolderOf(m_target);
     struct stat st;
     if (::stat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
         return fail(ERR_PATH_NOT_FOUND);
@@ -666,7 +666,7 @@ uint32_t AtomicWriter::commit()
     m_temp.clear();
     if (e)
         return e;
-    syncFolder(folderOf(m_target));
+    syncFolder(filesFolderOf(m_target));
     return ERR_NONE;
 }
 
@@ -692,7 +692,7 @@ uint32_t AtomicWriter::commitNew()
     m_handle = INVALID_HANDLE;
     if (e)
         return fail(e);
-    syncFolder(folderOf(m_target));
+    syncFolder(filesFolderOf(m_target));
     return ERR_NONE;
 }
 

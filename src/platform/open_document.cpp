@@ -18,7 +18,7 @@ struct OpenDocumentState {
     std::string program = kXdgOpen;
 };
 
-OpenDocumentState g;
+OpenDocumentState g_openDocument;
 
 bool startsWithNoCase(const char* text, const char* prefix)
 {
@@ -52,7 +52,7 @@ std::string fileInside(const char* target, const char* folder)
 
 } // namespace
 
-void desktop_SetOpenProgram(const char* path) { g.program = path ? path : kXdgOpen; }
+void desktop_SetOpenProgram(const char* path) { g_openDocument.program = path ? path : kXdgOpen; }
 
 uint32_t desktop_IsWebAddress(const char* target)
 {
@@ -87,7 +87,7 @@ uint32_t desktop_Open(const char* target, const char* gameFolder)
 
     // The opener hands over to the desktop and ends; the launcher reaps it.
     const std::vector<std::string> args{"xdg-open", argument};
-    return process_Spawn(g.program.c_str(), args) >= 0 ? uint32_t{OPEN_STARTED} : uint32_t{OPEN_FAILED};
+    return process_Spawn(g_openDocument.program.c_str(), args) >= 0 ? uint32_t{OPEN_STARTED} : uint32_t{OPEN_FAILED};
 }
 
 } // namespace platform

@@ -22,14 +22,14 @@ struct ProcessState {
     std::vector<pid_t> children;
 };
 
-ProcessState g;
+ProcessState g_process;
 
 // Children that ended since the last look are collected, so none lingers.
 void reapEnded()
 {
-    g.children.erase(std::remove_if(g.children.begin(), g.children.end(),
+    g_process.children.erase(std::remove_if(g_process.children.begin(), g_process.children.end(),
                                     [](pid_t id) { return waitpid(id, nullptr, WNOHANG) != 0; }),
-                     g.children.end());
+                     g_process.children.end());
 }
 
 bool isRunnableFile(const std::string& path)
@@ -42,8 +42,8 @@ bool isRunnableFile(const std::string& path)
 
 std::string process_ProgramFolder()
 {
-    if (g.folderOverridden)
-        return g.folderOverride;
+    if (g_process.folderOverridden)
+        return g_process.folderOverride;
     char path[PATH_MAX];
     ssize_t n = readlink("/proc/self/exe", path, sizeof path - 1);
     if (n <= 0)
@@ -55,10 +55,10 @@ std::string process_ProgramFolder()
 
 void process_SetProgramFolder(const char* folder)
 {
-    g.folderOverridden = folder != nullptr;
-    g.folderOverride = folder ? folder : "";
-    if (!g.folderOverride.empty() && g.folderOverride.back() != '/')
-        g.folderOverride += '/';
+    g_process.folderOverridden = folder != nullptr;
+    g_process.folderOverride = folder ? folder : "";
+    if (!g_process.folderOverride.empty() && g_process.folderOverride.back() != '/')
+        g_process.folderOverride += '/';
 }
 
 std::string process_Locate(const char* program)
@@ -104,21 +104,21 @@ int64_t process_Spawn(const char* program, const std::vector<std::string>& args)
     posix_spawn_file_actions_destroy(&actions);
     if (error != 0)
         return -1;
-    g.children.push_back(id);
+    g_process.children.push_back(id);
     return int64_t(id);
 }
 
 bool process_Stop(int64_t id)
 {
-    if (std::find(g.children.begin(), g.children.end(), pid_t(id)) == g.children.end())
+    if (std::find(g_process.children.begin(), g_process.children.end(), pid_t(id)) == g_process.children.end())
         return false;
     return kill(pid_t(id), SIGTERM) == 0;
 }
 
 bool process_Wait(int64_t id, uint32_t timeoutMs, int* exitCode)
 {
-    auto known = std::find(g.children.begin(), g.children.end(), pid_t(id));
-    if (known == g.children.end())
+    auto known = std::find(g_process.children.begin(), g_process.children.end(), pid_t(id));
+    if (known == g_process.children.end())
         return false;
     timespec start{};
     clock_gettime(CLOCK_MONOTONIC, &start);
@@ -126,7 +126,7 @@ bool process_Wait(int64_t id, uint32_t timeoutMs, int* exitCode)
         int status = 0;
         pid_t done = waitpid(pid_t(id), &status, WNOHANG);
         if (done == pid_t(id) || (done < 0 && errno != EINTR)) {
-            g.children.erase(std::find(g.children.begin(), g.children.end(), pid_t(id)));
+            g_process.children.erase(std::find(g_process.children.begin(), g_process.children.end(), pid_t(id)));
             if (done < 0)
                 return false;
             if (exitCode)

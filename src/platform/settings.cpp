@@ -63,15 +63,15 @@ struct SettingsState {
     std::vector<std::string> notes;
 };
 
-SettingsState g;
+SettingsState g_settings;
 
-std::string folderOf(const std::string& file)
+std::string settingsFolderOf(const std::string& file)
 {
     size_t cut = file.rfind('/');
     return cut == std::string::npos ? std::string(".") : file.substr(0, cut);
 }
 
-void setProblem(std::string text) { g.problem = std::move(text); }
+void setProblem(std::string text) { g_settings.problem = std::move(text); }
 
 bool makeFolders(const std::string& folder)
 {
@@ -139,8 +139,8 @@ bool readWhole(const std::string& path, std::string& text, std::string& why)
 
 void applyPending()
 {
-    for (const Change& change : g.pending)
-        change(g.cache);
+    for (const Change& change : g_settings.pending)
+        change(g_settings.cache);
 }
 
 // Brings the cache up to the file on disk. A corrupt file is moved aside (it
@@ -155,14 +155,14 @@ bool loadLocked(const std::string& path)
     }
     // A cache without a file behind it (none yet, or a corrupt one moved
     // aside) stays valid until a file appears.
-    if (g.cacheValid && g.cachePath == path && (exists ? g.cacheStamp == stamp : g.cacheStamp == Stamp{}))
+    if (g_settings.cacheValid && g_settings.cachePath == path && (exists ? g_settings.cacheStamp == stamp : g_settings.cacheStamp == Stamp{}))
         return true;
-    g.cache = SettingsDocument{};
-    g.cachePath = path;
-    g.cacheValid = false;
+    g_settings.cache = SettingsDocument{};
+    g_settings.cachePath = path;
+    g_settings.cacheValid = false;
     if (!exists) {
-        g.cacheStamp = Stamp{};
-        g.cacheValid = true;
+        g_settings.cacheStamp = Stamp{};
+        g_settings.cacheValid = true;
         applyPending();
         return true;
     }
@@ -172,20 +172,20 @@ bool loadLocked(const std::string& path)
         return false;
     }
     std::string error;
-    if (!settings_Parse(text.data(), text.size(), g.cache, error)) {
+    if (!settings_Parse(text.data(), text.size(), g_settings.cache, error)) {
         std::string aside = path + ".corrupt";
         if (rename(path.c_str(), aside.c_str()) != 0) {
             setProblem("Settings file '" + path + "' is corrupt (" + error + ") and could not be moved aside");
             return false;
         }
         setProblem("Settings file '" + path + "' is corrupt (" + error + "); kept as '" + aside + "'");
-        g.cacheStamp = Stamp{};
-        g.cacheValid = true;
+        g_settings.cacheStamp = Stamp{};
+        g_settings.cacheValid = true;
         applyPending();
         return true;
     }
-    g.cacheStamp = stamp;
-    g.cacheValid = true;
+    g_settings.cacheStamp = stamp;
+    g_settings.cacheValid = true;
     applyPending();
     return true;
 }
@@ -219,7 +219,7 @@ std::string finalTarget(const std::string& path)
         if (n <= 0 || size_t(n) >= target.size())
             return at;
         target.resize(size_t(n));
-        at = target[0] == '/' ? target : folderOf(at) + "/" + target;
+        at = target[0] == '/' ? target : settingsFolderOf(at) + "/" + target;
     }
     return at;
 }
@@ -230,7 +230,7 @@ std::string finalTarget(const std::string& path)
 bool saveLocked(const std::string& path, const SettingsDocument& doc)
 {
     const std::string target = finalTarget(path);
-    const std::string folder = folderOf(target);
+    const std::string folder = settingsFolderOf(target);
     std::string temp;
     int fd = files::createTemporary(folder, &temp);
     if (fd < 0) {
@@ -247,7 +247,7 @@ bool saveLocked(const std::string& path, const SettingsDocument& doc)
     close(fd);
     if (!ok) {
         setProblem("Couldn't write settings file '" + target + "': " + std::strerror(error));
-        g.cacheValid = false;
+        g_settings.cacheValid = false;
         return false;
     }
     int dirFd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -256,9 +256,9 @@ bool saveLocked(const std::string& path, const SettingsDocument& doc)
         close(dirFd);
     }
     bool exists = false;
-    g.cache = doc;
-    g.cacheValid = statFile(path, g.cacheStamp, exists) && exists;
-    g.cachePath = path;
+    g_settings.cache = doc;
+    g_settings.cacheValid = statFile(path, g_settings.cacheStamp, exists) && exists;
+    g_settings.cachePath = path;
     return true;
 }
 
@@ -302,21 +302,21 @@ private:
 // temporaries go (their marked names, files.h); each removal is noted.
 void sweepLocked(const std::string& path)
 {
-    g.sweptPath = path;
-    std::vector<std::string> folders = {folderOf(path)};
-    const std::string targetFolder = folderOf(finalTarget(path));
+    g_settings.sweptPath = path;
+    std::vector<std::string> folders = {settingsFolderOf(path)};
+    const std::string targetFolder = settingsFolderOf(finalTarget(path));
     if (targetFolder != folders[0])
         folders.push_back(targetFolder);
     for (const std::string& folder : folders)
         for (const std::string& removed : files::sweepTemporaries(folder))
-            g.notes.push_back("Removed '" + removed + "', the temporary file of a save that was cut off");
+            g_settings.notes.push_back("Removed '" + removed + "', the temporary file of a save that was cut off");
 }
 
 // Holds the file lock for a read-modify-write of the file; false with the
 // problem set when the folder cannot be made or locked.
 bool lockFolder(const std::string& path, std::unique_ptr<FileLock>& lock)
 {
-    std::string folder = folderOf(path);
+    std::string folder = settingsFolderOf(path);
     if (!makeFolders(folder)) {
         setProblem("Couldn't create settings folder '" + folder + "': " + std::strerror(errno));
         return false;
@@ -326,7 +326,7 @@ bool lockFolder(const std::string& path, std::unique_ptr<FileLock>& lock)
         setProblem("Couldn't lock settings folder '" + folder + "': " + std::strerror(errno));
         return false;
     }
-    if (g.sweptPath != path)
+    if (g_settings.sweptPath != path)
         sweepLocked(path);
     return true;
 }
@@ -343,20 +343,20 @@ bool modify(SettingsRoot root, Change change)
 {
     if (root != SettingsRoot::CurrentUser)
         return false;
-    std::lock_guard guard(g.mutex);
+    std::lock_guard guard(g_settings.mutex);
     std::string path = filePathOrProblem();
     if (path.empty())
         return false;
-    if (g.groupDepth > 0) {
-        if (!loadLocked(path) || !change(g.cache))
+    if (g_settings.groupDepth > 0) {
+        if (!loadLocked(path) || !change(g_settings.cache))
             return false;
-        g.pending.push_back(std::move(change));
+        g_settings.pending.push_back(std::move(change));
         return true;
     }
     std::unique_ptr<FileLock> lock;
     if (!lockFolder(path, lock) || !loadLocked(path))
         return false;
-    SettingsDocument doc = g.cache;
+    SettingsDocument doc = g_settings.cache;
     if (!change(doc))
         return false;
     return saveLocked(path, doc);
@@ -366,51 +366,51 @@ bool modify(SettingsRoot root, Change change)
 // which another process may have changed meanwhile.
 bool writePendingLocked()
 {
-    if (g.pending.empty())
+    if (g_settings.pending.empty())
         return true;
     std::string path = filePathOrProblem();
     std::unique_ptr<FileLock> lock;
     bool ok = !path.empty() && lockFolder(path, lock) && loadLocked(path);
-    g.pending.clear();
+    g_settings.pending.clear();
     if (!ok) {
-        g.cacheValid = false; // the cache held the changes that are lost
+        g_settings.cacheValid = false; // the cache held the changes that are lost
         return false;
     }
-    return saveLocked(path, g.cache);
+    return saveLocked(path, g_settings.cache);
 }
 
 // Changes still held when the program ends are written then.
 struct WriteHeldAtExit {
     ~WriteHeldAtExit()
     {
-        std::lock_guard guard(g.mutex);
-        g.groupDepth = 0;
+        std::lock_guard guard(g_settings.mutex);
+        g_settings.groupDepth = 0;
         writePendingLocked();
     }
 } g_writeHeldAtExit;
 
 template <typename Look>
-auto inspect(SettingsRoot root, Look look) -> decltype(look(g.cache))
+auto inspect(SettingsRoot root, Look look) -> decltype(look(g_settings.cache))
 {
-    using Result = decltype(look(g.cache));
+    using Result = decltype(look(g_settings.cache));
     if (root != SettingsRoot::CurrentUser)
         return Result{};
-    std::lock_guard guard(g.mutex);
+    std::lock_guard guard(g_settings.mutex);
     std::string path = settings_FilePath();
     if (path.empty())
         return Result{};
-    if (g.sweptPath != path) {
+    if (g_settings.sweptPath != path) {
         // The first look at a file clears what killed saves left beside it.
         struct stat st;
-        if (stat(folderOf(path).c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
-            FileLock lock(folderOf(path));
+        if (stat(settingsFolderOf(path).c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
+            FileLock lock(settingsFolderOf(path));
             if (lock.held())
                 sweepLocked(path);
         }
     }
     if (!loadLocked(path))
         return Result{};
-    return look(g.cache);
+    return look(g_settings.cache);
 }
 
 bool sameValue(const SettingValue& a, const SettingValue& b)
@@ -459,31 +459,31 @@ std::string settings_FilePath()
 
 void settings_BeginChanges()
 {
-    std::lock_guard guard(g.mutex);
-    ++g.groupDepth;
+    std::lock_guard guard(g_settings.mutex);
+    ++g_settings.groupDepth;
 }
 
 bool settings_EndChanges()
 {
-    std::lock_guard guard(g.mutex);
-    if (g.groupDepth == 0 || --g.groupDepth > 0)
+    std::lock_guard guard(g_settings.mutex);
+    if (g_settings.groupDepth == 0 || --g_settings.groupDepth > 0)
         return true;
     return writePendingLocked();
 }
 
 std::string settings_TakeProblem()
 {
-    std::lock_guard guard(g.mutex);
-    std::string problem = std::move(g.problem);
-    g.problem.clear();
+    std::lock_guard guard(g_settings.mutex);
+    std::string problem = std::move(g_settings.problem);
+    g_settings.problem.clear();
     return problem;
 }
 
 std::vector<std::string> settings_TakeNotes()
 {
-    std::lock_guard guard(g.mutex);
-    std::vector<std::string> notes = std::move(g.notes);
-    g.notes.clear();
+    std::lock_guard guard(g_settings.mutex);
+    std::vector<std::string> notes = std::move(g_settings.notes);
+    g_settings.notes.clear();
     return notes;
 }
 

@@ -14,7 +14,7 @@ struct MainEntry {
     bool marked = false;
 };
 
-MainEntry g;
+MainEntry g_startClock;
 
 double seconds(const timespec& t) { return double(t.tv_sec) + double(t.tv_nsec) * 1e-9; }
 
@@ -35,9 +35,9 @@ double runQueueSeconds()
 
 void clock_MarkMain()
 {
-    clock_gettime(CLOCK_REALTIME, &g.wall);
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &g.cpu);
-    g.marked = true;
+    clock_gettime(CLOCK_REALTIME, &g_startClock.wall);
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &g_startClock.cpu);
+    g_startClock.marked = true;
 }
 
 const char* clock_StartText(char* out, uint32_t size)
@@ -47,7 +47,7 @@ const char* clock_StartText(char* out, uint32_t size)
     timespec wall{}, cpu{};
     clock_gettime(CLOCK_REALTIME, &wall);
     clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &cpu);
-    if (!g.marked) {
+    if (!g_startClock.marked) {
         std::snprintf(out, size, "%.3f s of CPU", seconds(cpu));
         return out;
     }
@@ -57,15 +57,15 @@ const char* clock_StartText(char* out, uint32_t size)
     const char* launched = std::getenv("VRAX2_LAUNCH_CLOCK");
     char* end = nullptr;
     const double at = launched ? std::strtod(launched, &end) : 0.0;
-    if (launched && end != launched && *end == '\0' && at > 0.0 && at <= seconds(g.wall))
+    if (launched && end != launched && *end == '\0' && at > 0.0 && at <= seconds(g_startClock.wall))
         std::snprintf(launch, sizeof launch, "%.3f s after the launch (%.3f s to main), ", seconds(wall) - at,
-                      seconds(g.wall) - at);
+                      seconds(g_startClock.wall) - at);
     char queued[64] = "";
     const double waited = runQueueSeconds();
     if (waited >= 0.0)
         std::snprintf(queued, sizeof queued, ", %.3f s waiting for a core", waited);
     std::snprintf(out, size, "%s%.3f s after main, %.3f s of CPU (%.3f s before main)%s", launch,
-                  seconds(wall) - seconds(g.wall), seconds(cpu), seconds(g.cpu), queued);
+                  seconds(wall) - seconds(g_startClock.wall), seconds(cpu), seconds(g_startClock.cpu), queued);
     return out;
 }
 

@@ -26,7 +26,7 @@ struct DialogsState {
     DialogFrameFn frameHook = nullptr;
 };
 
-DialogsState g;
+DialogsState g_dialogs;
 
 // While a dialog is shown, what the game presents becomes its backdrop.
 struct HeldPresent {
@@ -198,11 +198,11 @@ bool resultAllowed(const DialogSpec& spec, uint32_t result)
 }
 
 struct RunningFlag {
-    RunningFlag() { g.running = 1; }
+    RunningFlag() { g_dialogs.running = 1; }
     ~RunningFlag()
     {
-        g.running = 0;
-        g.endRequested = 0;
+        g_dialogs.running = 0;
+        g_dialogs.endRequested = 0;
     }
 };
 
@@ -213,33 +213,33 @@ uint32_t dialog_ItemDisabled(const DialogItem& item)
     return (item.kind & 0xFF) == DIALOG_BUTTON && item.rule && !item.rule(item.ruleContext) ? 1 : 0;
 }
 
-void dialog_SetForceInteractive(uint32_t on) { g.forceInteractive = on; }
+void dialog_SetForceInteractive(uint32_t on) { g_dialogs.forceInteractive = on; }
 
-uint32_t dialog_Shown() { return !window_IsHeadless() || g.forceInteractive ? 1 : 0; }
+uint32_t dialog_Shown() { return !window_IsHeadless() || g_dialogs.forceInteractive ? 1 : 0; }
 
 DialogAnswerFn dialog_SetAnswerHook(DialogAnswerFn hook, void* context)
 {
-    DialogAnswerFn previous = g.answerHook;
-    g.answerHook = hook;
-    g.answerContext = context;
+    DialogAnswerFn previous = g_dialogs.answerHook;
+    g_dialogs.answerHook = hook;
+    g_dialogs.answerContext = context;
     return previous;
 }
 
 DialogFrameFn dialog_SetFrameHook(DialogFrameFn hook)
 {
-    DialogFrameFn previous = g.frameHook;
-    g.frameHook = hook;
+    DialogFrameFn previous = g_dialogs.frameHook;
+    g_dialogs.frameHook = hook;
     return previous;
 }
 
-uint32_t dialog_IsRunning() { return g.running.load(); }
+uint32_t dialog_IsRunning() { return g_dialogs.running.load(); }
 
 uint32_t dialog_EndModal(uint32_t result)
 {
-    if (!g.running)
+    if (!g_dialogs.running)
         return 0;
-    g.endResult = result;
-    g.endRequested = 1;
+    g_dialogs.endResult = result;
+    g_dialogs.endRequested = 1;
     return 1;
 }
 
@@ -247,9 +247,9 @@ uint32_t dialog_RunModal(const DialogSpec* spec, uint32_t* result)
 {
     if (!spec || !result || (spec->itemCount && !spec->items))
         return 0;
-    if (g.answerHook) {
+    if (g_dialogs.answerHook) {
         RunningFlag running;
-        if (!g.answerHook(g.answerContext, spec, result))
+        if (!g_dialogs.answerHook(g_dialogs.answerContext, spec, result))
             return 0;
         if (!resultAllowed(*spec, *result))
             *result = spec->cancelResult;
@@ -264,7 +264,7 @@ uint32_t dialog_RunModal(const DialogSpec* spec, uint32_t* result)
     if (!window || !renderer)
         return 0;
 
-    g.endRequested = 0;
+    g_dialogs.endRequested = 0;
     RunningFlag running;
     IMGUI_CHECKVERSION();
     ImGuiContext* context = ImGui::CreateContext();
@@ -302,14 +302,14 @@ uint32_t dialog_RunModal(const DialogSpec* spec, uint32_t* result)
                 }
             }
         }
-        if (g.endRequested) {
+        if (g_dialogs.endRequested) {
             done = true;
-            answer = g.endResult;
+            answer = g_dialogs.endResult;
         }
         if (done)
             break;
-        if (g.frameHook)
-            g.frameHook();
+        if (g_dialogs.frameHook)
+            g_dialogs.frameHook();
         int w = 0, h = 0;
         SDL_GetWindowSize(window, &w, &h);
         ImGui_ImplSDL2_NewFrame();
@@ -319,7 +319,7 @@ uint32_t dialog_RunModal(const DialogSpec* spec, uint32_t* result)
         ImGui::Render();
         window_detail::presentDialogFrame(
             renderer, [](void* context) { static_cast<ImGuiRenderer*>(context)->draw(ImGui::GetDrawData()); },
-            &drawer, &g.endRequested);
+            &drawer, &g_dialogs.endRequested);
     }
     drawer.shutdown();
     ImGui_ImplSDL2_Shutdown();

@@ -206,13 +206,13 @@ struct HapticsState {
     HapticBackend* backend = &sdl;
 };
 
-HapticsState g;
+HapticsState g_haptics;
 
 } // namespace
 
-HapticBackend* haptics_Get() { return g.backend; }
+HapticBackend* haptics_Get() { return g_haptics.backend; }
 
-void haptics_Set(HapticBackend* backend) { g.backend = backend ? backend : &g.sdl; }
+void haptics_Set(HapticBackend* backend) { g_haptics.backend = backend ? backend : &g_haptics.sdl; }
 
 // ---- recording back end ----------------------------------------------------
 

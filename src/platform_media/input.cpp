@@ -213,7 +213,7 @@ struct Device {
     Latch hatLatches[SYSINPUT_JOYSTICK_HATS][4];
 };
 
-struct State {
+struct InputState {
     bool open = false;
     std::vector<Device> devices;
     uint32_t nextId = FIRST_JOYSTICK_ID;
@@ -231,7 +231,7 @@ struct State {
     Latch mouseButtons[SYSINPUT_MOUSE_BUTTONS];
 };
 
-State g;
+InputState g_input;
 
 // The key tables are no state of the service: built once from SDL's names and
 // codes, they outlive every open and close.
@@ -269,7 +269,7 @@ void copyName(char* out, const char* name) { std::snprintf(out, SYSINPUT_NAME_SI
 
 Device* findDevice(uint32_t id)
 {
-    for (Device& d : g.devices)
+    for (Device& d : g_input.devices)
         if (d.info.id == id)
             return &d;
     return nullptr;
@@ -277,7 +277,7 @@ Device* findDevice(uint32_t id)
 
 Device* findJoystick(SDL_JoystickID instance)
 {
-    for (Device& d : g.devices)
+    for (Device& d : g_input.devices)
         if (d.joystick && d.instance == instance)
             return &d;
     return nullptr;
@@ -293,7 +293,7 @@ void addJoystick(int deviceIndex)
         return;
     Device d;
     d.info.type = SYSINPUT_DEVICE_JOYSTICK;
-    d.info.id = g.nextId++;
+    d.info.id = g_input.nextId++;
     d.info.hasForceFeedback = SDL_JoystickIsHaptic(joystick) == 1 ? 1 : 0;
     copyName(d.info.name, SDL_JoystickName(joystick));
     d.joystick = joystick;
@@ -301,7 +301,7 @@ void addJoystick(int deviceIndex)
     d.axes = std::min<uint32_t>(std::max(SDL_JoystickNumAxes(joystick), 0), SYSINPUT_JOYSTICK_AXES);
     d.buttons = std::min<uint32_t>(std::max(SDL_JoystickNumButtons(joystick), 0), SYSINPUT_JOYSTICK_BUTTONS);
     d.hats = std::min<uint32_t>(std::max(SDL_JoystickNumHats(joystick), 0), SYSINPUT_JOYSTICK_HATS);
-    g.devices.push_back(d);
+    g_input.devices.push_back(d);
 }
 
 void removeJoystick(SDL_JoystickID instance)
@@ -317,7 +317,7 @@ void removeJoystick(SDL_JoystickID instance)
     for (auto& hat : d->hatLatches)
         for (Latch& l : hat)
             l.letGo();
-    ++g.changes;
+    ++g_input.changes;
 }
 
 bool isLatin1Letter(uint32_t c) { return c >= 0xE0 && c <= 0xFE && c != 0xF7; }
@@ -426,7 +426,7 @@ uint16_t controlCharacterOf(SDL_Keycode sym)
 
 void handleEvent(const SDL_Event& event)
 {
-    if (!g.open)
+    if (!g_input.open)
         return;
     switch (event.type) {
     case SDL_KEYDOWN:
@@ -437,13 +437,13 @@ void handleEvent(const SDL_Event& event)
         if (event.type == SDL_KEYDOWN) {
             // The keyboard's own repeat is no new press.
             if (!event.key.repeat)
-                g.keys[code].press();
-            g.keyChars[code] = characterOf(event.key.keysym.sym, event.key.keysym.mod);
-            g.lastKeyDown = code;
+                g_input.keys[code].press();
+            g_input.keyChars[code] = characterOf(event.key.keysym.sym, event.key.keysym.mod);
+            g_input.lastKeyDown = code;
         } else {
-            g.keys[code].release();
-            if (g.lastKeyDown == code)
-                g.lastKeyDown = 0;
+            g_input.keys[code].release();
+            if (g_input.lastKeyDown == code)
+                g_input.lastKeyDown = 0;
         }
         break;
     }
@@ -452,28 +452,28 @@ void handleEvent(const SDL_Event& event)
         // AltGr): it refines the character of the key that produced it.
         uint8_t latin[8];
         const uint32_t n = sysinput_Utf8ToLatin1(event.text.text, latin, sizeof(latin));
-        if (n == 1 && g.lastKeyDown && g.keys[g.lastKeyDown].physical)
-            g.keyChars[g.lastKeyDown] = latin[0];
+        if (n == 1 && g_input.lastKeyDown && g_input.keys[g_input.lastKeyDown].physical)
+            g_input.keyChars[g_input.lastKeyDown] = latin[0];
         break;
     }
     case SDL_MOUSEMOTION: {
         // The frame is scaled to the window: the pointer follows the mouse
         // over the frame as drawn.
         const float scale = window_PresentScale();
-        g.motionRestX += float(event.motion.xrel) / scale;
-        g.motionRestY += float(event.motion.yrel) / scale;
-        const auto dx = int32_t(g.motionRestX), dy = int32_t(g.motionRestY);
-        g.mouseX += dx;
-        g.mouseY += dy;
-        g.motionRestX -= float(dx);
-        g.motionRestY -= float(dy);
+        g_input.motionRestX += float(event.motion.xrel) / scale;
+        g_input.motionRestY += float(event.motion.yrel) / scale;
+        const auto dx = int32_t(g_input.motionRestX), dy = int32_t(g_input.motionRestY);
+        g_input.mouseX += dx;
+        g_input.mouseY += dy;
+        g_input.motionRestX -= float(dx);
+        g_input.motionRestY -= float(dy);
         break;
     }
     case SDL_MOUSEWHEEL: {
         int32_t steps = event.wheel.y;
         if (event.wheel.direction == SDL_MOUSEWHEEL_FLIPPED)
             steps = -steps;
-        g.mouseWheel += steps * static_cast<int32_t>(SYSINPUT_WHEEL_STEP);
+        g_input.mouseWheel += steps * static_cast<int32_t>(SYSINPUT_WHEEL_STEP);
         break;
     }
     case SDL_MOUSEBUTTONDOWN:
@@ -481,9 +481,9 @@ void handleEvent(const SDL_Event& event)
         const int i = mouseButtonIndex(event.button.button);
         if (i >= 0) {
             if (event.type == SDL_MOUSEBUTTONDOWN)
-                g.mouseButtons[i].press();
+                g_input.mouseButtons[i].press();
             else
-                g.mouseButtons[i].release();
+                g_input.mouseButtons[i].release();
         }
         break;
     }
@@ -513,10 +513,10 @@ void handleEvent(const SDL_Event& event)
         break;
     }
     case SDL_JOYDEVICEADDED: {
-        const size_t before = g.devices.size();
+        const size_t before = g_input.devices.size();
         addJoystick(event.jdevice.which);
-        if (g.devices.size() != before)
-            ++g.changes;
+        if (g_input.devices.size() != before)
+            ++g_input.changes;
         break;
     }
     case SDL_JOYDEVICEREMOVED: removeJoystick(event.jdevice.which); break;
@@ -592,7 +592,7 @@ uint32_t sysinput_Utf8ToLatin1(const char* text, uint8_t* out, uint32_t capacity
 
 uint32_t sysinput_Open()
 {
-    if (g.open)
+    if (g_input.open)
         return 1;
     buildTables();
     // Devices are read in the background too, as the game always did; the
@@ -601,18 +601,18 @@ uint32_t sysinput_Open()
     if (SDL_InitSubSystem(SDL_INIT_EVENTS | SDL_INIT_JOYSTICK) != 0)
         return 0;
     SDL_InitSubSystem(SDL_INIT_HAPTIC); // force feedback is optional
-    g = State{};
-    g.open = true;
+    g_input = InputState{};
+    g_input.open = true;
     Device keyboard;
     keyboard.info.type = SYSINPUT_DEVICE_KEYBOARD;
     keyboard.info.id = KEYBOARD_ID;
     copyName(keyboard.info.name, "Keyboard");
-    g.devices.push_back(keyboard);
+    g_input.devices.push_back(keyboard);
     Device mouse;
     mouse.info.type = SYSINPUT_DEVICE_MOUSE;
     mouse.info.id = MOUSE_ID;
     copyName(mouse.info.name, "Mouse");
-    g.devices.push_back(mouse);
+    g_input.devices.push_back(mouse);
     if (std::getenv(kVirtualPadVariable))
         sysinput_AttachVirtualPad(2, 4, 1);
     for (int i = 0, n = SDL_NumJoysticks(); i < n; ++i)
@@ -686,12 +686,12 @@ void sysinput_DetachVirtualPads()
 
 uint32_t sysinput_Close()
 {
-    if (!g.open)
+    if (!g_input.open)
         return 1;
-    for (Device& d : g.devices)
+    for (Device& d : g_input.devices)
         if (d.joystick)
             SDL_JoystickClose(d.joystick);
-    g = State{};
+    g_input = InputState{};
     sysinput_DetachVirtualPads();
     if (SDL_WasInit(SDL_INIT_HAPTIC))
         SDL_QuitSubSystem(SDL_INIT_HAPTIC);
@@ -699,14 +699,14 @@ uint32_t sysinput_Close()
     return 1;
 }
 
-uint32_t sysinput_IsOpen() { return g.open ? 1 : 0; }
+uint32_t sysinput_IsOpen() { return g_input.open ? 1 : 0; }
 
 // Unplugged devices stay in the list (their ids keep reading as let go) but
 // are no longer offered.
 uint32_t sysinput_DeviceCount()
 {
     uint32_t n = 0;
-    for (const Device& d : g.devices)
+    for (const Device& d : g_input.devices)
         n += d.present ? 1 : 0;
     return n;
 }
@@ -715,7 +715,7 @@ uint32_t sysinput_GetDevice(uint32_t index, SysInputDeviceInfo* info)
 {
     if (!info)
         return 0;
-    for (const Device& d : g.devices) {
+    for (const Device& d : g_input.devices) {
         if (!d.present)
             continue;
         if (index-- == 0) {
@@ -726,17 +726,17 @@ uint32_t sysinput_GetDevice(uint32_t index, SysInputDeviceInfo* info)
     return 0;
 }
 
-uint32_t sysinput_DeviceListChanges() { return g.changes; }
+uint32_t sysinput_DeviceListChanges() { return g_input.changes; }
 
-void sysinput_FailOpenOfDevice(uint32_t id) { g.failOpenId = id; }
+void sysinput_FailOpenOfDevice(uint32_t id) { g_input.failOpenId = id; }
 
 uint32_t sysinput_OpenDevice(uint32_t id)
 {
     Device* d = findDevice(id);
     if (!d || !d->present)
         return 0;
-    if (g.failOpenId && g.failOpenId == id) {
-        g.failOpenId = 0;
+    if (g_input.failOpenId && g_input.failOpenId == id) {
+        g_input.failOpenId = 0;
         return 0;
     }
     return 1;
@@ -835,17 +835,17 @@ uint32_t sysinput_ReadState(uint32_t id, void* state, uint32_t size)
         if (size < SYSINPUT_KEYBOARD_STATE_SIZE)
             return 0;
         for (uint32_t i = 0; i < SYSINPUT_KEYBOARD_STATE_SIZE; ++i)
-            out[i] = g.keys[i].read() ? 0x80 : 0;
+            out[i] = g_input.keys[i].read() ? 0x80 : 0;
         return 1;
     case SYSINPUT_DEVICE_MOUSE:
         if (size < SYSINPUT_MOUSE_STATE_SIZE)
             return 0;
-        putU32(out, 0, static_cast<uint32_t>(g.mouseX));
-        putU32(out, 4, static_cast<uint32_t>(g.mouseY));
-        putU32(out, 8, static_cast<uint32_t>(g.mouseWheel));
+        putU32(out, 0, static_cast<uint32_t>(g_input.mouseX));
+        putU32(out, 4, static_cast<uint32_t>(g_input.mouseY));
+        putU32(out, 8, static_cast<uint32_t>(g_input.mouseWheel));
         for (uint32_t i = 0; i < SYSINPUT_MOUSE_BUTTONS; ++i)
-            out[SYSINPUT_MOUSE_BUTTON_OFFSET + i] = g.mouseButtons[i].read() ? 0x80 : 0;
-        g.mouseX = g.mouseY = g.mouseWheel = 0;
+            out[SYSINPUT_MOUSE_BUTTON_OFFSET + i] = g_input.mouseButtons[i].read() ? 0x80 : 0;
+        g_input.mouseX = g_input.mouseY = g_input.mouseWheel = 0;
         return 1;
     default:
         if (size < SYSINPUT_JOYSTICK_STATE_SIZE)
@@ -876,9 +876,9 @@ uint32_t sysinput_ReadState(uint32_t id, void* state, uint32_t size)
 
 uint16_t sysinput_KeyCharacter(uint32_t scanCode)
 {
-    if (scanCode >= 256 || !(g.keys[scanCode].physical || g.keys[scanCode].reported))
+    if (scanCode >= 256 || !(g_input.keys[scanCode].physical || g_input.keys[scanCode].reported))
         return 0;
-    return g.keyChars[scanCode];
+    return g_input.keyChars[scanCode];
 }
 
 uint16_t sysinput_KeyLabel(uint32_t scanCode)

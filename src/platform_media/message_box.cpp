@@ -17,16 +17,16 @@ struct MessageBoxState {
     std::atomic<MessageBoxFn> shower{&showOnStderr};
 };
 
-MessageBoxState g;
+MessageBoxState g_messageBox;
 
 } // namespace
 
 MessageBoxFn messagebox_SetShower(MessageBoxFn shower)
 {
-    MessageBoxFn previous = g.shower.exchange(shower ? shower : &showOnStderr);
+    MessageBoxFn previous = g_messageBox.shower.exchange(shower ? shower : &showOnStderr);
     return previous == &showOnStderr ? nullptr : previous;
 }
 
-void messagebox_Show(const char* title, const char* text, MessageBoxIcon icon) { g.shower.load()(title, text, icon); }
+void messagebox_Show(const char* title, const char* text, MessageBoxIcon icon) { g_messageBox.shower.load()(title, text, icon); }
 
 } // namespace platform

@@ -25,7 +25,7 @@ enum : uint32_t {
 
 constexpr auto kFeedInterval = std::chrono::milliseconds(20);
 
-struct State {
+struct MusicState {
     std::mutex lock;
     std::condition_variable wake;
     std::thread feeder;
@@ -51,11 +51,11 @@ struct State {
     uint32_t starts = 0;
     uint32_t wraps = 0;
 
-    State() = default;
-    State(const State&) = delete;
-    State& operator=(const State&) = delete;
+    MusicState() = default;
+    MusicState(const MusicState&) = delete;
+    MusicState& operator=(const MusicState&) = delete;
     // A program that ends without closing the player still ends cleanly.
-    ~State()
+    ~MusicState()
     {
         {
             std::lock_guard<std::mutex> hold(lock);
@@ -67,23 +67,23 @@ struct State {
     }
 };
 
-State g_state;
+MusicState g_music;
 
 // The player's context is current only on the thread that works on it, so
 // the sound service's own context stays the process's current one.
 class ContextScope {
 public:
-    ContextScope() { g_state.setThreadContext(g_state.context); }
-    ~ContextScope() { g_state.setThreadContext(nullptr); }
+    ContextScope() { g_music.setThreadContext(g_music.context); }
+    ~ContextScope() { g_music.setThreadContext(nullptr); }
     ContextScope(const ContextScope&) = delete;
     ContextScope& operator=(const ContextScope&) = delete;
 };
 
 void closeFile()
 {
-    if (g_state.file)
-        sf_close(g_state.file);
-    g_state.file = nullptr;
+    if (g_music.file)
+        sf_close(g_music.file);
+    g_music.file = nullptr;
 }
 
 // Decodes the next chunk into the buffer; false at the end of the file. A
@@ -91,79 +91,79 @@ void closeFile()
 // source never runs dry at the seam and the loop is heard without a gap.
 bool fill(ALuint buffer)
 {
-    if (!g_state.file || g_state.endOfFile)
+    if (!g_music.file || g_music.endOfFile)
         return false;
-    const uint32_t channels = g_state.channels;
+    const uint32_t channels = g_music.channels;
     std::vector<int16_t> pcm(size_t(CHUNK_FRAMES) * channels);
     sf_count_t frames = 0;
     bool wrapped = false; // nothing read since the last seek to the start
     while (frames < CHUNK_FRAMES) {
         const sf_count_t got =
-            sf_readf_short(g_state.file, pcm.data() + size_t(frames) * channels, CHUNK_FRAMES - frames);
+            sf_readf_short(g_music.file, pcm.data() + size_t(frames) * channels, CHUNK_FRAMES - frames);
         if (got > 0) {
             frames += got;
             wrapped = false;
             continue;
         }
         // A file that gives nothing from its start would loop for ever.
-        if (!g_state.loop || wrapped || sf_seek(g_state.file, 0, SEEK_SET) != 0)
+        if (!g_music.loop || wrapped || sf_seek(g_music.file, 0, SEEK_SET) != 0)
             break;
         wrapped = true;
-        ++g_state.wraps;
+        ++g_music.wraps;
     }
     if (frames <= 0) {
-        g_state.endOfFile = true;
+        g_music.endOfFile = true;
         return false;
     }
     const ALenum format = channels == 2 ? AL_FORMAT_STEREO16 : AL_FORMAT_MONO16;
     alBufferData(buffer, format, pcm.data(), ALsizei(size_t(frames) * channels * sizeof(int16_t)),
-                 ALsizei(g_state.rate));
+                 ALsizei(g_music.rate));
     return true;
 }
 
 void stopSource()
 {
-    alSourceStop(g_state.source);
-    alSourcei(g_state.source, AL_BUFFER, 0);
+    alSourceStop(g_music.source);
+    alSourcei(g_music.source, AL_BUFFER, 0);
 }
 
 // Hands decoded data to the source as it uses it up. Lock held.
 void feed()
 {
-    if (!g_state.open)
+    if (!g_music.open)
         return;
     ContextScope scope;
     alListenerf(AL_GAIN, float(sound_GetLineLevel(SoundLine::Cd)) / float(SOUND_LINE_MAX));
-    if (!g_state.active)
+    if (!g_music.active)
         return;
     ALint processed = 0;
-    alGetSourcei(g_state.source, AL_BUFFERS_PROCESSED, &processed);
+    alGetSourcei(g_music.source, AL_BUFFERS_PROCESSED, &processed);
     for (ALint i = 0; i < processed; ++i) {
         ALuint buffer = 0;
-        alSourceUnqueueBuffers(g_state.source, 1, &buffer);
+        alSourceUnqueueBuffers(g_music.source, 1, &buffer);
         if (fill(buffer))
-            alSourceQueueBuffers(g_state.source, 1, &buffer);
+            alSourceQueueBuffers(g_music.source, 1, &buffer);
     }
     ALint queued = 0, state = AL_STOPPED;
-    alGetSourcei(g_state.source, AL_BUFFERS_QUEUED, &queued);
-    alGetSourcei(g_state.source, AL_SOURCE_STATE, &state);
+    alGetSourcei(g_music.source, AL_BUFFERS_QUEUED, &queued);
+    alGetSourcei(g_music.source, AL_SOURCE_STATE, &state);
     if (queued == 0) {
         // Everything decoded has been heard: the file has ended.
-        g_state.active = false;
+        g_music.active = false;
         stopSource();
         closeFile();
-    } else if (!g_state.paused && state != AL_PLAYING) {
+    } else if (!g_music.paused && state != AL_PLAYING) {
         // Fed too late: go on from where the data ran out.
-        alSourcePlay(g_state.source);
+        alSourcePlay(g_music.source);
     }
 }
 
 void feederLoop()
 {
-    std::unique_lock<std::mutex> hold(g_state.lock);
-    while (!g_state.quit) {
+    std::unique_lock<std::mutex> hold(g_music.lock);
+    while (!g_music.quit) {
         feed();
-        g_state.wake.wait_for(hold, kFeedInterval, [] { return g_state.quit; });
+        g_music.wake.wait_for(hold, kFeedInterval, [] { return g_music.quit; });
     }
 }
 
@@ -184,8 +184,8 @@ SNDFILE* openFile(const char* hostPath, SF_INFO* info)
 
 uint32_t music_Open(SoundDeviceKind kind, uint32_t outputRate)
 {
-    std::lock_guard<std::mutex> hold(g_state.lock);
-    if (g_state.open || outputRate == 0 || !alcIsExtensionPresent(nullptr, "ALC_EXT_thread_local_context"))
+    std::lock_guard<std::mutex> hold(g_music.lock);
+    if (g_music.open || outputRate == 0 || !alcIsExtensionPresent(nullptr, "ALC_EXT_thread_local_context"))
         return 0;
     auto setThreadContext =
         reinterpret_cast<PFNALCSETTHREADCONTEXTPROC>(alcGetProcAddress(nullptr, "alcSetThreadContext"));
@@ -214,39 +214,39 @@ uint32_t music_Open(SoundDeviceKind kind, uint32_t outputRate)
         alcCloseDevice(device);
         return 0;
     }
-    g_state.device = device;
-    g_state.context = context;
-    g_state.render = render;
-    g_state.setThreadContext = setThreadContext;
-    g_state.kind = kind;
-    g_state.outputRate = outputRate;
+    g_music.device = device;
+    g_music.context = context;
+    g_music.render = render;
+    g_music.setThreadContext = setThreadContext;
+    g_music.kind = kind;
+    g_music.outputRate = outputRate;
     {
         ContextScope scope;
         alGetError();
         alDistanceModel(AL_NONE);
-        alGenSources(1, &g_state.source);
-        alGenBuffers(QUEUE, g_state.buffers);
-        alSourcei(g_state.source, AL_SOURCE_RELATIVE, AL_TRUE);
-        alSourcef(g_state.source, AL_ROLLOFF_FACTOR, 0.0f);
+        alGenSources(1, &g_music.source);
+        alGenBuffers(QUEUE, g_music.buffers);
+        alSourcei(g_music.source, AL_SOURCE_RELATIVE, AL_TRUE);
+        alSourcef(g_music.source, AL_ROLLOFF_FACTOR, 0.0f);
         // The file's left and right reach the speakers as they are.
-        alSourcei(g_state.source, AL_DIRECT_CHANNELS_SOFT, AL_TRUE);
+        alSourcei(g_music.source, AL_DIRECT_CHANNELS_SOFT, AL_TRUE);
         if (alGetError() != AL_NO_ERROR) {
-            alDeleteSources(1, &g_state.source);
-            alDeleteBuffers(QUEUE, g_state.buffers);
+            alDeleteSources(1, &g_music.source);
+            alDeleteBuffers(QUEUE, g_music.buffers);
             setThreadContext(nullptr);
             alcDestroyContext(context);
             alcCloseDevice(device);
-            g_state.device = nullptr;
-            g_state.context = nullptr;
-            g_state.source = 0;
+            g_music.device = nullptr;
+            g_music.context = nullptr;
+            g_music.source = 0;
             return 0;
         }
     }
-    g_state.open = true;
-    g_state.quit = false;
-    g_state.starts = 0;
-    g_state.wraps = 0;
-    g_state.feeder = std::thread(feederLoop);
+    g_music.open = true;
+    g_music.quit = false;
+    g_music.starts = 0;
+    g_music.wraps = 0;
+    g_music.feeder = std::thread(feederLoop);
     return 1;
 }
 
@@ -254,37 +254,37 @@ void music_Close()
 {
     std::thread feeder;
     {
-        std::lock_guard<std::mutex> hold(g_state.lock);
-        if (!g_state.open)
+        std::lock_guard<std::mutex> hold(g_music.lock);
+        if (!g_music.open)
             return;
-        g_state.quit = true;
-        feeder = std::move(g_state.feeder);
+        g_music.quit = true;
+        feeder = std::move(g_music.feeder);
     }
-    g_state.wake.notify_all();
+    g_music.wake.notify_all();
     if (feeder.joinable())
         feeder.join();
-    std::lock_guard<std::mutex> hold(g_state.lock);
+    std::lock_guard<std::mutex> hold(g_music.lock);
     {
         ContextScope scope;
         stopSource();
-        alDeleteSources(1, &g_state.source);
-        alDeleteBuffers(QUEUE, g_state.buffers);
+        alDeleteSources(1, &g_music.source);
+        alDeleteBuffers(QUEUE, g_music.buffers);
     }
     closeFile();
-    alcDestroyContext(g_state.context);
-    alcCloseDevice(g_state.device);
-    g_state.open = false;
-    g_state.active = g_state.paused = g_state.endOfFile = false;
-    g_state.device = nullptr;
-    g_state.context = nullptr;
-    g_state.source = 0;
-    std::fill(std::begin(g_state.buffers), std::end(g_state.buffers), 0u);
+    alcDestroyContext(g_music.context);
+    alcCloseDevice(g_music.device);
+    g_music.open = false;
+    g_music.active = g_music.paused = g_music.endOfFile = false;
+    g_music.device = nullptr;
+    g_music.context = nullptr;
+    g_music.source = 0;
+    std::fill(std::begin(g_music.buffers), std::end(g_music.buffers), 0u);
 }
 
 uint32_t music_IsOpen()
 {
-    std::lock_guard<std::mutex> hold(g_state.lock);
-    return g_state.open ? 1 : 0;
+    std::lock_guard<std::mutex> hold(g_music.lock);
+    return g_music.open ? 1 : 0;
 }
 
 uint32_t music_FileSeconds(const char* hostPath, uint32_t* seconds)
@@ -301,8 +301,8 @@ uint32_t music_FileSeconds(const char* hostPath, uint32_t* seconds)
 
 uint32_t music_Play(const char* hostPath, uint32_t loop)
 {
-    std::lock_guard<std::mutex> hold(g_state.lock);
-    if (!g_state.open)
+    std::lock_guard<std::mutex> hold(g_music.lock);
+    if (!g_music.open)
         return 0;
     SF_INFO info;
     SNDFILE* file = openFile(hostPath, &info);
@@ -311,40 +311,40 @@ uint32_t music_Play(const char* hostPath, uint32_t loop)
     ContextScope scope;
     stopSource();
     closeFile();
-    g_state.file = file;
-    g_state.channels = uint32_t(info.channels);
-    g_state.rate = uint32_t(info.samplerate);
-    g_state.endOfFile = false;
-    g_state.paused = false;
-    g_state.loop = loop != 0;
+    g_music.file = file;
+    g_music.channels = uint32_t(info.channels);
+    g_music.rate = uint32_t(info.samplerate);
+    g_music.endOfFile = false;
+    g_music.paused = false;
+    g_music.loop = loop != 0;
     uint32_t queued = 0;
-    for (ALuint buffer : g_state.buffers) {
+    for (ALuint buffer : g_music.buffers) {
         if (!fill(buffer))
             break;
-        alSourceQueueBuffers(g_state.source, 1, &buffer);
+        alSourceQueueBuffers(g_music.source, 1, &buffer);
         ++queued;
     }
-    g_state.active = queued > 0;
-    if (!g_state.active) {
+    g_music.active = queued > 0;
+    if (!g_music.active) {
         // No sound at its start: refused like a file that does not open, so
         // that nobody takes it for a track that plays and ended at once.
         closeFile();
         return 0;
     }
-    alSourcePlay(g_state.source);
-    ++g_state.starts;
+    alSourcePlay(g_music.source);
+    ++g_music.starts;
     return 1;
 }
 
 uint32_t music_Stop()
 {
-    std::lock_guard<std::mutex> hold(g_state.lock);
-    if (!g_state.open)
+    std::lock_guard<std::mutex> hold(g_music.lock);
+    if (!g_music.open)
         return 0;
     ContextScope scope;
     stopSource();
     closeFile();
-    g_state.active = g_state.paused = false;
+    g_music.active = g_music.paused = false;
     return 1;
 }
 
@@ -352,17 +352,17 @@ namespace {
 
 uint32_t setPaused(bool paused)
 {
-    std::lock_guard<std::mutex> hold(g_state.lock);
-    if (!g_state.open)
+    std::lock_guard<std::mutex> hold(g_music.lock);
+    if (!g_music.open)
         return 0;
-    if (g_state.active && g_state.paused != paused) {
+    if (g_music.active && g_music.paused != paused) {
         ContextScope scope;
         if (paused)
-            alSourcePause(g_state.source);
+            alSourcePause(g_music.source);
         else
-            alSourcePlay(g_state.source);
+            alSourcePlay(g_music.source);
     }
-    g_state.paused = paused;
+    g_music.paused = paused;
     return 1;
 }
 
@@ -374,44 +374,44 @@ uint32_t music_Resume() { return setPaused(false); }
 
 uint32_t music_IsPlaying()
 {
-    std::lock_guard<std::mutex> hold(g_state.lock);
+    std::lock_guard<std::mutex> hold(g_music.lock);
     feed();
-    return g_state.open && g_state.active && !g_state.paused ? 1 : 0;
+    return g_music.open && g_music.active && !g_music.paused ? 1 : 0;
 }
 
 uint32_t music_Starts()
 {
-    std::lock_guard<std::mutex> hold(g_state.lock);
-    return g_state.starts;
+    std::lock_guard<std::mutex> hold(g_music.lock);
+    return g_music.starts;
 }
 
 uint32_t music_OutputRate()
 {
-    std::lock_guard<std::mutex> hold(g_state.lock);
-    return g_state.open ? g_state.outputRate : 0;
+    std::lock_guard<std::mutex> hold(g_music.lock);
+    return g_music.open ? g_music.outputRate : 0;
 }
 
 SoundDeviceKind music_Kind()
 {
-    std::lock_guard<std::mutex> hold(g_state.lock);
-    return g_state.kind;
+    std::lock_guard<std::mutex> hold(g_music.lock);
+    return g_music.kind;
 }
 
 uint32_t music_Wraps()
 {
-    std::lock_guard<std::mutex> hold(g_state.lock);
-    return g_state.wraps;
+    std::lock_guard<std::mutex> hold(g_music.lock);
+    return g_music.wraps;
 }
 
 uint32_t music_Render(float* out, uint32_t frames)
 {
-    std::lock_guard<std::mutex> hold(g_state.lock);
-    if (!g_state.open || g_state.kind == SoundDeviceKind::Default || !out)
+    std::lock_guard<std::mutex> hold(g_music.lock);
+    if (!g_music.open || g_music.kind == SoundDeviceKind::Default || !out)
         return 0;
     for (uint32_t done = 0; done < frames;) {
         const uint32_t step = std::min<uint32_t>(RENDER_STEP, frames - done);
         feed();
-        g_state.render(g_state.device, out + size_t(done) * 2, ALCsizei(step));
+        g_music.render(g_music.device, out + size_t(done) * 2, ALCsizei(step));
         done += step;
     }
     return 1;

@@ -24,7 +24,7 @@ bool usesTexture(TextureOp op, TextureArg a1, TextureArg a2)
     return false;
 }
 
-int32_t address(int32_t i, int32_t size, Address mode)
+int32_t rasterPixelAddress(int32_t i, int32_t size, Address mode)
 {
     switch (mode) {
     case Address::Clamp: return i < 0 ? 0 : (i >= size ? size - 1 : i);
@@ -50,8 +50,8 @@ struct TexelCoord {
 
 uint32_t samplePoint(const Texture::Level& level, const Stage& stage, TexelCoord c)
 {
-    const int32_t x = address(c.u >> 8, level.width, stage.addressU);
-    const int32_t y = address(c.v >> 8, level.height, stage.addressV);
+    const int32_t x = rasterPixelAddress(c.u >> 8, level.width, stage.addressU);
+    const int32_t y = rasterPixelAddress(c.v >> 8, level.height, stage.addressV);
     return level.texels[static_cast<size_t>(y) * static_cast<size_t>(level.width) + static_cast<size_t>(x)];
 }
 
@@ -61,10 +61,10 @@ uint32_t samplePoint(const Texture::Level& level, const Stage& stage, TexelCoord
 __m128i sampleBilinear(const Texture::Level& level, const Stage& stage, TexelCoord c)
 {
     const int32_t fu = c.u - 128, fv = c.v - 128;
-    const int32_t x0 = address(fu >> 8, level.width, stage.addressU);
-    const int32_t x1 = address((fu >> 8) + 1, level.width, stage.addressU);
-    const int32_t y0 = address(fv >> 8, level.height, stage.addressV);
-    const int32_t y1 = address((fv >> 8) + 1, level.height, stage.addressV);
+    const int32_t x0 = rasterPixelAddress(fu >> 8, level.width, stage.addressU);
+    const int32_t x1 = rasterPixelAddress((fu >> 8) + 1, level.width, stage.addressU);
+    const int32_t y0 = rasterPixelAddress(fv >> 8, level.height, stage.addressV);
+    const int32_t y1 = rasterPixelAddress((fv >> 8) + 1, level.height, stage.addressV);
     const uint32_t* row0 = &level.texels[static_cast<size_t>(y0) * static_cast<size_t>(level.width)];
     const uint32_t* row1 = &level.texels[static_cast<size_t>(y1) * static_cast<size_t>(level.width)];
     return bilinear(row0[x0], row0[x1], row1[x0], row1[x1], fu & 255, fv & 255);

@@ -66,7 +66,7 @@ struct Efx {
     }
 };
 
-struct State {
+struct SoundState {
     bool open = false;
     SoundDeviceKind kind = SoundDeviceKind::Default;
     uint32_t rate = 0;
@@ -86,29 +86,29 @@ struct State {
     ALuint effect = 0, slot = 0;
 };
 
-State g_state;
+SoundState g_sound;
 // The mixer lines outlive any device, as the machine's mixer does; the
 // music player's thread reads the CD line.
 std::atomic<uint32_t> g_lines[2] = {SOUND_LINE_MAX, SOUND_LINE_MAX};
 
-bool usesOpenAl() { return g_state.open && g_state.kind != SoundDeviceKind::Recording; }
+bool usesOpenAl() { return g_sound.open && g_sound.kind != SoundDeviceKind::Recording; }
 
 void record(const std::string& call)
 {
-    if (g_state.open && g_state.kind == SoundDeviceKind::Recording)
-        g_state.calls.push_back(call);
+    if (g_sound.open && g_sound.kind == SoundDeviceKind::Recording)
+        g_sound.calls.push_back(call);
 }
 
 Voice* findVoice(uint32_t id)
 {
-    auto it = g_state.voices.find(id);
-    return it == g_state.voices.end() ? nullptr : &it->second;
+    auto it = g_sound.voices.find(id);
+    return it == g_sound.voices.end() ? nullptr : &it->second;
 }
 
 Buffer* findBuffer(uint32_t id)
 {
-    auto it = g_state.buffers.find(id);
-    return it == g_state.buffers.end() ? nullptr : &it->second;
+    auto it = g_sound.buffers.find(id);
+    return it == g_sound.buffers.end() ? nullptr : &it->second;
 }
 
 void applyWaveLine()
@@ -129,14 +129,14 @@ void mapped(const float in[3], float out[3])
 {
     out[0] = in[0];
     out[1] = in[1];
-    out[2] = g_state.mirror ? -in[2] : in[2];
+    out[2] = g_sound.mirror ? -in[2] : in[2];
 }
 
 bool beyondMaximum(const Voice& v)
 {
     float d2 = 0;
     for (int i = 0; i < 3; ++i)
-        d2 += (v.position[i] - g_state.listener[i]) * (v.position[i] - g_state.listener[i]);
+        d2 += (v.position[i] - g_sound.listener[i]) * (v.position[i] - g_sound.listener[i]);
     return d2 > v.maxDistance * v.maxDistance;
 }
 
@@ -208,7 +208,7 @@ bool acquireSources(Voice& v)
     alGenSources(n, v.sources);
     if (alGetError() != AL_NO_ERROR) {
         // Sources of ended voices may still be held: hand them back and retry.
-        for (auto& [id, other] : g_state.voices)
+        for (auto& [id, other] : g_sound.voices)
             refresh(other);
         alGenSources(n, v.sources);
         if (alGetError() != AL_NO_ERROR)
@@ -219,8 +219,8 @@ bool acquireSources(Voice& v)
         alSourcei(s, AL_SOURCE_RELATIVE, AL_FALSE);
         alSourcef(s, AL_ROLLOFF_FACTOR, 1.0f);
         alSourcei(s, AL_BUFFER, ALint(b->al[0]));
-        if (g_state.slot)
-            alSource3i(s, AL_AUXILIARY_SEND_FILTER, ALint(g_state.slot), 0, AL_FILTER_NULL);
+        if (g_sound.slot)
+            alSource3i(s, AL_AUXILIARY_SEND_FILTER, ALint(g_sound.slot), 0, AL_FILTER_NULL);
         v.hasSources = true;
         return true;
     }
@@ -246,11 +246,11 @@ void freeBuffer(uint32_t id)
             alDeleteBuffers(1, &b->al[1]);
         alDeleteBuffers(1, &b->al[0]);
     }
-    g_state.buffers.erase(id);
+    g_sound.buffers.erase(id);
 }
 
 // One channel of interleaved PCM as mono bytes.
-std::vector<uint8_t> channel(const uint8_t* pcm, uint32_t bytes, uint32_t bytesPerSample, uint32_t which)
+std::vector<uint8_t> soundChannel(const uint8_t* pcm, uint32_t bytes, uint32_t bytesPerSample, uint32_t which)
 {
     const uint32_t frame = bytesPerSample * 2;
     std::vector<uint8_t> out;
@@ -268,8 +268,8 @@ uint32_t addVoice(uint32_t buffer, Buffer* b, bool positional)
     v.positional = positional;
     v.frequency = b->format.samplesPerSec;
     ++b->voices;
-    const uint32_t id = g_state.nextId++;
-    g_state.voices[id] = v;
+    const uint32_t id = g_sound.nextId++;
+    g_sound.voices[id] = v;
     return id;
 }
 
@@ -299,7 +299,7 @@ float sound_VolumeGain(int32_t volume)
 
 uint32_t sound_ProbeDefault()
 {
-    if (g_state.open && g_state.kind == SoundDeviceKind::Default)
+    if (g_sound.open && g_sound.kind == SoundDeviceKind::Default)
         return 1;
     ALCdevice* device = alcOpenDevice(nullptr);
     if (!device)
@@ -318,7 +318,7 @@ void loadProc(T* to, const char* name)
 
 // The reverb's effect and slot on the current context; false when the
 // device cannot send to a slot or the reverb does not load.
-bool makeReverb(State& s)
+bool makeReverb(SoundState& s)
 {
     if (!alcIsExtensionPresent(s.device, "ALC_EXT_EFX"))
         return false;
@@ -363,9 +363,9 @@ uint32_t sound_Open(SoundDeviceKind kind, uint32_t outputRate)
 
 uint32_t sound_OpenWith(SoundDeviceKind kind, uint32_t outputRate, const SoundOpenOptions& options)
 {
-    if (g_state.open || outputRate == 0)
+    if (g_sound.open || outputRate == 0)
         return 0;
-    State fresh;
+    SoundState fresh;
     fresh.kind = kind;
     fresh.rate = outputRate;
     fresh.options = options;
@@ -411,18 +411,18 @@ uint32_t sound_OpenWith(SoundDeviceKind kind, uint32_t outputRate, const SoundOp
         loadProc(&fresh.process, "alProcessUpdatesSOFT");
     }
     fresh.open = true;
-    g_state = std::move(fresh);
+    g_sound = std::move(fresh);
     applyWaveLine();
     return 1;
 }
 
 SoundHrtf sound_HrtfState()
 {
-    if (!usesOpenAl() || !alcIsExtensionPresent(g_state.device, "ALC_SOFT_HRTF"))
+    if (!usesOpenAl() || !alcIsExtensionPresent(g_sound.device, "ALC_SOFT_HRTF"))
         return SoundHrtf::None;
     ALCint enabled = 0, status = 0;
-    alcGetIntegerv(g_state.device, ALC_HRTF_SOFT, 1, &enabled);
-    alcGetIntegerv(g_state.device, ALC_HRTF_STATUS_SOFT, 1, &status);
+    alcGetIntegerv(g_sound.device, ALC_HRTF_SOFT, 1, &enabled);
+    alcGetIntegerv(g_sound.device, ALC_HRTF_STATUS_SOFT, 1, &status);
     if (enabled)
         return SoundHrtf::Enabled;
     return status == ALC_HRTF_UNSUPPORTED_FORMAT_SOFT ? SoundHrtf::Unsupported : SoundHrtf::Disabled;
@@ -430,41 +430,41 @@ SoundHrtf sound_HrtfState()
 
 uint32_t sound_ReverbAvailable()
 {
-    if (g_state.open && g_state.kind == SoundDeviceKind::Recording)
-        return g_state.options.reverb ? 1 : 0;
-    return usesOpenAl() && g_state.slot ? 1 : 0;
+    if (g_sound.open && g_sound.kind == SoundDeviceKind::Recording)
+        return g_sound.options.reverb ? 1 : 0;
+    return usesOpenAl() && g_sound.slot ? 1 : 0;
 }
 
 void sound_Close()
 {
-    if (!g_state.open)
+    if (!g_sound.open)
         return;
     if (usesOpenAl()) {
-        for (auto& [id, v] : g_state.voices)
+        for (auto& [id, v] : g_sound.voices)
             freeSources(v);
-        if (g_state.slot) {
-            g_state.efx.deleteSlots(1, &g_state.slot);
-            g_state.efx.deleteEffects(1, &g_state.effect);
+        if (g_sound.slot) {
+            g_sound.efx.deleteSlots(1, &g_sound.slot);
+            g_sound.efx.deleteEffects(1, &g_sound.effect);
         }
-        for (auto& [id, b] : g_state.buffers) {
+        for (auto& [id, b] : g_sound.buffers) {
             if (b.al[1] && b.al[1] != b.al[0])
                 alDeleteBuffers(1, &b.al[1]);
             alDeleteBuffers(1, &b.al[0]);
         }
         alcMakeContextCurrent(nullptr);
-        alcDestroyContext(g_state.context);
-        alcCloseDevice(g_state.device);
+        alcDestroyContext(g_sound.context);
+        alcCloseDevice(g_sound.device);
     }
-    g_state = State{};
+    g_sound = SoundState{};
 }
 
-uint32_t sound_IsOpen() { return g_state.open ? 1 : 0; }
-SoundDeviceKind sound_Kind() { return g_state.kind; }
-uint32_t sound_OutputRate() { return g_state.open ? g_state.rate : 0; }
+uint32_t sound_IsOpen() { return g_sound.open ? 1 : 0; }
+SoundDeviceKind sound_Kind() { return g_sound.kind; }
+uint32_t sound_OutputRate() { return g_sound.open ? g_sound.rate : 0; }
 
 uint32_t sound_CreateBuffer(const void* pcm, uint32_t bytes, const SoundPcmFormat& format)
 {
-    if (!g_state.open || (!pcm && bytes) || (format.channels != 1 && format.channels != 2) ||
+    if (!g_sound.open || (!pcm && bytes) || (format.channels != 1 && format.channels != 2) ||
         (format.bits != 8 && format.bits != 16) || format.samplesPerSec == 0)
         return 0;
     const uint32_t bytesPerSample = format.bits / 8u;
@@ -484,7 +484,7 @@ uint32_t sound_CreateBuffer(const void* pcm, uint32_t bytes, const SoundPcmForma
         } else {
             alGenBuffers(SIDES, b.al);
             for (uint32_t side = 0; side < SIDES; ++side) {
-                std::vector<uint8_t> data = channel(bytesIn, bytes, bytesPerSample, side);
+                std::vector<uint8_t> data = soundChannel(bytesIn, bytes, bytesPerSample, side);
                 alBufferData(b.al[side], mono, data.data(), ALsizei(data.size()), ALsizei(format.samplesPerSec));
             }
         }
@@ -493,8 +493,8 @@ uint32_t sound_CreateBuffer(const void* pcm, uint32_t bytes, const SoundPcmForma
             return 0;
         }
     }
-    const uint32_t id = g_state.nextId++;
-    g_state.buffers[id] = b;
+    const uint32_t id = g_sound.nextId++;
+    g_sound.buffers[id] = b;
     record("buffer " + std::to_string(id) + " " + std::to_string(bytes) + " bytes " + std::to_string(format.channels) +
            "x" + std::to_string(format.bits) + " " + std::to_string(format.samplesPerSec));
     return id;
@@ -511,7 +511,7 @@ void sound_ReleaseBuffer(uint32_t buffer)
         freeBuffer(buffer);
 }
 
-uint32_t sound_BufferCount() { return uint32_t(g_state.buffers.size()); }
+uint32_t sound_BufferCount() { return uint32_t(g_sound.buffers.size()); }
 
 uint32_t sound_CreateVoice(uint32_t buffer)
 {
@@ -600,9 +600,9 @@ uint32_t sound_SetDistances3D(uint32_t voice, float minimum, float maximum, uint
 
 uint32_t sound_SetListener(const float position[3], const float velocity[3], const float forward[3], const float up[3])
 {
-    if (!g_state.open || !position || !velocity || !forward || !up)
+    if (!g_sound.open || !position || !velocity || !forward || !up)
         return 0;
-    std::memcpy(g_state.listener, position, sizeof g_state.listener);
+    std::memcpy(g_sound.listener, position, sizeof g_sound.listener);
     record("listener " + vectorText(position) + " / " + vectorText(velocity) + " / " + vectorText(forward) + " / " +
            vectorText(up));
     if (usesOpenAl()) {
@@ -618,26 +618,26 @@ uint32_t sound_SetListener(const float position[3], const float velocity[3], con
     return 1;
 }
 
-void sound_SetMirrorZ(bool mirror) { g_state.mirror = mirror; }
+void sound_SetMirrorZ(bool mirror) { g_sound.mirror = mirror; }
 
 void sound_DeferUpdates()
 {
-    if (usesOpenAl() && g_state.defer)
-        g_state.defer();
+    if (usesOpenAl() && g_sound.defer)
+        g_sound.defer();
 }
 
 uint32_t sound_CommitUpdates()
 {
-    if (!g_state.open)
+    if (!g_sound.open)
         return 0;
     record("commit");
     if (usesOpenAl()) {
         // Voices silent past their maximum follow the listener.
-        for (auto& [id, v] : g_state.voices)
+        for (auto& [id, v] : g_sound.voices)
             if (v.positional && v.mode == 1)
                 applyVoice(v);
-        if (g_state.process)
-            g_state.process();
+        if (g_sound.process)
+            g_sound.process();
     }
     return 1;
 }
@@ -659,18 +659,18 @@ uint32_t sound_SetReverb(float volume, float decaySeconds, float damping)
     char text[96];
     std::snprintf(text, sizeof text, "reverb %g %g %g", double(volume), double(decaySeconds), double(damping));
     record(text);
-    if (g_state.open && g_state.kind == SoundDeviceKind::Recording)
-        return g_state.options.reverb ? 1 : 0;
-    if (!usesOpenAl() || !g_state.slot)
+    if (g_sound.open && g_sound.kind == SoundDeviceKind::Recording)
+        return g_sound.options.reverb ? 1 : 0;
+    if (!usesOpenAl() || !g_sound.slot)
         return 0;
-    const Efx& e = g_state.efx;
-    e.effectf(g_state.effect, AL_REVERB_DECAY_TIME,
+    const Efx& e = g_sound.efx;
+    e.effectf(g_sound.effect, AL_REVERB_DECAY_TIME,
               std::clamp(decaySeconds, AL_REVERB_MIN_DECAY_TIME, AL_REVERB_MAX_DECAY_TIME));
     // Damping shortens the highs' decay against the lows'.
-    e.effectf(g_state.effect, AL_REVERB_DECAY_HFRATIO,
+    e.effectf(g_sound.effect, AL_REVERB_DECAY_HFRATIO,
               std::clamp(1.0f - damping, AL_REVERB_MIN_DECAY_HFRATIO, AL_REVERB_MAX_DECAY_HFRATIO));
-    e.sloti(g_state.slot, AL_EFFECTSLOT_EFFECT, ALint(g_state.effect));
-    e.slotf(g_state.slot, AL_EFFECTSLOT_GAIN, std::clamp(volume, 0.0f, 1.0f));
+    e.sloti(g_sound.slot, AL_EFFECTSLOT_EFFECT, ALint(g_sound.effect));
+    e.slotf(g_sound.slot, AL_EFFECTSLOT_GAIN, std::clamp(volume, 0.0f, 1.0f));
     return 1;
 }
 
@@ -694,13 +694,13 @@ void sound_DeleteVoice(uint32_t voice)
     record("delete voice " + std::to_string(voice));
     freeSources(*v);
     const uint32_t buffer = v->buffer;
-    g_state.voices.erase(voice);
+    g_sound.voices.erase(voice);
     Buffer* b = findBuffer(buffer);
     if (b && --b->voices == 0 && b->released)
         freeBuffer(buffer);
 }
 
-uint32_t sound_VoiceCount() { return uint32_t(g_state.voices.size()); }
+uint32_t sound_VoiceCount() { return uint32_t(g_sound.voices.size()); }
 
 uint32_t sound_SetVolume(uint32_t voice, int32_t volume)
 {
@@ -787,14 +787,14 @@ uint32_t sound_GetLineLevel(SoundLine line) { return g_lines[line == SoundLine::
 
 uint32_t sound_Render(float* out, uint32_t frames)
 {
-    if (!g_state.open || g_state.kind != SoundDeviceKind::Loopback || !out)
+    if (!g_sound.open || g_sound.kind != SoundDeviceKind::Loopback || !out)
         return 0;
-    g_state.render(g_state.device, out, ALCsizei(frames));
+    g_sound.render(g_sound.device, out, ALCsizei(frames));
     return 1;
 }
 
-const std::vector<std::string>& sound_Calls() { return g_state.calls; }
+const std::vector<std::string>& sound_Calls() { return g_sound.calls; }
 
-void sound_ClearCalls() { g_state.calls.clear(); }
+void sound_ClearCalls() { g_sound.calls.clear(); }
 
 } // namespace platform

@@ -59,7 +59,7 @@ struct FrameTexture {
     }
 };
 
-struct State {
+struct WindowState {
     bool initialised = false;
     SDL_Window* window = nullptr;
     SDL_Renderer* renderer = nullptr;
@@ -91,7 +91,7 @@ struct State {
     } changed;
 };
 
-State g;
+WindowState g_window;
 
 // The frame into the output as large as it fits, its aspect kept, centred;
 // remembered for the pointer.
@@ -102,9 +102,9 @@ SDL_Rect placeFrame(SDL_Renderer* renderer, int32_t width, int32_t height)
         outWidth = width;
         outHeight = height;
     }
-    g.shown = window_FitFrame(outWidth, outHeight, width, height);
-    g.presentScale = width > 0 ? float(g.shown.width) / float(width) : 1.0f;
-    return SDL_Rect{g.shown.x, g.shown.y, g.shown.width, g.shown.height};
+    g_window.shown = window_FitFrame(outWidth, outHeight, width, height);
+    g_window.presentScale = width > 0 ? float(g_window.shown.width) / float(width) : 1.0f;
+    return SDL_Rect{g_window.shown.x, g_window.shown.y, g_window.shown.width, g_window.shown.height};
 }
 
 // Set by the signal handler, taken by the pump.
@@ -127,8 +127,8 @@ extern "C" void onCloseSignal(int number)
 
 void post(uint32_t kind, uint32_t value, uint32_t count = 0, uint32_t scanCode = 0)
 {
-    std::lock_guard<std::mutex> lock(g.eventLock);
-    g.events.push_back(WindowEvent{kind, value, count, scanCode});
+    std::lock_guard<std::mutex> lock(g_window.eventLock);
+    g_window.events.push_back(WindowEvent{kind, value, count, scanCode});
 }
 
 // The colour masks of the game's 16- and 32-bit frames; false for another depth.
@@ -170,10 +170,10 @@ void translate(const SDL_Event& e)
             post(WINDOW_EVENT_ACTIVATE, 0);
             break;
         case SDL_WINDOWEVENT_EXPOSED:
-            g.redraw = true;
+            g_window.redraw = true;
             post(WINDOW_EVENT_PAINT, 0);
             break;
-        case SDL_WINDOWEVENT_SIZE_CHANGED: g.redraw = true; break;
+        case SDL_WINDOWEVENT_SIZE_CHANGED: g_window.redraw = true; break;
         default: break;
         }
         break;
@@ -207,8 +207,8 @@ void showBox(const char* title, const char* text, MessageBoxIcon icon)
         flags = SDL_MESSAGEBOX_INFORMATION;
     else if (icon == MessageBoxIcon::Warning)
         flags = SDL_MESSAGEBOX_WARNING;
-    if (g.window)
-        SDL_HideWindow(g.window);
+    if (g_window.window)
+        SDL_HideWindow(g_window.window);
     SDL_ShowSimpleMessageBox(flags, title ? title : "", text ? text : "", nullptr);
 }
 
@@ -236,33 +236,33 @@ uint32_t window_CatchCloseSignals()
 
 uint32_t window_Init()
 {
-    if (g.initialised)
+    if (g_window.initialised)
         return 1;
     if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0)
         return 0;
-    g.initialised = true;
+    g_window.initialised = true;
     // Without a display the text goes where message_box.h sends it (stderr).
     if (!window_IsHeadless()) {
-        g.previousShower = messagebox_SetShower(&showBox);
-        g.showerInstalled = true;
+        g_window.previousShower = messagebox_SetShower(&showBox);
+        g_window.showerInstalled = true;
     }
     return 1;
 }
 
 uint32_t window_Quit()
 {
-    if (!g.initialised)
+    if (!g_window.initialised)
         return 1;
     window_Destroy();
     {
-        std::lock_guard<std::mutex> lock(g.eventLock);
-        g.events.clear();
+        std::lock_guard<std::mutex> lock(g_window.eventLock);
+        g_window.events.clear();
     }
-    if (g.showerInstalled)
-        messagebox_SetShower(g.previousShower);
-    g.showerInstalled = false;
+    if (g_window.showerInstalled)
+        messagebox_SetShower(g_window.previousShower);
+    g_window.showerInstalled = false;
     SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
-    g.initialised = false;
+    g_window.initialised = false;
     return 1;
 }
 
@@ -276,93 +276,93 @@ uint32_t window_IsHeadless()
 
 uint32_t window_Create(const char* title, int32_t width, int32_t height)
 {
-    if (!g.initialised || g.window || width <= 0 || height <= 0)
+    if (!g_window.initialised || g_window.window || width <= 0 || height <= 0)
         return 0;
-    g.window = SDL_CreateWindow(title ? title : "", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height,
+    g_window.window = SDL_CreateWindow(title ? title : "", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height,
                                 SDL_WINDOW_HIDDEN);
-    return g.window ? 1 : 0;
+    return g_window.window ? 1 : 0;
 }
 
 uint32_t window_Destroy()
 {
-    if (!g.window)
+    if (!g_window.window)
         return 0;
-    g.frame.drop();
-    g.prepared.drop();
-    if (g.renderer)
-        SDL_DestroyRenderer(g.renderer);
-    g.renderer = nullptr;
-    g.vsync = false;
-    g.redraw = true;
-    g.unmanagedFullScreen = false;
-    SDL_DestroyWindow(g.window);
-    g.window = nullptr;
+    g_window.frame.drop();
+    g_window.prepared.drop();
+    if (g_window.renderer)
+        SDL_DestroyRenderer(g_window.renderer);
+    g_window.renderer = nullptr;
+    g_window.vsync = false;
+    g_window.redraw = true;
+    g_window.unmanagedFullScreen = false;
+    SDL_DestroyWindow(g_window.window);
+    g_window.window = nullptr;
     return 1;
 }
 
-uint32_t window_Exists() { return g.window ? 1 : 0; }
+uint32_t window_Exists() { return g_window.window ? 1 : 0; }
 
 uint32_t window_Show()
 {
-    if (!g.window)
+    if (!g_window.window)
         return 0;
-    SDL_ShowWindow(g.window);
-    SDL_RaiseWindow(g.window);
+    SDL_ShowWindow(g_window.window);
+    SDL_RaiseWindow(g_window.window);
     return 1;
 }
 
 uint32_t window_Hide()
 {
-    if (!g.window)
+    if (!g_window.window)
         return 0;
-    SDL_HideWindow(g.window);
+    SDL_HideWindow(g_window.window);
     return 1;
 }
 
 uint32_t window_Minimise()
 {
-    if (!g.window)
+    if (!g_window.window)
         return 0;
-    SDL_MinimizeWindow(g.window);
+    SDL_MinimizeWindow(g_window.window);
     return 1;
 }
 
 uint32_t window_Maximise()
 {
-    if (!g.window)
+    if (!g_window.window)
         return 0;
     // A full-screen window already covers the screen; a windowed game keeps its mode size.
-    SDL_RestoreWindow(g.window);
-    SDL_RaiseWindow(g.window);
+    SDL_RestoreWindow(g_window.window);
+    SDL_RaiseWindow(g_window.window);
     return 1;
 }
 
 uint32_t window_Restore()
 {
-    if (!g.window)
+    if (!g_window.window)
         return 0;
-    SDL_RestoreWindow(g.window);
+    SDL_RestoreWindow(g_window.window);
     return 1;
 }
 
 uint32_t window_SetDisplayMode(int32_t width, int32_t height, uint32_t fullScreen)
 {
-    if (!g.window || width <= 0 || height <= 0)
+    if (!g_window.window || width <= 0 || height <= 0)
         return 0;
-    g.unmanagedFullScreen = false;
-    g.redraw = true;
-    if (SDL_SetWindowFullscreen(g.window, 0) != 0)
+    g_window.unmanagedFullScreen = false;
+    g_window.redraw = true;
+    if (SDL_SetWindowFullscreen(g_window.window, 0) != 0)
         return 0;
-    SDL_SetWindowSize(g.window, width, height);
+    SDL_SetWindowSize(g_window.window, width, height);
     if (fullScreen) {
         SDL_DisplayMode want{};
         want.w = width;
         want.h = height;
         SDL_DisplayMode mode{}, desktop{};
-        const int display = SDL_GetWindowDisplayIndex(g.window);
+        const int display = SDL_GetWindowDisplayIndex(g_window.window);
         const bool found = SDL_GetClosestDisplayMode(display < 0 ? 0 : display, &want, &mode) != nullptr;
         if (found)
-            SDL_SetWindowDisplayMode(g.window, &mode);
+            SDL_SetWindowDisplayMode(g_window.window, &mode);
         // With no window manager to answer it, the switch leaves the window
         // where and as large as it is, as the screen's mode when that is the
         // desktop's already, after SDL has waited its tenth of a second for
@@ -370,37 +370,37 @@ uint32_t window_SetDisplayMode(int32_t width, int32_t height, uint32_t fullScree
         // change, or a window manager, goes through the switch.
         const bool sameMode = !found || (SDL_GetDesktopDisplayMode(display < 0 ? 0 : display, &desktop) == 0 &&
                                          desktop.w == mode.w && desktop.h == mode.h);
-        if (sameMode && !window_detail::windowManagerRuns(g.window)) {
-            g.unmanagedFullScreen = true;
+        if (sameMode && !window_detail::windowManagerRuns(g_window.window)) {
+            g_window.unmanagedFullScreen = true;
             return 1;
         }
-        if (SDL_SetWindowFullscreen(g.window, SDL_WINDOW_FULLSCREEN) != 0)
+        if (SDL_SetWindowFullscreen(g_window.window, SDL_WINDOW_FULLSCREEN) != 0)
             return 0;
     } else {
-        SDL_SetWindowPosition(g.window, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED);
+        SDL_SetWindowPosition(g_window.window, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED);
     }
     return 1;
 }
 
 uint32_t window_GetSize(int32_t* width, int32_t* height)
 {
-    if (!g.window || !width || !height)
+    if (!g_window.window || !width || !height)
         return 0;
-    SDL_GetWindowSize(g.window, width, height);
+    SDL_GetWindowSize(g_window.window, width, height);
     return 1;
 }
 
 uint32_t window_IsFullScreen()
 {
-    return g.window && (g.unmanagedFullScreen || (SDL_GetWindowFlags(g.window) & SDL_WINDOW_FULLSCREEN)) ? 1 : 0;
+    return g_window.window && (g_window.unmanagedFullScreen || (SDL_GetWindowFlags(g_window.window) & SDL_WINDOW_FULLSCREEN)) ? 1 : 0;
 }
 
 uint32_t window_GetDesktopSize(int32_t* width, int32_t* height)
 {
-    if (!g.initialised || !width || !height)
+    if (!g_window.initialised || !width || !height)
         return 0;
     SDL_DisplayMode mode{};
-    const int display = g.window ? SDL_GetWindowDisplayIndex(g.window) : 0;
+    const int display = g_window.window ? SDL_GetWindowDisplayIndex(g_window.window) : 0;
     if (SDL_GetDesktopDisplayMode(display < 0 ? 0 : display, &mode) != 0)
         return 0;
     *width = mode.w;
@@ -410,7 +410,7 @@ uint32_t window_GetDesktopSize(int32_t* width, int32_t* height)
 
 uint32_t window_ShowCursor(uint32_t visible)
 {
-    if (!g.initialised)
+    if (!g_window.initialised)
         return 0;
     SDL_ShowCursor(visible ? SDL_ENABLE : SDL_DISABLE);
     return 1;
@@ -418,13 +418,13 @@ uint32_t window_ShowCursor(uint32_t visible)
 
 uint32_t window_WarpPointer(int32_t x, int32_t y)
 {
-    if (!g.window)
+    if (!g_window.window)
         return 0;
     if (window_IsHeadless())
         return 1;
     // Frame units to the window's, through the scaling of the frames.
     const float scale = window_PresentScale();
-    SDL_WarpMouseInWindow(g.window, g.shown.x + int32_t(float(x) * scale), g.shown.y + int32_t(float(y) * scale));
+    SDL_WarpMouseInWindow(g_window.window, g_window.shown.x + int32_t(float(x) * scale), g_window.shown.y + int32_t(float(y) * scale));
     // The warp arrives as a motion event, which would move the game's
     // pointer back by as much.
     SDL_PumpEvents();
@@ -434,21 +434,21 @@ uint32_t window_WarpPointer(int32_t x, int32_t y)
 
 uint32_t window_CaptureMouse(uint32_t on)
 {
-    if (!g.window)
+    if (!g_window.window)
         return 0;
     if (window_IsHeadless())
         return 1;
-    SDL_SetWindowGrab(g.window, on ? SDL_TRUE : SDL_FALSE);
-    return (SDL_GetWindowGrab(g.window) == SDL_TRUE) == (on != 0) ? 1 : 0;
+    SDL_SetWindowGrab(g_window.window, on ? SDL_TRUE : SDL_FALSE);
+    return (SDL_GetWindowGrab(g_window.window) == SDL_TRUE) == (on != 0) ? 1 : 0;
 }
 
 uint32_t window_HasFocus()
 {
-    if (!g.window)
+    if (!g_window.window)
         return 0;
     if (window_IsHeadless())
         return 1;
-    return (SDL_GetWindowFlags(g.window) & SDL_WINDOW_INPUT_FOCUS) ? 1 : 0;
+    return (SDL_GetWindowFlags(g_window.window) & SDL_WINDOW_INPUT_FOCUS) ? 1 : 0;
 }
 
 namespace {
@@ -457,13 +457,13 @@ namespace {
 // nothing new (an idle menu presents nothing): it puts its last frame back.
 void repaintLastFrame()
 {
-    if (!g.redraw || !g.renderer || !g.frame.texture || g.presentHeld || window_IsHeadless())
+    if (!g_window.redraw || !g_window.renderer || !g_window.frame.texture || g_window.presentHeld || window_IsHeadless())
         return;
-    g.redraw = false;
-    SDL_SetRenderDrawColor(g.renderer, 0, 0, 0, 255);
-    SDL_RenderClear(g.renderer);
-    window_detail::drawLastFrame(g.renderer);
-    SDL_RenderPresent(g.renderer);
+    g_window.redraw = false;
+    SDL_SetRenderDrawColor(g_window.renderer, 0, 0, 0, 255);
+    SDL_RenderClear(g_window.renderer);
+    window_detail::drawLastFrame(g_window.renderer);
+    SDL_RenderPresent(g_window.renderer);
 }
 
 } // namespace
@@ -488,8 +488,8 @@ uint32_t window_WaitForEvent(uint32_t milliseconds)
     if (!SDL_WasInit(SDL_INIT_EVENTS) || g_closeSignal.load())
         return 1;
     {
-        std::lock_guard<std::mutex> lock(g.eventLock);
-        if (!g.events.empty())
+        std::lock_guard<std::mutex> lock(g_window.eventLock);
+        if (!g_window.events.empty())
             return 1;
     }
     if (window_IsHeadless()) {
@@ -511,24 +511,24 @@ uint32_t window_WaitForEvent(uint32_t milliseconds)
 
 uint32_t window_NextEvent(WindowEvent* event)
 {
-    std::lock_guard<std::mutex> lock(g.eventLock);
-    if (!event || g.events.empty())
+    std::lock_guard<std::mutex> lock(g_window.eventLock);
+    if (!event || g_window.events.empty())
         return 0;
-    *event = g.events.front();
-    g.events.pop_front();
+    *event = g_window.events.front();
+    g_window.events.pop_front();
     return 1;
 }
 
 uint32_t window_PostEvent(const WindowEvent& event)
 {
-    std::lock_guard<std::mutex> lock(g.eventLock);
-    g.events.push_back(event);
+    std::lock_guard<std::mutex> lock(g_window.eventLock);
+    g_window.events.push_back(event);
     return 1;
 }
 
-SDL_Window* window_SdlWindow() { return g.window; }
+SDL_Window* window_SdlWindow() { return g_window.window; }
 
-void* window_Handle() { return g.window; }
+void* window_Handle() { return g_window.window; }
 
 namespace {
 
@@ -544,7 +544,7 @@ const char* softwareOnlyReason()
         return "LIBGL_ALWAYS_SOFTWARE is set";
     if (access("/dev/dri", F_OK) != 0)
         return "no graphics device in /dev/dri";
-    if (!window_detail::displayDrawsDirectly(g.window))
+    if (!window_detail::displayDrawsDirectly(g_window.window))
         return "the display offers no direct rendering";
     return nullptr;
 }
@@ -555,8 +555,8 @@ const char* softwareOnlyReason()
 SDL_Renderer* makeSoftwareRenderer()
 {
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
-    SDL_Renderer* renderer = SDL_CreateRenderer(g.window, -1, SDL_RENDERER_SOFTWARE);
-    g.intoSurface = renderer != nullptr;
+    SDL_Renderer* renderer = SDL_CreateRenderer(g_window.window, -1, SDL_RENDERER_SOFTWARE);
+    g_window.intoSurface = renderer != nullptr;
     return renderer;
 }
 
@@ -564,25 +564,25 @@ void makeRenderer()
 {
     if (window_IsHeadless()) {
         // Nothing is shown: the dummy driver's renderer takes the frames.
-        g.renderer = SDL_CreateRenderer(g.window, -1, 0);
+        g_window.renderer = SDL_CreateRenderer(g_window.window, -1, 0);
         return;
     }
     if (const char* reason = softwareOnlyReason()) {
-        g.renderer = makeSoftwareRenderer();
-        if (g.renderer)
-            std::snprintf(g.presentPath, sizeof g.presentPath,
+        g_window.renderer = makeSoftwareRenderer();
+        if (g_window.renderer)
+            std::snprintf(g_window.presentPath, sizeof g_window.presentPath,
                           "SDL's software renderer into the window's surface (%s)", reason);
         return;
     }
-    g.renderer = SDL_CreateRenderer(g.window, -1, 0);
+    g_window.renderer = SDL_CreateRenderer(g_window.window, -1, 0);
     SDL_RendererInfo info{};
-    if (g.renderer && SDL_GetRendererInfo(g.renderer, &info) == 0) {
-        std::snprintf(g.presentPath, sizeof g.presentPath, "SDL's renderer \"%s\"", info.name ? info.name : "");
+    if (g_window.renderer && SDL_GetRendererInfo(g_window.renderer, &info) == 0) {
+        std::snprintf(g_window.presentPath, sizeof g_window.presentPath, "SDL's renderer \"%s\"", info.name ? info.name : "");
         return;
     }
-    g.renderer = makeSoftwareRenderer();
-    if (g.renderer)
-        std::snprintf(g.presentPath, sizeof g.presentPath,
+    g_window.renderer = makeSoftwareRenderer();
+    if (g_window.renderer)
+        std::snprintf(g_window.presentPath, sizeof g_window.presentPath,
                       "SDL's software renderer into the window's surface (no other renderer: %s)", SDL_GetError());
 }
 
@@ -590,16 +590,16 @@ void makeRenderer()
 
 SDL_Renderer* window_SdlRenderer()
 {
-    if (!g.window)
+    if (!g_window.window)
         return nullptr;
-    if (!g.renderer)
+    if (!g_window.renderer)
         makeRenderer();
-    if (!g.renderer)
-        g.renderer = SDL_CreateRenderer(g.window, -1, SDL_RENDERER_SOFTWARE);
-    return g.renderer;
+    if (!g_window.renderer)
+        g_window.renderer = SDL_CreateRenderer(g_window.window, -1, SDL_RENDERER_SOFTWARE);
+    return g_window.renderer;
 }
 
-const char* window_PresentPath() { return g.presentPath[0] ? g.presentPath : nullptr; }
+const char* window_PresentPath() { return g_window.presentPath[0] ? g_window.presentPath : nullptr; }
 
 uint32_t window_Present(const void* pixels, int32_t pitch, int32_t width, int32_t height, int32_t bitsPerPixel)
 {
@@ -617,16 +617,16 @@ uint32_t window_PrepareFrame(int32_t width, int32_t height, int32_t bitsPerPixel
     SDL_Renderer* renderer = window_SdlRenderer();
     if (!renderer)
         return 0;
-    if (!g.prepared.holds(width, height, format) && !g.prepared.make(renderer, width, height, format))
+    if (!g_window.prepared.holds(width, height, format) && !g_window.prepared.make(renderer, width, height, format))
         return 0;
     // One black frame through it, drawn and flushed but never shown (the
     // caller's frame clears over it): the renderer makes its code for such
     // texture copies now. The first real frame fills all of the texture.
     std::vector<uint8_t> black(size_t(width) * size_t(height) * size_t(bitsPerPixel / 8));
-    if (SDL_UpdateTexture(g.prepared.texture, nullptr, black.data(), width * (bitsPerPixel / 8)) != 0)
+    if (SDL_UpdateTexture(g_window.prepared.texture, nullptr, black.data(), width * (bitsPerPixel / 8)) != 0)
         return 0;
     const SDL_Rect placed{0, 0, width, height};
-    SDL_RenderCopy(renderer, g.prepared.texture, nullptr, &placed);
+    SDL_RenderCopy(renderer, g_window.prepared.texture, nullptr, &placed);
     SDL_RenderFlush(renderer);
     return 1;
 }
@@ -646,82 +646,82 @@ uint32_t window_PresentMasks(const void* pixels, int32_t pitch, int32_t width, i
     SDL_Renderer* renderer = window_SdlRenderer();
     if (!renderer)
         return 0;
-    const bool created = !g.frame.holds(width, height, format);
+    const bool created = !g_window.frame.holds(width, height, format);
     if (created) {
-        g.frame.drop();
-        if (g.prepared.holds(width, height, format))
-            std::swap(g.frame, g.prepared);
-        else if (!g.frame.make(renderer, width, height, format))
+        g_window.frame.drop();
+        if (g_window.prepared.holds(width, height, format))
+            std::swap(g_window.frame, g_window.prepared);
+        else if (!g_window.frame.make(renderer, width, height, format))
             return 0;
     }
     // Only what changed since the texture's frame goes up, when that is known.
-    const State::Changed changed = g.changed;
-    g.changed.known = false;
+    const WindowState::Changed changed = g_window.changed;
+    g_window.changed.known = false;
     bool same = false; // the frame the window shows already
     bool partUploaded = false; // only changed.rect went up
-    if (created || !changed.known || changed.pixels != pixels || changed.after != g.uploads) {
-        if (SDL_UpdateTexture(g.frame.texture, nullptr, pixels, pitch) != 0)
+    if (created || !changed.known || changed.pixels != pixels || changed.after != g_window.uploads) {
+        if (SDL_UpdateTexture(g_window.frame.texture, nullptr, pixels, pitch) != 0)
             return 0;
     } else if (changed.rect.w > 0 && changed.rect.h > 0 && changed.rect.x >= 0 && changed.rect.y >= 0 &&
                changed.rect.x + changed.rect.w <= width && changed.rect.y + changed.rect.h <= height) {
         const auto* from = static_cast<const uint8_t*>(pixels) + ptrdiff_t(changed.rect.y) * pitch +
                            ptrdiff_t(changed.rect.x) * (bitsPerPixel / 8);
-        if (SDL_UpdateTexture(g.frame.texture, &changed.rect, from, pitch) != 0)
+        if (SDL_UpdateTexture(g_window.frame.texture, &changed.rect, from, pitch) != 0)
             return 0;
         partUploaded = true;
     } else if (changed.rect.w > 0 || changed.rect.h > 0) {
         // A rectangle partly off the frame says nothing sure.
-        if (SDL_UpdateTexture(g.frame.texture, nullptr, pixels, pitch) != 0)
+        if (SDL_UpdateTexture(g_window.frame.texture, nullptr, pixels, pitch) != 0)
             return 0;
     } else {
         same = true;
     }
-    ++g.uploads;
-    if (g.presentHeld)
+    ++g_window.uploads;
+    if (g_window.presentHeld)
         return 1;
     // The window keeps showing a frame that did not change, unless it lost
     // its picture since; a present that waits for the retrace still paces
     // the loop, so it is made all the same.
-    if (same && !g.redraw && !g.vsync && !window_IsHeadless())
+    if (same && !g_window.redraw && !g_window.vsync && !window_IsHeadless())
         return 1;
-    const bool lostPicture = g.redraw;
-    g.redraw = false;
+    const bool lostPicture = g_window.redraw;
+    g_window.redraw = false;
     // Headless nobody sees the window: the frame goes to the texture as to a
     // display's, at its own size, but is not copied on into the dummy
     // driver's window, a software conversion of every pixel that nobody
     // reads and that would cost more than drawing a menu frame.
     if (window_IsHeadless()) {
-        g.shown = WindowRect{0, 0, width, height};
-        g.presentScale = 1.0f;
+        g_window.shown = WindowRect{0, 0, width, height};
+        g_window.presentScale = 1.0f;
         return 1;
     }
-    const WindowRect before = g.shown;
+    const WindowRect before = g_window.shown;
     const SDL_Rect placed = placeFrame(renderer, width, height);
     // Drawn into the window's own surface at its size and where it was, the
     // frame changes the window only where it changed: that part alone is
     // copied and sent to the display (a whole frame each time is most of an
     // idle menu's present under a display without hardware to draw with).
     const SDL_Rect& part = changed.rect;
-    if (partUploaded && !lostPicture && g.intoSurface && !g.vsync && placed.w == width && placed.h == height &&
+    if (partUploaded && !lostPicture && g_window.intoSurface && !g_window.vsync && placed.w == width && placed.h == height &&
         before.x == placed.x && before.y == placed.y && before.width == width && before.height == height) {
         const SDL_Rect to{placed.x + part.x, placed.y + part.y, part.w, part.h};
-        SDL_RenderCopy(renderer, g.frame.texture, &part, &to);
+        SDL_RenderCopy(renderer, g_window.frame.texture, &part, &to);
         SDL_RenderFlush(renderer);
-        if (SDL_UpdateWindowSurfaceRects(g.window, &to, 1) == 0)
+        if (SDL_UpdateWindowSurfaceRects(g_window.window, &to, 1) == 0)
             return 1;
     }
     SDL_RenderClear(renderer);
-    SDL_RenderCopy(renderer, g.frame.texture, nullptr, &placed);
+    SDL_RenderCopy(renderer, g_window.frame.texture, nullptr, &placed);
     SDL_RenderPresent(renderer);
     return 1;
 }
 
 void window_NextFrameChanged(const void* pixels, int32_t left, int32_t top, int32_t right, int32_t bottom)
 {
-    g.changed.known = pixels != nullptr;
-    g.changed.pixels = pixels;
-    g.changed.after = g.uploads;
-    g.changed.rect = right > left && bottom > top ? SDL_Rect{left, top, right - left, bottom - top} : SDL_Rect{};
+    g_window.changed.known = pixels != nullptr;
+    g_window.changed.pixels = pixels;
+    g_window.changed.after = g_window.uploads;
+    g_window.changed.rect = right > left && bottom > top ? SDL_Rect{left, top, right - left, bottom - top} : SDL_Rect{};
 }
 
 WindowRect window_FitFrame(int32_t outWidth, int32_t outHeight, int32_t width, int32_t height)
@@ -737,22 +737,22 @@ WindowRect window_FitFrame(int32_t outWidth, int32_t outHeight, int32_t width, i
     return WindowRect{(outWidth - w) / 2, (outHeight - h) / 2, w, h};
 }
 
-float window_PresentScale() { return g.presentScale > 0.0f ? g.presentScale : 1.0f; }
+float window_PresentScale() { return g_window.presentScale > 0.0f ? g_window.presentScale : 1.0f; }
 
 namespace window_detail {
 
 void holdPresent(bool on)
 {
-    g.presentHeld = on;
+    g_window.presentHeld = on;
     // A dialog drew over the last frame.
-    g.redraw = true;
+    g_window.redraw = true;
 }
 
 void drawLastFrame(SDL_Renderer* renderer)
 {
-    if (renderer && g.frame.texture) {
-        const SDL_Rect placed = placeFrame(renderer, g.frame.width, g.frame.height);
-        SDL_RenderCopy(renderer, g.frame.texture, nullptr, &placed);
+    if (renderer && g_window.frame.texture) {
+        const SDL_Rect placed = placeFrame(renderer, g_window.frame.width, g_window.frame.height);
+        SDL_RenderCopy(renderer, g_window.frame.texture, nullptr, &placed);
     }
 }
 
@@ -772,10 +772,10 @@ void presentDialogFrame(SDL_Renderer* renderer, void (*drawOver)(void* context),
 
 uint32_t window_LeaveFullScreen()
 {
-    if (!g.window)
+    if (!g_window.window)
         return 0;
-    g.unmanagedFullScreen = false;
-    return SDL_SetWindowFullscreen(g.window, 0) == 0 ? 1 : 0;
+    g_window.unmanagedFullScreen = false;
+    return SDL_SetWindowFullscreen(g_window.window, 0) == 0 ? 1 : 0;
 }
 
 uint32_t window_SetVSync(uint32_t on)
@@ -788,16 +788,16 @@ uint32_t window_SetVSync(uint32_t on)
     // A window's own surface is put to the display with no retrace to wait
     // for (SDL only sleeps as if there were one): the frame limit paces it,
     // and a frame can go up in part.
-    if (g.intoSurface)
+    if (g_window.intoSurface)
         return 1;
-    if (g.vsync == (on != 0))
+    if (g_window.vsync == (on != 0))
         return 1;
     if (SDL_RenderSetVSync(renderer, on ? 1 : 0) != 0)
         return 0;
-    g.vsync = on != 0;
+    g_window.vsync = on != 0;
     return 1;
 }
 
-uint32_t window_PresentsWithVSync() { return g.renderer && g.vsync && !window_IsHeadless() ? 1 : 0; }
+uint32_t window_PresentsWithVSync() { return g_window.renderer && g_window.vsync && !window_IsHeadless() ? 1 : 0; }
 
 } // namespace platform

@@ -23,7 +23,7 @@ constexpr uint32_t kCycle[] = {1, 7, 0, 2, 3, 4, 5, 6, 13, 13, 13, 13, 13};
 constexpr uint32_t kCycleSize = sizeof kCycle / sizeof kCycle[0];
 constexpr uint32_t kNearChaseOnly = 1u << CAM_MODE_NEAR_CHASE;
 
-struct State {
+struct CameraState {
     uint32_t viewMask = CAM_DEFAULT_VIEW_MASK;
     float tourTimer = 0.0f; // s
     uint16_t tourView = 0;  // counts the fixed views only
@@ -31,7 +31,7 @@ struct State {
     CameraSettings settings;
     CameraRecord records[CAM_CAMERAS] = {};
 };
-State g;
+CameraState g_camera;
 
 // Offsets of the chase cameras in the car's axes, m.
 struct ChaseRow {
@@ -50,7 +50,7 @@ constexpr float kSwoopKeys[5][4] = {
 
 float clampf(float v, float lo, float hi) { return v < lo ? lo : (v > hi ? hi : v); }
 
-GE_VECTOR cross(GE_VECTOR a, GE_VECTOR b)
+GE_VECTOR cameraCross(GE_VECTOR a, GE_VECTOR b)
 {
     return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
 }
@@ -71,7 +71,7 @@ TMAT3 lookAt(GE_VECTOR position, GE_VECTOR target)
     const GE_VECTOR f = unit(sub(target, position));
     const GE_VECTOR r = unit({f.z, 0.0f, -f.x});
     m.xAxis = r;
-    m.yAxis = cross(f, r);
+    m.yAxis = cameraCross(f, r);
     m.zAxis = f;
     m.position = position;
     return m;
@@ -79,7 +79,7 @@ TMAT3 lookAt(GE_VECTOR position, GE_VECTOR target)
 
 uint32_t allowedMask()
 {
-    uint32_t mask = g.viewMask;
+    uint32_t mask = g_camera.viewMask;
     if (!(RaceSetup.State & STATE_REPLAY))
         mask &= RaceSetup.GameCameras;
     // A mask that lets no mode of the cycle through would make the cycle
@@ -183,7 +183,7 @@ void carMounted(CameraRecord* r, PHY_CAR& car, const TMAT3& body, uint32_t mode,
         r->shake[i] += (local[i] - r->shake[i]) * 0.15f;
 
     GE_VECTOR mount;
-    float fov = g.settings.fov;
+    float fov = g_camera.settings.fov;
     switch (mode) {
     case CAM_MODE_EYE:
         mount = vec(t.eyePoint);
@@ -224,7 +224,7 @@ float chaseBlendTarget(float s)
 
 void chase(CameraRecord* r, const PHY_CAR& car, const TMAT3& body, uint32_t mode)
 {
-    const ChaseRow& row = kChase[mode == CAM_MODE_FAR_CHASE][g.settings.screenViews == 2];
+    const ChaseRow& row = kChase[mode == CAM_MODE_FAR_CHASE][g_camera.settings.screenViews == 2];
     const float w = chaseBlendTarget(longSpeed(car));
     float& blend = r->shake[2];
     if (r->viewChanged)
@@ -246,7 +246,7 @@ void chase(CameraRecord* r, const PHY_CAR& car, const TMAT3& body, uint32_t mode
     c.z += (target.z - c.z) * 0.04f;
     c.y += (target.y - c.y) * 0.42f;
     setMatrix(r, lookAt(c, add(body.position, row.lookAt)));
-    cam_SetLens(r, g.settings.fov);
+    cam_SetLens(r, g_camera.settings.fov);
 }
 
 void follow(CameraRecord* r, const TMAT3& body, uint32_t mode, float b)
@@ -263,7 +263,7 @@ void follow(CameraRecord* r, const TMAT3& body, uint32_t mode, float b)
         c = add(c, scale(d, 4.0f * b * (dist - 9.9f) / dist));
     r->viewChanged = 0;
     setMatrix(r, lookAt(c, body.position));
-    float fov = g.settings.fov;
+    float fov = g_camera.settings.fov;
     if (mode == CAM_MODE_ZOOM_FOLLOW)
         fov = dist > 0.0f ? 2.0f * sim_Atan(3.5f / dist) * kDegrees : 180.0f;
     cam_SetLens(r, fov);
@@ -322,20 +322,20 @@ void trackside(CameraRecord* r, const CAM_VIEW& v, const TMAT3& body)
 void tour(CameraRecord* r, float b)
 {
     const WCOL_MAP* line = cam_ViewsLine();
-    g.tourTimer += b;
-    if (g.tourTimer >= 5.0f) {
-        ++g.tourView;
-        g.tourTimer = 0.0f;
+    g_camera.tourTimer += b;
+    if (g_camera.tourTimer >= 5.0f) {
+        ++g_camera.tourView;
+        g_camera.tourTimer = 0.0f;
     }
     const CAM_VIEW* view = nullptr;
     uint32_t n = 0;
     for (uint32_t i = 0; i < cam_ViewCount() && !view; ++i) {
         const CAM_VIEW* v = cam_ViewGet(i);
-        if (v->kind == CAM_KIND_FIXED && n++ == g.tourView)
+        if (v->kind == CAM_KIND_FIXED && n++ == g_camera.tourView)
             view = v;
     }
     if (!view) {
-        g.tourView = 0;
+        g_camera.tourView = 0;
         return;
     }
     GE_VECTOR ahead{};
@@ -364,7 +364,7 @@ void swoop(CameraRecord* r, const TMAT3& body, uint32_t a)
         spline_Interpolate(&s, &offset.x, t);
     r->viewChanged = 0;
     setMatrix(r, lookAt(apply(body, offset), body.position));
-    cam_SetLens(r, g.settings.fov);
+    cam_SetLens(r, g_camera.settings.fov);
 }
 
 void trackFlight(CameraRecord* r, uint32_t a)
@@ -373,11 +373,11 @@ void trackFlight(CameraRecord* r, uint32_t a)
     if (!line || !line->segmentCount)
         return;
     const float s = spline_WrapTime(float(a) * 0.003f, 1200.0f);
-    g.fade = 1.0f;
+    g_camera.fade = 1.0f;
     if (s < 15.0f)
-        g.fade = s / 15.0f;
+        g_camera.fade = s / 15.0f;
     else if (1200.0f - s < 15.0f)
-        g.fade = (1200.0f - s) / 15.0f;
+        g_camera.fade = (1200.0f - s) / 15.0f;
     const float start = wcol_GetDistanceAt(line, int32_t(startSegment() % line->segmentCount));
     const float d = reversed() ? -1.0f : 1.0f;
     GE_VECTOR position{}, target{};
@@ -438,11 +438,11 @@ void television(CameraRecord* r, PHY_CAR& car, const TMAT3& body, uint32_t a, fl
 
 } // namespace
 
-CameraSettings& cam_Settings() { return g.settings; }
+CameraSettings& cam_Settings() { return g_camera.settings; }
 
-void cam_Init() { g = State{}; }
+void cam_Init() { g_camera = CameraState{}; }
 
-CameraRecord* cam_Record(uint32_t camera) { return camera < CAM_CAMERAS ? &g.records[camera] : nullptr; }
+CameraRecord* cam_Record(uint32_t camera) { return camera < CAM_CAMERAS ? &g_camera.records[camera] : nullptr; }
 
 uint32_t cam_Update(uint32_t camera, uint32_t mode, uint32_t a, float b)
 {
@@ -469,7 +469,7 @@ uint32_t cam_Update(uint32_t camera, uint32_t mode, uint32_t a, float b)
     return 1;
 }
 
-void cam_SetViewMask(uint32_t mask) { g.viewMask = mask; }
+void cam_SetViewMask(uint32_t mask) { g_camera.viewMask = mask; }
 
 uint32_t cam_ViewAllowed(uint32_t mode) { return cycleSearch(cyclePosition(mode), stepBack); }
 uint32_t cam_ViewPrev(uint32_t mode) { return cycleSearch(stepBack(cyclePosition(mode)), stepBack); }
@@ -480,9 +480,9 @@ float cam_NearForFov(float fov) { return clampf(5.427273f - 0.085454546f * fov, 
 float cam_FarForFov(float fov)
 {
     constexpr float kViewCountFactor[4] = {1.0f, 1.0f, 0.75f, 1.0f};
-    const float views = kViewCountFactor[g.settings.screenViews & 3];
+    const float views = kViewCountFactor[g_camera.settings.screenViews & 3];
     const float widen = fov > 0.0f ? clampf(std::sqrt(80.0f / fov), 1.0f, 3.0f) : 3.0f;
-    return float(drawDistance()) * 5.0f * g.settings.farFactor * views * widen;
+    return float(drawDistance()) * 5.0f * g_camera.settings.farFactor * views * widen;
 }
 
 uint32_t cam_SetLens(CameraRecord* record, float fov)
@@ -539,7 +539,7 @@ uint32_t cam_StartLineFlight(CameraRecord* record, uint32_t raceTicks, float b)
     const WCOL_MAP* line = cam_ViewsLine();
     if (!car || !transform(*car) || !line || !line->segmentCount)
         return 0;
-    cam_SetLens(record, g.settings.fov);
+    cam_SetLens(record, g_camera.settings.fov);
     SPLINE_DATA s{};
     s.flags = SPLINE_FLAG_TIME | SPLINE_FLAG_NO_CLOSE | SPLINE_FLAG_CLOSED | SPLINE_FLAG_WRAP;
     s.numInfo = 3;
@@ -556,17 +556,17 @@ uint32_t cam_StartLineFlight(CameraRecord* record, uint32_t raceTicks, float b)
     const GE_VECTOR origin = vec(line->segments[start].origin);
     const GE_VECTOR f = unit(sub(vec(line->segments[beside].origin), origin));
     const GE_VECTOR r = unit({f.z, 0.0f, -f.x});
-    const GE_VECTOR u = cross(f, r);
+    const GE_VECTOR u = cameraCross(f, r);
     const GE_VECTOR position = add(add(add(origin, scale(r, v[0])), scale(u, v[1])), scale(f, v[2]));
     setMatrix(record, lookAt(position, transform(*car)->position));
     return 1;
 }
 
-float cam_GetFade() { return g.fade; }
-void cam_SetFade(float fade) { g.fade = fade; }
+float cam_GetFade() { return g_camera.fade; }
+void cam_SetFade(float fade) { g_camera.fade = fade; }
 
 void cam_TourReset()
 {
-    g.tourTimer = 0.0f;
-    g.tourView = 0;
+    g_camera.tourTimer = 0.0f;
+    g_camera.tourView = 0;
 }

@@ -21,14 +21,14 @@ struct GroundQuad {
     float invExtent[2]; // 1/m
 };
 
-struct State {
+struct CameraGroundState {
     GroundQuad quads[PHY_MAX_CARS] = {};
     uint32_t current = 0;
     uint32_t random = 0;
     float point[3] = {};
     float centre[3] = {};
 };
-State g;
+CameraGroundState g_cameraGround;
 
 struct P2 {
     float x, z;
@@ -36,11 +36,11 @@ struct P2 {
 
 float quotient(float a, float b) { return b != 0.0f ? a / b : 0.0f; }
 
-float cross(P2 u, P2 v, P2 p) { return (v.x - u.x) * (p.z - u.z) - (v.z - u.z) * (p.x - u.x); }
+float cameraGroundCross(P2 u, P2 v, P2 p) { return (v.x - u.x) * (p.z - u.z) - (v.z - u.z) * (p.x - u.x); }
 
 float distanceToLine(P2 u, P2 v, P2 p)
 {
-    return std::fabs(quotient(cross(u, v, p), std::sqrt((v.x - u.x) * (v.x - u.x) + (v.z - u.z) * (v.z - u.z))));
+    return std::fabs(quotient(cameraGroundCross(u, v, p), std::sqrt((v.x - u.x) * (v.x - u.x) + (v.z - u.z) * (v.z - u.z))));
 }
 
 void corners(const WCOL_SEGMENT& s, P2& a, P2& b)
@@ -73,8 +73,8 @@ void wheelLight(const CAM_LIGHT* lights, const WCOL_MAP* map, const PHY_QUERY& q
     corners(segI, ai, bi);
     corners(map->segments[j], aj, bj);
     const CAM_LIGHT &li = lights[i], &lj = lights[j];
-    const bool outsideB = cross(bi, bj, p) > 0.0f;
-    if (outsideB || cross(ai, aj, p) < 0.0f) {
+    const bool outsideB = cameraGroundCross(bi, bj, p) > 0.0f;
+    if (outsideB || cameraGroundCross(ai, aj, p) < 0.0f) {
         const float da = distanceToLine(bi, ai, p), db = distanceToLine(aj, bj, p);
         const float f = quotient(da, da + db);
         if (outsideB)
@@ -84,8 +84,8 @@ void wheelLight(const CAM_LIGHT* lights, const WCOL_MAP* map, const PHY_QUERY& q
         return;
     }
     // The cell cut along its diagonal from A_i to B_j.
-    auto area = [](P2 u, P2 v, P2 w) { return std::fabs(cross(u, v, w)) * 0.5f; };
-    if (cross(ai, bj, p) > 0.0f) {
+    auto area = [](P2 u, P2 v, P2 w) { return std::fabs(cameraGroundCross(u, v, w)) * 0.5f; };
+    if (cameraGroundCross(ai, bj, p) > 0.0f) {
         const float t = area(ai, bj, bi);
         mix(out, li.first, quotient(area(p, bj, bi), t), lj.second, quotient(area(ai, p, bi), t), li.second,
             quotient(area(ai, bj, p), t));
@@ -116,16 +116,16 @@ WCOL_QUERY downQuery(const WCOL_MAP* map, GE_VECTOR from, int32_t levelLimit, in
 
 uint32_t cam_GroundQuadSelect(uint32_t carIndex)
 {
-    const uint32_t previous = g.current;
+    const uint32_t previous = g_cameraGround.current;
     if (carIndex < PHY_MAX_CARS)
-        g.current = carIndex;
+        g_cameraGround.current = carIndex;
     return previous;
 }
 
 void cam_GroundQuadBuild(const CAM_LIGHT* lightMap, uint32_t lightCount, const WCOL_MAP* map,
                          const CarDataRecord* carData, const PHY_CAR* car)
 {
-    GroundQuad& quad = g.quads[g.current];
+    GroundQuad& quad = g_cameraGround.quads[g_cameraGround.current];
     const bool lit = lightMap && map && car && lightCount == map->segmentCount;
     for (uint32_t w = 0; w < PHY_WHEELS; ++w) {
         float* v = quad.value[w];
@@ -149,23 +149,23 @@ void cam_GroundQuadBuild(const CAM_LIGHT* lightMap, uint32_t lightCount, const W
 
 const float* cam_GroundQuadPoint(float x, float z)
 {
-    const GroundQuad& quad = g.quads[g.current];
+    const GroundQuad& quad = g_cameraGround.quads[g_cameraGround.current];
     const float u = (x - quad.origin[0]) * quad.invExtent[0];
     const float v = (z - quad.origin[1]) * quad.invExtent[1];
     for (int k = 0; k < 3; ++k) {
         const float p = quad.value[3][k] + quad.value[0][k] * v;
         const float q = quad.value[2][k] + quad.value[1][k] * v;
-        g.point[k] = p + (q - p) * u;
+        g_cameraGround.point[k] = p + (q - p) * u;
     }
-    return g.point;
+    return g_cameraGround.point;
 }
 
 const float* cam_GroundQuadCentre()
 {
-    const GroundQuad& quad = g.quads[g.current];
+    const GroundQuad& quad = g_cameraGround.quads[g_cameraGround.current];
     for (int k = 0; k < 3; ++k)
-        g.centre[k] = (quad.value[0][k] + quad.value[1][k] + quad.value[2][k] + quad.value[3][k]) / 4.0f;
-    return g.centre;
+        g_cameraGround.centre[k] = (quad.value[0][k] + quad.value[1][k] + quad.value[2][k] + quad.value[3][k]) / 4.0f;
+    return g_cameraGround.centre;
 }
 
 int32_t cam_GroundOutlineBuild(const WCOL_MAP* map, const CarDataRecord* carData, const PHY_CAR* car,
@@ -269,9 +269,9 @@ uint32_t cam_GroundPointAhead(const WCOL_MAP* map, const PHY_CAR* car, float out
     const TMAT3& body = *transform(*car);
     float speed = longSpeed(*car);
     speed = speed < 5.0f ? 5.0f : (speed > 40.0f ? 40.0f : speed);
-    const uint32_t previous = g.random;
-    g.random = 319u * g.random + 421u;
-    const float a = (speed - 5.0f) * 0.028571429f * 45.0f + 5.0f + float(g.random & 0xFF) * 0.01f;
+    const uint32_t previous = g_cameraGround.random;
+    g_cameraGround.random = 319u * g_cameraGround.random + 421u;
+    const float a = (speed - 5.0f) * 0.028571429f * 45.0f + 5.0f + float(g_cameraGround.random & 0xFF) * 0.01f;
     const float sum = body.position.x + body.position.y - body.position.z;
     uint32_t bits;
     std::memcpy(&bits, &sum, sizeof bits);

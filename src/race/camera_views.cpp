@@ -15,12 +15,12 @@ namespace {
 
 const char kViewsError[] = "Error in CameraViews!";
 
-struct State {
+struct CameraViewsState {
     CAM_VIEW* views = nullptr; // memory-manager block
     uint32_t count = 0;
     const WCOL_MAP* line = nullptr;
 };
-State g;
+CameraViewsState g_cameraViews;
 
 GE_VECTOR origin(const WCOL_MAP* line, uint32_t segment) { return vec(line->segments[segment].origin); }
 
@@ -34,10 +34,10 @@ uint32_t nextSegment(uint32_t s, uint32_t n) { return s + 1 >= n ? 0 : s + 1; }
 
 void dropViews()
 {
-    if (g.views)
-        mem_Free(g.views);
-    g.views = nullptr;
-    g.count = 0;
+    if (g_cameraViews.views)
+        mem_Free(g_cameraViews.views);
+    g_cameraViews.views = nullptr;
+    g_cameraViews.count = 0;
 }
 
 CAM_VIEW readView(ByteReader& in)
@@ -66,8 +66,8 @@ CAM_VIEW readView(ByteReader& in)
 
 uint32_t allocate(uint32_t count)
 {
-    g.views = static_cast<CAM_VIEW*>(mem_Alloc(nullptr, count * uint32_t(sizeof(CAM_VIEW)), 4));
-    if (!g.views) {
+    g_cameraViews.views = static_cast<CAM_VIEW*>(mem_Alloc(nullptr, count * uint32_t(sizeof(CAM_VIEW)), 4));
+    if (!g_cameraViews.views) {
         LOG_ERROR("Couldn't allocate memory for Camera Views!");
         return 0;
     }
@@ -76,13 +76,13 @@ uint32_t allocate(uint32_t count)
 
 uint32_t defaultViews()
 {
-    const uint32_t n = g.line->segmentCount;
+    const uint32_t n = g_cameraViews.line->segmentCount;
     LOG_WARNING("No camera Views found!");
     uint32_t v = n / CAM_VIEW_DEFAULT_SPAN;
     if (!allocate(v + 1))
         return 0;
     for (uint32_t k = 0; k < v; ++k) {
-        CAM_VIEW& view = g.views[k];
+        CAM_VIEW& view = g_cameraViews.views[k];
         view = CAM_VIEW{};
         view.first = uint16_t(k * CAM_VIEW_DEFAULT_SPAN);
         view.last = uint16_t(k * CAM_VIEW_DEFAULT_SPAN + CAM_VIEW_DEFAULT_SPAN - 1);
@@ -90,21 +90,21 @@ uint32_t defaultViews()
         view.prev = uint16_t(k - 1);
     }
     // The rest of the line; a line too short for one stretch is all of it.
-    if (v == 0 || g.views[v - 1].last < n - 1) {
-        CAM_VIEW& view = g.views[v];
+    if (v == 0 || g_cameraViews.views[v - 1].last < n - 1) {
+        CAM_VIEW& view = g_cameraViews.views[v];
         view = CAM_VIEW{};
         view.first = uint16_t(v * CAM_VIEW_DEFAULT_SPAN);
         view.last = uint16_t(n - 1);
         view.prev = uint16_t(v - 1);
         ++v;
     }
-    g.views[v - 1].next = 0;
-    g.views[0].prev = uint16_t(v - 1);
-    g.count = v;
+    g_cameraViews.views[v - 1].next = 0;
+    g_cameraViews.views[0].prev = uint16_t(v - 1);
+    g_cameraViews.count = v;
     for (uint32_t k = 0; k < v; ++k) {
-        g.views[k].kind = CAM_KIND_FIXED;
-        cam_ViewLength(&g.views[k]);
-        cam_ViewSetup(&g.views[k]);
+        g_cameraViews.views[k].kind = CAM_KIND_FIXED;
+        cam_ViewLength(&g_cameraViews.views[k]);
+        cam_ViewSetup(&g_cameraViews.views[k]);
     }
     return 1;
 }
@@ -113,8 +113,8 @@ uint32_t defaultViews()
 bool ringCloses()
 {
     uint32_t c = 0;
-    for (uint32_t step = 0; step < g.count; ++step)
-        c = g.views[c].next;
+    for (uint32_t step = 0; step < g_cameraViews.count; ++step)
+        c = g_cameraViews.views[c].next;
     return c == 0;
 }
 
@@ -122,25 +122,25 @@ bool ringCloses()
 // follows any of them.
 bool linksWithinList()
 {
-    for (uint32_t i = 0; i < g.count; ++i)
-        if (g.views[i].next >= g.count || g.views[i].prev >= g.count)
+    for (uint32_t i = 0; i < g_cameraViews.count; ++i)
+        if (g_cameraViews.views[i].next >= g_cameraViews.count || g_cameraViews.views[i].prev >= g_cameraViews.count)
             return false;
     return true;
 }
 
 uint32_t checkViews()
 {
-    const uint32_t n = g.line->segmentCount;
+    const uint32_t n = g_cameraViews.line->segmentCount;
     uint32_t largest = 0, holder = 0;
     bool wraps = false;
     uint32_t c = 0;
-    for (uint32_t step = 0; step < g.count; ++step) {
-        CAM_VIEW& v = g.views[c];
+    for (uint32_t step = 0; step < g_cameraViews.count; ++step) {
+        CAM_VIEW& v = g_cameraViews.views[c];
         if (v.last >= n) {
             // The list ends with the view that reaches past the line.
-            g.count = c + 1;
+            g_cameraViews.count = c + 1;
             v.next = 0;
-            g.views[0].prev = uint16_t(c);
+            g_cameraViews.views[0].prev = uint16_t(c);
             v.last = uint16_t(n - 1);
         }
         for (uint32_t s : {uint32_t(v.first), uint32_t(v.last)})
@@ -155,7 +155,7 @@ uint32_t checkViews()
     }
     if (!wraps && largest < n - 1) {
         LOG_ERROR("Error in CameraViews! Views dont cover all segments. Relinking closest segment.");
-        g.views[holder].last = uint16_t(n - 1);
+        g_cameraViews.views[holder].last = uint16_t(n - 1);
     }
     if (largest >= n) {
         LOG_ERROR("Error in CameraViews! Views use too many segments.");
@@ -173,18 +173,18 @@ uint32_t loadViews(const void* image, uint32_t size)
     ByteReader in(image, size);
     const uint32_t count = in.u16le();
     in.skip(6);
-    const uint32_t n = g.line->segmentCount;
+    const uint32_t n = g_cameraViews.line->segmentCount;
     if (count == 0 || count > (size - CAM_VIEWS_HEADER_SIZE) / CAM_VIEW_SIZE) {
         LOG_ERROR(kViewsError);
         return 0;
     }
     if (!allocate(count))
         return 0;
-    g.count = count;
+    g_cameraViews.count = count;
     for (uint32_t i = 0; i < count; ++i) {
-        g.views[i] = readView(in);
+        g_cameraViews.views[i] = readView(in);
         // Links and stretches the walk below could not follow safely.
-        const CAM_VIEW& v = g.views[i];
+        const CAM_VIEW& v = g_cameraViews.views[i];
         if (v.next >= count || v.prev >= count || v.first >= n) {
             LOG_ERROR(kViewsError);
             return 0;
@@ -218,11 +218,11 @@ void writeView(ByteWriter& out, const CAM_VIEW& v)
 // Segment-to-segment distance along the line from segment a up to segment b.
 float alongLine(uint32_t a, uint32_t b)
 {
-    const uint32_t n = g.line->segmentCount;
+    const uint32_t n = g_cameraViews.line->segmentCount;
     float sum = 0.0f;
     for (uint32_t s = a, steps = 0; s != b && steps < n; ++steps) {
         const uint32_t t = nextSegment(s, n);
-        sum += distance(origin(g.line, s), origin(g.line, t));
+        sum += distance(origin(g_cameraViews.line, s), origin(g_cameraViews.line, t));
         s = t;
     }
     return sum;
@@ -234,7 +234,7 @@ uint32_t cam_ViewsInit(const WCOL_MAP* line, const void* image, uint32_t size, c
 {
     dropViews();
     cam_TourReset();
-    g.line = line;
+    g_cameraViews.line = line;
     if (!line) {
         LOG_NULL_ARG();
         return 0;
@@ -242,7 +242,7 @@ uint32_t cam_ViewsInit(const WCOL_MAP* line, const void* image, uint32_t size, c
     // Views name segments by 16-bit numbers.
     if (!line->segmentCount || line->segmentCount > 0x10000) {
         LOG_ERROR("cam_ViewsInit: Racing line unusable for camera views");
-        g.line = nullptr;
+        g_cameraViews.line = nullptr;
         return 0;
     }
     if (image && (size < CAM_VIEWS_HEADER_SIZE || (size - CAM_VIEWS_HEADER_SIZE) % CAM_VIEW_SIZE != 0)) {
@@ -258,12 +258,12 @@ uint32_t cam_ViewsInit(const WCOL_MAP* line, const void* image, uint32_t size, c
 void cam_ViewsExit()
 {
     dropViews();
-    g.line = nullptr;
+    g_cameraViews.line = nullptr;
 }
 
-uint32_t cam_ViewCount() { return g.count; }
-CAM_VIEW* cam_ViewGet(uint32_t index) { return index < g.count ? &g.views[index] : nullptr; }
-const WCOL_MAP* cam_ViewsLine() { return g.line; }
+uint32_t cam_ViewCount() { return g_cameraViews.count; }
+CAM_VIEW* cam_ViewGet(uint32_t index) { return index < g_cameraViews.count ? &g_cameraViews.views[index] : nullptr; }
+const WCOL_MAP* cam_ViewsLine() { return g_cameraViews.line; }
 
 std::vector<uint8_t> cam_ViewsEncode(const CAM_VIEW* views, uint32_t count)
 {
@@ -278,9 +278,9 @@ std::vector<uint8_t> cam_ViewsEncode(const CAM_VIEW* views, uint32_t count)
 
 float cam_ViewLength(CAM_VIEW* view)
 {
-    if (!view || !g.line)
+    if (!view || !g_cameraViews.line)
         return 0.0f;
-    const uint32_t n = g.line->segmentCount;
+    const uint32_t n = g_cameraViews.line->segmentCount;
     view->length = alongLine(view->first % n, nextSegment(view->last % n, n));
     // A stretch of the whole line comes back to where it began.
     if (nextSegment(view->last % n, n) == view->first % n)
@@ -291,16 +291,16 @@ float cam_ViewLength(CAM_VIEW* view)
 
 void cam_ViewSetup(CAM_VIEW* view)
 {
-    if (!view || !g.line)
+    if (!view || !g_cameraViews.line)
         return;
-    const uint32_t n = g.line->segmentCount;
+    const uint32_t n = g_cameraViews.line->segmentCount;
     switch (view->kind) {
     case CAM_KIND_FIXED:
     case CAM_KIND_MOVING: {
         view->flags = CAM_VIEW_ZOOM_IS_WIDTH;
         view->scale = 1.0f;
         view->zoomStart = view->zoomEnd = 5.0f;
-        GE_VECTOR mid = scale(add(origin(g.line, view->first % n), origin(g.line, view->last % n)), 0.5f);
+        GE_VECTOR mid = scale(add(origin(g_cameraViews.line, view->first % n), origin(g_cameraViews.line, view->last % n)), 0.5f);
         mid.y += 5.0f;
         for (float* p : {view->position, view->second})
             p[0] = mid.x, p[1] = mid.y, p[2] = mid.z;
@@ -325,38 +325,38 @@ void cam_ViewSetup(CAM_VIEW* view)
 uint32_t cam_ViewKindForCar(CameraRecord* record)
 {
     const PHY_CAR* car = cam_detail::car(record);
-    if (!g.count || !car)
+    if (!g_cameraViews.count || !car)
         return CAM_KIND_NONE;
     const int32_t s = segment(*car);
-    uint32_t c = record->viewIndex < g.count ? record->viewIndex : g.count - 1;
+    uint32_t c = record->viewIndex < g_cameraViews.count ? record->viewIndex : g_cameraViews.count - 1;
     auto wraps = [](const CAM_VIEW& v) { return v.last < v.first; };
-    for (uint32_t links = 0; links < g.count; ++links) {
-        const CAM_VIEW& v = g.views[c];
+    for (uint32_t links = 0; links < g_cameraViews.count; ++links) {
+        const CAM_VIEW& v = g_cameraViews.views[c];
         if (!(s > v.last) || (wraps(v) && s >= v.first))
             break;
         c = v.next;
     }
-    for (uint32_t links = 0; links < g.count; ++links) {
-        const CAM_VIEW& v = g.views[c];
+    for (uint32_t links = 0; links < g_cameraViews.count; ++links) {
+        const CAM_VIEW& v = g_cameraViews.views[c];
         if (!(s < v.first) || (wraps(v) && s <= v.last))
             break;
         c = v.prev;
     }
     record->viewIndex = uint16_t(c);
-    return g.views[c].kind;
+    return g_cameraViews.views[c].kind;
 }
 
 float cam_ViewProgress(const CAM_VIEW* view, const CameraRecord* record)
 {
     const PHY_CAR* car = cam_detail::car(record);
-    if (!view || !car || !g.line || !(view->length > 0.0f) || !transform(*car))
+    if (!view || !car || !g_cameraViews.line || !(view->length > 0.0f) || !transform(*car))
         return 0.0f;
-    const uint32_t n = g.line->segmentCount;
+    const uint32_t n = g_cameraViews.line->segmentCount;
     const int32_t s = segment(*car);
     if (s < 0 || uint32_t(s) >= n)
         return 0.0f;
     // Into the car's segment: its position measured along the way to the next.
-    const GE_VECTOR a = origin(g.line, uint32_t(s)), b = origin(g.line, nextSegment(uint32_t(s), n));
+    const GE_VECTOR a = origin(g_cameraViews.line, uint32_t(s)), b = origin(g_cameraViews.line, nextSegment(uint32_t(s), n));
     const GE_VECTOR ab = sub(b, a), p = sub(transform(*car)->position, a);
     const float span = ab.x * ab.x + ab.z * ab.z;
     float within = span > 0.0f ? (p.x * ab.x + p.z * ab.z) / std::sqrt(span) : 0.0f;

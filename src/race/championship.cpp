@@ -31,7 +31,7 @@ const uint32_t kSecondTimeExtra[CHAMP_MAX_DIFFICULTY + 1] = {400, 300, 200, 100,
 
 enum : uint32_t {
     DEFAULT_RACE_LENGTH_OPTION = 2,
-    PRACTICE_LAPS = 25,
+    CHAMPIONSHIP_PRACTICE_LAPS = 25,
     BASE_TIME_EXTRA_3 = 700, // 1/100 s
     SESSION_START_SOLO = 8,
     SESSION_START_LATE = 4,
@@ -48,7 +48,7 @@ struct ChampState {
     uint32_t kinds[CHAMP_MAX_ENTRIES] = {};
 };
 
-ChampState g;
+ChampState g_championship;
 
 void staticEntries()
 {
@@ -74,8 +74,8 @@ void sortView(uint32_t* view, uint32_t (*key)(const ChampStanding&), bool descen
     for (const ChampStanding& e : st.entry)
         if (e.active == 1) {
             view[m] = key(e);
-            g.ids[m] = e.driverId;
-            g.kinds[m] = e.kind;
+            g_championship.ids[m] = e.driverId;
+            g_championship.kinds[m] = e.kind;
             ++m;
         }
     const uint32_t n = st.count < m ? st.count : m;
@@ -85,8 +85,8 @@ void sortView(uint32_t* view, uint32_t (*key)(const ChampStanding&), bool descen
             const bool out = descending ? view[i] < view[i + 1] : view[i] > view[i + 1];
             if (out) {
                 std::swap(view[i], view[i + 1]);
-                std::swap(g.ids[i], g.ids[i + 1]);
-                std::swap(g.kinds[i], g.kinds[i + 1]);
+                std::swap(g_championship.ids[i], g_championship.ids[i + 1]);
+                std::swap(g_championship.kinds[i], g_championship.kinds[i + 1]);
                 swapped = true;
             }
         }
@@ -277,17 +277,17 @@ const char* standingRefusal(const ChampStanding& e, uint32_t carBase)
 
 void champ_Init()
 {
-    g.saves.clear();
-    g = ChampState{};
+    g_championship.saves.clear();
+    g_championship = ChampState{};
     staticEntries();
 }
 
 void champ_Exit() { champ_Init(); }
 
-uint32_t champ_GetRaceLengthOption() { return g.raceLengthOption; }
-void champ_SetRaceLengthOption(uint32_t option) { g.raceLengthOption = option; }
+uint32_t champ_GetRaceLengthOption() { return g_championship.raceLengthOption; }
+void champ_SetRaceLengthOption(uint32_t option) { g_championship.raceLengthOption = option; }
 
-const char* champ_GetSaveName() { return g.saveName; }
+const char* champ_GetSaveName() { return g_championship.saveName; }
 
 bool champ_SaveNameValid(const char* name)
 {
@@ -309,7 +309,7 @@ uint32_t champ_SetSaveName(const char* name)
         LOG_ERROR("champ_SetSaveName: Not a save name: ", name ? name : "");
         return 0;
     }
-    str_CopyCut(g.saveName, sizeof g.saveName, name);
+    str_CopyCut(g_championship.saveName, sizeof g_championship.saveName, name);
     return 1;
 }
 
@@ -318,35 +318,35 @@ uint32_t champ_SetSaveName(const char* name)
 void champ_StandingsSort()
 {
     sortView(
-        g.points, [](const ChampStanding& e) { return e.points; }, true);
+        g_championship.points, [](const ChampStanding& e) { return e.points; }, true);
 }
 void champ_StandingsSortScore0()
 {
     sortView(
-        g.score[0], [](const ChampStanding& e) { return e.time[0]; }, false);
+        g_championship.score[0], [](const ChampStanding& e) { return e.time[0]; }, false);
 }
 void champ_StandingsSortScore1()
 {
     sortView(
-        g.score[1], [](const ChampStanding& e) { return e.time[1]; }, false);
+        g_championship.score[1], [](const ChampStanding& e) { return e.time[1]; }, false);
 }
 void champ_StandingsSortScore2()
 {
     sortView(
-        g.score[2], [](const ChampStanding& e) { return e.time[2]; }, false);
+        g_championship.score[2], [](const ChampStanding& e) { return e.time[2]; }, false);
 }
 void champ_StandingsSortScore3()
 {
     sortView(
-        g.score[3], [](const ChampStanding& e) { return e.time[3]; }, false);
+        g_championship.score[3], [](const ChampStanding& e) { return e.time[3]; }, false);
 }
-uint32_t champ_StandingsGetPoints(uint32_t i) { return viewAt(g.points, i); }
-uint32_t champ_StandingsGetScore0(uint32_t i) { return viewAt(g.score[0], i); }
-uint32_t champ_StandingsGetScore1(uint32_t i) { return viewAt(g.score[1], i); }
-uint32_t champ_StandingsGetScore2(uint32_t i) { return viewAt(g.score[2], i); }
-uint32_t champ_StandingsGetScore3(uint32_t i) { return viewAt(g.score[3], i); }
-uint32_t champ_StandingsGetId(uint32_t i) { return viewAt(g.ids, i); }
-uint32_t champ_StandingsGetEntry(uint32_t i) { return viewAt(g.kinds, i); }
+uint32_t champ_StandingsGetPoints(uint32_t i) { return viewAt(g_championship.points, i); }
+uint32_t champ_StandingsGetScore0(uint32_t i) { return viewAt(g_championship.score[0], i); }
+uint32_t champ_StandingsGetScore1(uint32_t i) { return viewAt(g_championship.score[1], i); }
+uint32_t champ_StandingsGetScore2(uint32_t i) { return viewAt(g_championship.score[2], i); }
+uint32_t champ_StandingsGetScore3(uint32_t i) { return viewAt(g_championship.score[3], i); }
+uint32_t champ_StandingsGetId(uint32_t i) { return viewAt(g_championship.ids, i); }
+uint32_t champ_StandingsGetEntry(uint32_t i) { return viewAt(g_championship.kinds, i); }
 
 // ---- seasons ----------------------------------------------------------------------
 
@@ -364,7 +364,7 @@ bool ChampPlayerData::startSeason(uint32_t entries, uint32_t type, uint32_t leve
         LOG_ERROR("Championship::New: Difficulty out of range");
         return false;
     }
-    const uint32_t option = g.raceLengthOption;
+    const uint32_t option = g_championship.raceLengthOption;
     raceLengthFactor = option == 0 ? 0.25f : option == 1 ? 0.5f : 1.0f;
     str_CopyCut(name, sizeof name, RaceSetup.PlayerName);
     difficulty = level;
@@ -394,14 +394,14 @@ void ChampPlayerData::setUpWeekends()
         const auto players = uint8_t(entryCount);
         if (four) {
             auto& w4 = static_cast<ChampWeekend4&>(w);
-            w4.SetSession1(PRACTICE_LAPS, 1, SESSION_START_SOLO);
+            w4.SetSession1(CHAMPIONSHIP_PRACTICE_LAPS, 1, SESSION_START_SOLO);
             w4.SetSession2(1, 1, SESSION_START_SOLO);
             const uint32_t flag = i <= 2 ? 0u : uint32_t(SESSION_START_LATE);
             w4.SetSession3(laps, players, flag);
             w4.SetSession4(laps, players, flag);
         } else {
             auto& w3 = static_cast<ChampWeekend3&>(w);
-            w3.SetSession1(PRACTICE_LAPS, 1, SESSION_START_SOLO);
+            w3.SetSession1(CHAMPIONSHIP_PRACTICE_LAPS, 1, SESSION_START_SOLO);
             w3.SetSession2(laps, players, 0);
             w3.SetSession3(laps, players, 0);
         }
@@ -550,7 +550,7 @@ bool ChampPlayerData::Save(ByteWriter& out)
     ChampStandings& st = champ_Standings();
     if (st.playerEntry < CHAMP_MAX_ENTRIES)
         st.entry[st.playerEntry].transmission = RaceSetup.GameTransmission;
-    out.u32le(g.raceLengthOption);
+    out.u32le(g_championship.raceLengthOption);
     out.f32le(raceLengthFactor);
     out.u32le(gameType);
     out.u32le(entryCount);
@@ -609,7 +609,7 @@ bool ChampPlayerData::Load(ByteReader& in)
         LOG_ERROR(("Championship::Load: Saved championship out of range (" + std::string(refusal) + ")").c_str());
         return false;
     }
-    g.raceLengthOption = option;
+    g_championship.raceLengthOption = option;
     raceLengthFactor = factor;
     gameType = type;
     entryCount = entries;
@@ -675,7 +675,7 @@ uint32_t champ_LoadImage(ChampPlayerData* c, const uint8_t* data, size_t size)
 
 uint32_t champ_SaveListBuild()
 {
-    g.saves.clear();
+    g_championship.saves.clear();
     std::vector<files::ScanEntry> entries;
     if (files::scanFolder(CHAMP_SAVE_FOLDER, "*.sav", &entries) != files::ERR_NONE)
         return 1;
@@ -685,27 +685,27 @@ uint32_t champ_SaveListBuild()
         const std::string name = e.name.substr(0, e.name.size() - 4);
         // A name that could not be saved under again is not offered.
         if (champ_SaveNameValid(name.c_str()))
-            g.saves.push_back(name);
+            g_championship.saves.push_back(name);
     }
     return 1;
 }
 
-void champ_SaveListFree() { g.saves.clear(); }
+void champ_SaveListFree() { g_championship.saves.clear(); }
 
-uint32_t champ_SaveListCount() { return uint32_t(g.saves.size()); }
+uint32_t champ_SaveListCount() { return uint32_t(g_championship.saves.size()); }
 
-const char* champ_SaveListGetName(uint32_t i) { return i < g.saves.size() ? g.saves[i].c_str() : nullptr; }
+const char* champ_SaveListGetName(uint32_t i) { return i < g_championship.saves.size() ? g_championship.saves[i].c_str() : nullptr; }
 
 namespace {
 
 bool readSave(uint32_t i, std::vector<uint8_t>* bytes)
 {
-    if (i >= g.saves.size()) {
+    if (i >= g_championship.saves.size()) {
         LOG_ERROR("champ_Load: No such saved championship");
         return false;
     }
-    if (files::readFile(savePath(g.saves[i].c_str()).c_str(), bytes) != files::ERR_NONE) {
-        LOG_ERROR("champ_Load: Can't read ", g.saves[i].c_str());
+    if (files::readFile(savePath(g_championship.saves[i].c_str()).c_str(), bytes) != files::ERR_NONE) {
+        LOG_ERROR("champ_Load: Can't read ", g_championship.saves[i].c_str());
         return false;
     }
     return true;
@@ -765,9 +765,9 @@ uint32_t champ_SaveSummary(uint32_t i, ChampSaveSummary* out)
 
 uint32_t champ_SaveDelete(uint32_t i)
 {
-    if (i >= g.saves.size())
+    if (i >= g_championship.saves.size())
         return 0;
-    return files::removeFile(savePath(g.saves[i].c_str()).c_str()) == files::ERR_NONE ? 1 : 0;
+    return files::removeFile(savePath(g_championship.saves[i].c_str()).c_str()) == files::ERR_NONE ? 1 : 0;
 }
 
 uint32_t champ_SaveExists(const char* name)
@@ -775,7 +775,7 @@ uint32_t champ_SaveExists(const char* name)
     champ_SaveListBuild();
     if (!name)
         return 0;
-    for (const std::string& s : g.saves)
+    for (const std::string& s : g_championship.saves)
         if (s == name)
             return 1;
     return 0;
@@ -791,13 +791,13 @@ uint32_t champ_Load(ChampPlayerData* c, uint32_t i)
         // longer offers it, and no save under its name replaces it. (One of
         // the other kind belongs to the other championship.)
         if (!bytes.empty() && bytes[0] == c->GetKind()) {
-            const std::string path = savePath(g.saves[i].c_str());
+            const std::string path = savePath(g_championship.saves[i].c_str());
             if (!race_KeepAside(path.c_str(), "Saved championship refused,"))
                 LOG_WARNING("Saved championship refused, it stays where it is:", path.c_str());
         }
         return 0;
     }
-    str_CopyCut(g.saveName, sizeof g.saveName, g.saves[i].c_str());
+    str_CopyCut(g_championship.saveName, sizeof g_championship.saveName, g_championship.saves[i].c_str());
     return 1;
 }
 
@@ -807,8 +807,8 @@ uint32_t champ_Save(ChampPlayerData* c)
         LOG_NULL_ARG();
         return 0;
     }
-    if (!champ_SaveNameValid(g.saveName)) {
-        LOG_ERROR("champ_Save: Not a save name: ", g.saveName);
+    if (!champ_SaveNameValid(g_championship.saveName)) {
+        LOG_ERROR("champ_Save: Not a save name: ", g_championship.saveName);
         return 0;
     }
     ByteWriter out;
@@ -816,7 +816,7 @@ uint32_t champ_Save(ChampPlayerData* c)
         return 0;
     if (!files::isDirectory(CHAMP_SAVE_FOLDER))
         files::createDirectory(CHAMP_SAVE_FOLDER);
-    const std::string path = savePath(g.saveName);
+    const std::string path = savePath(g_championship.saveName);
     if (files::writeFileAtomic(path.c_str(), out.data(), out.size()) != files::ERR_NONE) {
         LOG_ERROR("champ_Save: Can't write ", path.c_str());
         return 0;

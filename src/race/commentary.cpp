@@ -34,24 +34,24 @@ struct SpeechState {
     uint32_t loadBank = 0;
 };
 
-SpeechState state;
-SpeechState* const g = &state;
+SpeechState g_commentaryState;
+SpeechState* const g_commentary = &g_commentaryState;
 
 void forEachSubject(void (*f)(SpeechSubject&))
 {
-    for (auto& group : g->weekend)
+    for (auto& group : g_commentary->weekend)
         for (SpeechSubject& s : group)
             f(s);
-    for (auto& group : g->driver)
+    for (auto& group : g_commentary->driver)
         for (SpeechSubject& s : group)
             f(s);
 }
 
 void playStep(SpeechSubject& s)
 {
-    const SpeechHooks& h = g->hooks;
+    const SpeechHooks& h = g_commentary->hooks;
     if (!s.loaded) {
-        const uint32_t file = s.samples[s.chosen] + g->bankBase + 1;
+        const uint32_t file = s.samples[s.chosen] + g_commentary->bankBase + 1;
         s.handle = h.play ? h.play(file) : 0;
         if (!s.handle) {
             LOG_ERROR(SPEECH_LOAD_FAILED);
@@ -88,12 +88,12 @@ uint32_t speakWeekend(uint32_t index)
 {
     if (!inChampionship())
         return 0;
-    return speech_SubjectSpeak(&g->weekend[context()][index]);
+    return speech_SubjectSpeak(&g_commentary->weekend[context()][index]);
 }
 
 } // namespace
 
-void speech_SetHooks(const SpeechHooks* hooks) { g->hooks = hooks ? *hooks : SpeechHooks{}; }
+void speech_SetHooks(const SpeechHooks* hooks) { g_commentary->hooks = hooks ? *hooks : SpeechHooks{}; }
 
 void speech_SubjectAdd(SpeechSubject* subject, uint32_t sample)
 {
@@ -113,10 +113,10 @@ void speech_SubjectTableInit()
     static const uint32_t kWeekend[][2] = {{1, 3}, {4, 6}, {7, 9}, {10, 12}, {13, 15}, {16, 18}, {19, 21}, {22, 24}};
     static const uint32_t kDriver[][2] = {{25, 28}, {29, 33}, {34, 37}, {38, 41}, {42, 45},
                                           {46, 49}, {50, 54}, {55, 60}, {69, 72}};
-    for (auto& group : g->weekend)
+    for (auto& group : g_commentary->weekend)
         for (uint32_t i = 0; i < sizeof kWeekend / sizeof kWeekend[0]; ++i)
             speech_SubjectAddRange(&group[i], kWeekend[i][0], kWeekend[i][1]);
-    for (auto& group : g->driver)
+    for (auto& group : g_commentary->driver)
         for (uint32_t i = 0; i < sizeof kDriver / sizeof kDriver[0]; ++i)
             speech_SubjectAddRange(&group[i], kDriver[i][0], kDriver[i][1]);
 }
@@ -146,7 +146,7 @@ void speech_ResetStates()
     });
 }
 
-void speech_SetBankBase(uint32_t base) { g->bankBase = base; }
+void speech_SetBankBase(uint32_t base) { g_commentary->bankBase = base; }
 
 void speech_FileName(uint32_t n, char* name)
 {
@@ -155,12 +155,12 @@ void speech_FileName(uint32_t n, char* name)
 
 SpeechSubject* speech_WeekendSubject(uint32_t c, uint32_t i)
 {
-    return c < SPEECH_CONTEXTS && i < SPEECH_GROUP_SUBJECTS ? &g->weekend[c][i] : nullptr;
+    return c < SPEECH_CONTEXTS && i < SPEECH_GROUP_SUBJECTS ? &g_commentary->weekend[c][i] : nullptr;
 }
 
 SpeechSubject* speech_DriverSubject(uint32_t e, uint32_t i)
 {
-    return e < SPEECH_DRIVER_GROUPS && i < SPEECH_GROUP_SUBJECTS ? &g->driver[e][i] : nullptr;
+    return e < SPEECH_DRIVER_GROUPS && i < SPEECH_GROUP_SUBJECTS ? &g_commentary->driver[e][i] : nullptr;
 }
 
 uint32_t game_ChampSpeak1() { return speakWeekend(SUBJECT_SPEAK1); }
@@ -189,25 +189,25 @@ uint32_t game_ChampSpeakStandings()
         if (!playerLeads) {
             const uint32_t trail = st.entry[leader].points - st.entry[st.playerEntry].points;
             return speech_SubjectSpeak(
-                &g->driver[leader][trail < SPEECH_CLOSE_GAP ? DRIVER_LEADER_CLOSE : DRIVER_LEADER_FAR]);
+                &g_commentary->driver[leader][trail < SPEECH_CLOSE_GAP ? DRIVER_LEADER_CLOSE : DRIVER_LEADER_FAR]);
         }
         return speech_SubjectSpeak(
-            &g->driver[st.playerEntry][gap < SPEECH_CLOSE_GAP ? DRIVER_PLAYER_CLOSE : DRIVER_PLAYER_FAR]);
+            &g_commentary->driver[st.playerEntry][gap < SPEECH_CLOSE_GAP ? DRIVER_PLAYER_CLOSE : DRIVER_PLAYER_FAR]);
     }
     if (!playerLeads)
         return 1;
     const ChampStanding& champion = st.entry[st.playerEntry];
     const uint32_t wins = champion.wins[0] + champion.wins[1];
     const uint32_t kind = wins < DRIVER_CHAMPION_KINDS ? wins : DRIVER_CHAMPION_KINDS - 1;
-    return speech_SubjectSpeak(&g->driver[st.playerEntry][DRIVER_CHAMPION + kind]);
+    return speech_SubjectSpeak(&g_commentary->driver[st.playerEntry][DRIVER_CHAMPION + kind]);
 }
 
 void game_ChampSpeechFlagSet()
 {
     if (!inChampionship())
         return;
-    g->loadBank = 1;
+    g_commentary->loadBank = 1;
     speech_ResetStates();
 }
 
-uint32_t game_ChampSpeechFlag() { return g->loadBank; }
+uint32_t game_ChampSpeechFlag() { return g_commentary->loadBank; }

@@ -11,7 +11,7 @@ struct DebugGlueState {
     DbgSortEntry table[DBGCHAMP_TABLE_SIZE] = {};
 };
 
-DebugGlueState g;
+DebugGlueState g_debugGlue;
 
 } // namespace
 
@@ -65,7 +65,7 @@ void dbgchamp_SetValueRecord(DbgValueRecord* r, float value, float minimum, floa
 
 uint32_t dbgchamp_IsNonNull(uint32_t value) { return value != 0 ? 1 : 0; }
 
-DbgSortEntry* dbgchamp_Table() { return g.table; }
+DbgSortEntry* dbgchamp_Table() { return g_debugGlue.table; }
 
 void dbgchamp_SortTable(uint32_t n)
 {
@@ -74,8 +74,8 @@ void dbgchamp_SortTable(uint32_t n)
     for (bool swapped = n > 1; swapped;) {
         swapped = false;
         for (uint32_t i = 0; i + 1 < n; ++i)
-            if (g.table[i].key > g.table[i + 1].key) {
-                std::swap(g.table[i], g.table[i + 1]);
+            if (g_debugGlue.table[i].key > g_debugGlue.table[i + 1].key) {
+                std::swap(g_debugGlue.table[i], g_debugGlue.table[i + 1]);
                 swapped = true;
             }
     }

@@ -13,25 +13,25 @@ struct FrameClockState {
     double speedFactor = 1.0;
 };
 
-FrameClockState g;
+FrameClockState g_frameClock;
 
 // One frame's ticks against the last reading; the reading moves on.
 uint32_t measure(double* seconds)
 {
     uint32_t now = 0;
     game_ClockTicks(&now);
-    const uint32_t ticks = uint32_t(double(now - g.last) * 0.0001 * 10000.0);
-    g.last += ticks;
+    const uint32_t ticks = uint32_t(double(now - g_frameClock.last) * 0.0001 * 10000.0);
+    g_frameClock.last += ticks;
     double s = ticks * 0.0001;
-    if (g.timeScale > 0.0f) {
+    if (g_frameClock.timeScale > 0.0f) {
         // A fixed frame longer than the limit would be dropped every time.
-        s = 1.0 / double(g.timeScale);
+        s = 1.0 / double(g_frameClock.timeScale);
         if (s > kMaxFrameSeconds)
             s = kMaxFrameSeconds;
-    } else if (g.timeScale < 0.0f) {
-        s *= -double(g.timeScale);
+    } else if (g_frameClock.timeScale < 0.0f) {
+        s *= -double(g_frameClock.timeScale);
     }
-    *seconds = s * g.speedFactor;
+    *seconds = s * g_frameClock.speedFactor;
     return uint32_t(*seconds * 10000.0);
 }
 
@@ -86,7 +86,7 @@ void game_FrameClockReset()
     // into frames (which the per-frame update sees) would follow the load.
     if (platform::clock_FixedFrameNanoseconds() && !platform::clock_FramesStarted())
         platform::clock_BeginFrame();
-    game_ClockTicks(&g.last);
+    game_ClockTicks(&g_frameClock.last);
 }
 
 uint32_t game_MulDiv(uint32_t a, uint32_t b, uint32_t c)
@@ -94,10 +94,10 @@ uint32_t game_MulDiv(uint32_t a, uint32_t b, uint32_t c)
     return c ? uint32_t(uint64_t(a) * uint64_t(b) / uint64_t(c)) : 0;
 }
 
-void game_SetTimeScale(float scale) { g.timeScale = scale; }
+void game_SetTimeScale(float scale) { g_frameClock.timeScale = scale; }
 
-float game_GetTimeScale() { return g.timeScale; }
+float game_GetTimeScale() { return g_frameClock.timeScale; }
 
-void game_SetSpeedFactor(double factor) { g.speedFactor = factor; }
+void game_SetSpeedFactor(double factor) { g_frameClock.speedFactor = factor; }
 
-double game_GetSpeedFactor() { return g.speedFactor; }
+double game_GetSpeedFactor() { return g_frameClock.speedFactor; }

@@ -38,7 +38,7 @@ struct GlueState {
     float turn[3] = {};
 };
 
-GlueState g;
+GlueState g_gameGlue;
 
 bool held(uint32_t handle) { return hdl_GetFlag0(handle) != 0; }
 
@@ -149,13 +149,13 @@ uint32_t game_IngameMenuRun(float seconds)
     return h.menuRun ? h.menuRun(seconds) : 1;
 }
 
-void game_SetFrameSaveName(char* name) { g.frameName = name; }
+void game_SetFrameSaveName(char* name) { g_gameGlue.frameName = name; }
 
 void game_SaveFrame()
 {
-    if (g.frameName && g.frameName[0] && !held(GAME_KEY_LEFT_SHIFT) && !held(GAME_KEY_RIGHT_SHIFT) &&
-        snapshot_SaveFrame(g.frameName))
-        str_IncrementNumber(g.frameName);
+    if (g_gameGlue.frameName && g_gameGlue.frameName[0] && !held(GAME_KEY_LEFT_SHIFT) && !held(GAME_KEY_RIGHT_SHIFT) &&
+        snapshot_SaveFrame(g_gameGlue.frameName))
+        str_IncrementNumber(g_gameGlue.frameName);
 }
 
 void game_LoadingBar(float progress)
@@ -191,7 +191,7 @@ uint32_t game_RenderFrame(uint32_t mirror)
     DRENDER_SCREEN screen{};
     drender_GetScreen(&screen);
     ge_ViewportSet(0, 0, int32_t(screen.width), int32_t(screen.height), 1.0f, 0, 0);
-    g.mirror = mirror;
+    g_gameGlue.mirror = mirror;
     return 1;
 }
 
@@ -199,8 +199,8 @@ void game_FrameShown(bool shown)
 {
     if (!shown)
         return;
-    const uint32_t mirror = g.mirror;
-    if (g.frameName && g.frameName[0]) {
+    const uint32_t mirror = g_gameGlue.mirror;
+    if (g_gameGlue.frameName && g_gameGlue.frameName[0]) {
         game_DrawPassValue(0);
         game_SaveFrame();
     }
@@ -244,11 +244,11 @@ uint32_t game_CarModelsSelect()
     return 1;
 }
 
-void game_SetSnapshotLock(uint32_t lock) { g.snapshotLock = lock; }
+void game_SetSnapshotLock(uint32_t lock) { g_gameGlue.snapshotLock = lock; }
 
 uint32_t game_SnapshotCheck(PlayerControl* record)
 {
-    if (!record || !record->layout || g.snapshotLock == 1)
+    if (!record || !record->layout || g_gameGlue.snapshotLock == 1)
         return 1;
     if (!ctrllayout_Apply(record)) {
         LOG_TRACE();
@@ -265,15 +265,15 @@ uint32_t game_SnapshotCheck(PlayerControl* record)
 
 void game_ReadCameraTurn()
 {
-    g.turn[0] = g.turn[1] = g.turn[2] = 0.0f;
+    g_gameGlue.turn[0] = g_gameGlue.turn[1] = g_gameGlue.turn[2] = 0.0f;
     const float step = held(GAME_KEY_LEFT_SHIFT) ? kFineTurn : kCoarseTurn;
     if (held(GAME_MOUSE_LEFT))
-        g.turn[0] = -step;
+        g_gameGlue.turn[0] = -step;
     if (held(GAME_MOUSE_RIGHT))
-        g.turn[0] = step;
+        g_gameGlue.turn[0] = step;
 }
 
-const float* game_CameraTurn() { return g.turn; }
+const float* game_CameraTurn() { return g_gameGlue.turn; }
 
 void game_FreeCameraMove(uint32_t camera)
 {
@@ -282,9 +282,9 @@ void game_FreeCameraMove(uint32_t camera)
     ge_CameraRotateWorldY(camera, yaw);
     ge_CameraRotateLocalX(camera, pitch);
     const float dt = float(RaceSetup.StepLength);
-    ge_CameraMoveAlongX(camera, g.turn[0] * dt);
-    ge_CameraMoveAlongY(camera, g.turn[1] * dt);
-    ge_CameraMoveAlongZ(camera, g.turn[2] * dt);
+    ge_CameraMoveAlongX(camera, g_gameGlue.turn[0] * dt);
+    ge_CameraMoveAlongY(camera, g_gameGlue.turn[1] * dt);
+    ge_CameraMoveAlongZ(camera, g_gameGlue.turn[2] * dt);
 }
 
 void* game_SceneFileLoad(uint32_t sceneNumber, uint32_t* size)

@@ -11,20 +11,20 @@ struct RandomState {
     uint32_t (*now)() = wallSeconds;
 };
 
-RandomState g;
+RandomState g_gameRandom;
 
 } // namespace
 
 uint32_t game_Rand()
 {
-    g.seed = g.seed * 214013u + 2531011u;
-    return (g.seed >> 16) & GAME_RAND_MAX;
+    g_gameRandom.seed = g_gameRandom.seed * 214013u + 2531011u;
+    return (g_gameRandom.seed >> 16) & GAME_RAND_MAX;
 }
 
-void game_SeedRandom(uint32_t seed) { g.seed = seed; }
+void game_SeedRandom(uint32_t seed) { g_gameRandom.seed = seed; }
 
-void game_SeedRandomFromTime() { g.seed = g.now(); }
+void game_SeedRandomFromTime() { g_gameRandom.seed = g_gameRandom.now(); }
 
 uint32_t game_FixedRandomTime() { return 1; }
 
-void game_SetRandomTimeSource(uint32_t (*now)()) { g.now = now ? now : wallSeconds; }
+void game_SetRandomTimeSource(uint32_t (*now)()) { g_gameRandom.now = now ? now : wallSeconds; }

@@ -51,14 +51,14 @@ struct ContentState {
     uint32_t skyRandom = kSkySeed;
 };
 
-ContentState g;
+ContentState g_gfxContent;
 GfxSceneSoundHooks g_sceneSound; // installed by the program, outside the race's state
 
 // The sky's own draw, so that a track load never moves the physics' sequence.
 uint32_t skyRand()
 {
-    g.skyRandom = g.skyRandom * 1103515245u + 12345u;
-    return (g.skyRandom >> 16) & 0x7FFF;
+    g_gfxContent.skyRandom = g_gfxContent.skyRandom * 1103515245u + 12345u;
+    return (g_gfxContent.skyRandom >> 16) & 0x7FFF;
 }
 
 template <typename T>
@@ -237,10 +237,10 @@ void loadLightMap(const char* folder, uint32_t condition)
     uint32_t size = 0;
     void* data = file_Exists(name, &size, 0) ? file_Load(name, &size) : nullptr;
     if (data) {
-        g.light = gfx_LightMapRead(data, size, &g.lightCount);
+        g_gfxContent.light = gfx_LightMapRead(data, size, &g_gfxContent.lightCount);
         file_Free(data);
     }
-    if (!g.light)
+    if (!g_gfxContent.light)
         LOG_WARNING("Lightmap '", name, "' couldn't be loaded");
 }
 
@@ -254,9 +254,9 @@ bool loadCollisionMap(const char* folder)
         LOG_TRACE();
         return false;
     }
-    g.map = wcol_MapInit(data, size);
+    g_gfxContent.map = wcol_MapInit(data, size);
     file_Free(data);
-    if (!g.map) {
+    if (!g_gfxContent.map) {
         LOG_TRACE();
         return false;
     }
@@ -274,15 +274,15 @@ void loadSky(const char* folder, uint32_t condition)
     int32_t set = 0;
     if (!(RaceSetup.State & STATE_NETWORK)) {
         set = int32_t(skyRand() % sets);
-        for (uint32_t i = 0; i < GFX_SKY_DRAWS && set == g.lastSky; ++i)
+        for (uint32_t i = 0; i < GFX_SKY_DRAWS && set == g_gfxContent.lastSky; ++i)
             set = int32_t(skyRand() % sets);
     }
-    g.lastSky = set;
+    g_gfxContent.lastSky = set;
     std::snprintf(name, sizeof name, "Data\\Fx\\%s_%01d_B.tga", sky, set);
     ge_SkyTextureLoad(name, 0, 1.0f);
     std::snprintf(name, sizeof name, "Data\\Fx\\%s_%01d_A.tga", sky, set);
     ge_SkyTextureLoad(name, 1, 1.0f);
-    g.sky = true;
+    g_gfxContent.sky = true;
     ge_SetSkyEnable(1);
     gfx_SkyColoursSet(condition);
 }
@@ -300,12 +300,12 @@ void loadCameraViews(const char* folder)
     }
     game_LoadingBar(0.4f);
     // Without a usable file the track gets evenly spaced views.
-    g.views = cam_ViewsInit(g.map, image, image ? size : 0, name) != 0;
-    if (!g.views || !image) {
+    g_gfxContent.views = cam_ViewsInit(g_gfxContent.map, image, image ? size : 0, name) != 0;
+    if (!g_gfxContent.views || !image) {
         file_Free(image);
         image = nullptr;
     }
-    g.cameraImage = image;
+    g_gfxContent.cameraImage = image;
     RaceSetup.CameraViews = image;
 }
 
@@ -316,30 +316,30 @@ void loadScene(const char* folder, uint32_t world)
     GfxSceneFile file;
     if (!gfx_SceneFileLoad(&file, name, world))
         return;
-    g.scene = file.scene;
-    g.sceneImage = file.image;
-    for (uint32_t i = 0; g_sceneSound.start && i < g.scene->objectCount; ++i) {
-        const uint32_t object = g.scene->objects[i].handle;
+    g_gfxContent.scene = file.scene;
+    g_gfxContent.sceneImage = file.image;
+    for (uint32_t i = 0; g_sceneSound.start && i < g_gfxContent.scene->objectCount; ++i) {
+        const uint32_t object = g_gfxContent.scene->objects[i].handle;
         GE_VECTOR at{};
         if (object && object != SCENE_NO_HANDLE && ge_ObjectGetPosition(object, &at)) {
             const float position[3] = {at.x, at.y, at.z};
-            g_sceneSound.start(GFX_SCENE_SOUND_BASE + g.scene->objects[i].number, position);
+            g_sceneSound.start(GFX_SCENE_SOUND_BASE + g_gfxContent.scene->objects[i].number, position);
         }
     }
-    gfx_TrackSceneSet(g.scene); // the race clock and the podium play it
+    gfx_TrackSceneSet(g_gfxContent.scene); // the race clock and the podium play it
 }
 
 void freeScene()
 {
-    if (g.scene) {
+    if (g_gfxContent.scene) {
         gfx_TrackSceneSet(nullptr);
-        for (uint32_t i = 0; g_sceneSound.stop && i < g.scene->objectCount; ++i)
-            g_sceneSound.stop(GFX_SCENE_SOUND_BASE + g.scene->objects[i].number);
+        for (uint32_t i = 0; g_sceneSound.stop && i < g_gfxContent.scene->objectCount; ++i)
+            g_sceneSound.stop(GFX_SCENE_SOUND_BASE + g_gfxContent.scene->objects[i].number);
     }
-    GfxSceneFile file{g.scene, g.sceneImage};
+    GfxSceneFile file{g_gfxContent.scene, g_gfxContent.sceneImage};
     gfx_SceneFileFree(&file);
-    g.scene = nullptr;
-    g.sceneImage = nullptr;
+    g_gfxContent.scene = nullptr;
+    g_gfxContent.sceneImage = nullptr;
 }
 
 void setFog(const TrackEntry& entry, uint32_t condition)
@@ -371,7 +371,7 @@ uint32_t loadSpecialTrack(uint32_t* world, uint32_t special)
     ge_SetWorldDrawOption(0);
     ge_SetFogEnable(0);
     ge_WorldSetCurrent(*world);
-    g.world = *world;
+    g_gfxContent.world = *world;
     return 1;
 }
 
@@ -626,7 +626,7 @@ uint32_t gfx_ObjectLoadPlatform(uint32_t* handle, uint32_t number)
         LOG_NULL_ARG();
         return 0;
     }
-    g.lastObjectSpecial = number >= kSpecialFirst && number <= kSpecialLast;
+    g_gfxContent.lastObjectSpecial = number >= kSpecialFirst && number <= kSpecialLast;
     char name[64];
     std::snprintf(name, sizeof name, "Data\\Objects\\%03u.PDO", number);
     if (!pi_LoadObject(name, handle) || !*handle) {
@@ -636,7 +636,7 @@ uint32_t gfx_ObjectLoadPlatform(uint32_t* handle, uint32_t number)
     return 1;
 }
 
-uint32_t gfx_ObjectLastWasSpecial() { return g.lastObjectSpecial; }
+uint32_t gfx_ObjectLastWasSpecial() { return g_gfxContent.lastObjectSpecial; }
 
 uint32_t gfx_TrackLoadPlatform(uint32_t* world, uint32_t trackIndex)
 {
@@ -663,10 +663,10 @@ uint32_t gfx_TrackLoadPlatform(uint32_t* world, uint32_t trackIndex)
         gfx_TrackFreePlatform();
         return 0;
     }
-    if (g.light && g.lightCount != g.map->segmentCount) {
+    if (g_gfxContent.light && g_gfxContent.lightCount != g_gfxContent.map->segmentCount) {
         LOG_ERROR("Light map and collision map doesn't match");
-        freeTyped(g.light);
-        g.lightCount = 0;
+        freeTyped(g_gfxContent.light);
+        g_gfxContent.lightCount = 0;
     }
     game_LoadingBar(0.1f);
     ge_TexturesReleaseAll();
@@ -682,57 +682,57 @@ uint32_t gfx_TrackLoadPlatform(uint32_t* world, uint32_t trackIndex)
         gfx_TrackFreePlatform();
         return 0;
     }
-    g.world = loaded;
+    g_gfxContent.world = loaded;
     game_LoadingBar(0.2f);
     loadSky(folder, condition);
     game_LoadingBar(0.3f);
     loadCameraViews(folder);
     game_LoadingBar(0.5f);
     if (RaceSetup.RaceOptions & 0x40)
-        loadScene(folder, g.world);
-    g.props = extraobj_Load() != 0;
-    if (!g.props)
+        loadScene(folder, g_gfxContent.world);
+    g_gfxContent.props = extraobj_Load() != 0;
+    if (!g_gfxContent.props)
         LOG_TRACE();
     std::snprintf(name, sizeof name, "%strackzone.lwo", folder);
-    g.zones = zone_Init(name);
-    ge_WorldSetCurrent(g.world);
+    g_gfxContent.zones = zone_Init(name);
+    ge_WorldSetCurrent(g_gfxContent.world);
     setFog(entry, condition);
     game_LoadingBar(0.6f);
-    *world = g.world;
+    *world = g_gfxContent.world;
     game_LoadingBar(0.7f);
     return 1;
 }
 
 uint32_t gfx_TrackFreePlatform()
 {
-    if (g.zones)
+    if (g_gfxContent.zones)
         zone_Exit();
-    g.zones = false;
-    if (g.props)
+    g_gfxContent.zones = false;
+    if (g_gfxContent.props)
         extraobj_Exit();
-    g.props = false;
+    g_gfxContent.props = false;
     freeScene();
-    freeTyped(g.light);
-    g.lightCount = 0;
-    if (g.views)
+    freeTyped(g_gfxContent.light);
+    g_gfxContent.lightCount = 0;
+    if (g_gfxContent.views)
         cam_ViewsExit();
-    g.views = false;
-    wcol_MapFree(g.map);
-    if (g.cameraImage && RaceSetup.CameraViews == g.cameraImage)
+    g_gfxContent.views = false;
+    wcol_MapFree(g_gfxContent.map);
+    if (g_gfxContent.cameraImage && RaceSetup.CameraViews == g_gfxContent.cameraImage)
         RaceSetup.CameraViews = nullptr;
-    file_Free(g.cameraImage);
-    g.cameraImage = nullptr;
-    if (g.sky) {
+    file_Free(g_gfxContent.cameraImage);
+    g_gfxContent.cameraImage = nullptr;
+    if (g_gfxContent.sky) {
         ge_HorizonTextureFree();
         ge_SkyTextureFree(0);
         ge_SkyTextureFree(1);
     }
-    g.sky = false;
-    if (g.world) {
-        ge_WorldDelete(g.world);
+    g_gfxContent.sky = false;
+    if (g_gfxContent.world) {
+        ge_WorldDelete(g_gfxContent.world);
         ge_TexturesReleaseAll();
     }
-    g.world = 0;
+    g_gfxContent.world = 0;
     return 1;
 }
 
@@ -741,29 +741,29 @@ void gfx_SetSceneSoundHooks(const GfxSceneSoundHooks& hooks) { g_sceneSound = ho
 uint32_t gfx_ContentInit()
 {
     gfx_TrackFreePlatform();
-    g = ContentState{};
+    g_gfxContent = ContentState{};
     return 1;
 }
 
 uint32_t gfx_ContentExit()
 {
     gfx_TrackFreePlatform();
-    g = ContentState{};
+    g_gfxContent = ContentState{};
     return 1;
 }
 
-WCOL_MAP* gfx_TrackCollisionMap() { return g.map; }
+WCOL_MAP* gfx_TrackCollisionMap() { return g_gfxContent.map; }
 
 const CAM_LIGHT* gfx_TrackLightMap(uint32_t* count)
 {
     if (count)
-        *count = g.lightCount;
-    return g.light;
+        *count = g_gfxContent.lightCount;
+    return g_gfxContent.light;
 }
 
-int32_t gfx_TrackSkySet() { return g.lastSky; }
+int32_t gfx_TrackSkySet() { return g_gfxContent.lastSky; }
 
-void gfx_SkySeed(uint32_t seed) { g.skyRandom = seed; }
+void gfx_SkySeed(uint32_t seed) { g_gfxContent.skyRandom = seed; }
 
 void gfx_SkyColoursSet(uint32_t condition)
 {

@@ -36,23 +36,23 @@ struct HudModule {
     EditBuffer editor{};
 };
 
-HudModule g;
+HudModule g_hud;
 
 #define HUD_U32(name)                                                                                                  \
     {                                                                                                                  \
-#name, HUD_KIND_U32, 1, &g.state.name                                                                          \
+#name, HUD_KIND_U32, 1, &g_hud.state.name                                                                          \
     }
 #define HUD_TEXT(name)                                                                                                 \
     {                                                                                                                  \
-#name, HUD_KIND_TEXT, sizeof(g.state.name), g.state.name                                                       \
+#name, HUD_KIND_TEXT, sizeof(g_hud.state.name), g_hud.state.name                                                       \
     }
 #define HUD_PTR(name)                                                                                                  \
     {                                                                                                                  \
-#name, HUD_KIND_TEXT_PTR, 1, &g.state.name                                                                     \
+#name, HUD_KIND_TEXT_PTR, 1, &g_hud.state.name                                                                     \
     }
 #define HUD_LIST(name, kind)                                                                                           \
     {                                                                                                                  \
-#name, kind, uint32_t(std::size(g.state.name)), g.state.name                                                   \
+#name, kind, uint32_t(std::size(g_hud.state.name)), g_hud.state.name                                                   \
     }
 
 const HudBinding kBindings[] = {
@@ -176,8 +176,8 @@ void firstValues(HudState& h)
 
 void playSample(uint32_t sample)
 {
-    if (g.hooks.playSample)
-        g.hooks.playSample(sample, main_Settings.volumeSpeech, 1.0f);
+    if (g_hud.hooks.playSample)
+        g_hud.hooks.playSample(sample, main_Settings.volumeSpeech, 1.0f);
 }
 
 // A damage warning: off below 0.05, on from 0.95, between them blinking
@@ -226,22 +226,22 @@ void shiftLights(HudState& h, const PHY_CAR& car)
 
 void startLights(HudState& h)
 {
-    if (g.raceEndTimers || (RaceSetup.State & STATE_UNDER_WAY_B))
+    if (g_hud.raceEndTimers || (RaceSetup.State & STATE_UNDER_WAY_B))
         return;
     const uint32_t c = RaceSetup.StepCount;
     if (c < 640) {
         h.Light1 = 1;
     } else if (c < 960) {
         h.Light2 = 1;
-        if (g.lightSamples == 0) {
+        if (g_hud.lightSamples == 0) {
             playSample(HUD_SAMPLE_LIGHT2);
-            g.lightSamples = 1;
+            g_hud.lightSamples = 1;
         }
     } else if (c < 1120) {
         h.Light3 = 1;
-        if (g.lightSamples < 2) {
+        if (g_hud.lightSamples < 2) {
             playSample(HUD_SAMPLE_LIGHT3);
-            g.lightSamples = 2;
+            g_hud.lightSamples = 2;
         }
     }
 }
@@ -305,17 +305,17 @@ void chatStep(HudState& h)
         return;
     const bool open = RaceSetup.TextEntry != 0;
     if (open) {
-        const uint32_t bits = input_EditLine(&g.editor);
+        const uint32_t bits = input_EditLine(&g_hud.editor);
         if (bits & EDIT_ENTER) {
-            if (g.edit[0] && !(g.hooks.chatCommand && g.hooks.chatCommand(g.edit)) && g.hooks.sendText)
-                g.hooks.sendText(g.edit);
-            g.edit[0] = 0;
-            g.editor.cursor = 0;
+            if (g_hud.edit[0] && !(g_hud.hooks.chatCommand && g_hud.hooks.chatCommand(g_hud.edit)) && g_hud.hooks.sendText)
+                g_hud.hooks.sendText(g_hud.edit);
+            g_hud.edit[0] = 0;
+            g_hud.editor.cursor = 0;
         }
         if (bits & (EDIT_ENTER | EDIT_ESCAPE))
             RaceSetup.TextEntry = 0;
     }
-    std::snprintf(h.Chat, sizeof(h.Chat), RaceSetup.TextEntry ? "Chat: %s_" : "Chat: %s", g.edit);
+    std::snprintf(h.Chat, sizeof(h.Chat), RaceSetup.TextEntry ? "Chat: %s_" : "Chat: %s", g_hud.edit);
 }
 
 } // namespace
@@ -342,7 +342,7 @@ uint32_t shownIndex()
     return record && record->target ? record->target->carIndex : 0;
 }
 
-const HudHooks& hooks() { return g.hooks; }
+const HudHooks& hooks() { return g_hud.hooks; }
 
 uint32_t recordKey() { return uint32_t(RaceSetup.TrackLocation) << 16 | RaceSetup.TrackVariant; }
 
@@ -358,7 +358,7 @@ void textHundredths(char* out, char sign, uint32_t h)
 
 } // namespace hud_detail
 
-HudState& hud_State() { return g.state; }
+HudState& hud_State() { return g_hud.state; }
 
 const HudBinding* hud_Bindings(uint32_t* count)
 {
@@ -379,33 +379,33 @@ const HudBinding* hud_FindBinding(const char* name)
 
 void hud_Init()
 {
-    firstValues(g.state);
-    g.raceEndTimers = 0;
-    g.lightSamples = 0;
-    g.fadeApplied = 1000000.0f;
+    firstValues(g_hud.state);
+    g_hud.raceEndTimers = 0;
+    g_hud.lightSamples = 0;
+    g_hud.fadeApplied = 1000000.0f;
     hud_ChatReset();
 }
 
 void hud_Exit()
 {
     // The hooks are the program's: they outlive a race.
-    const HudHooks hooks = g.hooks;
-    g = HudModule{};
-    g.hooks = hooks;
-    firstValues(g.state);
+    const HudHooks hooks = g_hud.hooks;
+    g_hud = HudModule{};
+    g_hud.hooks = hooks;
+    firstValues(g_hud.state);
 }
 
-void hud_SetHooks(const HudHooks& hooks) { g.hooks = hooks; }
+void hud_SetHooks(const HudHooks& hooks) { g_hud.hooks = hooks; }
 
-void hud_SetRaceEndTimers(uint32_t running) { g.raceEndTimers = running; }
+void hud_SetRaceEndTimers(uint32_t running) { g_hud.raceEndTimers = running; }
 
-void hud_StartLightsReset() { g.lightSamples = 0; }
+void hud_StartLightsReset() { g_hud.lightSamples = 0; }
 
 void hud_DisplayReset()
 {
-    g.lightSamples = 0;
-    g.raceEndTimers = 0;
-    g.state.NDiffTimes = 0;
+    g_hud.lightSamples = 0;
+    g_hud.raceEndTimers = 0;
+    g_hud.state.NDiffTimes = 0;
     // A run starts with no laps: a replay must not show the live run's.
     for (PHY_CAR& car : RaceSetup.Cars) {
         PHY_CARRACE fresh{};
@@ -418,7 +418,7 @@ void hud_DisplayReset()
 
 uint32_t hud_DisplayStep(uint32_t waiting)
 {
-    HudState& h = g.state;
+    HudState& h = g_hud.state;
     const RaceSetupBlock& rs = RaceSetup;
     std::memset(&h.EnableRestart, 0,
                 offsetof(HudState, TyreDamage4) + sizeof(h.TyreDamage4) - offsetof(HudState, EnableRestart));
@@ -441,7 +441,7 @@ uint32_t hud_DisplayStep(uint32_t waiting)
     const uint32_t index = hud_detail::shownIndex();
     if (car && (car->statusFlags & PHY_STATUS_FINISHED) && !h.ActivateResults) {
         h.Finish = 1;
-        if (rs.GameType != 4 && !g.raceEndTimers) {
+        if (rs.GameType != 4 && !g_hud.raceEndTimers) {
             if (car->disqualified)
                 h.Disqualified = 1;
             else if (car->race.position == 0)
@@ -469,11 +469,11 @@ uint32_t hud_DisplayStep(uint32_t waiting)
 void hud_ChatReset()
 {
     for (uint32_t k = 0; k < HUD_CHAT_LINES; ++k) {
-        g.chat[k] = ChatLine{};
-        g.state.ChatHistory[k] = g.chat[k].text;
+        g_hud.chat[k] = ChatLine{};
+        g_hud.state.ChatHistory[k] = g_hud.chat[k].text;
     }
-    std::memset(g.edit, 0, sizeof(g.edit));
-    g.editor = EditBuffer{g.edit, int32_t(sizeof(g.edit)), 0};
+    std::memset(g_hud.edit, 0, sizeof(g_hud.edit));
+    g_hud.editor = EditBuffer{g_hud.edit, int32_t(sizeof(g_hud.edit)), 0};
 }
 
 void hud_ChatAddLine(const char* text)
@@ -481,17 +481,17 @@ void hud_ChatAddLine(const char* text)
     if (!text)
         return;
     for (uint32_t k = HUD_CHAT_LINES - 1; k > 0; --k)
-        g.chat[k] = g.chat[k - 1];
+        g_hud.chat[k] = g_hud.chat[k - 1];
     // Longer lines from the network are cut to the line's room.
-    str_CopyCut(g.chat[0].text, sizeof(g.chat[0].text), text);
-    g.chat[0].time = RaceSetup.RaceTime;
+    str_CopyCut(g_hud.chat[0].text, sizeof(g_hud.chat[0].text), text);
+    g_hud.chat[0].time = RaceSetup.RaceTime;
     for (uint32_t k = 0; k < HUD_CHAT_LINES; ++k)
-        g.state.ChatHistory[k] = g.chat[k].text;
+        g_hud.state.ChatHistory[k] = g_hud.chat[k].text;
     if ((RaceSetup.NetRaceWord & 0x4) || (RaceSetup.State & STATE_UNDER_WAY_B))
         playSample(HUD_SAMPLE_CHAT);
 }
 
-uint32_t hud_ChatLineTime(uint32_t line) { return line < HUD_CHAT_LINES ? g.chat[line].time : 0; }
+uint32_t hud_ChatLineTime(uint32_t line) { return line < HUD_CHAT_LINES ? g_hud.chat[line].time : 0; }
 
 void hud_FadeApply(float level, float target)
 {
@@ -509,20 +509,20 @@ void hud_FadeApply(float level, float target)
         const GFX_RECT screen{0, 0, 640, 480};
         gfx_PolygonTransGouraudDisplayPlatform(&screen, corners, GFX_MAX_LAYER);
     }
-    if (f == g.fadeApplied)
+    if (f == g_hud.fadeApplied)
         return;
     const float settings[HUD_LEVELS] = {main_Settings.volumeCars, main_Settings.volumeSpeech, main_Settings.volumeEnv,
                                         main_Settings.volumeMusic};
-    if (g.hooks.setLevel)
+    if (g_hud.hooks.setLevel)
         for (uint32_t level = 0; level < HUD_LEVELS; ++level) {
-            if (target == 0.0f && g.hooks.getLevel && g.hooks.getLevel(level) == 0.0f)
+            if (target == 0.0f && g_hud.hooks.getLevel && g_hud.hooks.getLevel(level) == 0.0f)
                 continue;
-            g.hooks.setLevel(level, settings[level] * f);
+            g_hud.hooks.setLevel(level, settings[level] * f);
         }
-    g.fadeApplied = f;
+    g_hud.fadeApplied = f;
 }
 
-float hud_FadeApplied() { return g.fadeApplied; }
+float hud_FadeApplied() { return g_hud.fadeApplied; }
 
 void font_PlayerInitialsUpdate()
 {

@@ -56,17 +56,17 @@ struct DisplayState {
     int32_t outlineCount[PHY_MAX_CARS] = {};
 };
 
-DisplayState g;
+DisplayState g_raceDisplay;
 
 bool liveRun() { return !(RaceSetup.State & STATE_REPLAY); }
 
 void activateView()
 {
-    if (!g.view)
+    if (!g_raceDisplay.view)
         return;
-    view_Activate(g.view);
-    if (g.view->camera)
-        ge_CameraSetCurrent(g.view->camera);
+    view_Activate(g_raceDisplay.view);
+    if (g_raceDisplay.view->camera)
+        ge_CameraSetCurrent(g_raceDisplay.view->camera);
 }
 
 void effectsStep(uint32_t time)
@@ -94,29 +94,29 @@ void setCarDetail(const PHY_CAR& car, uint32_t level, uint32_t levelFlag)
 
 } // namespace
 
-uint32_t game_CameraMode() { return g.cameraMode; }
+uint32_t game_CameraMode() { return g_raceDisplay.cameraMode; }
 
-uint32_t game_CameraSubMode() { return g.subMode; }
+uint32_t game_CameraSubMode() { return g_raceDisplay.subMode; }
 
-void game_SetCameraMode(uint32_t mode) { g.cameraMode = mode; }
+void game_SetCameraMode(uint32_t mode) { g_raceDisplay.cameraMode = mode; }
 
-void game_SetRaceView(VIEW* view) { g.view = view; }
+void game_SetRaceView(VIEW* view) { g_raceDisplay.view = view; }
 
 void game_SetFocusCar(int32_t grid)
 {
-    g.focus = grid >= 0 && grid < int32_t(PHY_MAX_CARS) ? grid : -1;
-    g.target.carIndex = uint8_t(g.focus < 0 ? 0 : g.focus);
+    g_raceDisplay.focus = grid >= 0 && grid < int32_t(PHY_MAX_CARS) ? grid : -1;
+    g_raceDisplay.target.carIndex = uint8_t(g_raceDisplay.focus < 0 ? 0 : g_raceDisplay.focus);
 }
 
-int32_t game_FocusCar() { return g.focus; }
+int32_t game_FocusCar() { return g_raceDisplay.focus; }
 
-CAM_TARGET* game_CameraTarget() { return &g.target; }
+CAM_TARGET* game_CameraTarget() { return &g_raceDisplay.target; }
 
 void game_DisplayReset()
 {
-    VIEW* view = g.view;
-    g = DisplayState{};
-    g.view = view;
+    VIEW* view = g_raceDisplay.view;
+    g_raceDisplay = DisplayState{};
+    g_raceDisplay.view = view;
 }
 
 uint32_t game_CarDetailLevel(uint32_t carDetail, bool focus)
@@ -133,8 +133,8 @@ void game_DetailApply()
     const uint32_t carDetail = s.carDetail < 0 ? 0u : uint32_t(s.carDetail);
     for (uint32_t i = 0; i < race_PlayerCount(); ++i)
         setCarDetail(RaceSetup.Cars[i], game_CarDetailLevel(carDetail, false), 1);
-    if (g.focus >= 0)
-        setCarDetail(RaceSetup.Cars[g.focus], game_CarDetailLevel(carDetail, true), 0);
+    if (g_raceDisplay.focus >= 0)
+        setCarDetail(RaceSetup.Cars[g_raceDisplay.focus], game_CarDetailLevel(carDetail, true), 0);
     const uint32_t a = RaceSetup.GfxAdvanced;
     ge_SetDetailOptionD(a & 0x1 ? 1 : 0);
     const RaceEffectHooks& effects = race_EffectHooks();
@@ -164,7 +164,7 @@ int32_t game_CountdownSeconds(uint32_t stepCount, uint32_t finishCountdown)
     return shown;
 }
 
-int32_t game_CountdownWord() { return g.countdown; }
+int32_t game_CountdownWord() { return g_raceDisplay.countdown; }
 
 uint32_t game_DisplayCommon(uint32_t session, uint32_t intro)
 {
@@ -207,9 +207,9 @@ uint32_t game_DisplayRace()
     effectsStep(RaceSetup.PhaseTime);
     game_DetailApply();
     if (liveRun()) {
-        g.countdown = -1;
-        if (g.focus >= 0 && RaceSetup.Cars[g.focus].playerType == PHY_PLAYER_HUMAN && !race_CarFinished(g.focus))
-            g.countdown = game_CountdownSeconds(RaceSetup.StepCount, race_FinishCountdown());
+        g_raceDisplay.countdown = -1;
+        if (g_raceDisplay.focus >= 0 && RaceSetup.Cars[g_raceDisplay.focus].playerType == PHY_PLAYER_HUMAN && !race_CarFinished(g_raceDisplay.focus))
+            g_raceDisplay.countdown = game_CountdownSeconds(RaceSetup.StepCount, race_FinishCountdown());
     }
     return game_DisplayCommon(0, 0);
 }
@@ -225,24 +225,24 @@ void game_CameraStep(uint32_t modeArgument, uint32_t time, float seconds)
     CameraRecord* record = cam_Record(0);
     if (!record)
         return;
-    if (g.focus < 0 || n == 0) {
-        g.subMode = CAM_MODE_FREE;
+    if (g_raceDisplay.focus < 0 || n == 0) {
+        g_raceDisplay.subMode = CAM_MODE_FREE;
         cam_Update(0, CAM_MODE_FREE, time, seconds);
         return;
     }
-    PHY_CAR& focus = RaceSetup.Cars[g.focus];
-    if (race_CarFinished(uint32_t(g.focus)) && !(focus.carFlags & CAR_FLAG_SWITCHED)) {
+    PHY_CAR& focus = RaceSetup.Cars[g_raceDisplay.focus];
+    if (race_CarFinished(uint32_t(g_raceDisplay.focus)) && !(focus.carFlags & CAR_FLAG_SWITCHED)) {
         if (liveRun())
-            focus.viewMode = g.cameraMode;
-        g.cameraMode = CAM_MODE_TELEVISION;
+            focus.viewMode = g_raceDisplay.cameraMode;
+        g_raceDisplay.cameraMode = CAM_MODE_TELEVISION;
         focus.carFlags |= CAR_FLAG_SWITCHED;
     }
-    int64_t oldMode = g.cameraMode;
-    uint32_t followed = g.target.carIndex < n ? g.target.carIndex : uint32_t(g.focus);
+    int64_t oldMode = g_raceDisplay.cameraMode;
+    uint32_t followed = g_raceDisplay.target.carIndex < n ? g_raceDisplay.target.carIndex : uint32_t(g_raceDisplay.focus);
     if (ginput_ActionPressed(ACTION_NEXT_CAR, nullptr) && n > 1) {
         followed = (followed + 1) % n;
         oldMode = -1;
-        g.switchTime = RaceSetup.StepCount;
+        g_raceDisplay.switchTime = RaceSetup.StepCount;
     }
     if (ginput_ActionPressed(ACTION_FIRST_HUMAN, nullptr))
         for (uint32_t i = 0; i < n; ++i)
@@ -252,29 +252,29 @@ void game_CameraStep(uint32_t modeArgument, uint32_t time, float seconds)
             }
     for (uint32_t k = 0; k < n && (RaceSetup.Cars[followed].carFlags & PHY_CARFLAG_OUT_OF_RACE); ++k)
         followed = (followed + 1) % n;
-    g.target.carIndex = uint8_t(followed);
-    record->target = &g.target;
+    g_raceDisplay.target.carIndex = uint8_t(followed);
+    record->target = &g_raceDisplay.target;
     if (ginput_ActionPressed(ACTION_VIEW_NEXT, nullptr)) {
-        g.cameraMode = cam_ViewNext(g.cameraMode);
-        focus.viewMode = g.cameraMode;
+        g_raceDisplay.cameraMode = cam_ViewNext(g_raceDisplay.cameraMode);
+        focus.viewMode = g_raceDisplay.cameraMode;
     }
     if (ginput_ActionPressed(ACTION_VIEW_PREVIOUS, nullptr)) {
-        g.cameraMode = cam_ViewPrev(g.cameraMode);
-        focus.viewMode = g.cameraMode;
+        g_raceDisplay.cameraMode = cam_ViewPrev(g_raceDisplay.cameraMode);
+        focus.viewMode = g_raceDisplay.cameraMode;
     }
     // Only a person's own car has a driver's eye to look through.
-    if (RaceSetup.Cars[followed].playerType != PHY_PLAYER_HUMAN && g.cameraMode == CAM_MODE_EYE)
-        g.cameraMode = cam_ViewNext(g.cameraMode);
-    g.cameraMode = cam_ViewAllowed(g.cameraMode);
+    if (RaceSetup.Cars[followed].playerType != PHY_PLAYER_HUMAN && g_raceDisplay.cameraMode == CAM_MODE_EYE)
+        g_raceDisplay.cameraMode = cam_ViewNext(g_raceDisplay.cameraMode);
+    g_raceDisplay.cameraMode = cam_ViewAllowed(g_raceDisplay.cameraMode);
     uint32_t sub =
-        modeArgument == CAM_MODE_SWOOP || modeArgument == CAM_MODE_TRACK_FLIGHT ? modeArgument : g.cameraMode;
-    if (oldMode != int64_t(g.cameraMode))
+        modeArgument == CAM_MODE_SWOOP || modeArgument == CAM_MODE_TRACK_FLIGHT ? modeArgument : g_raceDisplay.cameraMode;
+    if (oldMode != int64_t(g_raceDisplay.cameraMode))
         record->viewChanged = 1;
     if (sub == CAM_MODE_TRACK_FLIGHT || sub == CAM_MODE_TELEVISION)
         cam_ViewKindForCar(record);
     if (liveRun() && modeArgument != CAM_MODE_TRACK_FLIGHT && ginput_ActionHeld(ACTION_LOOK_BACK, nullptr))
         sub = CAM_MODE_LOOK_BACK;
-    g.subMode = sub;
+    g_raceDisplay.subMode = sub;
     cam_Update(0, sub, time, seconds);
 }
 
@@ -345,14 +345,14 @@ uint32_t game_TrackUpdate()
     const WCOL_MAP* map = phy_GetRace().map;
     for (uint32_t i = 0; i < race_PlayerCount(); ++i) {
         PHY_CAR& car = RaceSetup.Cars[i];
-        g.outlineCount[i] = 0;
+        g_raceDisplay.outlineCount[i] = 0;
         if (!map || !game_CarInView(i) || !game_CarGroundNeeded(i))
             continue;
         cam_GroundQuadSelect(i);
         cam_GroundQuadBuild(lights, lightCount, map, car.carData, &car);
-        const int32_t points = cam_GroundOutlineBuild(map, car.carData, &car, g.outline[i]);
+        const int32_t points = cam_GroundOutlineBuild(map, car.carData, &car, g_raceDisplay.outline[i]);
         if (points > 0)
-            g.outlineCount[i] = points;
+            g_raceDisplay.outlineCount[i] = points;
     }
     for (uint32_t i = 0; i < race_PlayerCount(); ++i)
         game_CarAmbient(&RaceSetup.Cars[i], RaceSetup.PhaseTime);
@@ -362,9 +362,9 @@ uint32_t game_TrackUpdate()
 
 uint32_t game_CarGroundPolygon(uint32_t grid, const float** points, int32_t* count)
 {
-    if (grid >= PHY_MAX_CARS || !points || !count || g.outlineCount[grid] <= 0)
+    if (grid >= PHY_MAX_CARS || !points || !count || g_raceDisplay.outlineCount[grid] <= 0)
         return 0;
-    *points = &g.outline[grid][0][0];
-    *count = g.outlineCount[grid];
+    *points = &g_raceDisplay.outline[grid][0][0];
+    *count = g_raceDisplay.outlineCount[grid];
     return 1;
 }

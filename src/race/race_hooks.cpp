@@ -10,7 +10,7 @@ struct Hooks {
     RaceNetworkHooks network;
     void (*championshipResult)(uint32_t won);
 };
-Hooks g;
+Hooks g_raceHooks;
 
 template <typename T>
 void put(T& to, const T* from)
@@ -20,19 +20,19 @@ void put(T& to, const T* from)
 
 } // namespace
 
-void race_SetDriverHooks(const RaceDriverHooks* hooks) { put(g.drivers, hooks); }
-const RaceDriverHooks& race_DriverHooks() { return g.drivers; }
-void race_SetEffectHooks(const RaceEffectHooks* hooks) { put(g.effects, hooks); }
-const RaceEffectHooks& race_EffectHooks() { return g.effects; }
-void race_SetSoundHooks(const RaceSoundHooks* hooks) { put(g.sound, hooks); }
-const RaceSoundHooks& race_SoundHooks() { return g.sound; }
-void race_SetFrontEndHooks(const RaceFrontEndHooks* hooks) { put(g.frontEnd, hooks); }
-const RaceFrontEndHooks& race_FrontEndHooks() { return g.frontEnd; }
-void race_SetNetworkHooks(const RaceNetworkHooks* hooks) { put(g.network, hooks); }
-const RaceNetworkHooks& race_NetworkHooks() { return g.network; }
-void race_SetChampionshipResultHook(void (*show)(uint32_t won)) { g.championshipResult = show; }
+void race_SetDriverHooks(const RaceDriverHooks* hooks) { put(g_raceHooks.drivers, hooks); }
+const RaceDriverHooks& race_DriverHooks() { return g_raceHooks.drivers; }
+void race_SetEffectHooks(const RaceEffectHooks* hooks) { put(g_raceHooks.effects, hooks); }
+const RaceEffectHooks& race_EffectHooks() { return g_raceHooks.effects; }
+void race_SetSoundHooks(const RaceSoundHooks* hooks) { put(g_raceHooks.sound, hooks); }
+const RaceSoundHooks& race_SoundHooks() { return g_raceHooks.sound; }
+void race_SetFrontEndHooks(const RaceFrontEndHooks* hooks) { put(g_raceHooks.frontEnd, hooks); }
+const RaceFrontEndHooks& race_FrontEndHooks() { return g_raceHooks.frontEnd; }
+void race_SetNetworkHooks(const RaceNetworkHooks* hooks) { put(g_raceHooks.network, hooks); }
+const RaceNetworkHooks& race_NetworkHooks() { return g_raceHooks.network; }
+void race_SetChampionshipResultHook(void (*show)(uint32_t won)) { g_raceHooks.championshipResult = show; }
 void race_ChampionshipResult(uint32_t won)
 {
-    if (g.championshipResult)
-        g.championshipResult(won);
+    if (g_raceHooks.championshipResult)
+        g_raceHooks.championshipResult(won);
 }

@@ -46,13 +46,13 @@ struct LoadState {
     bool viewSet = false;
 };
 
-LoadState g;
+LoadState g_raceLoad;
 
 LoadedCar* findModel(const PHY_CAR& car)
 {
     const bool human = car.playerType == PHY_PLAYER_HUMAN;
-    for (uint32_t i = 0; i < g.carCount; ++i) {
-        LoadedCar& e = g.cars[i];
+    for (uint32_t i = 0; i < g_raceLoad.carCount; ++i) {
+        LoadedCar& e = g_raceLoad.cars[i];
         if (!e.taken && e.carModelId == car.carModelId && (!human || e.interior))
             return &e;
     }
@@ -105,7 +105,7 @@ void describeRace()
     PHY_RACE race = event_PhysicsRace();
     const RaceDriverHooks& drivers = race_DriverHooks();
     race.map = gfx_TrackCollisionMap();
-    race.world = g.world;
+    race.world = g_raceLoad.world;
     if (drivers.mainLine)
         race.mainLine = drivers.mainLine();
     if (drivers.pitLine)
@@ -204,9 +204,9 @@ uint32_t event_RaceLoad(uint32_t carCount, const RaceCar* cars)
         LOG_ERROR("Track not initialized!");
         return 0;
     }
-    g.trackTried = true;
-    g.track = gfx_TrackLoadPlatform(&g.world, RaceSetup.TrackId) != 0;
-    if (!g.track) {
+    g_raceLoad.trackTried = true;
+    g_raceLoad.track = gfx_TrackLoadPlatform(&g_raceLoad.world, RaceSetup.TrackId) != 0;
+    if (!g_raceLoad.track) {
         LOG_TRACE();
         return 0;
     }
@@ -221,14 +221,14 @@ uint32_t event_RaceLoad(uint32_t carCount, const RaceCar* cars)
         LOG_TRACE();
         return 0;
     }
-    g.cars = static_cast<LoadedCar*>(mem_Alloc(nullptr, sizeof(LoadedCar) * (carCount ? carCount : 1), 8));
-    if (!g.cars) {
+    g_raceLoad.cars = static_cast<LoadedCar*>(mem_Alloc(nullptr, sizeof(LoadedCar) * (carCount ? carCount : 1), 8));
+    if (!g_raceLoad.cars) {
         LOG_TRACE();
         return 0;
     }
-    std::memset(g.cars, 0, sizeof(LoadedCar) * (carCount ? carCount : 1));
+    std::memset(g_raceLoad.cars, 0, sizeof(LoadedCar) * (carCount ? carCount : 1));
     for (uint32_t i = 0; i < carCount; ++i) {
-        LoadedCar& e = g.cars[i];
+        LoadedCar& e = g_raceLoad.cars[i];
         const RaceCar& c = cars[i];
         if (sound.loadCar && !sound.loadCar(c.carModelId)) {
             LOG_TRACE();
@@ -245,19 +245,19 @@ uint32_t event_RaceLoad(uint32_t carCount, const RaceCar* cars)
         gfx_CarRecentre(&e.graphics);
         e.interior = c.interior;
         e.carModelId = c.carModelId;
-        g.carCount = i + 1;
+        g_raceLoad.carCount = i + 1;
         game_LoadingBar(0.7f + 0.3f * float(i + 1) / float(carCount));
     }
     game_LoadingBar(1.0f);
     game_LoadingBar(1.0f);
-    g.carCount = carCount;
+    g_raceLoad.carCount = carCount;
     if (effects.init && !effects.init()) {
         LOG_TRACE();
         return 0;
     }
-    view_SetPlatform(&g.view);
-    g.viewSet = true;
-    game_SetRaceView(&g.view);
+    view_SetPlatform(&g_raceLoad.view);
+    g_raceLoad.viewSet = true;
+    game_SetRaceView(&g_raceLoad.view);
     CameraRecord* record = cam_Record(0);
     *record = CameraRecord{};
     // The camera gets its lens here: the weekend's menu looks through it
@@ -268,7 +268,7 @@ uint32_t event_RaceLoad(uint32_t carCount, const RaceCar* cars)
         return 0;
     }
     // The race view draws what the race camera sees.
-    g.view.camera = record->camera;
+    g_raceLoad.view.camera = record->camera;
     return game_IngameMenuCreate();
 }
 
@@ -307,7 +307,7 @@ uint32_t event_RacePrepare()
     LOG_INFO(said);
     if (sound.unassignAll)
         sound.unassignAll();
-    for (LoadedCar* e = g.cars; e && e < g.cars + g.carCount; ++e)
+    for (LoadedCar* e = g_raceLoad.cars; e && e < g_raceLoad.cars + g_raceLoad.carCount; ++e)
         e->taken = 0;
     for (uint32_t i = 0; i < n; ++i) {
         PHY_CAR& car = RaceSetup.Cars[i];
@@ -322,7 +322,7 @@ uint32_t event_RacePrepare()
         }
         e->taken = 1;
         car.loadedModel = e->graphics;
-        gfx_CarPutInWorld(&g.world, &e->graphics);
+        gfx_CarPutInWorld(&g_raceLoad.world, &e->graphics);
         if (!physicsInit(car, e->graphics)) {
             LOG_TRACE();
             return 0;
@@ -367,7 +367,7 @@ int32_t event_RaceRun(uint32_t runMode)
 
 int32_t event_SessionRun(uint32_t argument)
 {
-    if (!g.track) {
+    if (!g_raceLoad.track) {
         LOG_ERROR("Track not initialized!");
         return 1;
     }
@@ -389,20 +389,20 @@ uint32_t event_RaceUnload()
     if (record->camera)
         ge_CameraDelete(record->camera);
     *record = CameraRecord{};
-    if (g.viewSet)
-        view_ExitPlatform(&g.view);
-    g.viewSet = false;
+    if (g_raceLoad.viewSet)
+        view_ExitPlatform(&g_raceLoad.view);
+    g_raceLoad.viewSet = false;
     game_SetRaceView(nullptr);
     if (race_EffectHooks().exit)
         race_EffectHooks().exit();
-    for (uint32_t i = 0; i < g.carCount; ++i)
-        if (g.cars[i].graphics)
-            gfx_CarFreePlatform(&g.cars[i].graphics);
+    for (uint32_t i = 0; i < g_raceLoad.carCount; ++i)
+        if (g_raceLoad.cars[i].graphics)
+            gfx_CarFreePlatform(&g_raceLoad.cars[i].graphics);
     for (PHY_CAR& car : RaceSetup.Cars)
         car.loadedModel = nullptr;
-    mem_Free(g.cars);
-    g.cars = nullptr;
-    g.carCount = 0;
+    mem_Free(g_raceLoad.cars);
+    g_raceLoad.cars = nullptr;
+    g_raceLoad.carCount = 0;
     if (sound.unloadCars)
         sound.unloadCars();
     if (sound.unloadTrack)
@@ -410,11 +410,11 @@ uint32_t event_RaceUnload()
     if (race_DriverHooks().exit)
         race_DriverHooks().exit();
     // A track that failed half-way is freed too.
-    if (g.trackTried)
+    if (g_raceLoad.trackTried)
         gfx_TrackFreePlatform();
-    g.world = 0;
-    g.track = false;
-    g.trackTried = false;
+    g_raceLoad.world = 0;
+    g_raceLoad.track = false;
+    g_raceLoad.trackTried = false;
     return 1;
 }
 
@@ -427,19 +427,19 @@ const RaceFlowHooks* event_FlowHooks()
 const LoadedCar* event_LoadedCars(uint32_t* count)
 {
     if (count)
-        *count = g.carCount;
-    return g.cars;
+        *count = g_raceLoad.carCount;
+    return g_raceLoad.cars;
 }
 
-uint32_t event_TrackLoaded() { return g.track ? 1 : 0; }
+uint32_t event_TrackLoaded() { return g_raceLoad.track ? 1 : 0; }
 
-uint32_t event_World() { return g.world; }
+uint32_t event_World() { return g_raceLoad.world; }
 
 void event_CarsOutOfWorld()
 {
     for (uint32_t i = 0; i < race_PlayerCount(); ++i)
         if (RaceSetup.Cars[i].loadedModel) {
             GFX_CAR* car = static_cast<GFX_CAR*>(RaceSetup.Cars[i].loadedModel);
-            gfx_CarRemoveFromWorld(&g.world, &car);
+            gfx_CarRemoveFromWorld(&g_raceLoad.world, &car);
         }
 }

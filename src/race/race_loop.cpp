@@ -93,7 +93,7 @@ struct LoopState {
     uint32_t awaitedFrom = 0;
 };
 
-LoopState g;
+LoopState g_raceLoop;
 
 bool networked() { return (RaceSetup.State & STATE_NETWORK) != 0; }
 
@@ -119,7 +119,7 @@ int32_t networkRaceStep(Phase phase)
     if (wait == 1 || wait == 4)
         return RUN_LEAVE;
     if (wait == 3 && phase == PHASE_RACE)
-        g.fadeTarget = 0.0f;
+        g_raceLoop.fadeTarget = 0.0f;
     return 0;
 }
 
@@ -200,10 +200,10 @@ void raceSetupPhysics()
     // intro of a live run, or the race before its replay, would settle the
     // field otherwise than a replay's own run does. What the players and
     // the display own stays.
-    for (uint32_t i = 0; g.loadedKept && i < race_PlayerCount(); ++i) {
+    for (uint32_t i = 0; g_raceLoop.loadedKept && i < race_PlayerCount(); ++i) {
         PHY_CAR& car = RaceSetup.Cars[i];
         const PHY_CAR before = car;
-        car = g.loaded[i];
+        car = g_raceLoop.loaded[i];
         car.carFlags = before.carFlags;
         car.viewMode = before.viewMode;
         car.gridIndex = before.gridIndex;
@@ -219,7 +219,7 @@ void raceSetupPhysics()
     for (uint32_t i = 0; i < race_PlayerCount(); ++i) {
         PHY_CAR& car = RaceSetup.Cars[i];
         car.statusFlags &= ~uint32_t(PHY_STATUS_FINISHED | PHY_STATUS_WRONG_WAY);
-        if (g.computerDrivesHumans && car.playerType == PHY_PLAYER_HUMAN)
+        if (g_raceLoop.computerDrivesHumans && car.playerType == PHY_PLAYER_HUMAN)
             car.statusFlags |= PHY_STATUS_COMPUTER;
     }
     phy_RaceStartReset();
@@ -258,12 +258,12 @@ int32_t menuInput(float seconds)
 
 void writeHash(bool race, uint32_t stepCount)
 {
-    if (g.hashFile.empty())
+    if (g_raceLoop.hashFile.empty())
         return;
     char line[96];
-    game_StepHashLine(line, sizeof line, g.replayRun, race, stepCount,
+    game_StepHashLine(line, sizeof line, g_raceLoop.replayRun, race, stepCount,
                       phy_StateHash(RaceSetup.Cars, race_PlayerCount()));
-    if (std::FILE* f = files::openStream(g.hashFile.c_str(), "ab")) {
+    if (std::FILE* f = files::openStream(g_raceLoop.hashFile.c_str(), "ab")) {
         std::fprintf(f, "%s\n", line);
         std::fclose(f);
     }
@@ -274,15 +274,15 @@ void writeHash(bool race, uint32_t stepCount)
 void frameBegins(double seconds, uint32_t ticks, uint8_t flags)
 {
     RaceSetupBlock& r = RaceSetup;
-    g.clockTicks += ticks;
-    r.GameClock = uint32_t(g.clockTicks / 10);
+    g_raceLoop.clockTicks += ticks;
+    r.GameClock = uint32_t(g_raceLoop.clockTicks / 10);
     r.FrameTime = seconds;
     r.GameFlags = flags;
 }
 
 bool sessionChosen()
 {
-    for (uint32_t word : g.menu.session)
+    for (uint32_t word : g_raceLoop.menu.session)
         if (word)
             return true;
     return false;
@@ -292,20 +292,20 @@ bool sessionChosen()
 // the intro waits for a session's commentary to end.
 void audioStep(uint32_t intro, double seconds)
 {
-    g.commentaryDone = 1;
+    g_raceLoop.commentaryDone = 1;
     if (RaceSetup.GameType == GAME_TYPE_CHAMPIONSHIP) {
-        if (g.replayRun) {
+        if (g_raceLoop.replayRun) {
             if (RaceSetup.RunTicks > COMMENTARY_DELAY && !sessionChosen())
                 game_ChampSpeakReplay();
         } else if (intro) {
             uint32_t (*const speak[3])() = {game_ChampSpeak1, game_ChampSpeak2, game_ChampSpeak3};
             for (uint32_t i = 0; i < 3; ++i) {
                 const uint32_t delay = i == 2 ? uint32_t(COMMENTARY_DELAY_LONG) : uint32_t(COMMENTARY_DELAY);
-                if (!g.menu.session[i])
+                if (!g_raceLoop.menu.session[i])
                     continue;
                 const uint32_t state = RaceSetup.RunTicks > delay ? speak[i]() : 0u;
                 if (state != SPEECH_STATE_DONE)
-                    g.commentaryDone = 0;
+                    g_raceLoop.commentaryDone = 0;
             }
         }
     }
@@ -364,18 +364,18 @@ int32_t fixedStep(Phase phase, bool firstOfFrame)
     if (phase == PHASE_INTRO) {
         if (!ginput_ReadControls(0))
             return RUN_LEAVE;
-        if (!networked() && (ginput_ActionPressed(ACTION_SKIP, nullptr) || (g.commentaryDone && !anyCarMoving())))
-            g.fadeTarget = 0.0f;
+        if (!networked() && (ginput_ActionPressed(ACTION_SKIP, nullptr) || (g_raceLoop.commentaryDone && !anyCarMoving())))
+            g_raceLoop.fadeTarget = 0.0f;
         if (const int32_t menu = menuInput(float(GAME_STEP_SECONDS)))
             return menu;
         if (!networked() && !physicsStep(PHY_MODE_INTRO, GAME_STEP_SECONDS))
             return RUN_FAILED;
-        if (networked() && !g.replayRun && net().waitForServerStart) {
+        if (networked() && !g_raceLoop.replayRun && net().waitForServerStart) {
             const uint32_t wait = net().waitForServerStart();
             if (wait == 1)
                 return RUN_LEAVE;
             if (wait == 2)
-                g.fadeTarget = 0.0f;
+                g_raceLoop.fadeTarget = 0.0f;
         }
         game_CameraStep(CAM_MODE_TRACK_FLIGHT, r.RunTicks, float(GAME_STEP_SECONDS));
         r.StepCount += 1;
@@ -387,9 +387,9 @@ int32_t fixedStep(Phase phase, bool firstOfFrame)
     // A replay runs no step past its recording: a step whose controls ran
     // out was never raced (its human would drive on the device's keys). The
     // picture fades on the last step the recording holds.
-    if (g.replayRun && (r.State & STATE_RUN_RESET)) {
-        g.recordingOut = true;
-        g.fadeTarget = 0.0f;
+    if (g_raceLoop.replayRun && (r.State & STATE_RUN_RESET)) {
+        g_raceLoop.recordingOut = true;
+        g_raceLoop.fadeTarget = 0.0f;
         return 0;
     }
     ginput_ApplyControlsAll();
@@ -399,21 +399,21 @@ int32_t fixedStep(Phase phase, bool firstOfFrame)
         return wait;
     if (!simulateStep(phase))
         return RUN_FAILED;
-    if (networked() && !g.replayRun && net().sendCarState)
+    if (networked() && !g_raceLoop.replayRun && net().sendCarState)
         net().sendCarState();
     if (phase == PHASE_COUNTDOWN) {
         game_CameraStep(r.PhaseTime < GAME_SWOOP_TICKS ? CAM_MODE_SWOOP : CAM_MODE_FREE, r.PhaseTime,
                         float(GAME_STEP_SECONDS));
     } else {
         game_CameraStep(CAM_MODE_FREE, r.PhaseTime, float(GAME_STEP_SECONDS));
-        if (!networked() && humanFinished() && g.finishCountdown == 0)
-            g.finishCountdown = r.StepCount + GAME_FINISH_WAIT;
+        if (!networked() && humanFinished() && g_raceLoop.finishCountdown == 0)
+            g_raceLoop.finishCountdown = r.StepCount + GAME_FINISH_WAIT;
         if (r.StepCount >= GAME_LAST_STEP)
-            g.fadeTarget = 0.0f;
+            g_raceLoop.fadeTarget = 0.0f;
     }
     endStep(phase, stepCount);
-    if (phase == PHASE_RACE && g.finishCountdown && r.StepCount >= g.finishCountdown)
-        g.fadeTarget = 0.0f;
+    if (phase == PHASE_RACE && g_raceLoop.finishCountdown && r.StepCount >= g_raceLoop.finishCountdown)
+        g_raceLoop.fadeTarget = 0.0f;
     return 0;
 }
 
@@ -424,13 +424,13 @@ int32_t fixedStep(Phase phase, bool firstOfFrame)
 // stops short of the race it holds.
 bool awaitingRecording(Phase phase, int32_t result)
 {
-    if (phase != PHASE_RACE || result != 0 || !g.replayRun || g.recordingOut)
+    if (phase != PHASE_RACE || result != 0 || !g_raceLoop.replayRun || g_raceLoop.recordingOut)
         return false;
-    if (!g.awaitingRecording) {
-        g.awaitingRecording = true;
-        g.awaitedFrom = RaceSetup.StepCount;
+    if (!g_raceLoop.awaitingRecording) {
+        g_raceLoop.awaitingRecording = true;
+        g_raceLoop.awaitedFrom = RaceSetup.StepCount;
     }
-    return RaceSetup.StepCount - g.awaitedFrom < kReplayTailSteps;
+    return RaceSetup.StepCount - g_raceLoop.awaitedFrom < kReplayTailSteps;
 }
 
 const char* const kPhaseNames[] = {"RaceIntro", "Countdown", "Race"};
@@ -446,7 +446,7 @@ public:
 
     bool Begin() override
     {
-        g.blackFrames = 0;
+        g_raceLoop.blackFrames = 0;
         return true;
     }
 
@@ -461,7 +461,7 @@ public:
             LOG_TRACE();
             return failed();
         }
-        const bool held = g.pause && !networked();
+        const bool held = g_raceLoop.pause && !networked();
         frameBegins(seconds, ticks, uint8_t(GAME_FLAG_RACE_VIEW | (held ? 0 : GAME_FLAG_RUNNING)));
         game_FadeStep(seconds);
         displayFrame();
@@ -487,7 +487,7 @@ public:
             uint32_t due = game_StepsFor(r.StepClock) - r.StepCount;
             if (phase == PHASE_COUNTDOWN && r.StepCount + due > GAME_COUNTDOWN_END)
                 due = GAME_COUNTDOWN_END - r.StepCount;
-            for (uint32_t i = 0; i < due && result == 0 && !g.recordingOut; ++i)
+            for (uint32_t i = 0; i < due && result == 0 && !g_raceLoop.recordingOut; ++i)
                 result = fixedStep(phase, i == 0);
             if (result == RUN_FAILED)
                 return failed();
@@ -497,8 +497,8 @@ public:
                 frameUpdate(phase, seconds);
                 if (!(phase == PHASE_INTRO && networked()))
                     audioStep(phase == PHASE_INTRO, seconds);
-                if (phase != PHASE_INTRO && !g.replayRun) {
-                    if (!g.menu.menuShown && g.fadeLevel == 1.0f)
+                if (phase != PHASE_INTRO && !g_raceLoop.replayRun) {
+                    if (!g_raceLoop.menu.menuShown && g_raceLoop.fadeLevel == 1.0f)
                         ginput_ForceFeedbackUpdateAll(0);
                     else
                         ginput_ForceFeedbackStopAll();
@@ -511,7 +511,7 @@ public:
         if (result == RUN_FAILED)
             return failed();
         if (result)
-            g.fadeTarget = 0.0f;
+            g_raceLoop.fadeTarget = 0.0f;
         // A close of the window leaves at once: the fade would only pace
         // frames nobody sees while the player waits for the program to end.
         // The frame drawn last is still shown (and kept where frames are
@@ -531,7 +531,7 @@ public:
     void Presented(bool shown) override
     {
         game_FrameShown(shown);
-        if (g.fadeLevel == 0.0f && ++g.blackFrames >= GAME_FADE_BLACK_FRAMES && !awaitingRecording(m_phase, m_result))
+        if (g_raceLoop.fadeLevel == 0.0f && ++g_raceLoop.blackFrames >= GAME_FADE_BLACK_FRAMES && !awaitingRecording(m_phase, m_result))
             Finish(m_result);
         else if (m_result == 0 && countdownEnds(m_phase))
             Finish(0);
@@ -556,9 +556,9 @@ int32_t runPhaseFrames(Phase phase)
 
 int32_t runPhase(Phase phase)
 {
-    g.phase = uint32_t(GAME_PHASE_INTRO) + uint32_t(phase);
+    g_raceLoop.phase = uint32_t(GAME_PHASE_INTRO) + uint32_t(phase);
     const int32_t result = runPhaseFrames(phase);
-    g.phase = GAME_PHASE_NONE;
+    g_raceLoop.phase = GAME_PHASE_NONE;
     return result;
 }
 
@@ -567,7 +567,7 @@ void clearTimes()
     RaceSetupBlock& r = RaceSetup;
     r.StepClock = r.StepCount = r.RunTicks = r.PhaseTime = r.RaceTime = r.PhaseTicks = 0;
     r.StepLength = GAME_STEP_SECONDS;
-    g.finishCountdown = 0;
+    g_raceLoop.finishCountdown = 0;
     // The settling steps before a phase see the clock of a race not begun.
     phy_Drive.raceClock = 0;
 }
@@ -577,9 +577,9 @@ void keepLoaded()
 {
     for (uint32_t i = 0; i < race_PlayerCount(); ++i) {
         RaceSetup.Cars[i].gridIndex = i;
-        g.loaded[i] = RaceSetup.Cars[i];
+        g_raceLoop.loaded[i] = RaceSetup.Cars[i];
     }
-    g.loadedKept = true;
+    g_raceLoop.loadedKept = true;
 }
 
 // The cars' race flags as a run begins: all in the race, the computer's
@@ -658,33 +658,33 @@ void game_StepTimes(bool race)
     phy_Drive.raceClock = r.RaceTime;
 }
 
-void game_SetFadeTarget(float target) { g.fadeTarget = target; }
+void game_SetFadeTarget(float target) { g_raceLoop.fadeTarget = target; }
 
-float game_FadeTarget() { return g.fadeTarget; }
+float game_FadeTarget() { return g_raceLoop.fadeTarget; }
 
-float game_FadeLevel() { return g.fadeLevel; }
+float game_FadeLevel() { return g_raceLoop.fadeLevel; }
 
-float game_FadeApplied() { return g.fadeApplied; }
+float game_FadeApplied() { return g_raceLoop.fadeApplied; }
 
 void game_FadeReset()
 {
-    g.fadeTarget = 1.0f;
-    g.fadeLevel = 1.0f;
+    g_raceLoop.fadeTarget = 1.0f;
+    g_raceLoop.fadeLevel = 1.0f;
 }
 
 float game_FadeStep(double seconds)
 {
     const float b = seconds > 0.0 ? float(seconds) : 0.001f;
     const float step = 4.0f * b;
-    const float level = g.fadeLevel;
-    const float target = g.fadeTarget;
+    const float level = g_raceLoop.fadeLevel;
+    const float target = g_raceLoop.fadeTarget;
     float next = level < target ? (target - level < step ? target : level + step)
                                 : (level - target < step ? target : level - step);
     // A step too small to change the level still moves it.
     if (next == level && level != target)
         next = level < target ? level + 0.0001f : level - 0.0001f;
-    g.fadeLevel = next < 0.0f ? 0.0f : next > 1.0f ? 1.0f : next;
-    float applied = g.fadeLevel < cam_GetFade() ? g.fadeLevel : cam_GetFade();
+    g_raceLoop.fadeLevel = next < 0.0f ? 0.0f : next > 1.0f ? 1.0f : next;
+    float applied = g_raceLoop.fadeLevel < cam_GetFade() ? g_raceLoop.fadeLevel : cam_GetFade();
     // A human's car being put back on its line fades the picture too.
     const int32_t focus = game_FocusCar();
     const CameraRecord* record = cam_Record(0);
@@ -692,23 +692,23 @@ float game_FadeStep(double seconds)
     if (followed < PHY_MAX_CARS && RaceSetup.Cars[followed].playerType == PHY_PLAYER_HUMAN &&
         phy_GetFadeLevel() < applied)
         applied = phy_GetFadeLevel();
-    g.fadeApplied = applied;
+    g_raceLoop.fadeApplied = applied;
     return applied;
 }
 
-uint32_t race_FinishCountdown() { return g.finishCountdown; }
+uint32_t race_FinishCountdown() { return g_raceLoop.finishCountdown; }
 
-uint32_t game_RunPhase() { return g.phase; }
+uint32_t game_RunPhase() { return g_raceLoop.phase; }
 
-uint32_t game_SessionLoopRuns() { return g.sessionLoop ? 1 : 0; }
+uint32_t game_SessionLoopRuns() { return g_raceLoop.sessionLoop ? 1 : 0; }
 
-RaceMenuWords& game_MenuWords() { return g.menu; }
+RaceMenuWords& game_MenuWords() { return g_raceLoop.menu; }
 
-uint32_t game_PauseFlag() { return g.pause; }
+uint32_t game_PauseFlag() { return g_raceLoop.pause; }
 
-void game_SetLeaveAfterReplay(uint32_t on) { g.leaveAfterReplay = on != 0; }
+void game_SetLeaveAfterReplay(uint32_t on) { g_raceLoop.leaveAfterReplay = on != 0; }
 
-void game_SetStepHashFile(const char* path) { g.hashFile = path ? path : ""; }
+void game_SetStepHashFile(const char* path) { g_raceLoop.hashFile = path ? path : ""; }
 
 void game_StepHashLine(char* out, uint32_t size, bool replay, bool race, uint32_t stepCount, uint64_t hash)
 {
@@ -718,8 +718,8 @@ void game_StepHashLine(char* out, uint32_t size, bool replay, bool race, uint32_
 uint32_t game_SimulationBegin()
 {
     RaceSetupBlock& r = RaceSetup;
-    g.replayRun = (r.State & STATE_REPLAY) != 0;
-    g.simulated = PHASE_COUNTDOWN;
+    g_raceLoop.replayRun = (r.State & STATE_REPLAY) != 0;
+    g_raceLoop.simulated = PHASE_COUNTDOWN;
     keepLoaded();
     clearTimes();
     ginput_ClearAll();
@@ -736,13 +736,13 @@ uint32_t game_SimulationBegin()
 uint32_t game_SimulationStep()
 {
     RaceSetupBlock& r = RaceSetup;
-    g.simulated = r.StepCount < GAME_COUNTDOWN_END ? PHASE_COUNTDOWN : PHASE_RACE;
+    g_raceLoop.simulated = r.StepCount < GAME_COUNTDOWN_END ? PHASE_COUNTDOWN : PHASE_RACE;
     const uint32_t stepCount = r.StepCount;
     r.StepLength = GAME_STEP_SECONDS;
-    game_StepTimes(g.simulated == PHASE_RACE);
-    if (!simulateStep(Phase(g.simulated)))
+    game_StepTimes(g_raceLoop.simulated == PHASE_RACE);
+    if (!simulateStep(Phase(g_raceLoop.simulated)))
         return 0;
-    endStep(Phase(g.simulated), stepCount);
+    endStep(Phase(g_raceLoop.simulated), stepCount);
     return 1;
 }
 
@@ -751,28 +751,28 @@ void game_SimulationFrame(double seconds)
     RaceSetupBlock& r = RaceSetup;
     r.PhaseTime = r.StepCount * 1000 / 16;
     r.StepLength = seconds;
-    frameUpdate(Phase(g.simulated), seconds);
-    if (countdownEnds(Phase(g.simulated)))
-        g.simulated = PHASE_RACE;
+    frameUpdate(Phase(g_raceLoop.simulated), seconds);
+    if (countdownEnds(Phase(g_raceLoop.simulated)))
+        g_raceLoop.simulated = PHASE_RACE;
 }
 
-void game_SimulationEnd() { g.loadedKept = false; }
+void game_SimulationEnd() { g_raceLoop.loadedKept = false; }
 
-void game_SetComputerDrivesHumans(uint32_t on) { g.computerDrivesHumans = on != 0; }
+void game_SetComputerDrivesHumans(uint32_t on) { g_raceLoop.computerDrivesHumans = on != 0; }
 
 int32_t game_MenuStep(uint32_t intro, float seconds)
 {
-    RaceMenuWords& m = g.menu;
+    RaceMenuWords& m = g_raceLoop.menu;
     if (m.menuShown) {
-        g.pause = 1;
+        g_raceLoop.pause = 1;
         m.finishedDisplay = 0;
     } else {
         const int32_t focus = game_FocusCar();
-        m.finishedDisplay = focus >= 0 && !g.replayRun ? race_CarFinished(uint32_t(focus)) : 1;
+        m.finishedDisplay = focus >= 0 && !g_raceLoop.replayRun ? race_CarFinished(uint32_t(focus)) : 1;
         if (m.runFinished)
             m.finishedDisplay = 0;
-        g.pause = (m.restart || m.leave) ? 1 : 0;
-        if (g.pause)
+        g_raceLoop.pause = (m.restart || m.leave) ? 1 : 0;
+        if (g_raceLoop.pause)
             m.finishedDisplay = 0;
     }
     if (!(RaceSetup.GfxAdvanced & 0x20) || intro) {
@@ -788,7 +788,7 @@ int32_t game_MenuStep(uint32_t intro, float seconds)
         if (!m.leave)
             return 0;
         // The replay of a finished race may be left to wait for the next.
-        if (g.replayRun && (RaceSetup.State & STATE_NET_READY_AFTER_REPLAY)) {
+        if (g_raceLoop.replayRun && (RaceSetup.State & STATE_NET_READY_AFTER_REPLAY)) {
             m.leave = 0;
             if (net().sendReady)
                 net().sendReady();
@@ -807,10 +807,10 @@ int32_t game_MenuStep(uint32_t intro, float seconds)
 int32_t game_RacePhases(uint32_t runMode)
 {
     RaceSetupBlock& r = RaceSetup;
-    g.pause = 0;
-    g.menu.restart = g.menu.leave = g.menu.mode = 0;
-    g.replayRun = (r.State & STATE_REPLAY) != 0;
-    g.recordingOut = g.awaitingRecording = false;
+    g_raceLoop.pause = 0;
+    g_raceLoop.menu.restart = g_raceLoop.menu.leave = g_raceLoop.menu.mode = 0;
+    g_raceLoop.replayRun = (r.State & STATE_REPLAY) != 0;
+    g_raceLoop.recordingOut = g_raceLoop.awaitingRecording = false;
     if (race_EffectHooks().reset)
         race_EffectHooks().reset();
     game_FadeReset();
@@ -823,7 +823,7 @@ int32_t game_RacePhases(uint32_t runMode)
         LOG_TRACE();
         return RUN_FAILED;
     }
-    if (networked() && !g.replayRun && net().resetAndNotify)
+    if (networked() && !g_raceLoop.replayRun && net().resetAndNotify)
         net().resetAndNotify();
     game_FrameClockReset();
     const uint32_t underWay = STATE_UNDER_WAY_A | STATE_UNDER_WAY_B;
@@ -837,7 +837,7 @@ int32_t game_RacePhases(uint32_t runMode)
         r.StepClock = 60000;
         r.StepCount = GAME_COUNTDOWN_END;
     } else {
-        if (!g.replayRun) {
+        if (!g_raceLoop.replayRun) {
             // The intro's cameras leave out the cockpit views.
             cam_SetViewMask(INTRO_VIEW_MASK);
             if (runMode) {
@@ -859,7 +859,7 @@ int32_t game_RacePhases(uint32_t runMode)
         if (networked() && net().waitForRaceSetup && net().waitForRaceSetup() == 1)
             return RUN_LEAVE;
         game_FrameClockReset();
-        g.fadeTarget = 1.0f;
+        g_raceLoop.fadeTarget = 1.0f;
         result = runPhase(PHASE_COUNTDOWN);
         if (result)
             return result;
@@ -870,9 +870,9 @@ int32_t game_RacePhases(uint32_t runMode)
     ginput_ForceFeedbackStopAll();
     for (uint32_t i = 0; i < race_PlayerCount(); ++i)
         r.Cars[i].carFlags &= ~uint32_t(PHY_CARFLAG_OUT_OF_RACE | PHY_CARFLAG_ASSISTS);
-    if (!g.replayRun) {
+    if (!g_raceLoop.replayRun) {
         r.FinishFlags |= 1;
-        g.menu.runFinished = 1;
+        g_raceLoop.menu.runFinished = 1;
     }
     if (r.State & STATE_LEAVE_AT_FINISH) {
         r.State &= ~uint32_t(STATE_LEAVE_AT_FINISH);
@@ -894,13 +894,13 @@ uint32_t game_RaceLoop(uint32_t runMode)
     r.FinishFlags = 0;
     r.NetRaceWord = 0;
     ginput_ClearAll();
-    g.blackFrames = 0;
+    g_raceLoop.blackFrames = 0;
     game_SetSpeedFactor(1.0);
     // The display's block starts with each race, its lights with each run.
     hud_Init();
     font_PlayerInitialsUpdate();
     hud_DisplayReset();
-    g.menu = RaceMenuWords{};
+    g_raceLoop.menu = RaceMenuWords{};
     keepLoaded();
     const int32_t focus = game_FocusCar();
     if (focus >= 0)
@@ -915,13 +915,13 @@ uint32_t game_RaceLoop(uint32_t runMode)
                            : focus >= 0           ? r.Cars[focus].viewMode
                                                   : uint32_t(CAM_MODE_FREE));
         r.State &= ~uint32_t(STATE_RUN_RESET);
-        if ((r.State & STATE_REPLAY) && g.leaveAfterReplay)
+        if ((r.State & STATE_REPLAY) && g_raceLoop.leaveAfterReplay)
             r.State |= STATE_LEAVE_AT_FINISH;
         const uint32_t begun = replay_RunBegin();
         // A race replayed from its file shows its results as the replay
         // after the live finish does (that one has them from its own run).
         if ((r.State & STATE_REPLAY) && !ranLive && replay_RunResults())
-            g.menu.runFinished = 1;
+            g_raceLoop.menu.runFinished = 1;
         result = game_RacePhases(runMode);
         // The results go into the replay's header: they are made before the
         // run's replay ends, not after (the header kept the run before's).
@@ -947,7 +947,7 @@ uint32_t game_RaceLoop(uint32_t runMode)
         if (result != RUN_RESTART)
             break;
     }
-    g.loadedKept = false;
+    g_raceLoop.loadedKept = false;
     event_CarsOutOfWorld();
     hud_DisplayReset();
     // The race is no longer shown: its sounds stop.
@@ -956,7 +956,7 @@ uint32_t game_RaceLoop(uint32_t runMode)
         race_SoundHooks().stopAll();
     if (race_SoundHooks().update)
         race_SoundHooks().update(0, 0.1);
-    if (g.leaveAfterReplay)
+    if (g_raceLoop.leaveAfterReplay)
         r.State &= ~uint32_t(STATE_LEAVE_AT_FINISH);
     if (focus >= 0)
         r.GameViewmode = r.Cars[focus].viewMode;
@@ -1013,14 +1013,14 @@ public:
         if (h.update)
             h.update(r.PhaseTime, seconds);
         for (uint32_t i = 0; i < 5 && !result; ++i)
-            if (g.menu.session[i])
+            if (g_raceLoop.menu.session[i])
                 result = int32_t(3 + i);
         // Retire from the weekend's menu leaves the weekend (a championship
         // stays saved as its last session left it).
-        if (!result && g.menu.leave)
+        if (!result && g_raceLoop.menu.leave)
             result = RUN_LEAVE;
         if (result)
-            g.fadeTarget = 0.0f;
+            g_raceLoop.fadeTarget = 0.0f;
         cam_Update(0, SESSION_CAMERA, r.RunTicks, float(seconds));
         extraobj_Update(float(seconds));
         if (!game_DisplaySession()) {
@@ -1033,7 +1033,7 @@ public:
     void Presented(bool shown) override
     {
         game_FrameShown(shown);
-        if (g.fadeLevel == 0.0f && ++m_blackFrames >= GAME_FADE_BLACK_FRAMES)
+        if (g_raceLoop.fadeLevel == 0.0f && ++m_blackFrames >= GAME_FADE_BLACK_FRAMES)
             Finish(m_result);
     }
 
@@ -1060,31 +1060,31 @@ int32_t game_SessionLoop(uint32_t argument)
         h.musicTarget(0.0f);
     const uint32_t savedPlayers = r.NumPlayers;
     r.NumPlayers = PLAYERS_NONE;
-    for (uint32_t& word : g.menu.session)
+    for (uint32_t& word : g_raceLoop.menu.session)
         word = 0;
     // What ended the session's race (its retire, its restart) is no request
     // of the weekend's menu.
-    g.menu.leave = g.menu.restart = g.menu.menuShown = 0;
+    g_raceLoop.menu.leave = g_raceLoop.menu.restart = g_raceLoop.menu.menuShown = 0;
     // Nor are its results: the weekend's menu lists the session itself. The
     // in-race menu hides them once it is drawn, but an Escape and a Continue
     // within one frame leave it undrawn.
     hud_State().ActivateResults = 0;
-    g.pause = 0;
+    g_raceLoop.pause = 0;
     if (h.levels)
         h.levels(0.0f, 0.0f, 0.0f);
     game_SetCameraMode(SESSION_CAMERA);
-    g.fadeTarget = 1.0f;
+    g_raceLoop.fadeTarget = 1.0f;
     game_SetSpeedFactor(1.0);
     r.RunTicks = r.PhaseTime = r.RaceTime = 0;
     ginput_ClearAll();
     input_SetPollMovesClock(0);
     game_FrameClockReset();
-    g.sessionLoop = true;
+    g_raceLoop.sessionLoop = true;
     SessionActivity session(argument);
     const int32_t result = frame_RunActivity(session);
-    g.sessionLoop = false;
-    g.menu.leave = g.menu.restart = g.menu.menuShown = 0;
-    g.pause = 0;
+    g_raceLoop.sessionLoop = false;
+    g_raceLoop.menu.leave = g_raceLoop.menu.restart = g_raceLoop.menu.menuShown = 0;
+    g_raceLoop.pause = 0;
     frameBegins(0.1, 0, 0);
     if (h.stopAll)
         h.stopAll();

@@ -29,11 +29,11 @@ struct OrderState {
     uint32_t nodeCount = 0;
 };
 
-OrderState g;
+OrderState g_raceOrder;
 
 uint32_t node(int32_t segment, uint32_t fallback)
 {
-    return segment >= 0 && uint32_t(segment) < g.nodeCount ? uint32_t(segment) : fallback;
+    return segment >= 0 && uint32_t(segment) < g_raceOrder.nodeCount ? uint32_t(segment) : fallback;
 }
 
 // Sorts cars by score, then by line distance, then by tie, larger first but
@@ -75,12 +75,12 @@ bool sortFromLastOrder(PHY_CAR** cars, const uint32_t* scores, uint32_t count)
     if (count > PHY_MAX_CARS)
         return false;
     for (uint32_t i = 0; i < count; ++i) {
-        const ptrdiff_t at = g.order[i] - RaceSetup.Cars;
+        const ptrdiff_t at = g_raceOrder.order[i] - RaceSetup.Cars;
         if (at < 0 || at >= ptrdiff_t(count) || (seen & (uint64_t(1) << at)) ||
-            std::isnan(g.order[i]->lineDistance))
+            std::isnan(g_raceOrder.order[i]->lineDistance))
             return false;
         seen |= uint64_t(1) << at;
-        order[i] = g.order[i];
+        order[i] = g_raceOrder.order[i];
         grid[i] = uint32_t(at);
         score[i] = scores[at];
     }
@@ -94,10 +94,10 @@ bool sortFromLastOrder(PHY_CAR** cars, const uint32_t* scores, uint32_t count)
 
 uint32_t race_OrderInit(uint32_t nodeCount, uint32_t startNode, uint32_t laps, uint32_t reverse)
 {
-    g = OrderState{};
-    g.nodeCount = nodeCount;
+    g_raceOrder = OrderState{};
+    g_raceOrder.nodeCount = nodeCount;
     for (uint32_t i = 0; i < PHY_MAX_CARS; ++i) {
-        ProgressState& s = g.progress[i];
+        ProgressState& s = g_raceOrder.progress[i];
         state_BlockInit(&s);
         s.nodeCount = nodeCount;
         s.lapLimit = laps;
@@ -106,8 +106,8 @@ uint32_t race_OrderInit(uint32_t nodeCount, uint32_t startNode, uint32_t laps, u
         s.sectorDisplayTime = SECTOR_DISPLAY_TICKS;
         s.wrongWayTime = WRONG_WAY_TICKS;
         s.flags = reverse ? uint32_t(PROGRESS_REVERSE) : 0u;
-        g.order[i] = &RaceSetup.Cars[i];
-        g.position[i] = i;
+        g_raceOrder.order[i] = &RaceSetup.Cars[i];
+        g_raceOrder.position[i] = i;
     }
     return 1;
 }
@@ -119,8 +119,8 @@ uint32_t race_OrderStep(uint32_t raceTime)
     PHY_CAR* cars[PHY_MAX_CARS] = {};
     for (uint32_t i = 0; i < n; ++i) {
         PHY_CAR& car = RaceSetup.Cars[i];
-        ProgressState& s = g.progress[i];
-        if (g.nodeCount) {
+        ProgressState& s = g_raceOrder.progress[i];
+        if (g_raceOrder.nodeCount) {
             // The four wheels' segments are the candidates for where the car is.
             const uint32_t fallback = node(car.query.query.segment, s.currentNode);
             s.candidateCount = PHY_WHEELS;
@@ -138,13 +138,13 @@ uint32_t race_OrderStep(uint32_t raceTime)
     if (!sortFromLastOrder(cars, scores, n))
         race_OrderSort(cars, scores, n);
     for (uint32_t place = 0; place < n; ++place) {
-        g.order[place] = cars[place];
-        g.position[cars[place] - RaceSetup.Cars] = place;
+        g_raceOrder.order[place] = cars[place];
+        g_raceOrder.position[cars[place] - RaceSetup.Cars] = place;
     }
     // The display and the results read laps, sectors and places in the cars.
-    if (g.nodeCount)
+    if (g_raceOrder.nodeCount)
         for (uint32_t i = 0; i < n; ++i)
-            hud_CarRaceFromProgress(&RaceSetup.Cars[i], &g.progress[i], g.position[i]);
+            hud_CarRaceFromProgress(&RaceSetup.Cars[i], &g_raceOrder.progress[i], g_raceOrder.position[i]);
     return 1;
 }
 
@@ -158,13 +158,13 @@ void race_OrderSort(PHY_CAR** cars, const uint32_t* scores, uint32_t count)
     sortByScore(cars, score, start, count);
 }
 
-ProgressState* race_CarProgress(uint32_t grid) { return grid < PHY_MAX_CARS ? &g.progress[grid] : nullptr; }
+ProgressState* race_CarProgress(uint32_t grid) { return grid < PHY_MAX_CARS ? &g_raceOrder.progress[grid] : nullptr; }
 
 uint32_t race_CarFinished(uint32_t grid)
 {
-    return grid < PHY_MAX_CARS && (g.progress[grid].flags & PROGRESS_FINISHED) ? 1 : 0;
+    return grid < PHY_MAX_CARS && (g_raceOrder.progress[grid].flags & PROGRESS_FINISHED) ? 1 : 0;
 }
 
-uint32_t race_CarPosition(uint32_t grid) { return grid < PHY_MAX_CARS ? g.position[grid] : 0; }
+uint32_t race_CarPosition(uint32_t grid) { return grid < PHY_MAX_CARS ? g_raceOrder.position[grid] : 0; }
 
-PHY_CAR* race_OrderCar(uint32_t place) { return place < race_PlayerCount() ? g.order[place] : nullptr; }
+PHY_CAR* race_OrderCar(uint32_t place) { return place < race_PlayerCount() ? g_raceOrder.order[place] : nullptr; }

@@ -45,7 +45,7 @@ struct RaceSetupState {
     RaceFlowHooks hooks = {};
 };
 
-RaceSetupState g;
+RaceSetupState g_raceSetup;
 
 void error(const char* message) { LOG_ERROR(message); }
 
@@ -184,9 +184,9 @@ void moveSettings(bool toRace)
 
 } // namespace
 
-void race_SetFlowHooks(const RaceFlowHooks* hooks) { g.hooks = hooks ? *hooks : RaceFlowHooks{}; }
+void race_SetFlowHooks(const RaceFlowHooks* hooks) { g_raceSetup.hooks = hooks ? *hooks : RaceFlowHooks{}; }
 
-uint32_t race_FlowInstalled() { return g.hooks.load && g.hooks.run ? 1 : 0; }
+uint32_t race_FlowInstalled() { return g_raceSetup.hooks.load && g_raceSetup.hooks.run ? 1 : 0; }
 
 uint32_t race_SetupClear()
 {
@@ -335,24 +335,24 @@ uint32_t race_GetPlayerResult(uint32_t grid, uint32_t* position, uint32_t* raceT
 
 uint32_t race_AddCar(uint32_t carModelId, uint32_t tyre, uint32_t interior)
 {
-    if (g.loaded) {
+    if (g_raceSetup.loaded) {
         error("Track already initialized!");
         return 0;
     }
-    if (g.carCount >= RACE_MAX_CARS) {
+    if (g_raceSetup.carCount >= RACE_MAX_CARS) {
         error("Too many cars initialized!");
         return 0;
     }
-    g.cars[g.carCount++] = RaceCar{carModelId, 0, tyre, interior};
+    g_raceSetup.cars[g_raceSetup.carCount++] = RaceCar{carModelId, 0, tyre, interior};
     return 1;
 }
 
 uint32_t race_Start()
 {
-    if (g.carCount == 0)
+    if (g_raceSetup.carCount == 0)
         LOG_NOTE("No cars initialized!");
-    g.loaded = g.hooks.load ? g.hooks.load(g.carCount, g.cars) : 0;
-    return g.loaded;
+    g_raceSetup.loaded = g_raceSetup.hooks.load ? g_raceSetup.hooks.load(g_raceSetup.carCount, g_raceSetup.cars) : 0;
+    return g_raceSetup.loaded;
 }
 
 int32_t race_Frame(uint32_t runMode)
@@ -361,32 +361,32 @@ int32_t race_Frame(uint32_t runMode)
         error("No players initialized!");
         return 0;
     }
-    return g.hooks.run ? g.hooks.run(runMode) : 0;
+    return g_raceSetup.hooks.run ? g_raceSetup.hooks.run(runMode) : 0;
 }
 
 uint32_t race_RunSession(uint32_t argument)
 {
-    if (!g.loaded || !g.hooks.session)
+    if (!g_raceSetup.loaded || !g_raceSetup.hooks.session)
         return 0;
-    int32_t result = g.hooks.session(argument);
+    int32_t result = g_raceSetup.hooks.session(argument);
     return result >= 2 && result <= 7 ? uint32_t(result - 1) : 0;
 }
 
 uint32_t race_End()
 {
-    g.loaded = 0;
-    g.carCount = 0;
-    return g.hooks.unload ? g.hooks.unload() : 1;
+    g_raceSetup.loaded = 0;
+    g_raceSetup.carCount = 0;
+    return g_raceSetup.hooks.unload ? g_raceSetup.hooks.unload() : 1;
 }
 
 const RaceCar* race_GetCarList(uint32_t* count)
 {
     if (count)
-        *count = g.carCount;
-    return g.cars;
+        *count = g_raceSetup.carCount;
+    return g_raceSetup.cars;
 }
 
-uint32_t race_IsLoaded() { return g.loaded; }
+uint32_t race_IsLoaded() { return g_raceSetup.loaded; }
 
 void race_SettingsFromConfig() { moveSettings(true); }
 
@@ -394,6 +394,6 @@ void race_SettingsToConfig() { moveSettings(false); }
 
 void race_CarSetupFromConfig() { moveCarSetup(true); }
 
-void prefs_RaceSettingsSave() { moveBackup(g.backup, false); }
+void prefs_RaceSettingsSave() { moveBackup(g_raceSetup.backup, false); }
 
-void prefs_RaceSettingsRestore() { moveBackup(g.backup, true); }
+void prefs_RaceSettingsRestore() { moveBackup(g_raceSetup.backup, true); }

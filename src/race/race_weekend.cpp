@@ -11,7 +11,7 @@
 namespace {
 
 enum : uint32_t {
-    PRACTICE_LAPS = 25,
+    RACE_WEEKEND_PRACTICE_LAPS = 25,
     SWAPS = 1000,
     SIMULATED_SPREAD = 500, // 1/100 s
     KIND3_EXTRA = 700,      // 1/100 s a lap
@@ -19,11 +19,11 @@ enum : uint32_t {
     WORD_FIRST_TIME = 6, // standings word of time[0]
 };
 
-ChampStandings g = {};
+ChampStandings g_raceWeekend = {};
 
 uint32_t timeSlot(uint32_t word) { return word - WORD_FIRST_TIME; }
 
-bool isLastWeekend() { return g.eventIndex == CHAMP_WEEKENDS - 1; }
+bool isLastWeekend() { return g_raceWeekend.eventIndex == CHAMP_WEEKENDS - 1; }
 
 uint32_t difficultyOffset(uint32_t difficulty)
 {
@@ -32,11 +32,11 @@ uint32_t difficultyOffset(uint32_t difficulty)
 
 uint32_t trackBase(uint32_t trackId) { return trackId < CHAMP_TRACKS ? CHAMP_TRACK_BASE_TIME[trackId] : 0; }
 
-ChampStanding* playerEntry() { return g.playerEntry < CHAMP_MAX_ENTRIES ? &g.entry[g.playerEntry] : nullptr; }
+ChampStanding* playerEntry() { return g_raceWeekend.playerEntry < CHAMP_MAX_ENTRIES ? &g_raceWeekend.entry[g_raceWeekend.playerEntry] : nullptr; }
 
 ChampStanding* firstActiveHuman()
 {
-    for (ChampStanding& e : g.entry)
+    for (ChampStanding& e : g_raceWeekend.entry)
         if (e.active == 1 && e.kind == 0)
             return &e;
     return nullptr;
@@ -58,7 +58,7 @@ void bubbleSort(uint32_t* keys, uint32_t* carried, uint32_t n)
 
 } // namespace
 
-ChampStandings& champ_Standings() { return g; }
+ChampStandings& champ_Standings() { return g_raceWeekend; }
 
 void champ_StandingsEntryReset(ChampStanding* e)
 {
@@ -82,9 +82,9 @@ uint32_t champ_DriverSpreadX(uint32_t driverId)
 
 void champ_AwardPoints(const ChampSession& session)
 {
-    for (uint32_t k = 0; k < g.count && k < CHAMP_MAX_ENTRIES; ++k) {
+    for (uint32_t k = 0; k < g_raceWeekend.count && k < CHAMP_MAX_ENTRIES; ++k) {
         const uint32_t grid = session.order[k];
-        for (ChampStanding& e : g.entry)
+        for (ChampStanding& e : g_raceWeekend.entry)
             if (e.active == 1 && e.grid == grid) {
                 e.points += k < CHAMP_PLACES_SCORED ? CHAMP_POINTS[k] : 0;
                 break;
@@ -94,7 +94,7 @@ void champ_AwardPoints(const ChampSession& session)
 
 void champ_AwardSkippedRacePoints(ChampWeekend& weekend)
 {
-    const uint32_t n = g.count;
+    const uint32_t n = g_raceWeekend.count;
     for (uint32_t race = 0; race < 2; ++race) {
         if (weekend.raceDone[race])
             continue;
@@ -111,7 +111,7 @@ void champ_AwardSkippedRacePoints(ChampWeekend& weekend)
             }
         }
         uint32_t next = 0;
-        for (ChampStanding& e : g.entry) {
+        for (ChampStanding& e : g_raceWeekend.entry) {
             if (e.active != 1)
                 continue;
             if (e.kind == 0)
@@ -146,7 +146,7 @@ uint32_t ChampSession::Fill()
         race_SetFlags(startFlag);
     else
         race_ClearFlags(RACE_FLAG_COUNTDOWN_3 | RACE_FLAG_COUNTDOWN_4);
-    for (const ChampStanding& e : g.entry) {
+    for (const ChampStanding& e : g_raceWeekend.entry) {
         const bool human = e.kind == 0;
         if (players == 1 ? !human : e.active != 1)
             continue;
@@ -190,7 +190,7 @@ void ChampWeekend::RandomCondition() { condition = game_Rand() % 8 == 0 ? 1 : 0;
 
 void ChampWeekend::shuffleStartOrder()
 {
-    const uint32_t n = g.count < CHAMP_MAX_ENTRIES ? g.count : CHAMP_MAX_ENTRIES;
+    const uint32_t n = g_raceWeekend.count < CHAMP_MAX_ENTRIES ? g_raceWeekend.count : CHAMP_MAX_ENTRIES;
     for (uint32_t i = 0; i < n; ++i)
         startOrder[i] = i;
     if (n == 0)
@@ -206,8 +206,8 @@ uint32_t ChampWeekend::Start(uint32_t entryCount, uint32_t gameType, uint32_t we
 {
     practiceDone = 0;
     proceeded = 0;
-    g.eventIndex = weekendIndex;
-    g.count = entryCount;
+    g_raceWeekend.eventIndex = weekendIndex;
+    g_raceWeekend.count = entryCount;
     race_SetupClear();
     if (gameType == OwnGameType())
         race_ClearFlags(0x10);
@@ -222,7 +222,7 @@ uint32_t ChampWeekend::Start(uint32_t entryCount, uint32_t gameType, uint32_t we
         race_SetFlags(RACE_FLAG_COUNTDOWN_3);
     if (!race_SetTrack(trackId))
         return 0;
-    for (const ChampStanding& e : g.entry)
+    for (const ChampStanding& e : g_raceWeekend.entry)
         if (e.active == 1 && !race_AddCar(e.carId, RaceSetup.GameTyre, e.kind == 0 ? 1 : 0)) {
             race_End(); // a car list left half filled would refuse the next weekend's cars
             return 0;
@@ -249,7 +249,7 @@ void ChampWeekend::gridFromTimes(uint32_t word)
     ChampStanding* active[CHAMP_MAX_ENTRIES];
     uint32_t times[CHAMP_MAX_ENTRIES], order[CHAMP_MAX_ENTRIES];
     uint32_t m = 0;
-    for (ChampStanding& e : g.entry)
+    for (ChampStanding& e : g_raceWeekend.entry)
         if (e.active == 1) {
             active[m] = &e;
             times[m] = e.time[timeSlot(word)];
@@ -264,7 +264,7 @@ void ChampWeekend::gridFromTimes(uint32_t word)
 void ChampWeekend::simulateResults(ChampSession& s, uint32_t difficulty, uint32_t extra)
 {
     const uint32_t pace = pace_TrackLap(trackId, difficulty);
-    for (const ChampStanding& e : g.entry) {
+    for (const ChampStanding& e : g_raceWeekend.entry) {
         if (e.active != 1 || e.grid >= CHAMP_MAX_ENTRIES)
             continue;
         uint32_t lap =
@@ -282,7 +282,7 @@ uint32_t ChampWeekend::practice()
 {
     if (ChampStanding* p = playerEntry())
         p->grid = 0;
-    ChampSession temporary(PRACTICE_LAPS, 1);
+    ChampSession temporary(RACE_WEEKEND_PRACTICE_LAPS, 1);
     temporary.startFlag = RACE_FLAG_COUNTDOWN_4;
     if (!temporary.Fill() || !temporary.RunRace(0))
         return 0;
@@ -325,7 +325,7 @@ uint32_t ChampWeekend::race(uint32_t r, uint32_t resultWord, uint32_t difficulty
     ChampSession& s = sessions[1 + r];
     if (!setUpRace(r, difficulty) || !s.RunRace(1))
         return 0;
-    for (ChampStanding& e : g.entry)
+    for (ChampStanding& e : g_raceWeekend.entry)
         if (e.active == 1 && e.grid < CHAMP_MAX_ENTRIES)
             e.time[timeSlot(resultWord)] = s.resultKey[e.grid];
     champ_AwardPoints(s);
@@ -339,7 +339,7 @@ bool ChampWeekend::finish(uint32_t winnerWord)
     if (last) {
         const ChampStanding* leader = nullptr;
         uint32_t best = 0;
-        for (const ChampStanding& e : g.entry)
+        for (const ChampStanding& e : g_raceWeekend.entry)
             if (e.active == 1 && e.points > best) {
                 best = e.points;
                 leader = &e;
@@ -364,7 +364,7 @@ uint32_t ChampWeekend::fastestEntry(uint32_t word) const
 {
     uint32_t found = CHAMP_MAX_ENTRIES, best = CHAMP_NO_TIME;
     for (uint32_t i = 0; i < CHAMP_MAX_ENTRIES; ++i) {
-        const ChampStanding& e = g.entry[i];
+        const ChampStanding& e = g_raceWeekend.entry[i];
         if (e.active == 1 && e.time[timeSlot(word)] < best) {
             best = e.time[timeSlot(word)];
             found = i;
@@ -380,8 +380,8 @@ void ChampWeekend::giveBonus(uint32_t word, uint32_t& given)
     const uint32_t i = fastestEntry(word);
     if (i == CHAMP_MAX_ENTRIES)
         return;
-    g.entry[i].points += 1;
-    g.entry[i].bonus += 1;
+    g_raceWeekend.entry[i].points += 1;
+    g_raceWeekend.entry[i].bonus += 1;
     given = 1;
 }
 
@@ -456,7 +456,7 @@ uint32_t ChampWeekend3::Step(uint32_t difficulty)
                 const uint32_t offset = difficultyOffset(difficulty);
                 const uint32_t laps = sessions[1].laps;
                 const uint32_t pace = pace_TrackLap(trackId, difficulty);
-                for (ChampStanding& e : g.entry) {
+                for (ChampStanding& e : g_raceWeekend.entry) {
                     if (e.active != 1)
                         continue;
                     if (e.kind == 0) {
@@ -497,7 +497,7 @@ void ChampWeekend4::SetSession2(uint8_t laps, uint8_t players, uint32_t startFla
     session2.Set(laps, players, startFlag);
     session2Done = 0;
     session2BonusGiven = 0;
-    const uint32_t n = g.count < CHAMP_MAX_ENTRIES ? g.count : CHAMP_MAX_ENTRIES;
+    const uint32_t n = g_raceWeekend.count < CHAMP_MAX_ENTRIES ? g_raceWeekend.count : CHAMP_MAX_ENTRIES;
     for (uint32_t i = 0; i < n; ++i)
         secondStartOrder[i] = startOrder[n - 1 - i];
 }
@@ -528,11 +528,11 @@ void ChampWeekend4::FastestBonus()
 void ChampWeekend4::writePlaces(uint32_t word)
 {
     const uint32_t slot = timeSlot(word);
-    for (ChampStanding& e : g.entry) {
+    for (ChampStanding& e : g_raceWeekend.entry) {
         if (e.active != 1)
             continue;
         uint32_t place = 0;
-        for (const ChampStanding& other : g.entry)
+        for (const ChampStanding& other : g_raceWeekend.entry)
             if (other.active == 1 && other.time[slot] < e.time[slot])
                 ++place;
         e.place[slot] = place;
@@ -585,7 +585,7 @@ uint32_t ChampWeekend4::Step(uint32_t difficulty)
                     champ_AwardPoints(s); // the last race of the season counts twice
                 session1Done = session2Done = raceDone[r] = 1;
                 writePlaces(resultWord);
-                for (ChampStanding& e : g.entry)
+                for (ChampStanding& e : g_raceWeekend.entry)
                     if (e.active == 1 && e.place[timeSlot(resultWord)] == 0)
                         e.wins[r] += 1;
                 FastestBonus();

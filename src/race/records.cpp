@@ -35,7 +35,7 @@ struct RecordsState {
     std::string blockedFile;
 };
 
-RecordsState g;
+RecordsState g_records;
 
 void fillTable(RecordTable& table, uint32_t n0)
 {
@@ -72,11 +72,11 @@ void fillDefaults(RecordBlock& b)
 
 RecordBlock& block()
 {
-    if (!g.filled) {
-        fillDefaults(g.block);
-        g.filled = true;
+    if (!g_records.filled) {
+        fillDefaults(g_records.block);
+        g_records.filled = true;
     }
-    return g.block;
+    return g_records.block;
 }
 
 // The set of a selector, or -1 when it has none.
@@ -91,7 +91,7 @@ int32_t setOf(uint32_t selector)
     return -1;
 }
 
-uint32_t timeOf(const RecordEntry& e) { return (e.packed >> 11) & kTimeMask; }
+uint32_t timeOf(const BestTimeEntry& e) { return (e.packed >> 11) & kTimeMask; }
 
 // Inserts behind every entry of equal or better time; the last entry drops out.
 int32_t insertInto(RecordTable& table, uint32_t time, const char* name, uint32_t car, uint32_t a, uint32_t b,
@@ -110,7 +110,7 @@ int32_t insertInto(RecordTable& table, uint32_t time, const char* name, uint32_t
 
 void readTable(ByteReader& in, RecordTable& table)
 {
-    for (RecordEntry& e : table.entry) {
+    for (BestTimeEntry& e : table.entry) {
         in.bytes(e.name, sizeof e.name);
         e.packed = in.u32le();
     }
@@ -121,7 +121,7 @@ void readTable(ByteReader& in, RecordTable& table)
 const char* tableRefusal(const RecordTable& table)
 {
     for (uint32_t i = 0; i < RECORDS_ENTRIES; ++i) {
-        const RecordEntry& e = table.entry[i];
+        const BestTimeEntry& e = table.entry[i];
         if (timeOf(e) > RECORDS_NO_TIME)
             return "a time beyond 99 minutes";
         if (i > 0 && timeOf(e) < timeOf(table.entry[i - 1]))
@@ -136,7 +136,7 @@ const char* tableRefusal(const RecordTable& table)
 
 void writeTable(ByteWriter& out, const RecordTable& table)
 {
-    for (const RecordEntry& e : table.entry) {
+    for (const BestTimeEntry& e : table.entry) {
         out.bytes(e.name, sizeof e.name);
         out.u32le(e.packed);
     }
@@ -162,7 +162,7 @@ uint32_t keepAside(const char* name, const char* reason)
     if (race_KeepAside(name, reason))
         return 1;
     LOG_ERROR("Can't keep the best-time file aside, it will not be overwritten:", name);
-    g.blockedFile = name;
+    g_records.blockedFile = name;
     return 0;
 }
 
@@ -180,7 +180,7 @@ void makeFolderOf(const char* name)
 
 } // namespace
 
-void records_Set(RecordEntry* entry, uint32_t time, const char* name, uint32_t car, uint32_t a, uint32_t b, uint32_t c)
+void records_Set(BestTimeEntry* entry, uint32_t time, const char* name, uint32_t car, uint32_t a, uint32_t b, uint32_t c)
 {
     if (!entry) {
         LOG_NULL_ARG();
@@ -193,7 +193,7 @@ void records_Set(RecordEntry* entry, uint32_t time, const char* name, uint32_t c
                     ((car >> 5) & 0x1) << 31;
 }
 
-void records_Get(const RecordEntry* entry, uint32_t* time, char* name, uint32_t* car, uint32_t* a, uint32_t* b,
+void records_Get(const BestTimeEntry* entry, uint32_t* time, char* name, uint32_t* car, uint32_t* a, uint32_t* b,
                  uint32_t* c)
 {
     if (!entry) {
@@ -313,7 +313,7 @@ const char* readImage(const void* data, size_t size)
         return "the wrong size";
     // With the size checked every read below succeeds, and fills every
     // byte of the block.
-    RecordBlock& b = g.incoming;
+    RecordBlock& b = g_records.incoming;
     ByteReader in(data, size);
     forEachTable(b, [&](RecordTable& table) { readTable(in, table); });
     in.bytes(b.name1, sizeof b.name1);
@@ -328,8 +328,8 @@ const char* readImage(const void* data, size_t size)
     // The texts are handed out as C strings.
     b.name1[RECORDS_TEXT_SIZE - 1] = 0;
     b.name2[RECORDS_TEXT_SIZE - 1] = 0;
-    g.block = b;
-    g.filled = true;
+    g_records.block = b;
+    g_records.filled = true;
     return nullptr;
 }
 
@@ -378,7 +378,7 @@ uint32_t records_SaveFile(const char* name)
         LOG_NULL_ARG();
         return 0;
     }
-    if (!g.blockedFile.empty() && g.blockedFile == name) {
+    if (!g_records.blockedFile.empty() && g_records.blockedFile == name) {
         LOG_ERROR("Best-time file not written, the bad one is still there:", name);
         return 0;
     }
@@ -394,6 +394,6 @@ uint32_t records_SaveFile(const char* name)
 
 void records_Reset()
 {
-    g.filled = false;
-    g.blockedFile.clear();
+    g_records.filled = false;
+    g_records.blockedFile.clear();
 }

@@ -26,13 +26,13 @@ enum : uint32_t {
 extern const char RECORDS_FILE[];         // "Highscores\Highscores.dta"
 extern const char RECORDS_DEFAULT_FILE[]; // "Highscores\Default_Highscores.dta"
 
-struct RecordEntry {
+struct BestTimeEntry {
     char name[RECORDS_NAME_SIZE]; // zero-padded
     uint32_t packed;              // car id, fields A, B, C and the time, see records_Set
 };
 
 struct RecordTable {
-    RecordEntry entry[RECORDS_ENTRIES]; // best (smallest time) first
+    BestTimeEntry entry[RECORDS_ENTRIES]; // best (smallest time) first
 };
 
 struct RecordBlock {
@@ -47,9 +47,9 @@ constexpr uint32_t records_Selector(uint32_t track, uint32_t variant) { return t
 
 // Packs an entry: at most 16 characters of the name; car id 0..63, A 0..3,
 // B 0..7, C 0..1, time 0..1048575 (each cut to its bits).
-void records_Set(RecordEntry* entry, uint32_t time, const char* name, uint32_t car, uint32_t a, uint32_t b, uint32_t c);
+void records_Set(BestTimeEntry* entry, uint32_t time, const char* name, uint32_t car, uint32_t a, uint32_t b, uint32_t c);
 // Unpacks an entry; name takes RECORDS_NAME_OUT_SIZE bytes. Any out-pointer may be null.
-void records_Get(const RecordEntry* entry, uint32_t* time, char* name, uint32_t* car, uint32_t* a, uint32_t* b,
+void records_Get(const BestTimeEntry* entry, uint32_t* time, char* name, uint32_t* car, uint32_t* a, uint32_t* b,
                  uint32_t* c);
 // 0..24 for 1..25 laps, else RECORDS_NO_SLOT.
 uint32_t records_LapSlot(uint32_t laps);

@@ -79,14 +79,14 @@ struct ReplayState {
     char keptName[RACE_TEXT_SIZE] = {};
 };
 
-ReplayState g;
+ReplayState g_replay;
 
 ReplayFile* openFile(bool writing)
 {
-    if (g.file.handle != files::INVALID_HANDLE)
-        files::close(g.file.handle);
-    g.file = ReplayFile{};
-    g.packer = Packer{};
+    if (g_replay.file.handle != files::INVALID_HANDLE)
+        files::close(g_replay.file.handle);
+    g_replay.file = ReplayFile{};
+    g_replay.packer = Packer{};
     const char* name = replay_TempName();
     files::Handle handle = files::INVALID_HANDLE;
     uint32_t error;
@@ -102,9 +102,9 @@ ReplayFile* openFile(bool writing)
                           : "Replay file couldn't be opened for reading");
         return nullptr;
     }
-    g.file.handle = handle;
-    g.file.writing = writing;
-    return &g.file;
+    g_replay.file.handle = handle;
+    g_replay.file.writing = writing;
+    return &g_replay.file;
 }
 
 bool writeRaw(ReplayFile* file, const uint8_t* bytes, size_t n)
@@ -123,7 +123,7 @@ bool writeGroup(ReplayFile* file, const Packer& p)
 
 uint32_t packByte(ReplayFile* file, uint8_t b)
 {
-    Packer& p = g.packer;
+    Packer& p = g_replay.packer;
     const uint32_t pendingBefore = p.pendingCount;
     if (p.position == 0)
         p.previous = 0;
@@ -149,7 +149,7 @@ uint32_t packByte(ReplayFile* file, uint8_t b)
 
 uint32_t unpackByte(ReplayFile* file, uint8_t* b)
 {
-    Packer& p = g.packer;
+    Packer& p = g_replay.packer;
     if (p.position == 0) {
         if (!replay_Read(file, &p.flags, 1))
             return 0;
@@ -267,9 +267,9 @@ void replay_Init() { replay_Exit(); }
 
 void replay_Exit()
 {
-    if (g.file.handle != files::INVALID_HANDLE)
-        files::close(g.file.handle);
-    g = ReplayState{};
+    if (g_replay.file.handle != files::INVALID_HANDLE)
+        files::close(g_replay.file.handle);
+    g_replay = ReplayState{};
 }
 
 ReplayFile* replay_OpenWrite() { return openFile(true); }
@@ -282,15 +282,15 @@ void replay_Close(ReplayFile* file)
         return;
     files::close(file->handle);
     file->handle = files::INVALID_HANDLE;
-    if (g.open == file)
-        g.open = nullptr;
+    if (g_replay.open == file)
+        g_replay.open = nullptr;
 }
 
 uint32_t replay_CloseWrite(ReplayFile* file)
 {
     if (!file || file->handle == files::INVALID_HANDLE)
         return 0;
-    Packer& p = g.packer;
+    Packer& p = g_replay.packer;
     uint32_t result = 1;
     if (p.position && !writeGroup(file, p)) {
         LOG_ERROR("Replay file couldn't be saved to");
@@ -531,13 +531,13 @@ uint32_t replay_SetupFromHeader()
     uint8_t header[REPLAY_HEADER_SIZE];
     if (!replay_ReadHeader(header))
         return 0;
-    std::memcpy(g.keptName, RaceSetup.PlayerName, sizeof g.keptName);
+    std::memcpy(g_replay.keptName, RaceSetup.PlayerName, sizeof g_replay.keptName);
     return replay_SetupFromImage(header, sizeof header);
 }
 
 void replay_SetupRestore()
 {
-    std::memcpy(RaceSetup.PlayerName, g.keptName, sizeof RaceSetup.PlayerName);
+    std::memcpy(RaceSetup.PlayerName, g_replay.keptName, sizeof RaceSetup.PlayerName);
     RaceSetup.State &= ~uint32_t(STATE_UNDER_WAY_A | STATE_NETWORK);
 }
 
@@ -547,15 +547,15 @@ namespace {
 // race time (and a run that never ended has 0 for every word).
 void readResults(const uint8_t* header)
 {
-    g.resultPlayers = header[HDR_PLAYERS] < REPLAY_MAX_PLAYERS ? header[HDR_PLAYERS] : uint32_t(REPLAY_MAX_PLAYERS);
-    for (uint32_t i = 0; i < g.resultPlayers; ++i) {
+    g_replay.resultPlayers = header[HDR_PLAYERS] < REPLAY_MAX_PLAYERS ? header[HDR_PLAYERS] : uint32_t(REPLAY_MAX_PLAYERS);
+    for (uint32_t i = 0; i < g_replay.resultPlayers; ++i) {
         const uint8_t* entry = header + entryOffset(i);
         ByteReader read(entry + ENTRY_RESULT_A, 8);
-        g.resultPosition[i] = read.u32le();
-        g.resultRaceTime[i] = read.u32le();
-        if ((entry[ENTRY_FLAGS] & REPLAY_PLAYER_HUMAN) && g.resultRaceTime[i] != 0 &&
-            g.resultRaceTime[i] != HUD_NO_TIME)
-            g.finishedRace = true;
+        g_replay.resultPosition[i] = read.u32le();
+        g_replay.resultRaceTime[i] = read.u32le();
+        if ((entry[ENTRY_FLAGS] & REPLAY_PLAYER_HUMAN) && g_replay.resultRaceTime[i] != 0 &&
+            g_replay.resultRaceTime[i] != HUD_NO_TIME)
+            g_replay.finishedRace = true;
     }
 }
 
@@ -563,39 +563,39 @@ void readResults(const uint8_t* header)
 
 uint32_t replay_RunBegin()
 {
-    if (g.open)
-        replay_Close(g.open);
+    if (g_replay.open)
+        replay_Close(g_replay.open);
     uint8_t header[REPLAY_HEADER_SIZE];
-    g.finishedRace = false;
-    g.headerResults = false;
-    g.resultPlayers = 0;
+    g_replay.finishedRace = false;
+    g_replay.headerResults = false;
+    g_replay.resultPlayers = 0;
     if (RaceSetup.State & STATE_REPLAY) {
-        g.open = replay_OpenRead();
-        if (g.open && !replay_Read(g.open, header, REPLAY_HEADER_SIZE)) {
-            replay_Close(g.open);
-            g.open = nullptr;
+        g_replay.open = replay_OpenRead();
+        if (g_replay.open && !replay_Read(g_replay.open, header, REPLAY_HEADER_SIZE)) {
+            replay_Close(g_replay.open);
+            g_replay.open = nullptr;
         }
-        if (g.open)
+        if (g_replay.open)
             readResults(header);
-        return g.open ? 1 : 0;
+        return g_replay.open ? 1 : 0;
     }
-    g.liveFailed = true;
-    g.open = replay_OpenWrite();
-    if (!g.open)
+    g_replay.liveFailed = true;
+    g_replay.open = replay_OpenWrite();
+    if (!g_replay.open)
         return 0;
     replay_BuildHeader(header);
-    if (!replay_Write(g.open, header, REPLAY_HEADER_SIZE)) {
-        replay_Close(g.open);
-        g.open = nullptr;
+    if (!replay_Write(g_replay.open, header, REPLAY_HEADER_SIZE)) {
+        replay_Close(g_replay.open);
+        g_replay.open = nullptr;
         return 0;
     }
-    g.liveFailed = false;
+    g_replay.liveFailed = false;
     return 1;
 }
 
 uint32_t replay_RunEnd()
 {
-    ReplayFile* file = g.open;
+    ReplayFile* file = g_replay.open;
     if (!file)
         return RaceSetup.State & STATE_REPLAY ? 1 : 0;
     if (!file->writing) {
@@ -620,33 +620,33 @@ uint32_t replay_RunEnd()
              files::seek(file->handle, int64_t(position), files::Origin::Begin, nullptr) == 0;
     }
     ok = replay_CloseWrite(file) && ok;
-    g.open = nullptr;
+    g_replay.open = nullptr;
     if (!ok)
-        g.liveFailed = true;
+        g_replay.liveFailed = true;
     return ok ? 1 : 0;
 }
 
 uint32_t replay_RunResults()
 {
-    if (!g.open || g.open->writing)
+    if (!g_replay.open || g_replay.open->writing)
         return 0;
-    for (uint32_t i = 0; i < g.resultPlayers && i < race_PlayerCount(); ++i) {
+    for (uint32_t i = 0; i < g_replay.resultPlayers && i < race_PlayerCount(); ++i) {
         PHY_CAR& car = RaceSetup.Cars[i];
-        car.resultPosition = g.resultPosition[i];
-        car.resultRaceTime = g.resultRaceTime[i];
+        car.resultPosition = g_replay.resultPosition[i];
+        car.resultRaceTime = g_replay.resultRaceTime[i];
         // The header keeps no best lap: the replayed run shows each as it
         // is driven again (replay_HeaderResults).
         car.resultBestLap = HUD_NO_TIME;
     }
-    g.headerResults = g.resultPlayers > 0;
-    return g.finishedRace ? 1 : 0;
+    g_replay.headerResults = g_replay.resultPlayers > 0;
+    return g_replay.finishedRace ? 1 : 0;
 }
 
-uint32_t replay_HeaderResults() { return g.open && !g.open->writing && g.headerResults ? 1 : 0; }
+uint32_t replay_HeaderResults() { return g_replay.open && !g_replay.open->writing && g_replay.headerResults ? 1 : 0; }
 
-uint32_t replay_LiveRecorded() { return g.liveFailed ? 0 : 1; }
+uint32_t replay_LiveRecorded() { return g_replay.liveFailed ? 0 : 1; }
 
-ReplayFile* replay_CurrentFile() { return g.open; }
+ReplayFile* replay_CurrentFile() { return g_replay.open; }
 
 uint32_t replay_RecordControls(PlayerControl* record)
 {
@@ -688,10 +688,10 @@ uint32_t replay_RecordControls(PlayerControl* record)
     n += putWord(bytes + n, codeB, wordB);
     if (event >= 0)
         bytes[n++] = uint8_t(event);
-    if (!g.open || !g.open->writing)
+    if (!g_replay.open || !g_replay.open->writing)
         return 0;
-    if (!replay_WritePacked(g.open, bytes, n)) {
-        g.liveFailed = true;
+    if (!replay_WritePacked(g_replay.open, bytes, n)) {
+        g_replay.liveFailed = true;
         return 0;
     }
     return 1;
@@ -699,22 +699,22 @@ uint32_t replay_RecordControls(PlayerControl* record)
 
 uint32_t replay_PlayControls(PlayerControl* record)
 {
-    if (!record || !g.open || g.open->writing)
+    if (!record || !g_replay.open || g_replay.open->writing)
         return 0;
     uint8_t h = 0;
-    if (!replay_ReadPacked(g.open, &h, 1))
+    if (!replay_ReadPacked(g_replay.open, &h, 1))
         return 0;
     uint32_t* v = record->values;
     for (uint32_t i = 0; i < 4; ++i)
         v[i] = record->previous[i];
     uint32_t word = 0;
     if (h >> 6) {
-        if (!readWord(g.open, h >> 6, &word))
+        if (!readWord(g_replay.open, h >> 6, &word))
             return 0;
         applyPair(record, ACTION_LEFT, word);
     }
     if ((h >> 4) & 3) {
-        if (!readWord(g.open, (h >> 4) & 3, &word))
+        if (!readWord(g_replay.open, (h >> 4) & 3, &word))
             return 0;
         applyPair(record, ACTION_THROTTLE, word);
     }
@@ -725,7 +725,7 @@ uint32_t replay_PlayControls(PlayerControl* record)
     if (code == H_EVENT) {
         uint8_t event = 0;
         // An event beyond the four known ones is no stream we wrote.
-        if (!replay_ReadPacked(g.open, &event, 1) || event >= 4)
+        if (!replay_ReadPacked(g_replay.open, &event, 1) || event >= 4)
             return 0;
         v[kEventActions[event]] = GINPUT_FULL;
     } else if (code) {

@@ -66,7 +66,7 @@ const UnitState kInitial = {{
     {kPower, UNIT_POWER_COUNT, 0, 0},
 }};
 
-UnitState g = kInitial;
+UnitState g_units = kInitial;
 
 uint32_t setIndex(uint32_t& slot, uint32_t count, uint32_t index)
 {
@@ -75,12 +75,12 @@ uint32_t setIndex(uint32_t& slot, uint32_t count, uint32_t index)
         slot = index;
     return previous;
 }
-uint32_t setSource(int family, uint32_t index) { return setIndex(g.f[family].source, g.f[family].count, index); }
-uint32_t setDisplay(int family, uint32_t index) { return setIndex(g.f[family].display, g.f[family].count, index); }
+uint32_t setSource(int family, uint32_t index) { return setIndex(g_units.f[family].source, g_units.f[family].count, index); }
+uint32_t setDisplay(int family, uint32_t index) { return setIndex(g_units.f[family].display, g_units.f[family].count, index); }
 
 float convert(int family, float value)
 {
-    const Family& f = g.f[family];
+    const Family& f = g_units.f[family];
     return value * f.table[f.source].toBase * f.table[f.display].fromBase;
 }
 
@@ -88,7 +88,7 @@ float convert(int family, float value)
 // (weighted); a tie keeps the earlier unit.
 void format(int family, float value, char* text)
 {
-    const Family& f = g.f[family];
+    const Family& f = g_units.f[family];
     const uint32_t group = f.table[f.display].group;
     uint32_t chosen = f.display;
     bool held = false;
@@ -111,7 +111,7 @@ void format(int family, float value, char* text)
 
 } // namespace
 
-void unit_Init() { g = kInitial; }
+void unit_Init() { g_units = kInitial; }
 
 void unit_ApplySettings(uint32_t unitWord)
 {

@@ -27,7 +27,7 @@ T* newRecord()
 }
 
 template <typename T>
-void freeRecord(T* record)
+void drenderDevicesFreeRecord(T* record)
 {
     std::memset(static_cast<void*>(record), 0, sizeof(T));
     mem_Free(record);
@@ -65,7 +65,7 @@ void freeList(T** head)
     T* node = *head;
     while (node) {
         T* next = node->next;
-        freeRecord(node);
+        drenderDevicesFreeRecord(node);
         node = next;
     }
     *head = nullptr;
@@ -340,10 +340,10 @@ int drender_FreeDevices()
             DRENDER_D3DDEVICE* nextDevice = d->next;
             freeList(&d->zBufferFormats);
             freeList(&d->textureFormats);
-            freeRecord(d);
+            drenderDevicesFreeRecord(d);
             d = nextDevice;
         }
-        freeRecord(driver);
+        drenderDevicesFreeRecord(driver);
         driver = nextDriver;
     }
     s.devices = nullptr;

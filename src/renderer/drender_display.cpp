@@ -15,7 +15,7 @@ namespace {
 // program ends; the box keeps the pointer, so the texts are static.
 void showUserMessage(const char* text) { windows_SetErrorMessage(text); }
 
-const char kOutOfVideoMemory[] = "Out of VideoMemory. Try a lower resolution.";
+const char kDrenderDisplayOutOfVideoMemory[] = "Out of VideoMemory. Try a lower resolution.";
 const char kNoZBuffer[] = "Couldn't create Z-Buffer. Try a lower resolution.";
 const char kDefaultSettings[] = "ERROR. Try to set 'default-settings' in the Device-Setup.";
 
@@ -260,7 +260,7 @@ int drender_InitDisplayMode(uint32_t width, uint32_t height, uint32_t flags)
     if (r != VIDEO_OK) {
         s.currentMode = nullptr;
         LOG_ERROR("drender_InitDisplayMode: SetDisplayMode failed.", drender_DDrawErrorText(r));
-        showUserMessage(kOutOfVideoMemory);
+        showUserMessage(kDrenderDisplayOutOfVideoMemory);
         return 0;
     }
     s.modeWidth = width;
@@ -276,7 +276,7 @@ int drender_InitDisplayMode(uint32_t width, uint32_t height, uint32_t flags)
     r = s.display->CreateSurface(desc, &s.primary);
     if (r != VIDEO_OK) {
         LOG_ERROR("drender_InitDisplayMode: CreateSurface Primary failed.", drender_DDrawErrorText(r));
-        showUserMessage(kOutOfVideoMemory);
+        showUserMessage(kDrenderDisplayOutOfVideoMemory);
         return 0;
     }
     r = s.primary->GetAttachedSurface(VIDEO_CAPS_BACKBUFFER, &s.backBuffer);

@@ -14,13 +14,13 @@
 
 namespace {
 
-DRENDER_TEXTSTATE* text;
+DRENDER_TEXTSTATE* drenderTextText;
 
 const uint16_t kQuadIndices[6] = {0, 1, 2, 0, 2, 3};
-constexpr uint32_t kDrawFlags = VIDEO_DP_DONOTUPDATEEXTENTS | VIDEO_DP_DONOTLIGHT;
+constexpr uint32_t kDrenderTextDrawFlags = VIDEO_DP_DONOTUPDATEEXTENTS | VIDEO_DP_DONOTLIGHT;
 
 template <typename T>
-void release(T*& object)
+void drenderTextRelease(T*& object)
 {
     if (object) {
         object->Release();
@@ -32,9 +32,9 @@ void freeState(DRENDER_TEXTSTATE*& state)
 {
     if (!state)
         return;
-    release(state->texture);
-    release(state->videoSurface);
-    release(state->systemSurface);
+    drenderTextRelease(state->texture);
+    drenderTextRelease(state->videoSurface);
+    drenderTextRelease(state->systemSurface);
     std::memset(static_cast<void*>(state), 0, sizeof *state);
     mem_Free(state);
     state = nullptr;
@@ -112,7 +112,7 @@ bool buildFont(const Image& source)
         LOG_ERROR("CreateFont: Couldn't Allocate Memory.");
         return false;
     }
-    freeState(text);
+    freeState(drenderTextText);
     auto* state =
         static_cast<DRENDER_TEXTSTATE*>(mem_Alloc(nullptr, sizeof(DRENDER_TEXTSTATE), alignof(DRENDER_TEXTSTATE)));
     if (!state) {
@@ -210,7 +210,7 @@ bool buildFont(const Image& source)
     state->x = state->y = 0;
     state->widthFactor = state->lineFactor = 1.0f;
     image_FreeData(&work);
-    text = state;
+    drenderTextText = state;
     return true;
 }
 
@@ -256,7 +256,7 @@ bool drawRun(Video3DDevice* device, const std::string& run)
 {
     if (run.empty())
         return true;
-    DRENDER_TEXTSTATE& t = *text;
+    DRENDER_TEXTSTATE& t = *drenderTextText;
     setBlendStates(device, t.blendMode);
     device->SetRenderState(VIDEO_RS_ZFUNC, VIDEO_CMP_ALWAYS);
     device->SetRenderState(VIDEO_RS_SHADEMODE, VIDEO_SHADE_GOURAUD);
@@ -304,7 +304,7 @@ bool drawRun(Video3DDevice* device, const std::string& run)
             {pen, top + quadH, 0.0001f, 10.0f, colours[3], 0, u0, v1},
         };
         if (device->DrawIndexedPrimitive(VIDEO_PT_TRIANGLELIST, VIDEO_FVF_TLVERTEX, v, 4, kQuadIndices, 6,
-                                         kDrawFlags) != VIDEO_OK)
+                                         kDrenderTextDrawFlags) != VIDEO_OK)
             ok = false;
         pen += quadW + (t.proportional ? 1.0f : 0.0f) + extra;
     }
@@ -332,11 +332,11 @@ void appendConversion(std::string& run, const char* spec, char kind, va_list& ar
 int textFormat(const char* format, va_list args)
 {
     Video3DDevice* device = drender_state.device;
-    if (!text || !drender_state.display || !device || !format)
+    if (!drenderTextText || !drender_state.display || !device || !format)
         return 0;
     va_list ap;
     va_copy(ap, args);
-    const uint32_t startX = text->x;
+    const uint32_t startX = drenderTextText->x;
     std::string run;
     bool ok = true;
     for (const char* p = format; *p; ++p) {
@@ -347,12 +347,12 @@ int textFormat(const char* format, va_list args)
             ok = drawRun(device, run) && ok;
             run.clear();
             if (c == '\t') {
-                uint32_t step = 4 * text->cellWidth;
+                uint32_t step = 4 * drenderTextText->cellWidth;
                 if (step)
-                    text->x = (text->x / step + 1) * step;
+                    drenderTextText->x = (drenderTextText->x / step + 1) * step;
             } else {
-                text->x = startX;
-                text->y += uint32_t(float(text->cellHeight + 2) * text->lineFactor);
+                drenderTextText->x = startX;
+                drenderTextText->y += uint32_t(float(drenderTextText->cellHeight + 2) * drenderTextText->lineFactor);
             }
             continue;
         }
@@ -410,16 +410,16 @@ int drender_TextLoadFont(UGP007_FileHandler* handler, const char* imageName)
     return 1;
 }
 
-void drender_TextExit() { freeState(text); }
+void drender_TextExit() { freeState(drenderTextText); }
 
-const DRENDER_TEXTSTATE* drender_TextGetState() { return text; }
+const DRENDER_TEXTSTATE* drender_TextGetState() { return drenderTextText; }
 
 int drender_TextRestore()
 {
-    if (!text)
+    if (!drenderTextText)
         return 1;
     return drender_RestoreFromSystem(
-        text->systemSurface, text->videoSurface,
+        drenderTextText->systemSurface, drenderTextText->videoSurface,
         {"RestoreTexture: Couldn't Restore System Surface for DRenderFont.",
          "RestoreTexture: Couldn't Restore Surface for DRenderFont.",
          "RestoreTexture: Couldn't Blit from System Surface to VideoMem Surface (DRenderFont)."});
@@ -427,50 +427,50 @@ int drender_TextRestore()
 
 int drender_TextSetScale(float scale)
 {
-    if (!text)
+    if (!drenderTextText)
         return 0;
-    text->scale = scale;
+    drenderTextText->scale = scale;
     return 1;
 }
 
 int drender_TextSetSpacing(float widthFactor, float lineFactor)
 {
-    if (!text)
+    if (!drenderTextText)
         return 0;
-    text->widthFactor = widthFactor;
-    text->lineFactor = lineFactor;
+    drenderTextText->widthFactor = widthFactor;
+    drenderTextText->lineFactor = lineFactor;
     return 1;
 }
 
 int drender_TextSetProportional(uint32_t proportional)
 {
-    if (!text || proportional > 1)
+    if (!drenderTextText || proportional > 1)
         return 0;
-    text->proportional = proportional;
+    drenderTextText->proportional = proportional;
     return 1;
 }
 
 int drender_TextSetAlign(uint32_t align)
 {
-    if (!text || align == 0 || align > 3)
+    if (!drenderTextText || align == 0 || align > 3)
         return 0;
-    text->align = align;
+    drenderTextText->align = align;
     return 1;
 }
 
 int drender_TextSetBlendMode(uint32_t mode)
 {
-    if (!text || mode > 2)
+    if (!drenderTextText || mode > 2)
         return 0;
-    text->blendMode = mode;
+    drenderTextText->blendMode = mode;
     return 1;
 }
 
 int drender_TextSetColourMode(uint32_t mode)
 {
-    if (!text || mode > 3)
+    if (!drenderTextText || mode > 3)
         return 0;
-    text->colourMode = mode;
+    drenderTextText->colourMode = mode;
     return 1;
 }
 
@@ -481,9 +481,9 @@ int drender_TextSetColourRGB(uint8_t red, uint8_t green, uint8_t blue)
 
 int drender_TextSetColour(uint32_t rgb)
 {
-    if (!text)
+    if (!drenderTextText)
         return 0;
-    text->colour1 = rgb;
+    drenderTextText->colour1 = rgb;
     return 1;
 }
 
@@ -495,22 +495,22 @@ int drender_TextSetColoursRGB(uint8_t red1, uint8_t green1, uint8_t blue1, uint8
 
 int drender_TextSetColours(uint32_t rgb1, uint32_t rgb2)
 {
-    if (!text)
+    if (!drenderTextText)
         return 0;
-    text->colour1 = rgb1;
-    text->colour2 = rgb2;
+    drenderTextText->colour1 = rgb1;
+    drenderTextText->colour2 = rgb2;
     return 1;
 }
 
 int drender_TextSetPosition(uint32_t x, uint32_t y)
 {
-    if (!text)
+    if (!drenderTextText)
         return 0;
     DRENDER_SCREEN screen;
     if (drender_GetScreen(&screen) && (x > screen.width || y > screen.height))
         return 0;
-    text->x = x;
-    text->y = y;
+    drenderTextText->x = x;
+    drenderTextText->y = y;
     return 1;
 }
 
@@ -538,7 +538,7 @@ int drender_DrawTriangle(const VideoTLVertex* vertices)
     Video3DDevice* device = drender_state.device;
     if (!device || !vertices)
         return 0;
-    device->DrawPrimitive(VIDEO_PT_TRIANGLELIST, VIDEO_FVF_TLVERTEX, vertices, 3, kDrawFlags);
+    device->DrawPrimitive(VIDEO_PT_TRIANGLELIST, VIDEO_FVF_TLVERTEX, vertices, 3, kDrenderTextDrawFlags);
     return 1;
 }
 
@@ -547,7 +547,7 @@ int drender_DrawQuad(const VideoTLVertex* vertices)
     Video3DDevice* device = drender_state.device;
     if (!device || !vertices)
         return 0;
-    device->DrawIndexedPrimitive(VIDEO_PT_TRIANGLELIST, VIDEO_FVF_TLVERTEX, vertices, 4, kQuadIndices, 6, kDrawFlags);
+    device->DrawIndexedPrimitive(VIDEO_PT_TRIANGLELIST, VIDEO_FVF_TLVERTEX, vertices, 4, kQuadIndices, 6, kDrenderTextDrawFlags);
     return 1;
 }
 
@@ -566,6 +566,6 @@ int drender_DrawSprite(const DRENDER_SPRITE* sprite)
     };
     setBlendStates(device, sprite->blendMode);
     device->SetTexture(0, sprite->texture);
-    device->DrawIndexedPrimitive(VIDEO_PT_TRIANGLELIST, VIDEO_FVF_TLVERTEX, v, 4, kQuadIndices, 6, kDrawFlags);
+    device->DrawIndexedPrimitive(VIDEO_PT_TRIANGLELIST, VIDEO_FVF_TLVERTEX, v, 4, kQuadIndices, 6, kDrenderTextDrawFlags);
     return 1;
 }

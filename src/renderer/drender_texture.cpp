@@ -28,7 +28,7 @@ struct TextureList {
 
 TextureList textures;
 
-const char kOutOfVideoMemory[] = "Out of VideoMemory. Try a lower resolution.";
+const char kDrenderTextureOutOfVideoMemory[] = "Out of VideoMemory. Try a lower resolution.";
 
 // The device texture format each image format asks for.
 struct SoughtFormat {
@@ -57,7 +57,7 @@ bool ready()
 }
 
 template <typename T>
-void release(T*& object)
+void drenderTextureRelease(T*& object)
 {
     if (object) {
         object->Release();
@@ -69,13 +69,13 @@ void release(T*& object)
 // interfaces depend on each other.
 void releaseInterfaces(DRENDER_TEXTURE* t)
 {
-    release(t->handle);
-    release(t->systemTexture);
-    release(t->videoSurface);
-    release(t->systemSurface);
+    drenderTextureRelease(t->handle);
+    drenderTextureRelease(t->systemTexture);
+    drenderTextureRelease(t->videoSurface);
+    drenderTextureRelease(t->systemSurface);
 }
 
-void freeRecord(DRENDER_TEXTURE* t)
+void drenderTextureFreeRecord(DRENDER_TEXTURE* t)
 {
     releaseInterfaces(t);
     std::memset(static_cast<void*>(t), 0, sizeof *t);
@@ -329,23 +329,23 @@ int drender_CreateTexture(VideoTexture** outHandle, const Image* image, const ch
     VideoResult r = createVideoSurface(*t, format->format, &t->videoSurface);
     if (r != VIDEO_OK) {
         reportOutOfTextureMemory(r);
-        freeRecord(t);
-        windows_SetErrorMessage(kOutOfVideoMemory);
+        drenderTextureFreeRecord(t);
+        windows_SetErrorMessage(kDrenderTextureOutOfVideoMemory);
         return 0;
     }
     r = createSystemSurface(*t, format->format, &t->systemSurface);
     if (r != VIDEO_OK) {
-        freeRecord(t);
+        drenderTextureFreeRecord(t);
         LOG_ERROR("drender_CreateTexture: Couldn't Create Texture Surface System Mem", drender_DDrawErrorText(r));
         return 0;
     }
     if (image->format == IMAGE_FORMAT_PAL8 && !createPalette(t, *image)) {
-        freeRecord(t);
+        drenderTextureFreeRecord(t);
         return 0;
     }
     int filled = fillSurface(t->systemSurface, *image);
     if (filled <= 0) {
-        freeRecord(t);
+        drenderTextureFreeRecord(t);
         LOG_ERROR(filled == 0 ? "drender_CreateTexture: Couldn't lock Texture System Surface"
                               : "drender_CreateTexture: Texture surface doesn't match the image");
         return 0;
@@ -357,13 +357,13 @@ int drender_CreateTexture(VideoTexture** outHandle, const Image* image, const ch
     if (r == VIDEO_OK)
         r = t->videoSurface->GetTexture(&t->handle);
     if (r != VIDEO_OK) {
-        freeRecord(t);
+        drenderTextureFreeRecord(t);
         LOG_ERROR("drender_CreateTexture: Couldn't Create Texture Interface", drender_DDrawErrorText(r));
         return 0;
     }
     r = t->handle->Load(t->systemTexture);
     if (r != VIDEO_OK) {
-        freeRecord(t);
+        drenderTextureFreeRecord(t);
         LOG_ERROR("drender_CreateTexture: Couldn't '->Load()' texture'", drender_D3DErrorText(r));
         return 0;
     }
@@ -455,7 +455,7 @@ void drender_TextureFree(VideoTexture* handle)
         t->next->prev = t->prev;
     else
         textures.tail = t->prev;
-    freeRecord(t);
+    drenderTextureFreeRecord(t);
     --textures.count;
 }
 
@@ -464,7 +464,7 @@ void drender_TextureFreeAll()
     DRENDER_TEXTURE* t = textures.head;
     while (t) {
         DRENDER_TEXTURE* next = t->next;
-        freeRecord(t);
+        drenderTextureFreeRecord(t);
         t = next;
     }
     textures.count = 0;

@@ -199,7 +199,7 @@ const NamedCode d3dCodes[] = {
     {"D3DERR_ZBUFF_NEEDS_VIDEOMEMORY", 0x88760000u | 746},
 };
 
-char text[64];
+char dxErrorsText[64];
 
 template <size_t N>
 const char* lookUp(const NamedCode (&table)[N], int32_t result, const char* okName)
@@ -215,8 +215,8 @@ const char* lookUp(const NamedCode (&table)[N], int32_t result, const char* okNa
             }
         }
     }
-    std::snprintf(text, sizeof text, " ( %s ) ", name);
-    return text;
+    std::snprintf(dxErrorsText, sizeof dxErrorsText, " ( %s ) ", name);
+    return dxErrorsText;
 }
 
 } // namespace

@@ -79,7 +79,7 @@ struct Header {
     uint32_t kernOffset, glyphOffset, bitmapOffset;
 };
 
-bool readHeader(const void* data, size_t size, Header* h)
+bool fontFileReadHeader(const void* data, size_t size, Header* h)
 {
     ByteReader in(data, size);
     h->rangeCount = in.u32le();
@@ -104,7 +104,7 @@ bool fits(size_t size, uint64_t offset, uint64_t count, uint64_t recordSize)
 bool checkImage(const uint8_t* data, size_t size, uint32_t* glyphCount)
 {
     Header h;
-    if (size > UINT32_MAX || !readHeader(data, size, &h))
+    if (size > UINT32_MAX || !fontFileReadHeader(data, size, &h))
         return refuse("shorter than its header");
     if (!h.rangeCount || !fits(size, h.rangeOffset, h.rangeCount, FONT_RANGE_SIZE))
         return refuse("character ranges outside the file");
@@ -279,7 +279,7 @@ uint32_t font_Parse(FONT* font, uint8_t* image, uint32_t size)
 {
     uint32_t glyphs = 0;
     Header h;
-    if (!font || !image || !checkImage(image, size, &glyphs) || !readHeader(image, size, &h))
+    if (!font || !image || !checkImage(image, size, &glyphs) || !fontFileReadHeader(image, size, &h))
         return 0;
     *font = FONT{};
     font->image = image;

@@ -18,7 +18,7 @@
 
 namespace {
 
-constexpr uint32_t kDrawFlags = VIDEO_DP_DONOTUPDATEEXTENTS | VIDEO_DP_DONOTLIGHT;
+constexpr uint32_t kGeodraw2dDrawFlags = VIDEO_DP_DONOTUPDATEEXTENTS | VIDEO_DP_DONOTLIGHT;
 constexpr uint32_t kBarDark = 0xFF303030u;  // left end of the bars
 constexpr uint32_t kBarLight = 0xFFB0B0B0u; // right end
 
@@ -162,7 +162,7 @@ void drawQuads(const GFX_PRIMITIVE* quads, uint32_t count, const VideoRect* only
             if (only && !rectsCross(*only, vertexBox(q.vertices, 4, screen.right, screen.bottom)))
                 continue;
             gd_state.device->DrawIndexedPrimitive(VIDEO_PT_TRIANGLELIST, VIDEO_FVF_TLVERTEX, q.vertices, 4,
-                                                  gd_QuadIndices, 6, kDrawFlags);
+                                                  gd_QuadIndices, 6, kGeodraw2dDrawFlags);
         }
     }
 }
@@ -201,7 +201,7 @@ void drawLines(const uint8_t* strips, uint32_t segments, const VideoRect* only =
             send = rectsCross(*only, vertexBox(strip.data(), n, screen.right, screen.bottom));
         }
         if (send)
-            gd_state.device->DrawPrimitive(VIDEO_PT_LINESTRIP, VIDEO_FVF_TLVERTEX, at, n, kDrawFlags);
+            gd_state.device->DrawPrimitive(VIDEO_PT_LINESTRIP, VIDEO_FVF_TLVERTEX, at, n, kGeodraw2dDrawFlags);
         at += size_t(n) * sizeof(VideoTLVertex);
         segments = n - 1 < segments ? segments - (n - 1) : 0;
     }
@@ -246,7 +246,7 @@ void drawBar(float left, float top, float right, float bottom, uint32_t flags)
 namespace {
 
 // The menu background, when prepared for this frame, goes behind everything.
-void drawBackground()
+void geodraw2dDrawBackground()
 {
     GFX_BACKGROUND* b = gfx_BackgroundGet(nullptr, nullptr);
     if (!b || !b->ready)
@@ -287,7 +287,7 @@ int draw2DPart(uint32_t first, uint32_t end, bool lines, const VideoRect* only =
     screenSpaceStates();
     clampAddressing();
     if (first == 0)
-        drawBackground();
+        geodraw2dDrawBackground();
 
     uint32_t segments = 0, quadCount = 0;
     uint8_t* strips = nullptr;
@@ -683,7 +683,7 @@ int gd_DrawAliveIndicator()
         return result;
     const float w = float(screen.width), h = float(screen.height);
     const float right = w * gd_state.alivePhase;
-    drawBar(right - w * 0.5f, h * 472.0f / 480.0f, right, h, kDrawFlags);
+    drawBar(right - w * 0.5f, h * 472.0f / 480.0f, right, h, kGeodraw2dDrawFlags);
     gd_state.alivePhase += 0.01f;
     if (gd_state.alivePhase > 1.5f)
         gd_state.alivePhase = 0.0f;
@@ -698,6 +698,6 @@ int gd_DrawLoadingIndicator(float progress)
                   "gd_DrawLoadingIndicator: Couldn't get 3D DevicePointer", &screen, &result))
         return result;
     const float w = float(screen.width), h = float(screen.height);
-    drawBar(0.0f, h * 472.0f / 480.0f, w * progress, h, VIDEO_DP_DONOTCLIP | kDrawFlags);
+    drawBar(0.0f, h * 472.0f / 480.0f, w * progress, h, VIDEO_DP_DONOTCLIP | kGeodraw2dDrawFlags);
     return 1;
 }

@@ -113,7 +113,7 @@ void clipGroundPolygons()
 
 namespace {
 
-void drawOpaqueAndKeyed(bool skidmarks)
+void geodraw3dDrawOpaqueAndKeyed(bool skidmarks)
 {
     // Untextured opaque.
     depth(VIDEO_TRUE, VIDEO_TRUE, VIDEO_CMP_LESSEQUAL);
@@ -161,7 +161,7 @@ void drawOpaqueAndKeyed(bool skidmarks)
     submitGroups(GD_SLOT_IN_KEYED_B, kUnclipped);
 }
 
-void drawTranslucentGroups(bool runsOfD)
+void geodraw3dDrawTranslucentGroups(bool runsOfD)
 {
     // Untextured translucent; depth test and writes stay as the opaque lists left them.
     blend(VIDEO_TRUE);
@@ -327,7 +327,7 @@ namespace {
 
 // --- Triangle outlines.
 
-void outlineList(const GE_POLYGON* p, uint32_t flags, bool translucent)
+void geodraw3dOutlineList(const GE_POLYGON* p, uint32_t flags, bool translucent)
 {
     VideoTLVertex* v = gd_state.batch;
     while (p) {
@@ -341,11 +341,11 @@ void outlineList(const GE_POLYGON* p, uint32_t flags, bool translucent)
     }
 }
 
-void outlineGroups(uint32_t slot, uint32_t flags, bool translucent)
+void geodraw3dOutlineGroups(uint32_t slot, uint32_t flags, bool translucent)
 {
     const uint32_t count = groupCount(slot);
     for (uint32_t i = 0; i < count; ++i)
-        outlineList(groupHead(slot, i), flags, translucent);
+        geodraw3dOutlineList(groupHead(slot, i), flags, translucent);
 }
 
 void outlineQuads(uint32_t (*getter)(uint32_t*, GD_PRIMQUAD**), uint32_t colour)
@@ -378,17 +378,17 @@ void drawOutlines(uint32_t mode)
     rs(VIDEO_RS_ALPHATESTENABLE, VIDEO_FALSE);
     rs(VIDEO_RS_ALPHABLENDENABLE, VIDEO_FALSE);
     gd_SetTexture(0, nullptr);
-    outlineList(head(GD_SLOT_OPAQUE_UNTEXTURED), kClipped, false);
-    outlineList(head(GD_SLOT_IN_OPAQUE_UNTEXTURED), kUnclipped, false);
+    geodraw3dOutlineList(head(GD_SLOT_OPAQUE_UNTEXTURED), kClipped, false);
+    geodraw3dOutlineList(head(GD_SLOT_IN_OPAQUE_UNTEXTURED), kUnclipped, false);
     for (uint32_t slot : {GD_SLOT_OPAQUE_A, GD_SLOT_OPAQUE_B, GD_SLOT_KEYED_A, GD_SLOT_KEYED_B, GD_SLOT_TRANSLUCENT_D})
-        outlineGroups(slot, kClipped, false);
+        geodraw3dOutlineGroups(slot, kClipped, false);
     for (uint32_t slot : {GD_SLOT_IN_OPAQUE_A, GD_SLOT_IN_OPAQUE_B, GD_SLOT_IN_KEYED_A, GD_SLOT_IN_KEYED_B})
-        outlineGroups(slot, kUnclipped, false);
+        geodraw3dOutlineGroups(slot, kUnclipped, false);
     rs(VIDEO_RS_ALPHABLENDENABLE, mode == 1 ? VIDEO_FALSE : VIDEO_TRUE);
-    outlineList(head(GD_SLOT_TRANSLUCENT_UNTEXTURED), kClipped, true);
-    outlineList(head(GD_SLOT_IN_TRANSLUCENT_UNTEXTURED), kClipped, true);
+    geodraw3dOutlineList(head(GD_SLOT_TRANSLUCENT_UNTEXTURED), kClipped, true);
+    geodraw3dOutlineList(head(GD_SLOT_IN_TRANSLUCENT_UNTEXTURED), kClipped, true);
     for (uint32_t slot : {GD_SLOT_TRANSLUCENT_A, GD_SLOT_TRANSLUCENT_B, GD_SLOT_TRANSLUCENT_C})
-        outlineGroups(slot, kClipped, true);
+        geodraw3dOutlineGroups(slot, kClipped, true);
     if (mode != 1)
         return;
     // The effects as seen by the pass, each in its own colour; the colours go
@@ -503,8 +503,8 @@ void drawInsetScene()
     }
     gd_state.currentFilters = gd_FilterValues(gd_state.filter3D);
     currentFilters();
-    drawOpaqueAndKeyed(false);
-    drawTranslucentGroups(true);
+    geodraw3dDrawOpaqueAndKeyed(false);
+    geodraw3dDrawTranslucentGroups(true);
 }
 
 // Lightens every pixel of the inset by 0x15 per channel: a full-screen
@@ -553,8 +553,8 @@ int gd_Draw3D()
     drawSunFlare();
     gd_state.currentFilters = gd_FilterValues(gd_state.filter3D);
     currentFilters();
-    drawOpaqueAndKeyed(true);
-    drawTranslucentGroups(false);
+    geodraw3dDrawOpaqueAndKeyed(true);
+    geodraw3dDrawTranslucentGroups(false);
     drawDecals();
     drawSingleTranslucent();
     drawEffects();

@@ -24,7 +24,7 @@ void settleAll()
         settle(stat);
 }
 
-void drawOpaqueAndKeyed()
+void geodrawHiddenDrawOpaqueAndKeyed()
 {
     currentFilters();
     depth(VIDEO_TRUE, VIDEO_TRUE, VIDEO_CMP_LESSEQUAL);
@@ -89,7 +89,7 @@ void translucentStates()
     rs(VIDEO_RS_TEXTUREADDRESSV, VIDEO_ADDRESS_WRAP);
 }
 
-void drawTranslucentGroups()
+void geodrawHiddenDrawTranslucentGroups()
 {
     // Depth writes stay on through the translucent groups.
     translucentStates();
@@ -216,7 +216,7 @@ uint32_t outlineColour(uint32_t colour, float x, float scale)
 }
 
 // One line strip a triangle, back to its first corner.
-void outlineList(const GE_POLYGON* p, uint32_t colour, float scale)
+void geodrawHiddenOutlineList(const GE_POLYGON* p, uint32_t colour, float scale)
 {
     VideoTLVertex* v = gd_state.staging;
     while (p) {
@@ -230,11 +230,11 @@ void outlineList(const GE_POLYGON* p, uint32_t colour, float scale)
     }
 }
 
-void outlineGroups(uint32_t slot, uint32_t colour, float scale)
+void geodrawHiddenOutlineGroups(uint32_t slot, uint32_t colour, float scale)
 {
     const uint32_t count = groupCount(slot);
     for (uint32_t i = 0; i < count; ++i)
-        outlineList(groupHead(slot, i), colour, scale);
+        geodrawHiddenOutlineList(groupHead(slot, i), colour, scale);
 }
 
 void drawOverlay()
@@ -272,17 +272,17 @@ void drawOverlay()
     rs(VIDEO_RS_ZFUNC, VIDEO_CMP_LESSEQUAL);
     rs(VIDEO_RS_ZBIAS, kOutlineZBias);
     const float scale = 1.0f / w;
-    outlineList(head(GD_SLOT_OPAQUE_UNTEXTURED), colour, scale);
-    outlineList(head(GD_SLOT_IN_OPAQUE_UNTEXTURED), colour, scale);
+    geodrawHiddenOutlineList(head(GD_SLOT_OPAQUE_UNTEXTURED), colour, scale);
+    geodrawHiddenOutlineList(head(GD_SLOT_IN_OPAQUE_UNTEXTURED), colour, scale);
     for (uint32_t slot : {GD_SLOT_OPAQUE_A, GD_SLOT_IN_OPAQUE_A, GD_SLOT_OPAQUE_B, GD_SLOT_IN_OPAQUE_B, GD_SLOT_KEYED_A,
                           GD_SLOT_IN_KEYED_A, GD_SLOT_KEYED_B, GD_SLOT_IN_KEYED_B, GD_SLOT_TRANSLUCENT_D})
-        outlineGroups(slot, colour, scale);
-    outlineList(head(GD_SLOT_TRANSLUCENT_UNTEXTURED), colour, scale);
-    outlineList(head(GD_SLOT_IN_TRANSLUCENT_UNTEXTURED), colour, scale);
+        geodrawHiddenOutlineGroups(slot, colour, scale);
+    geodrawHiddenOutlineList(head(GD_SLOT_TRANSLUCENT_UNTEXTURED), colour, scale);
+    geodrawHiddenOutlineList(head(GD_SLOT_IN_TRANSLUCENT_UNTEXTURED), colour, scale);
     for (uint32_t slot : {GD_SLOT_TRANSLUCENT_A, GD_SLOT_TRANSLUCENT_B, GD_SLOT_TRANSLUCENT_C})
-        outlineGroups(slot, colour, scale);
-    outlineList(head(GD_SLOT_TRANSLUCENT), colour, scale);
-    outlineList(head(GD_SLOT_IN_TRANSLUCENT), colour, scale);
+        geodrawHiddenOutlineGroups(slot, colour, scale);
+    geodrawHiddenOutlineList(head(GD_SLOT_TRANSLUCENT), colour, scale);
+    geodrawHiddenOutlineList(head(GD_SLOT_IN_TRANSLUCENT), colour, scale);
 }
 
 } // namespace
@@ -312,8 +312,8 @@ int gd_DrawHidden()
     }
     drawSunFlare();
     gd_state.currentFilters = gd_FilterValues(gd_state.filter3D);
-    drawOpaqueAndKeyed();
-    drawTranslucentGroups();
+    geodrawHiddenDrawOpaqueAndKeyed();
+    geodrawHiddenDrawTranslucentGroups();
     drawShadowsAndSingles();
     drawEffects();
     drawOverlay();

@@ -34,7 +34,7 @@ void backgroundQuad(VideoTLVertex* vertices, VideoTexture* texture)
     drawQuad(vertices);
 }
 
-void drawBackground()
+void geodrawPictureDrawBackground()
 {
     GFX_BACKGROUND* b = gfx_BackgroundGet(nullptr, nullptr);
     if (b && b->tileCount && b->quads && b->ready) {
@@ -70,7 +70,7 @@ void drawSky()
     settle(GD_STAT_SKY);
 }
 
-void drawOpaqueAndKeyed()
+void geodrawPictureDrawOpaqueAndKeyed()
 {
     filters(VIDEO_TFN_LINEAR, VIDEO_TFG_LINEAR, VIDEO_TFP_POINT);
     depth(VIDEO_TRUE, VIDEO_TRUE, VIDEO_CMP_LESSEQUAL);
@@ -255,13 +255,13 @@ int gd_Draw3DPicture()
     rs(VIDEO_RS_FOGENABLE, VIDEO_TRUE);
     rs(VIDEO_RS_FOGCOLOR, h.fogColour ? h.fogColour() : 0);
 
-    drawBackground();
+    geodrawPictureDrawBackground();
     if (!h.frameSetup || !h.read || !h.frameSetup())
         return 1;
     ops(VIDEO_TOP_SELECTARG1, VIDEO_TA_TEXTURE, VIDEO_TOP_DISABLE, VIDEO_TA_DIFFUSE);
     stage1Off();
     drawSky();
-    drawOpaqueAndKeyed();
+    geodrawPictureDrawOpaqueAndKeyed();
     drawTranslucent();
     if (menuScene)
         drawGrey();

@@ -85,7 +85,7 @@ bool creationChecks(GFX_HANDLE_PC** handle, const Image* image)
     return !refused;
 }
 
-void freeRecord(GFX_HANDLE_PC* record)
+void gfxTextureFreeRecord(GFX_HANDLE_PC* record)
 {
     if (record->image)
         image_Free(record->image);
@@ -124,7 +124,7 @@ void gfx_TexturesFreeAll()
     g_retired.clear();
     for (GFX_HANDLE_PC*& h : table.handles)
         if (h) {
-            freeRecord(h);
+            gfxTextureFreeRecord(h);
             h = nullptr;
         }
 }
@@ -249,7 +249,7 @@ int gfx_TextureCreatePlatform(GFX_HANDLE_PC** handle, const Image* image)
     }
     *record = GFX_HANDLE_PC{}; // blocks come uncleared
     auto fail = [&]() {
-        freeRecord(record);
+        gfxTextureFreeRecord(record);
         return 0;
     };
     record->image = static_cast<Image*>(mem_Alloc(nullptr, sizeof(Image), alignof(Image)));
@@ -367,7 +367,7 @@ void gfx_TextureFreePlatform(GFX_HANDLE_PC** handle)
     const int slot = slotOf(*handle);
     if (slot < 0)
         return;
-    freeRecord(table.handles[slot]);
+    gfxTextureFreeRecord(table.handles[slot]);
     table.handles[slot] = nullptr;
     *handle = nullptr;
 }

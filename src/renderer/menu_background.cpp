@@ -23,7 +23,7 @@ struct BackgroundState {
     std::vector<GFX_BACKGROUND_QUAD> quads;
 };
 
-BackgroundState state;
+BackgroundState g_menuBackground;
 
 // Pictures of the menu screens; several screens share one.
 const char* const kFiles[MENU_BACKGROUND_IDS] = {
@@ -58,17 +58,17 @@ bool makeBackground(Image* picture, const char* function)
         return false;
     }
     drender_TextureSetMipMapLevels(gfx_MipMapLevels());
-    GFX_BACKGROUND& b = state.record;
+    GFX_BACKGROUND& b = g_menuBackground.record;
     b.width = picture->width;
     b.height = picture->height;
     const uint32_t maxWidth = drender_TextureMaxWidth(), maxHeight = drender_TextureMaxHeight();
     if (maxWidth && maxHeight && (maxWidth <= 256 || maxHeight <= 256)) {
         b.columns = (picture->width + maxWidth - 1) / maxWidth;
         b.rows = (picture->height + maxHeight - 1) / maxHeight;
-        state.tiles.resize(size_t(b.columns) * b.rows);
+        g_menuBackground.tiles.resize(size_t(b.columns) * b.rows);
         for (uint32_t row = 0; row < b.rows; ++row)
             for (uint32_t column = 0; column < b.columns; ++column) {
-                GFX_BACKGROUND_TILE& t = state.tiles[size_t(row) * b.columns + column];
+                GFX_BACKGROUND_TILE& t = g_menuBackground.tiles[size_t(row) * b.columns + column];
                 t = GFX_BACKGROUND_TILE{float(column * maxWidth), float(row * maxHeight), float(maxWidth),
                                         float(maxHeight), nullptr};
                 Image piece{};
@@ -82,8 +82,8 @@ bool makeBackground(Image* picture, const char* function)
                     return false;
                 }
             }
-        b.tiles = state.tiles.data();
-        b.tileCapacity = uint32_t(state.tiles.capacity());
+        b.tiles = g_menuBackground.tiles.data();
+        b.tileCapacity = uint32_t(g_menuBackground.tiles.capacity());
         return true;
     }
     if (!gfx_TextureCreatePlatform(&b.handle, picture)) {
@@ -93,7 +93,7 @@ bool makeBackground(Image* picture, const char* function)
     return true;
 }
 
-int loadPicture(const char* file, const char* function)
+int menuBackgroundLoadPicture(const char* file, const char* function)
 {
     Image* picture = tga_Load(main_PakHandler, file, nullptr);
     if (!picture) {
@@ -124,12 +124,12 @@ int menu_BackgroundLoadPlatform(uint32_t id)
         LOG_ERROR("menu_BackgroundLoadPlatform: Invalid ID");
         return 0;
     }
-    return loadPicture(kFiles[id], "menu_BackgroundLoadPlatform");
+    return menuBackgroundLoadPicture(kFiles[id], "menu_BackgroundLoadPlatform");
 }
 
 int menu_DrawBackgroundPlatform()
 {
-    GFX_BACKGROUND& b = state.record;
+    GFX_BACKGROUND& b = g_menuBackground.record;
     if (!b.handle && !b.tileCount) {
         LOG_WARNING("menu_DrawBackgroundPlatform: No background loaded!");
         return 0;
@@ -157,18 +157,18 @@ int menu_DrawBackgroundPlatform()
             b.single[i] = VideoTLVertex{corners[i][0], corners[i][1], 0.9999f,       0.001f,
                                         0xFFFFFFFFu,   0xFF000000u,   corners[i][2], corners[i][3]};
     } else {
-        state.quads.resize(b.tileCount);
+        g_menuBackground.quads.resize(b.tileCount);
         const float sx = w / 640.0f, sy = h / 480.0f;
         for (uint32_t i = 0; i < b.tileCount; ++i) {
-            const GFX_BACKGROUND_TILE& t = state.tiles[i];
+            const GFX_BACKGROUND_TILE& t = g_menuBackground.tiles[i];
             const float x0 = t.x * sx, y0 = t.y * sy, x1 = (t.x + t.width) * sx, y1 = (t.y + t.height) * sy;
             const float corners[4][4] = {{x0, y0, 0, 0}, {x1, y0, 1, 0}, {x1, y1, 1, 1}, {x0, y1, 0, 1}};
             for (int c = 0; c < 4; ++c)
-                state.quads[i].vertices[c] = VideoTLVertex{corners[c][0], corners[c][1], 0.99999f,      0.0001f,
+                g_menuBackground.quads[i].vertices[c] = VideoTLVertex{corners[c][0], corners[c][1], 0.99999f,      0.0001f,
                                                            0xFFFFFFFFu,   0xFF000000u,   corners[c][2], corners[c][3]};
-            state.quads[i].texture = t.texture;
+            g_menuBackground.quads[i].texture = t.texture;
         }
-        b.quads = state.quads.data();
+        b.quads = g_menuBackground.quads.data();
     }
     b.ready = 1;
     return 1;
@@ -176,10 +176,10 @@ int menu_DrawBackgroundPlatform()
 
 void menu_BackgroundFreePlatform()
 {
-    GFX_BACKGROUND& b = state.record;
+    GFX_BACKGROUND& b = g_menuBackground.record;
     if (b.handle)
         gfx_TextureFreePlatform(&b.handle);
-    for (GFX_BACKGROUND_TILE& t : state.tiles)
+    for (GFX_BACKGROUND_TILE& t : g_menuBackground.tiles)
         if (t.texture) {
             drender_TextureFree(t.texture);
             t.texture = nullptr;
@@ -200,7 +200,7 @@ int menu_PictureDisplayPlatform(const char* name)
     }
     char file[256];
     std::snprintf(file, sizeof file, "Data\\Menu\\Backgrounds\\%s.TGA", name);
-    if (!loadPicture(file, "menu_PictureDisplayPlatform"))
+    if (!menuBackgroundLoadPicture(file, "menu_PictureDisplayPlatform"))
         return 0;
     // Every back buffer gets the picture, so it stays whatever is flipped next.
     frame_Present(FRAME_PRESENT_UNPACED);
@@ -218,7 +218,7 @@ int menu_PictureDisplayPlatform(const char* name)
 
 GFX_BACKGROUND* gfx_BackgroundGet(uint32_t* width, uint32_t* height)
 {
-    GFX_BACKGROUND& b = state.record;
+    GFX_BACKGROUND& b = g_menuBackground.record;
     if (width)
         *width = b.width;
     if (height)
@@ -228,7 +228,7 @@ GFX_BACKGROUND* gfx_BackgroundGet(uint32_t* width, uint32_t* height)
 
 uint32_t* gfx_PictureGet(VideoTLVertex** vertices, VideoTexture** texture)
 {
-    GFX_BACKGROUND& b = state.record;
+    GFX_BACKGROUND& b = g_menuBackground.record;
     if (!b.handle)
         return nullptr;
     if (vertices)

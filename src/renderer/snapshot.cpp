@@ -51,18 +51,18 @@ struct SnapshotState {
     uint32_t textBytes;
 };
 
-SnapshotState state;
+SnapshotState g_snapshot;
 
 void readSettings()
 {
-    if (state.settingsRead)
+    if (g_snapshot.settingsRead)
         return;
     config_GetString("SnapshotTo", SNAP_DEFAULT_NAME);
-    state.smoothImages = float(config_GetDword("SnapSmoothImages", 50));
-    state.smoothTime = float(config_GetDword("SnapSmoothTime", 60)) * 0.001f;
-    state.smoothExpFirst = float(config_GetDword("SnapSmoothExpFirst", 0)) * 0.01f;
-    state.smoothExpLast = float(config_GetDword("SnapSmoothExpLast", 100)) * 0.01f;
-    state.settingsRead = 1;
+    g_snapshot.smoothImages = float(config_GetDword("SnapSmoothImages", 50));
+    g_snapshot.smoothTime = float(config_GetDword("SnapSmoothTime", 60)) * 0.001f;
+    g_snapshot.smoothExpFirst = float(config_GetDword("SnapSmoothExpFirst", 0)) * 0.01f;
+    g_snapshot.smoothExpLast = float(config_GetDword("SnapSmoothExpLast", 100)) * 0.01f;
+    g_snapshot.settingsRead = 1;
 }
 
 // The image format of a locked screen, 0 when not one of ours.
@@ -155,7 +155,7 @@ uint8_t* pixelAt(const Image* image, uint32_t x, uint32_t y)
     return image->pixels + size_t(y) * image->pitch + size_t(x) * image_BytesPerPixel(image->format);
 }
 
-Image* loadPicture(UGP007_FileHandler* handler, const char* name)
+Image* snapshotLoadPicture(UGP007_FileHandler* handler, const char* name)
 {
     uint32_t size = 0;
     // Only an existing picture is loaded, so a missing one is no error.
@@ -194,28 +194,28 @@ void freePicture(Image*& image)
 
 } // namespace
 
-void snapshot_SetImprint(uint32_t on) { state.imprint = on ? 1 : 0; }
+void snapshot_SetImprint(uint32_t on) { g_snapshot.imprint = on ? 1 : 0; }
 
 void snapshot_SetFrameOptions(int32_t mixFrames, int32_t scaleFrames)
 {
-    state.mixFrames = std::max(mixFrames, 1);
-    state.scaleFrames = std::max(scaleFrames, 1);
-    state.framesInGroup = 0;
+    g_snapshot.mixFrames = std::max(mixFrames, 1);
+    g_snapshot.scaleFrames = std::max(scaleFrames, 1);
+    g_snapshot.framesInGroup = 0;
 }
 
 void snapshot_Reset()
 {
-    const uint32_t imprint = state.imprint;
-    state.settingsRead = 0;
-    state.cells.clear();
-    state.cells.shrink_to_fit();
-    state.cellWidth = state.cellHeight = state.framesInGroup = 0;
-    state.scaleX.clear();
-    state.scaleY.clear();
-    state.scaleRowPitch = state.scaleSourcePitch = state.scaleStep = 0;
-    state.textBytes = 0;
-    state.mixFrames = state.scaleFrames = 1;
-    state.imprint = imprint;
+    const uint32_t imprint = g_snapshot.imprint;
+    g_snapshot.settingsRead = 0;
+    g_snapshot.cells.clear();
+    g_snapshot.cells.shrink_to_fit();
+    g_snapshot.cellWidth = g_snapshot.cellHeight = g_snapshot.framesInGroup = 0;
+    g_snapshot.scaleX.clear();
+    g_snapshot.scaleY.clear();
+    g_snapshot.scaleRowPitch = g_snapshot.scaleSourcePitch = g_snapshot.scaleStep = 0;
+    g_snapshot.textBytes = 0;
+    g_snapshot.mixFrames = g_snapshot.scaleFrames = 1;
+    g_snapshot.imprint = imprint;
 }
 
 uint32_t snapshot_Take(char* fileName)
@@ -318,42 +318,42 @@ uint32_t snapshot_SaveFrame(char* fileName)
         LOG_NULL_ARG();
         return 0;
     }
-    const uint32_t m = uint32_t(state.mixFrames), s = uint32_t(state.scaleFrames);
+    const uint32_t m = uint32_t(g_snapshot.mixFrames), s = uint32_t(g_snapshot.scaleFrames);
     if (m == 1 && s == 1)
         return snapshot_Take(fileName);
     Image screen;
     if (!lockScreen(&screen))
         return 0;
     const uint32_t cw = (screen.width + s - 1) / s, ch = (screen.height + s - 1) / s;
-    if (cw != state.cellWidth || ch != state.cellHeight) {
-        state.cells.assign(size_t(cw) * ch * 3, 0.0f);
-        state.cellWidth = cw;
-        state.cellHeight = ch;
-        state.framesInGroup = 0;
+    if (cw != g_snapshot.cellWidth || ch != g_snapshot.cellHeight) {
+        g_snapshot.cells.assign(size_t(cw) * ch * 3, 0.0f);
+        g_snapshot.cellWidth = cw;
+        g_snapshot.cellHeight = ch;
+        g_snapshot.framesInGroup = 0;
     }
-    if (state.framesInGroup == 0)
-        std::fill(state.cells.begin(), state.cells.end(), 0.0f);
+    if (g_snapshot.framesInGroup == 0)
+        std::fill(g_snapshot.cells.begin(), g_snapshot.cells.end(), 0.0f);
     for (uint32_t y = 0; y < screen.height; ++y)
         for (uint32_t x = 0; x < screen.width; ++x) {
             ImagePixel p{};
             image_ReadPixel(pixelAt(&screen, x, y), nullptr, screen.format, p);
-            float* cell = &state.cells[(size_t(y / s) * cw + x / s) * 3];
+            float* cell = &g_snapshot.cells[(size_t(y / s) * cw + x / s) * 3];
             cell[0] += p.r;
             cell[1] += p.g;
             cell[2] += p.b;
         }
     drender_UnlockFrontBuffer();
-    if (++state.framesInGroup < m)
+    if (++g_snapshot.framesInGroup < m)
         return 1;
-    state.framesInGroup = 0;
+    g_snapshot.framesInGroup = 0;
 
     std::vector<uint8_t> pixels(size_t(cw) * ch * 3);
     const float mean = 1.0f / float(m * s * s);
     for (size_t i = 0; i < size_t(cw) * ch; ++i) {
         // Stored blue, green, red.
-        pixels[i * 3 + 0] = uint8_t(std::min(255.0f, state.cells[i * 3 + 2] * mean));
-        pixels[i * 3 + 1] = uint8_t(std::min(255.0f, state.cells[i * 3 + 1] * mean));
-        pixels[i * 3 + 2] = uint8_t(std::min(255.0f, state.cells[i * 3 + 0] * mean));
+        pixels[i * 3 + 0] = uint8_t(std::min(255.0f, g_snapshot.cells[i * 3 + 2] * mean));
+        pixels[i * 3 + 1] = uint8_t(std::min(255.0f, g_snapshot.cells[i * 3 + 1] * mean));
+        pixels[i * 3 + 2] = uint8_t(std::min(255.0f, g_snapshot.cells[i * 3 + 0] * mean));
     }
     Image picture{IMAGE_FORMAT_BGR24, cw, cw * 3, ch, pixels.data(), nullptr, 0};
     snapshot_Imprint(&picture);
@@ -364,19 +364,19 @@ uint32_t snapshot_ScaleTables(uint32_t rowPitch, uint32_t xStep, uint32_t yStep,
                               uint32_t width, uint32_t height)
 {
     if (!width || !height || !xStep || !yStep) {
-        state.scaleX.clear();
-        state.scaleY.clear();
+        g_snapshot.scaleX.clear();
+        g_snapshot.scaleY.clear();
         return 0;
     }
-    state.scaleX.resize(width);
-    state.scaleY.resize(height);
+    g_snapshot.scaleX.resize(width);
+    g_snapshot.scaleY.resize(height);
     for (uint32_t x = 0; x < width; ++x)
-        state.scaleX[x] = x * xStep * 2;
+        g_snapshot.scaleX[x] = x * xStep * 2;
     for (uint32_t y = 0; y < height; ++y)
-        state.scaleY[y] = y * yStep * sourcePitch;
-    state.scaleRowPitch = rowPitch;
-    state.scaleSourcePitch = sourcePitch;
-    state.scaleStep = xStep;
+        g_snapshot.scaleY[y] = y * yStep * sourcePitch;
+    g_snapshot.scaleRowPitch = rowPitch;
+    g_snapshot.scaleSourcePitch = sourcePitch;
+    g_snapshot.scaleStep = xStep;
     return 1;
 }
 
@@ -386,15 +386,15 @@ uint32_t snapshot_Scale16(Image* target, const Image* source, uint32_t step)
         image_BytesPerPixel(target->format) != 2 || image_BytesPerPixel(source->format) != 2 ||
         uint64_t(target->width) * step > source->width || uint64_t(target->height) * step > source->height)
         return 0;
-    if (state.scaleX.size() != target->width || state.scaleY.size() != target->height ||
-        state.scaleRowPitch != target->pitch || state.scaleSourcePitch != source->pitch || state.scaleStep != step)
+    if (g_snapshot.scaleX.size() != target->width || g_snapshot.scaleY.size() != target->height ||
+        g_snapshot.scaleRowPitch != target->pitch || g_snapshot.scaleSourcePitch != source->pitch || g_snapshot.scaleStep != step)
         if (!snapshot_ScaleTables(target->pitch, step, step, source->pitch, target->width, target->height))
             return 0;
     for (uint32_t y = 0; y < target->height; ++y) {
-        const uint8_t* from = source->pixels + state.scaleY[y];
+        const uint8_t* from = source->pixels + g_snapshot.scaleY[y];
         uint8_t* to = target->pixels + size_t(y) * target->pitch;
         for (uint32_t x = 0; x < target->width; ++x)
-            std::memcpy(to + size_t(x) * 2, from + state.scaleX[x], 2);
+            std::memcpy(to + size_t(x) * 2, from + g_snapshot.scaleX[x], 2);
     }
     return 1;
 }
@@ -524,15 +524,15 @@ struct ImprintLayout {
 // False while the switch is off or no package is open: no imprint.
 bool layImprint(ImprintLayout& out, int32_t W, int32_t H)
 {
-    if (!state.imprint || !main_PakHandler)
+    if (!g_snapshot.imprint || !main_PakHandler)
         return false;
     UGP007_FileHandler* files = main_PakHandler;
-    Image* font = out.font = loadPicture(files, SNAP_FONT_FILE);
+    Image* font = out.font = snapshotLoadPicture(files, SNAP_FONT_FILE);
     const int32_t g = out.glyphHeight = font ? int32_t(font->height / 16) : 0;
     const int32_t baseline = font ? H - 4 - (g + 4) : H - 4;
 
     std::vector<Column> columns;
-    columns.push_back({loadPicture(files, kMakerLogo), kImprintLine1});
+    columns.push_back({snapshotLoadPicture(files, kMakerLogo), kImprintLine1});
     for (const char* publisher : kPublishers) {
         uint32_t size = 0;
         UGP007_FileHandler plain;
@@ -542,7 +542,7 @@ bool layImprint(ImprintLayout& out, int32_t W, int32_t H)
         UGP007_PakFileHandler package;
         if (!main_PakInit(&package, publisher))
             continue;
-        columns.push_back({loadPicture(&package, "Logo.TGA"), publisherText(&package)});
+        columns.push_back({snapshotLoadPicture(&package, "Logo.TGA"), publisherText(&package)});
     }
     int32_t x = 4;
     for (Column& c : columns) {
@@ -565,7 +565,7 @@ bool layImprint(ImprintLayout& out, int32_t W, int32_t H)
         x += width + 4;
     }
     // The product line's logo in the upper right corner, its text beneath.
-    if (Image* logo = loadPicture(files, kLineLogo)) {
+    if (Image* logo = snapshotLoadPicture(files, kLineLogo)) {
         const int32_t textWidth = font ? int32_t(snapshot_TextWidth(font, kImprintLine2)) : 0;
         const int32_t width = std::max(textWidth, int32_t(logo->width));
         const int32_t left = W - 4 - width;
@@ -624,16 +624,16 @@ bool queueCommand(uint32_t type, const uint32_t* words, uint32_t wordCount, cons
 {
     const size_t textBytes = text ? (textLength + 1 + 3) / 4 * 4 : 0;
     const size_t bytes = 4 + size_t(wordCount) * 4 + textBytes;
-    if (bytes > SNAP_TEXTQUEUE_SIZE - state.textBytes)
+    if (bytes > SNAP_TEXTQUEUE_SIZE - g_snapshot.textBytes)
         return false;
-    uint8_t* at = state.textQueue + state.textBytes;
+    uint8_t* at = g_snapshot.textQueue + g_snapshot.textBytes;
     std::memcpy(at, &type, 4);
     std::memcpy(at + 4, words, size_t(wordCount) * 4);
     if (text) {
         std::memset(at + 4 + wordCount * 4, 0, textBytes);
         std::memcpy(at + 4 + wordCount * 4, text, textLength);
     }
-    state.textBytes += uint32_t(bytes);
+    g_snapshot.textBytes += uint32_t(bytes);
     return true;
 }
 
@@ -684,12 +684,12 @@ uint32_t snapshot_TextAlign(uint32_t alignment)
     return queueCommand(SNAP_TEXT_ALIGN, &alignment, 1, nullptr, 0) ? 1 : 0;
 }
 
-uint32_t snapshot_TextQueued() { return state.textBytes; }
+uint32_t snapshot_TextQueued() { return g_snapshot.textBytes; }
 
 uint32_t snapshot_TextFlush()
 {
     // An empty queue leaves the debug text's settings to whoever else prints.
-    if (!state.textBytes)
+    if (!g_snapshot.textBytes)
         return 1;
     drender_TextSetProportional(1);
     drender_TextSetScale(1.0f);
@@ -698,14 +698,14 @@ uint32_t snapshot_TextFlush()
     drender_TextSetColourMode(1);
     drender_TextSetColours(0xFFFFFF, 0xFFFFFF);
     uint32_t at = 0;
-    while (at + 8 <= state.textBytes) {
+    while (at + 8 <= g_snapshot.textBytes) {
         uint32_t type = 0, value = 0;
-        std::memcpy(&type, state.textQueue + at, 4);
-        std::memcpy(&value, state.textQueue + at + 4, 4);
+        std::memcpy(&type, g_snapshot.textQueue + at, 4);
+        std::memcpy(&value, g_snapshot.textQueue + at + 4, 4);
         if (type == SNAP_TEXT_PRINT) {
             uint32_t y = 0;
-            std::memcpy(&y, state.textQueue + at + 8, 4);
-            const char* text = reinterpret_cast<const char*>(state.textQueue + at + 12);
+            std::memcpy(&y, g_snapshot.textQueue + at + 8, 4);
+            const char* text = reinterpret_cast<const char*>(g_snapshot.textQueue + at + 12);
             const size_t length = std::strlen(text);
             drender_TextPrintf(value, y, "%s", text);
             at += 12 + uint32_t((length + 1 + 3) / 4 * 4);
@@ -717,6 +717,6 @@ uint32_t snapshot_TextFlush()
             at += 8;
         }
     }
-    state.textBytes = 0;
+    g_snapshot.textBytes = 0;
     return 1;
 }

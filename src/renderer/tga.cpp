@@ -43,7 +43,7 @@ struct TgaHeader {
     uint8_t descriptor;
 };
 
-TgaHeader readHeader(ByteReader& in)
+TgaHeader tgaReadHeader(ByteReader& in)
 {
     TgaHeader h{};
     h.idLength = in.u8();
@@ -194,7 +194,7 @@ Image* tga_Decode(void* owner, const void* data, size_t size)
         return nullptr;
     }
     ByteReader in(data, size);
-    TgaHeader h = readHeader(in);
+    TgaHeader h = tgaReadHeader(in);
     if (h.descriptor & TGA_DESC_INTERLEAVE) {
         LOG_ERROR("Illegal interleaved mode");
         return nullptr;

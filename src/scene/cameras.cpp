@@ -9,12 +9,12 @@
 
 namespace {
 
-constexpr double kPi = 3.14159265358979323846;
+constexpr double kCamerasPi = 3.14159265358979323846;
 constexpr float kMinFov = 10.0f, kMaxFov = 120.0f; // degrees
 constexpr float kWidestZoomFov = 121.0f;           // degrees, before the clamp
 constexpr float kSmallestZoom = 0.0001f;
-constexpr float kMinNear = 0.2f, kMaxNear = 5.0f;
-constexpr float kMinFar = 1.0f, kMaxFar = 1000.0f;
+constexpr float kCamerasMinNear = 0.2f, kCamerasMaxNear = 5.0f;
+constexpr float kCamerasMinFar = 1.0f, kCamerasMaxFar = 1000.0f;
 
 // The viewport of a 640 x 480 screen with square pixels.
 const GE_VIEWPORT kFirstViewport = {0, 0, 640, 480, 320, 240, 320, -240, 0.75f};
@@ -31,7 +31,7 @@ void setFov(GE_CAMERA& c, float degrees)
         degrees = kMinFov;
     if (degrees > kMaxFov)
         degrees = kMaxFov;
-    const float t = float(std::tan(double(degrees) * kPi / 360.0));
+    const float t = float(std::tan(double(degrees) * kCamerasPi / 360.0));
     c.fov = degrees;
     c.tanHalfFov = t;
     c.zoom = 1.0f / t;
@@ -40,14 +40,14 @@ void setFov(GE_CAMERA& c, float degrees)
 
 void setZoom(GE_CAMERA& c, float zoom)
 {
-    setFov(c, zoom < kSmallestZoom ? kWidestZoomFov : float(360.0 / kPi * std::atan(1.0 / double(zoom))));
+    setFov(c, zoom < kSmallestZoom ? kWidestZoomFov : float(360.0 / kCamerasPi * std::atan(1.0 / double(zoom))));
 }
 
 void setNear(GE_CAMERA& c, float distance)
 {
     if (distance == c.nearClip)
         return;
-    c.nearClip = distance < kMinNear ? kMinNear : distance > kMaxNear ? kMaxNear : distance;
+    c.nearClip = distance < kCamerasMinNear ? kCamerasMinNear : distance > kCamerasMaxNear ? kCamerasMaxNear : distance;
     c.flags |= GE_CAMERA_PROJECTION_CHANGED;
 }
 
@@ -55,9 +55,9 @@ void setFar(GE_CAMERA& c, float distance)
 {
     if (distance == c.farClip)
         return;
-    if (distance < kMinFar)
-        c.farClip = kMinFar;
-    else if (distance <= kMaxFar)
+    if (distance < kCamerasMinFar)
+        c.farClip = kCamerasMinFar;
+    else if (distance <= kCamerasMaxFar)
         c.farClip = distance;
     c.flags |= GE_CAMERA_PROJECTION_CHANGED;
 }
@@ -65,7 +65,7 @@ void setFar(GE_CAMERA& c, float distance)
 void scaleFar(GE_CAMERA& c, float factor)
 {
     const float distance = c.farClip * factor;
-    c.farClip = distance < kMinFar ? kMinFar : distance > kMaxFar ? kMaxFar : distance;
+    c.farClip = distance < kCamerasMinFar ? kCamerasMinFar : distance > kCamerasMaxFar ? kCamerasMaxFar : distance;
     c.flags |= GE_CAMERA_PROJECTION_CHANGED;
 }
 

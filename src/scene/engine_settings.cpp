@@ -6,7 +6,7 @@ namespace {
 
 GE_SETTINGS g_settings;
 
-float clampUnit(float value)
+float engineSettingsClampUnit(float value)
 {
     if (!(value >= 0.0f))
         return 0.0f;
@@ -75,14 +75,14 @@ uint32_t ge_SetFogStart(float start)
 
 uint32_t ge_SetFogEnd(float end)
 {
-    g_settings.fogEnd = clampUnit(end);
+    g_settings.fogEnd = engineSettingsClampUnit(end);
     fogChanged();
     return 1;
 }
 
 uint32_t ge_SetFogRange(float range)
 {
-    g_settings.fogRange = clampUnit(range);
+    g_settings.fogRange = engineSettingsClampUnit(range);
     g_settings.fogRangeFactor = rampFactor(255.0f, g_settings.fogRange);
     return 1;
 }

@@ -27,7 +27,7 @@ struct Emitter {
     bool lit;     // corners lit at run time
 };
 
-GE_POLYGON** listHead(GE_FRAME_STATE& f, uint32_t word, uint32_t index, uint32_t limit)
+GE_POLYGON** frameListHead(GE_FRAME_STATE& f, uint32_t word, uint32_t index, uint32_t limit)
 {
     return &ge_FrameList(&f.frame, word)->heads[index < limit ? index : 0];
 }
@@ -54,15 +54,15 @@ GE_POLYGON** chooseUnclipped(GE_FRAME_STATE& f, const Emitter& e, const GE_TRIAN
             if (!textured)
                 return ge_FrameHead(r, edge ? GE_FRAME_FADED_UNTEXTURED : GE_FRAME_IN_FADED_UNTEXTURED);
             if ((fl & GE_TRIANGLE_TRANSLUCENT) || multi)
-                return listHead(f, GE_FRAME_WORLD_FADED_SORTED, i, GE_WORLD_TEXTURES);
-            return listHead(f, GE_FRAME_WORLD_FADED, i, GE_WORLD_TEXTURES);
+                return frameListHead(f, GE_FRAME_WORLD_FADED_SORTED, i, GE_WORLD_TEXTURES);
+            return frameListHead(f, GE_FRAME_WORLD_FADED, i, GE_WORLD_TEXTURES);
         }
         if (!textured)
             return ge_FrameHead(r, edge ? GE_FRAME_UNTEXTURED : GE_FRAME_IN_UNTEXTURED);
         if (fl & GE_TRIANGLE_OPAQUE)
-            return listHead(f, edge ? GE_FRAME_WORLD : GE_FRAME_IN_WORLD, i, GE_WORLD_TEXTURES);
+            return frameListHead(f, edge ? GE_FRAME_WORLD : GE_FRAME_IN_WORLD, i, GE_WORLD_TEXTURES);
         if ((fl & GE_TRIANGLE_KEYED) && s->transformOption)
-            return listHead(f, edge ? GE_FRAME_WORLD_KEYED : GE_FRAME_IN_WORLD_KEYED, i, GE_WORLD_TEXTURES);
+            return frameListHead(f, edge ? GE_FRAME_WORLD_KEYED : GE_FRAME_IN_WORLD_KEYED, i, GE_WORLD_TEXTURES);
         if ((fl & (GE_TRIANGLE_KEYED | GE_TRIANGLE_TRANSLUCENT)) || multi)
             return &ge_FrameList(r, GE_FRAME_SORTED)->heads[ge_SortedIndex(depth)];
         return nullptr;
@@ -71,11 +71,11 @@ GE_POLYGON** chooseUnclipped(GE_FRAME_STATE& f, const Emitter& e, const GE_TRIAN
     if (!textured)
         return fl & GE_TRIANGLE_OPAQUE ? ge_FrameHead(r, edge ? GE_FRAME_UNTEXTURED : GE_FRAME_IN_UNTEXTURED) : nullptr;
     if (f.fade)
-        return listHead(f, GE_FRAME_OBJECT_FADED, i, GE_OBJECT_TEXTURES);
+        return frameListHead(f, GE_FRAME_OBJECT_FADED, i, GE_OBJECT_TEXTURES);
     if (fl & GE_TRIANGLE_OPAQUE)
-        return listHead(f, edge ? GE_FRAME_OBJECT : GE_FRAME_IN_OBJECT, i, GE_OBJECT_TEXTURES);
+        return frameListHead(f, edge ? GE_FRAME_OBJECT : GE_FRAME_IN_OBJECT, i, GE_OBJECT_TEXTURES);
     if ((fl & GE_TRIANGLE_KEYED) && s->transformOption)
-        return listHead(f, edge ? GE_FRAME_OBJECT_KEYED : GE_FRAME_IN_OBJECT_KEYED, i, GE_OBJECT_TEXTURES);
+        return frameListHead(f, edge ? GE_FRAME_OBJECT_KEYED : GE_FRAME_IN_OBJECT_KEYED, i, GE_OBJECT_TEXTURES);
     if (fl & (GE_TRIANGLE_KEYED | GE_TRIANGLE_TRANSLUCENT))
         return &ge_FrameList(r, GE_FRAME_SORTED)->heads[ge_SortedIndex(depth)];
     return nullptr;
@@ -93,9 +93,9 @@ GE_POLYGON** chooseClipped(GE_FRAME_STATE& f, const Emitter& e, const GE_TRIANGL
     const uint32_t i = t.textureIndex;
     const uint32_t limit = e.movable ? GE_OBJECT_TEXTURES : GE_WORLD_TEXTURES;
     if (fl & GE_TRIANGLE_OPAQUE)
-        return listHead(f, e.movable ? GE_FRAME_OBJECT : GE_FRAME_WORLD, i, limit);
+        return frameListHead(f, e.movable ? GE_FRAME_OBJECT : GE_FRAME_WORLD, i, limit);
     if ((fl & GE_TRIANGLE_KEYED) && s->transformOption)
-        return listHead(f, e.movable ? GE_FRAME_OBJECT_KEYED : GE_FRAME_WORLD_KEYED, i, limit);
+        return frameListHead(f, e.movable ? GE_FRAME_OBJECT_KEYED : GE_FRAME_WORLD_KEYED, i, limit);
     const bool multi = !e.movable && (fl & GE_TRIANGLE_MULTI) && s->detailOptionD;
     if ((fl & (GE_TRIANGLE_KEYED | GE_TRIANGLE_TRANSLUCENT)) || multi)
         return &ge_FrameList(r, GE_FRAME_SORTED)->heads[nearMask ? GE_FRAME_SORTED_HEADS - 1 : ge_SortedIndex(depth)];

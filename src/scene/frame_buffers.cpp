@@ -10,14 +10,14 @@
 
 namespace {
 
-GE_FRAME_STATE g_frame;
+GE_FRAME_STATE g_frameBuffersFrame;
 
 // Capacities of the lists of words 10 to 25 and 33 to 40.
 const uint32_t kEdgeCapacity[8] = {250, 150, GE_FRAME_SORTED_HEADS, 250, 250, 150, 250, 150};
 const uint32_t kInsideCapacity[4] = {250, 150, 250, 150};
 
 template <typename T>
-void release(T*& block)
+void frameBuffersRelease(T*& block)
 {
     if (block)
         mem_Free(block);
@@ -25,9 +25,9 @@ void release(T*& block)
 }
 
 template <typename T>
-uint32_t allocate(T*& block, uint32_t bytes, int32_t alignment)
+uint32_t frameBuffersAllocate(T*& block, uint32_t bytes, int32_t alignment)
 {
-    release(block);
+    frameBuffersRelease(block);
     block = static_cast<T*>(mem_Alloc(nullptr, bytes, alignment));
     return block != nullptr;
 }
@@ -35,7 +35,7 @@ uint32_t allocate(T*& block, uint32_t bytes, int32_t alignment)
 uint32_t listAlloc(GE_FRAME_LIST& list, uint32_t capacity)
 {
     list.capacity = capacity;
-    if (!allocate(list.heads, capacity * uint32_t(sizeof(GE_POLYGON*)), 1))
+    if (!frameBuffersAllocate(list.heads, capacity * uint32_t(sizeof(GE_POLYGON*)), 1))
         return 0;
     std::memset(list.heads, 0, capacity * sizeof(GE_POLYGON*));
     return 1;
@@ -43,15 +43,15 @@ uint32_t listAlloc(GE_FRAME_LIST& list, uint32_t capacity)
 
 void listFree(GE_FRAME_LIST& list)
 {
-    release(list.heads);
+    frameBuffersRelease(list.heads);
     list.capacity = 0;
 }
 
 } // namespace
 
-GE_FRAME_STATE& ge_FrameState() { return g_frame; }
-GE_FRAME* ge_FrameGet() { return &g_frame.frame; }
-uint32_t ge_FramePolygonCount() { return g_frame.polygons ? uint32_t(g_frame.write - g_frame.polygons) : 0; }
+GE_FRAME_STATE& ge_FrameState() { return g_frameBuffersFrame; }
+GE_FRAME* ge_FrameGet() { return &g_frameBuffersFrame.frame; }
+uint32_t ge_FramePolygonCount() { return g_frameBuffersFrame.polygons ? uint32_t(g_frameBuffersFrame.write - g_frameBuffersFrame.polygons) : 0; }
 
 GE_POLYGON** ge_FrameHead(GE_FRAME* frame, uint32_t word)
 {
@@ -73,7 +73,7 @@ GE_FRAME_LIST* ge_FrameList(GE_FRAME* frame, uint32_t word)
 
 uint32_t ge_FrameListsAlloc()
 {
-    GE_FRAME& f = g_frame.frame;
+    GE_FRAME& f = g_frameBuffersFrame.frame;
     std::memset(f.edge, 0, sizeof f.edge);
     for (uint32_t i = 0; i < 8; ++i)
         if (!listAlloc(f.edgeLists[i], kEdgeCapacity[i]))
@@ -87,7 +87,7 @@ uint32_t ge_FrameListsAlloc()
 
 uint32_t ge_FrameListsFree()
 {
-    GE_FRAME& f = g_frame.frame;
+    GE_FRAME& f = g_frameBuffersFrame.frame;
     for (GE_FRAME_LIST& l : f.edgeLists)
         listFree(l);
     for (GE_FRAME_LIST& l : f.insideLists)
@@ -99,29 +99,29 @@ uint32_t ge_FrameListsFree()
 
 uint32_t ge_PolygonBufferAlloc()
 {
-    g_frame.write = g_frame.end = nullptr;
-    if (!allocate(g_frame.polygons, GE_FRAME_MAX_POLYGONS * uint32_t(sizeof(GE_POLYGON)), 32))
+    g_frameBuffersFrame.write = g_frameBuffersFrame.end = nullptr;
+    if (!frameBuffersAllocate(g_frameBuffersFrame.polygons, GE_FRAME_MAX_POLYGONS * uint32_t(sizeof(GE_POLYGON)), 32))
         return 0;
-    g_frame.write = g_frame.polygons;
-    g_frame.end = g_frame.polygons + GE_FRAME_MAX_POLYGONS;
+    g_frameBuffersFrame.write = g_frameBuffersFrame.polygons;
+    g_frameBuffersFrame.end = g_frameBuffersFrame.polygons + GE_FRAME_MAX_POLYGONS;
     return 1;
 }
 
 uint32_t ge_PolygonBufferFree()
 {
-    release(g_frame.polygons);
-    g_frame.write = g_frame.end = nullptr;
+    frameBuffersRelease(g_frameBuffersFrame.polygons);
+    g_frameBuffersFrame.write = g_frameBuffersFrame.end = nullptr;
     return 1;
 }
 
 uint32_t ge_VertexBufferAlloc()
 {
-    return allocate(g_frame.vertices, GE_FRAME_MAX_VERTICES * uint32_t(sizeof(GE_VERTEX)), 32);
+    return frameBuffersAllocate(g_frameBuffersFrame.vertices, GE_FRAME_MAX_VERTICES * uint32_t(sizeof(GE_VERTEX)), 32);
 }
 
 uint32_t ge_VertexBufferFree()
 {
-    release(g_frame.vertices);
+    frameBuffersRelease(g_frameBuffersFrame.vertices);
     return 1;
 }
 
@@ -129,34 +129,34 @@ uint32_t ge_ColourCacheAlloc()
 {
     // The second vertex buffer has no pass that reads it; it is kept with the
     // cache so the engine's memory is what the game always had.
-    const uint32_t colours = allocate(g_frame.colours, GE_FRAME_MAX_VERTICES * 4, 32);
-    const uint32_t second = allocate(g_frame.secondVertices, 32000, 32);
+    const uint32_t colours = frameBuffersAllocate(g_frameBuffersFrame.colours, GE_FRAME_MAX_VERTICES * 4, 32);
+    const uint32_t second = frameBuffersAllocate(g_frameBuffersFrame.secondVertices, 32000, 32);
     return colours && second;
 }
 
 uint32_t ge_ColourCacheFree()
 {
-    release(g_frame.colours);
-    release(g_frame.secondVertices);
+    frameBuffersRelease(g_frameBuffersFrame.colours);
+    frameBuffersRelease(g_frameBuffersFrame.secondVertices);
     return 1;
 }
 
 uint32_t ge_LightListsAlloc()
 {
     const uint32_t bytes = GE_FRAME_MAX_LIGHTS * uint32_t(sizeof(GE_LIGHT*));
-    const uint32_t a = allocate(g_frame.listA, bytes, 1);
-    const uint32_t b = allocate(g_frame.listB, bytes, 1);
-    const uint32_t o = allocate(g_frame.objectLights, bytes, 1);
-    g_frame.countA = g_frame.countB = g_frame.objectLightCount = 0;
+    const uint32_t a = frameBuffersAllocate(g_frameBuffersFrame.listA, bytes, 1);
+    const uint32_t b = frameBuffersAllocate(g_frameBuffersFrame.listB, bytes, 1);
+    const uint32_t o = frameBuffersAllocate(g_frameBuffersFrame.objectLights, bytes, 1);
+    g_frameBuffersFrame.countA = g_frameBuffersFrame.countB = g_frameBuffersFrame.objectLightCount = 0;
     return a && b && o;
 }
 
 uint32_t ge_LightListsFree()
 {
-    release(g_frame.listA);
-    release(g_frame.listB);
-    release(g_frame.objectLights);
-    g_frame.countA = g_frame.countB = g_frame.objectLightCount = 0;
+    frameBuffersRelease(g_frameBuffersFrame.listA);
+    frameBuffersRelease(g_frameBuffersFrame.listB);
+    frameBuffersRelease(g_frameBuffersFrame.objectLights);
+    g_frameBuffersFrame.countA = g_frameBuffersFrame.countB = g_frameBuffersFrame.objectLightCount = 0;
     return 1;
 }
 

@@ -8,29 +8,29 @@
 namespace {
 
 // The frame the last set-up prepared, read by the pass until the next one.
-GE_FRAME* g_frame = nullptr;
+GE_FRAME* g_frameDrawHooksFrame = nullptr;
 
 uint32_t frameSetup()
 {
-    g_frame = ge_FramePrepare();
-    return g_frame ? 1 : 0;
+    g_frameDrawHooksFrame = ge_FramePrepare();
+    return g_frameDrawHooksFrame ? 1 : 0;
 }
 
-const GE_POLYGON* listHead(uint32_t slot)
+const GE_POLYGON* frameDrawHooksListHead(uint32_t slot)
 {
-    GE_POLYGON** h = g_frame ? ge_FrameHead(g_frame, slot + 1) : nullptr;
+    GE_POLYGON** h = g_frameDrawHooksFrame ? ge_FrameHead(g_frameDrawHooksFrame, slot + 1) : nullptr;
     return h ? *h : nullptr;
 }
 
 uint32_t groupCount(uint32_t slot)
 {
-    const GE_FRAME_LIST* l = g_frame ? ge_FrameList(g_frame, slot + 1) : nullptr;
+    const GE_FRAME_LIST* l = g_frameDrawHooksFrame ? ge_FrameList(g_frameDrawHooksFrame, slot + 1) : nullptr;
     return l && l->heads ? l->capacity : 0;
 }
 
 const GE_POLYGON* groupHead(uint32_t slot, uint32_t index)
 {
-    const GE_FRAME_LIST* l = g_frame ? ge_FrameList(g_frame, slot + 1) : nullptr;
+    const GE_FRAME_LIST* l = g_frameDrawHooksFrame ? ge_FrameList(g_frameDrawHooksFrame, slot + 1) : nullptr;
     return l && l->heads && index < l->capacity ? l->heads[index] : nullptr;
 }
 
@@ -67,7 +67,7 @@ GD_SCENE_HOOKS ge_FrameDrawHooks()
 {
     GD_SCENE_HOOKS h;
     h.frameSetup = frameSetup;
-    h.listHead = listHead;
+    h.listHead = frameDrawHooksListHead;
     h.groupCount = groupCount;
     h.groupHead = groupHead;
     h.read = read;

@@ -55,7 +55,7 @@ struct Failure {
     const char* reason = nullptr;
 };
 
-bool refuse(Failure& f, const char* reason)
+bool imagesRefuse(Failure& f, const char* reason)
 {
     f.reason = reason;
     return false;
@@ -91,10 +91,10 @@ bool readNames(ByteReader& r, uint32_t count, uint32_t offset, uint32_t size, ch
     if (!size)
         return true;
     if (!inside(offset, size, r.size()))
-        return refuse(f, "texture names outside the image");
+        return imagesRefuse(f, "texture names outside the image");
     const uint8_t* block = r.data() + offset;
     if (count > namesIn(block, size))
-        return refuse(f, "fewer texture names than counted");
+        return imagesRefuse(f, "fewer texture names than counted");
     *names = ge_AllocArray<char>(size);
     if (!*names)
         return outOfMemory(f, allocMessage);
@@ -109,7 +109,7 @@ bool readPoints(ByteReader& r, uint32_t offset, uint32_t count, uint64_t bytes, 
                 const char* allocMessage, const char* what)
 {
     if (!inside(offset, bytes, r.size()))
-        return refuse(f, what);
+        return imagesRefuse(f, what);
     *out = ge_AllocArray<GE_VECTOR>(bytes / 12 + 1);
     if (!*out)
         return outOfMemory(f, allocMessage);
@@ -120,7 +120,7 @@ bool readPoints(ByteReader& r, uint32_t offset, uint32_t count, uint64_t bytes, 
         v.y = r.f32le();
         v.z = r.f32le();
     }
-    return r.ok() || refuse(f, what);
+    return r.ok() || imagesRefuse(f, what);
 }
 
 // A world object's vertices or normals: none when their byte size is 0,
@@ -131,7 +131,7 @@ bool worldPoints(ByteReader& r, uint32_t count, uint32_t offset, uint32_t bytes,
     if (!bytes)
         return true;
     if (count > GE_IMAGE_MAX_VERTICES || uint64_t(count) * 12 > bytes)
-        return refuse(f, tooMany);
+        return imagesRefuse(f, tooMany);
     if (!readPoints(r, offset, count, bytes, out, f, allocMessage, outside))
         return false;
     *outCount = count;
@@ -166,7 +166,7 @@ bool readPolygons(ByteReader& r, uint32_t count, uint32_t offset, uint32_t nameC
         return true;
     // Every record is at least 56 bytes apart and the last must hold 108.
     if (!inside(offset, uint64_t(count - 1) * GE_IMAGE_POLYGON_BASE + GE_IMAGE_POLYGON_READ, r.size()))
-        return refuse(f, "polygons outside the image");
+        return imagesRefuse(f, "polygons outside the image");
     level.planes = ge_AllocArray<GE_PLANE>(uint64_t(count) + 1);
     if (!level.planes)
         return outOfMemory(f, texts.planes);
@@ -177,7 +177,7 @@ bool readPolygons(ByteReader& r, uint32_t count, uint32_t offset, uint32_t nameC
     uint64_t at = offset;
     for (uint32_t i = 0; i < count; ++i) {
         if (!inside(at, GE_IMAGE_POLYGON_READ, r.size()))
-            return refuse(f, "a polygon record outside the image");
+            return imagesRefuse(f, "a polygon record outside the image");
         r.seek(size_t(at) + 4);
         GE_PLANE& plane = level.planes[i];
         plane.a = r.f32le();
@@ -203,18 +203,18 @@ bool readPolygons(ByteReader& r, uint32_t count, uint32_t offset, uint32_t nameC
             uv.v = r.f32le();
         }
         if (!r.ok())
-            return refuse(f, "a polygon record outside the image");
+            return imagesRefuse(f, "a polygon record outside the image");
         for (int k = 0; k < 3; ++k) {
             if (vertex[k] >= level.vertexCount)
-                return refuse(f, "a vertex index beyond the vertices");
+                return imagesRefuse(f, "a vertex index beyond the vertices");
             if (normal[k] >= level.normalCount)
-                return refuse(f, "a normal index beyond the normals");
+                return imagesRefuse(f, "a normal index beyond the normals");
             t.vertex[k] = uint16_t(vertex[k]);
             t.normal[k] = uint16_t(normal[k]);
         }
         // An index equal to the count names no texture (the spare entry).
         if (name > nameCount)
-            return refuse(f, "a texture-name index beyond the names");
+            return imagesRefuse(f, "a texture-name index beyond the names");
         t.plane = i;
         t.textureName = uint16_t(name);
         if (kind == Kind::Object) {
@@ -251,9 +251,9 @@ bool buildObjectLevel(ByteReader& r, GE_OBJECT_DATA* level, Failure& f)
     const uint32_t nameOffset = r.u32le();
     const uint32_t nameSize = r.u32le();
     if (!r.ok())
-        return refuse(f, "a short header");
+        return imagesRefuse(f, "a short header");
     if (vertices > GE_IMAGE_MAX_VERTICES || normals > GE_IMAGE_MAX_VERTICES)
-        return refuse(f, "more than 2000 vertices or normals");
+        return imagesRefuse(f, "more than 2000 vertices or normals");
     if (!readPoints(r, vertexOffset, vertices, uint64_t(vertices) * 12, &level->vertices, f, kObjectTexts.vertices,
                     "vertices outside the image"))
         return false;
@@ -275,7 +275,7 @@ bool readSprites(ByteReader& r, uint32_t count, uint32_t offset, uint32_t nameCo
     if (!count)
         return true;
     if (!inside(offset, uint64_t(count) * GE_IMAGE_SPRITE, r.size()))
-        return refuse(f, "sprites outside the image");
+        return imagesRefuse(f, "sprites outside the image");
     float factor[3];
     const float light[3] = {world.lightColour.r, world.lightColour.g, world.lightColour.b};
     const float ambient[3] = {world.ambient.r, world.ambient.g, world.ambient.b};
@@ -300,7 +300,7 @@ bool readSprites(ByteReader& r, uint32_t count, uint32_t offset, uint32_t nameCo
         s.textureName = r.u32le();
         r.skip(4);
         if (s.textureName > nameCount)
-            return refuse(f, "a sprite's texture-name index beyond the names");
+            return imagesRefuse(f, "a sprite's texture-name index beyond the names");
         for (int k = 0; k < 3; ++k) {
             const uint32_t shift = 8 * uint32_t(k);
             const uint32_t byte = uint32_t(float((colour >> shift) & 0xFF) * factor[k]);
@@ -309,7 +309,7 @@ bool readSprites(ByteReader& r, uint32_t count, uint32_t offset, uint32_t nameCo
         s.colour = colour;
         s.next = i + 1 < count ? &level.sprites[i + 1] : nullptr;
     }
-    return r.ok() || refuse(f, "sprites outside the image");
+    return r.ok() || imagesRefuse(f, "sprites outside the image");
 }
 
 bool buildWorldObject(ByteReader& r, uint64_t at, GE_GRID& grid, const GE_WORLD& world, Failure& f)
@@ -335,9 +335,9 @@ bool buildWorldObject(ByteReader& r, uint64_t at, GE_GRID& grid, const GE_WORLD&
     const uint32_t spriteOffset = r.u32le();
     const uint32_t spritesPresent = r.u32le();
     if (!r.ok())
-        return refuse(f, "an object record outside the image");
+        return imagesRefuse(f, "an object record outside the image");
     if (column >= grid.cellsAcross || row >= grid.cellsDown)
-        return refuse(f, "an object outside the grid");
+        return imagesRefuse(f, "an object outside the grid");
     auto* object = ge_AllocArray<GE_OBJECT>(1);
     if (!object)
         return outOfMemory(f, "ge_WorldLoad: Couldn't allocate mem for struct GE_OBJECT.");
@@ -381,19 +381,19 @@ bool buildGrid(ByteReader& r, GE_WORLD& world, GE_GRID** out, Failure& f)
     const uint32_t nameOffset = r.u32le();
     const uint32_t nameSize = r.u32le();
     if (!r.ok())
-        return refuse(f, "a short header");
+        return imagesRefuse(f, "a short header");
     if (!gridPresent)
-        return refuse(f, "no grid");
+        return imagesRefuse(f, "no grid");
     if (!inside(gridOffset, GE_IMAGE_GRID_HEADER, r.size()))
-        return refuse(f, "the grid header outside the image");
+        return imagesRefuse(f, "the grid header outside the image");
     if (!inside(objectOffset, uint64_t(objects) * GE_IMAGE_WORLD_OBJECT, r.size()))
-        return refuse(f, "object records outside the image");
+        return imagesRefuse(f, "object records outside the image");
     r.seek(gridOffset);
     const uint32_t across = r.u32le();
     const uint32_t down = r.u32le();
     const uint64_t cells = uint64_t(across) * down;
     if (!cells || cells > GE_IMAGE_MAX_CELLS)
-        return refuse(f, "a grid of no cells or too many");
+        return imagesRefuse(f, "a grid of no cells or too many");
     auto* grid = ge_AllocArray<GE_GRID>(1);
     if (!grid)
         return outOfMemory(f, "ge_WorldLoad: Couldn't allocate mem for struct GE_GRID.");
@@ -495,7 +495,7 @@ uint32_t ge_ObjectBuild(GE_OBJECT* object, const void* image, uint32_t size)
         return 0;
     }
     if (size < GE_IMAGE_OBJECT_HEADER) {
-        refuse(f, "a short header");
+        imagesRefuse(f, "a short header");
     } else if (buildObjectLevel(r, level, f)) {
         r.seek(12);
         GE_VECTOR centre;

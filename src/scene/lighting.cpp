@@ -21,7 +21,7 @@ inline float clamp255(float c)
     return c > 255.0f ? 255.0f : c;
 }
 
-inline float clampUnit(float c)
+inline float lightingClampUnit(float c)
 {
     if (!(c > 0.0f))
         return 0.0f;
@@ -96,9 +96,9 @@ void ge_TriangleLight(uint32_t flags, const GE_TRIANGLE* triangle, const GE_RGB&
                 c.b += s * f.lightColour.b;
             }
             if (f.tint) {
-                c.r = clampUnit(c.r) * f.tintColour.r;
-                c.g = clampUnit(c.g) * f.tintColour.g;
-                c.b = clampUnit(c.b) * f.tintColour.b;
+                c.r = lightingClampUnit(c.r) * f.tintColour.r;
+                c.g = lightingClampUnit(c.g) * f.tintColour.g;
+                c.b = lightingClampUnit(c.b) * f.tintColour.b;
             }
             for (uint32_t i = 0; i < f.objectLightCount; ++i) {
                 const GE_LIGHT* light = f.objectLights[i];

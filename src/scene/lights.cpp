@@ -10,7 +10,7 @@
 namespace {
 
 template <typename Change>
-uint32_t change(uint32_t handle, Change f)
+uint32_t lightsChange(uint32_t handle, Change f)
 {
     return ge_ChangeRecord(ge_LightRecord(handle), f);
 }
@@ -118,22 +118,22 @@ uint32_t ge_LightDeleteAll() { return ge_DeleteEvery(GE_KIND_LIGHT, ge_LightDele
 
 uint32_t ge_LightOn(uint32_t handle)
 {
-    return change(handle, [](GE_LIGHT& l) { l.flags |= GE_LIGHT_ON; });
+    return lightsChange(handle, [](GE_LIGHT& l) { l.flags |= GE_LIGHT_ON; });
 }
 
 uint32_t ge_LightOff(uint32_t handle)
 {
-    return change(handle, [](GE_LIGHT& l) { l.flags &= ~uint32_t(GE_LIGHT_ON); });
+    return lightsChange(handle, [](GE_LIGHT& l) { l.flags &= ~uint32_t(GE_LIGHT_ON); });
 }
 
 uint32_t ge_LightSetColour(uint32_t handle, float red, float green, float blue)
 {
-    return change(handle, [=](GE_LIGHT& l) { l.colour = {red, green, blue}; });
+    return lightsChange(handle, [=](GE_LIGHT& l) { l.colour = {red, green, blue}; });
 }
 
 uint32_t ge_LightSetRange(uint32_t handle, float range)
 {
-    return change(handle, [=](GE_LIGHT& l) {
+    return lightsChange(handle, [=](GE_LIGHT& l) {
         l.range = range < 0.0f ? 0.0f : range;
         l.flags |= GE_LIGHT_CHANGED;
     });
@@ -141,7 +141,7 @@ uint32_t ge_LightSetRange(uint32_t handle, float range)
 
 uint32_t ge_LightSetValue(uint32_t handle, uint32_t value)
 {
-    return change(handle, [=](GE_LIGHT& l) {
+    return lightsChange(handle, [=](GE_LIGHT& l) {
         l.value = value;
         l.flags |= GE_LIGHT_CHANGED;
     });
@@ -149,7 +149,7 @@ uint32_t ge_LightSetValue(uint32_t handle, uint32_t value)
 
 uint32_t ge_LightSetDirection(uint32_t handle, float x, float y, float z)
 {
-    return change(handle, [=](GE_LIGHT& l) {
+    return lightsChange(handle, [=](GE_LIGHT& l) {
         l.direction = vec_Normalised({x, y, z});
         l.flags |= GE_LIGHT_CHANGED;
     });

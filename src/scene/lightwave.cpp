@@ -19,7 +19,7 @@ constexpr uint32_t fourCC(const char (&id)[5])
            uint32_t(uint8_t(id[3]));
 }
 
-void* allocate(size_t size)
+void* lightwaveAllocate(size_t size)
 {
     if (size == 0 || size > UINT32_MAX)
         return nullptr;
@@ -224,7 +224,7 @@ uint32_t lw_ObjectParse(LW_OBJECT* object, const uint8_t* buffer, uint32_t size)
             object->points = nullptr;
             object->pointCount = uint32_t(chunk.size() / 12);
             if (object->pointCount) {
-                object->points = static_cast<float*>(allocate(size_t(object->pointCount) * 12));
+                object->points = static_cast<float*>(lightwaveAllocate(size_t(object->pointCount) * 12));
                 if (!object->points) {
                     outOfMemory = true;
                     break;
@@ -248,7 +248,7 @@ uint32_t lw_ObjectParse(LW_OBJECT* object, const uint8_t* buffer, uint32_t size)
                     break;
                 if (corners != 3 && corners != 4)
                     continue;
-                auto* item = static_cast<LW_POLYGON*>(allocate(sizeof polygon));
+                auto* item = static_cast<LW_POLYGON*>(lightwaveAllocate(sizeof polygon));
                 if (!item || !lw_ListAppend(&polygons, item)) {
                     mem_Free(item);
                     outOfMemory = true;
@@ -260,7 +260,7 @@ uint32_t lw_ObjectParse(LW_OBJECT* object, const uint8_t* buffer, uint32_t size)
             namesAt = start;
             namesSize = end - start;
         } else if (id == fourCC("SURF")) {
-            auto* item = static_cast<LW_SURFACE*>(allocate(sizeof(LW_SURFACE)));
+            auto* item = static_cast<LW_SURFACE*>(lightwaveAllocate(sizeof(LW_SURFACE)));
             if (!item || !lw_ListAppend(&surfaces, item)) {
                 mem_Free(item);
                 outOfMemory = true;
@@ -289,8 +289,8 @@ uint32_t lw_ObjectParse(LW_OBJECT* object, const uint8_t* buffer, uint32_t size)
     }
     object->polygonCount = polygons.count;
     object->surfaceCount = surfaceCount;
-    object->polygons = static_cast<LW_POLYGON*>(allocate(size_t(polygons.count) * sizeof(LW_POLYGON)));
-    object->surfaces = static_cast<LW_SURFACE*>(allocate(size_t(surfaceCount) * sizeof(LW_SURFACE)));
+    object->polygons = static_cast<LW_POLYGON*>(lightwaveAllocate(size_t(polygons.count) * sizeof(LW_POLYGON)));
+    object->surfaces = static_cast<LW_SURFACE*>(lightwaveAllocate(size_t(surfaceCount) * sizeof(LW_SURFACE)));
     if ((polygons.count && !object->polygons) || (surfaceCount && !object->surfaces)) {
         freeCollected(&polygons, &surfaces);
         lw_ObjectFree(object);
@@ -347,7 +347,7 @@ uint32_t lw_ObjectLoad(LW_OBJECT* object, const char* name)
     if (!ok)
         return 0;
     if (object->surfaceCount == 0) {
-        object->surfaces = static_cast<LW_SURFACE*>(allocate(sizeof(LW_SURFACE)));
+        object->surfaces = static_cast<LW_SURFACE*>(lightwaveAllocate(sizeof(LW_SURFACE)));
         if (!object->surfaces) {
             lw_ObjectFree(object);
             return 0;
@@ -510,7 +510,7 @@ uint32_t lw_SceneParse(LW_SCENE* scene, const char* text, size_t size, LwObjectC
         if (std::strcmp(word, "LoadObject") == 0) {
             char name[LW_NAME_SIZE];
             in.word(name, sizeof name);
-            auto* object = static_cast<LW_OBJECT*>(allocate(sizeof(LW_OBJECT)));
+            auto* object = static_cast<LW_OBJECT*>(lightwaveAllocate(sizeof(LW_OBJECT)));
             if (!object || !lw_ObjectLoad(object, name)) {
                 console("lw_SceneLoad-> Can't load object: %s\n", name);
                 mem_Free(object);
@@ -525,7 +525,7 @@ uint32_t lw_SceneParse(LW_SCENE* scene, const char* text, size_t size, LwObjectC
         } else if (std::strcmp(word, "AddLight") == 0) {
             LW_LIGHT light;
             if (readLight(in, &light)) {
-                auto* item = static_cast<LW_LIGHT*>(allocate(sizeof light));
+                auto* item = static_cast<LW_LIGHT*>(lightwaveAllocate(sizeof light));
                 if (!item || !lw_ListAppend(&lights, item)) {
                     mem_Free(item);
                     failed = true;
@@ -544,8 +544,8 @@ uint32_t lw_SceneParse(LW_SCENE* scene, const char* text, size_t size, LwObjectC
         }
     }
     if (!failed) {
-        scene->objects = static_cast<LW_OBJECT*>(allocate(size_t(objects.count) * sizeof(LW_OBJECT)));
-        scene->lights = static_cast<LW_LIGHT*>(allocate(size_t(lights.count) * sizeof(LW_LIGHT)));
+        scene->objects = static_cast<LW_OBJECT*>(lightwaveAllocate(size_t(objects.count) * sizeof(LW_OBJECT)));
+        scene->lights = static_cast<LW_LIGHT*>(lightwaveAllocate(size_t(lights.count) * sizeof(LW_LIGHT)));
         failed = (objects.count && !scene->objects) || (lights.count && !scene->lights);
     }
     if (failed) {

@@ -15,11 +15,11 @@ using lw_detail::console;
 
 namespace {
 
-struct State {
+struct LightwaveMotionState {
     uint32_t linear; // the global straight-interpolation switch
     size_t textSize; // of the text being read: no key table may outgrow it
 };
-State s_state;
+LightwaveMotionState s_lightwaveMotion;
 
 // A key table larger than this is refused even without a text to measure.
 constexpr uint64_t kMaxKeyFloats = uint64_t(1) << 24;
@@ -32,7 +32,7 @@ uint32_t parseLine(void* user, uint32_t, int32_t tokenCount, char** tokens)
 }
 
 // Evaluates the first `channels` channels into out.
-void evaluate(LW_MOTION* m, float* out, float t, uint32_t channels)
+void lightwaveMotionEvaluate(LW_MOTION* m, float* out, float t, uint32_t channels)
 {
     const uint32_t count = m->keyCount;
     if (count == 0) {
@@ -66,7 +66,7 @@ void evaluate(LW_MOTION* m, float* out, float t, uint32_t channels)
     const float* kn = uint32_t(i) + 2 < count ? key(m, uint32_t(i) + 2) : k1;
     const float span = k1[0] - k0[0];
     const float u = span == 0.0f ? 0.0f : (t - k0[0]) / span;
-    if (k1[1] != 0.0f || s_state.linear) {
+    if (k1[1] != 0.0f || s_lightwaveMotion.linear) {
         for (uint32_t c = 0; c < channels; ++c) {
             const float p0 = k0[LW_MOTION_KEY_HEAD + c], p1 = k1[LW_MOTION_KEY_HEAD + c];
             out[c] = p0 + (p1 - p0) * u;
@@ -97,7 +97,7 @@ void evaluate(LW_MOTION* m, float* out, float t, uint32_t channels)
 void position(LW_MOTION* m, float* out, float t)
 {
     out[0] = out[1] = out[2] = 0.0f;
-    evaluate(m, out, t, m->channelCount < 3 ? m->channelCount : 3);
+    lightwaveMotionEvaluate(m, out, t, m->channelCount < 3 ? m->channelCount : 3);
 }
 
 float squaredDistance(const LW_MOTION* m, uint32_t k, const float* point)
@@ -156,7 +156,7 @@ uint32_t lw_MotionParseLine(LW_MOTION* m, int32_t tokenCount, char** tokens)
         // Every key takes at least one character and a separator per number:
         // a count the text cannot hold is no motion.
         const uint64_t floats = uint64_t(LW_MOTION_KEY_HEAD + m->channelCount) * uint64_t(keys > 0 ? keys : 0);
-        const uint64_t limit = s_state.textSize ? s_state.textSize : kMaxKeyFloats;
+        const uint64_t limit = s_lightwaveMotion.textSize ? s_lightwaveMotion.textSize : kMaxKeyFloats;
         if (keys <= 0 || floats > limit || floats > kMaxKeyFloats) {
             LOG_ERROR("Illegal number of controlpoints in Lighwave motion file");
             return PARSE_CALLBACK_ERROR;
@@ -204,10 +204,10 @@ LW_MOTION* lw_MotionParse(const char* text, size_t size, uint32_t userValue, flo
     *m = {};
     // The text reader marks the tokens in place: it works on a copy.
     std::vector<char> copy(text, text + size);
-    s_state.textSize = size;
+    s_lightwaveMotion.textSize = size;
     const uint32_t result =
         size > INT32_MAX ? uint32_t(PARSE_FAILED) : parse_SplitLine(copy.data(), int32_t(size), parseLine, m);
-    s_state.textSize = 0;
+    s_lightwaveMotion.textSize = 0;
     if (result != PARSE_DONE || !m->keyCount) {
         if (result == PARSE_DONE)
             LOG_ERROR("Illegal number of controlpoints in Lighwave motion file");
@@ -321,14 +321,14 @@ int32_t lw_MotionFindKey(const LW_MOTION* motion, float time)
 
 uint32_t lw_MotionSetLinear(uint32_t on)
 {
-    const uint32_t previous = s_state.linear;
-    s_state.linear = on;
+    const uint32_t previous = s_lightwaveMotion.linear;
+    s_lightwaveMotion.linear = on;
     return previous;
 }
 
 void lw_MotionEvaluate(LW_MOTION* motion, float* out, float time)
 {
-    evaluate(motion, out, time, motion->channelCount);
+    lightwaveMotionEvaluate(motion, out, time, motion->channelCount);
     for (uint32_t c = 0; c < motion->channelCount && c < LW_MOTION_VALUES; ++c)
         motion->values[c] = out[c];
 }

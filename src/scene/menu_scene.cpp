@@ -13,15 +13,15 @@ struct MenuSceneState {
     float frameSeconds = 0; // s of scene time a frame
 };
 
-MenuSceneState state;
+MenuSceneState g_menuScene;
 
 // Moves the scene on and puts every bound object where its motion is now.
 void step()
 {
-    SCENE* s = state.scene;
+    SCENE* s = g_menuScene.scene;
     if (!s)
         return;
-    scene_SetTime(s, scene_GetTime(s) + state.frameSeconds);
+    scene_SetTime(s, scene_GetTime(s) + g_menuScene.frameSeconds);
     gfx_SceneMoveObjects(s);
 }
 
@@ -29,11 +29,11 @@ void step()
 
 void menu_SceneSetAnimation(SCENE* scene, float frameSeconds)
 {
-    state.scene = scene;
-    state.frameSeconds = frameSeconds;
+    g_menuScene.scene = scene;
+    g_menuScene.frameSeconds = frameSeconds;
 }
 
-void menu_SceneExit() { state = MenuSceneState{}; }
+void menu_SceneExit() { g_menuScene = MenuSceneState{}; }
 
 int menu_SceneDrawPass()
 {

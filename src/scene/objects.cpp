@@ -14,7 +14,7 @@
 
 namespace {
 
-constexpr float kPi = 3.14159265358979f;
+constexpr float kObjectsPi = 3.14159265358979f;
 constexpr uint32_t kCornerBytes = 24; // three (u, v) pairs of f32 a triangle
 constexpr uint32_t kMagenta = 0xFF00FF;
 constexpr uint32_t kGreyKeep = ~0x9B9B9Bu; // magenta becomes grey 0x646464
@@ -85,7 +85,7 @@ void forgetAsExtra(const GE_OBJECT* object)
 }
 
 // Frees an object record that no list holds any more.
-void release(GE_OBJECT* object)
+void objectsRelease(GE_OBJECT* object)
 {
     ge_ObjectFreeLevels(object);
     forgetAsExtra(object);
@@ -115,14 +115,14 @@ bool objectAndWorld(uint32_t first, uint32_t second, GE_OBJECT** object, GE_WORL
 }
 
 template <typename Change>
-uint32_t change(uint32_t handle, Change f)
+uint32_t objectsChange(uint32_t handle, Change f)
 {
     return ge_ChangeRecord(ge_ObjectRecord(handle), f);
 }
 
 uint32_t setBits(uint32_t handle, uint32_t GE_OBJECT::*field, uint32_t bits, bool on)
 {
-    return change(handle, [=](GE_OBJECT& o) { o.*field = on ? o.*field | bits : o.*field & ~bits; });
+    return objectsChange(handle, [=](GE_OBJECT& o) { o.*field = on ? o.*field | bits : o.*field & ~bits; });
 }
 
 // The state bits asked for that are set; 0 for an invalid handle.
@@ -152,7 +152,7 @@ float wrapOnce(float value)
 float wrapU(const GE_VECTOR& v)
 {
     const GE_VECTOR p = vec_Normalised({2.1f * v.x, 0.5f * v.y, v.z + 0.5f});
-    const float t = std::acos(p.z) / (2.0f * kPi);
+    const float t = std::acos(p.z) / (2.0f * kObjectsPi);
     return p.x < 0 ? t : 1.0f - t;
 }
 
@@ -300,7 +300,7 @@ uint32_t ge_ObjectDelete(uint32_t& handle)
     detach(object);
     while (GE_OBJECT* child = object->firstChild) {
         object->firstChild = child->next;
-        release(child);
+        objectsRelease(child);
     }
     if (object->cell) {
         GE_SEGMENT* cell = object->cell;
@@ -308,7 +308,7 @@ uint32_t ge_ObjectDelete(uint32_t& handle)
     } else if (GE_WORLD* world = ge_WorldHolding(object)) {
         unlinkFrom(&world->objects, object);
     }
-    release(object);
+    objectsRelease(object);
     handle = 0;
     return 1;
 }
@@ -512,7 +512,7 @@ uint32_t ge_ObjectAttach(GE_OBJECT* parent, GE_OBJECT* child)
 
 uint32_t ge_ObjectDetach(uint32_t handle)
 {
-    return change(handle, [](GE_OBJECT& o) { detach(&o); });
+    return objectsChange(handle, [](GE_OBJECT& o) { detach(&o); });
 }
 
 uint32_t ge_ObjectGetParent(uint32_t* out, uint32_t handle)
@@ -603,17 +603,17 @@ uint32_t ge_ObjectSetLevel(uint32_t handle, uint32_t level)
 {
     if (level > GE_OBJECT_MAX_LEVEL)
         return 0;
-    return change(handle, [=](GE_OBJECT& o) { o.level = level; });
+    return objectsChange(handle, [=](GE_OBJECT& o) { o.level = level; });
 }
 
 uint32_t ge_ObjectSetLevelFlag(uint32_t handle, uint32_t flag)
 {
-    return change(handle, [=](GE_OBJECT& o) { o.levelFlag = flag; });
+    return objectsChange(handle, [=](GE_OBJECT& o) { o.levelFlag = flag; });
 }
 
 void ge_ObjectSetOwnerIndex(uint32_t handle, uint32_t index)
 {
-    change(handle, [=](GE_OBJECT& o) {
+    objectsChange(handle, [=](GE_OBJECT& o) {
         o.owned = 1;
         o.ownerIndex = index;
     });
@@ -621,69 +621,69 @@ void ge_ObjectSetOwnerIndex(uint32_t handle, uint32_t index)
 
 uint32_t ge_ObjectSetParamPositive(uint32_t handle, float value)
 {
-    return change(handle, [=](GE_OBJECT& o) { o.paramPositive = value >= 0 ? value : 0.0f; });
+    return objectsChange(handle, [=](GE_OBJECT& o) { o.paramPositive = value >= 0 ? value : 0.0f; });
 }
 
 uint32_t ge_ObjectSetParamUnit(uint32_t handle, float value)
 {
-    return change(handle, [=](GE_OBJECT& o) { o.paramUnit = clamp(value, 0.0f, 1.0f); });
+    return objectsChange(handle, [=](GE_OBJECT& o) { o.paramUnit = clamp(value, 0.0f, 1.0f); });
 }
 
 uint32_t ge_ObjectSetColour(uint32_t handle, float red, float green, float blue)
 {
-    return change(handle, [=](GE_OBJECT& o) {
+    return objectsChange(handle, [=](GE_OBJECT& o) {
         o.colour = {clamp(red, 0.0f, 255.0f), clamp(green, 0.0f, 255.0f), clamp(blue, 0.0f, 255.0f)};
     });
 }
 
 uint32_t ge_ObjectSetUserPointer(uint32_t handle, void* pointer)
 {
-    return change(handle, [=](GE_OBJECT& o) { o.userPointer = pointer; });
+    return objectsChange(handle, [=](GE_OBJECT& o) { o.userPointer = pointer; });
 }
 
 uint32_t ge_ObjectSetExtraTexture0(uint32_t handle, uint32_t texture)
 {
-    return change(handle, [=](GE_OBJECT& o) { o.extraTexture[0] = texture; });
+    return objectsChange(handle, [=](GE_OBJECT& o) { o.extraTexture[0] = texture; });
 }
 
 uint32_t ge_ObjectSetExtraTexture1(uint32_t handle, uint32_t texture)
 {
-    return change(handle, [=](GE_OBJECT& o) { o.extraTexture[1] = texture; });
+    return objectsChange(handle, [=](GE_OBJECT& o) { o.extraTexture[1] = texture; });
 }
 
 uint32_t ge_ObjectSetExtraTexture2(uint32_t handle, uint32_t texture)
 {
-    return change(handle, [=](GE_OBJECT& o) { o.extraTexture[2] = texture; });
+    return objectsChange(handle, [=](GE_OBJECT& o) { o.extraTexture[2] = texture; });
 }
 
 uint32_t ge_ObjectSetExtraTexture3(uint32_t handle, uint32_t texture)
 {
-    return change(handle, [=](GE_OBJECT& o) { o.extraTexture[3] = texture; });
+    return objectsChange(handle, [=](GE_OBJECT& o) { o.extraTexture[3] = texture; });
 }
 
 uint32_t ge_ObjectSetExtraTexture4(uint32_t handle, uint32_t texture)
 {
-    return change(handle, [=](GE_OBJECT& o) { o.extraTexture[4] = texture; });
+    return objectsChange(handle, [=](GE_OBJECT& o) { o.extraTexture[4] = texture; });
 }
 
 uint32_t ge_ObjectSetTextureU(uint32_t handle, float u)
 {
-    return change(handle, [=](GE_OBJECT& o) { o.textureU = wrapOnce(u); });
+    return objectsChange(handle, [=](GE_OBJECT& o) { o.textureU = wrapOnce(u); });
 }
 
 uint32_t ge_ObjectSetTextureV(uint32_t handle, float v)
 {
-    return change(handle, [=](GE_OBJECT& o) { o.textureV = wrapOnce(v); });
+    return objectsChange(handle, [=](GE_OBJECT& o) { o.textureV = wrapOnce(v); });
 }
 
 uint32_t ge_ObjectScrollTextureU(uint32_t handle, float delta)
 {
-    return change(handle, [=](GE_OBJECT& o) { o.textureU = wrapOnce(o.textureU + delta); });
+    return objectsChange(handle, [=](GE_OBJECT& o) { o.textureU = wrapOnce(o.textureU + delta); });
 }
 
 uint32_t ge_ObjectScrollTextureV(uint32_t handle, float delta)
 {
-    return change(handle, [=](GE_OBJECT& o) { o.textureV = wrapOnce(o.textureV + delta); });
+    return objectsChange(handle, [=](GE_OBJECT& o) { o.textureV = wrapOnce(o.textureV + delta); });
 }
 
 GE_TRANSFORM_BASE(Object, GE_HANDLE_WITH, GE_HANDLE_ALONE, ge_ObjectRecord(handle))

@@ -13,7 +13,7 @@
 
 namespace {
 
-constexpr float kPi = 3.14159265358979f;
+constexpr float kPackageIndexSamplePi = 3.14159265358979f;
 
 uint32_t noise(uint32_t x, uint32_t y, uint32_t seed)
 {
@@ -93,7 +93,7 @@ std::vector<uint8_t> horizonPicture()
 {
     constexpr uint32_t kClearBottom = 4; // rows; enough for the first two mip levels
     return picture(IMAGE_FORMAT_ABGR32, 256, 64, [](uint32_t x, uint32_t y) {
-        const float a = (float(x) + 0.5f) * 2.0f * kPi / 256.0f;
+        const float a = (float(x) + 0.5f) * 2.0f * kPackageIndexSamplePi / 256.0f;
         const float top = 64.0f - (42.0f + 5.0f * std::sin(3.0f * a) + 3.0f * std::sin(7.0f * a + 1.0f));
         const float cover = std::fmin(1.0f, float(y) + 1.0f - top);
         if (!(cover > 0.0f) || y >= 64 - kClearBottom)
@@ -260,13 +260,13 @@ std::vector<RoadPoint> roadLine()
     for (int i = 0; i <= straight; ++i)
         line.push_back({{40, 0, -60 + 120.0f * float(i) / straight}, {1, 0, 0}});
     for (int i = 1; i <= arc; ++i) {
-        const float a = kPi * float(i) / arc;
+        const float a = kPackageIndexSamplePi * float(i) / arc;
         line.push_back({{40 * std::cos(a), 0, 60 + 40 * std::sin(a)}, {std::cos(a), 0, std::sin(a)}});
     }
     for (int i = 1; i <= straight; ++i)
         line.push_back({{-40, 0, 60 - 120.0f * float(i) / straight}, {-1, 0, 0}});
     for (int i = 1; i <= arc; ++i) {
-        const float a = kPi + kPi * float(i) / arc;
+        const float a = kPackageIndexSamplePi + kPackageIndexSamplePi * float(i) / arc;
         line.push_back({{40 * std::cos(a), 0, -60 + 40 * std::sin(a)}, {std::cos(a), 0, std::sin(a)}});
     }
     return line;
@@ -359,7 +359,7 @@ ObjectImage carBody(uint32_t rings, uint32_t around)
         const float roof = 1.25f - 0.45f * t * t, bottom = 0.2f;
         const float middle = (roof + bottom) / 2, half = (roof - bottom) / 2;
         for (uint32_t i = 0; i < around; ++i) {
-            const float a = 2.0f * kPi * float(i) / float(around);
+            const float a = 2.0f * kPackageIndexSamplePi * float(i) / float(around);
             o.vertices.push_back({w * std::cos(a), middle + half * std::sin(a), z});
             o.normals.push_back(vec_Normalised({std::cos(a) / w, std::sin(a) / half, 0}));
             uv.push_back({float(i) / float(around), float(r) / float(rings - 1)});
@@ -458,9 +458,9 @@ ObjectImage steeringWheel(uint32_t around, uint32_t tube)
     o.sphereRadius = 0.2f;
     o.textureNames = {"inside.tga"};
     for (uint32_t i = 0; i < around; ++i) {
-        const float a = 2.0f * kPi * float(i) / float(around);
+        const float a = 2.0f * kPackageIndexSamplePi * float(i) / float(around);
         for (uint32_t j = 0; j < tube; ++j) {
-            const float b = 2.0f * kPi * float(j) / float(tube);
+            const float b = 2.0f * kPackageIndexSamplePi * float(j) / float(tube);
             const GE_VECTOR n = {std::cos(a) * std::cos(b), std::sin(a) * std::cos(b), std::sin(b)};
             o.vertices.push_back({0.18f * std::cos(a) + 0.02f * n.x, 0.18f * std::sin(a) + 0.02f * n.y, 0.02f * n.z});
             o.normals.push_back(n);
@@ -514,7 +514,7 @@ ObjectImage wheel(uint32_t around)
     for (uint32_t side = 0; side < 2; ++side) {
         const float x = side ? half : -half;
         for (uint32_t i = 0; i < around; ++i) {
-            const float a = 2.0f * kPi * float(i) / float(around);
+            const float a = 2.0f * kPackageIndexSamplePi * float(i) / float(around);
             o.vertices.push_back({x, radius * std::cos(a), radius * std::sin(a)});
             o.normals.push_back(vec_Normalised({x, std::cos(a), std::sin(a)}));
         }
@@ -522,7 +522,7 @@ ObjectImage wheel(uint32_t around)
     const uint8_t black[4] = {30, 30, 32, 255};
     for (uint32_t i = 0; i < around; ++i) {
         const uint32_t j = (i + 1) % around;
-        const float a = 2.0f * kPi * (float(i) + 0.5f) / float(around);
+        const float a = 2.0f * kPackageIndexSamplePi * (float(i) + 0.5f) / float(around);
         const GE_VECTOR outward = {0, std::cos(a), std::sin(a)};
         ge_ImageAddTriangle(o, i, j, around + j, outward, black);
         ge_ImageAddTriangle(o, i, around + j, around + i, outward, black);

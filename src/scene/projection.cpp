@@ -10,8 +10,8 @@
 
 namespace {
 
-constexpr float kMinNear = 0.2f, kMaxNear = 5.0f;
-constexpr float kMinFar = 1.0f, kMaxFar = 1000.0f;
+constexpr float kProjectionMinNear = 0.2f, kProjectionMaxNear = 5.0f;
+constexpr float kProjectionMinFar = 1.0f, kProjectionMaxFar = 1000.0f;
 constexpr float kFarDepth = 0.9999f;
 
 int32_t bits(float f)
@@ -147,7 +147,7 @@ TMAT3 tmat3_Compose(const TMAT3& outer, const TMAT3& inner)
 
 uint32_t ge_CameraBuildViewVolume(GE_CAMERA* c)
 {
-    if (!c || !(c->nearClip >= kMinNear && c->nearClip <= kMaxNear && c->farClip >= kMinFar && c->farClip <= kMaxFar))
+    if (!c || !(c->nearClip >= kProjectionMinNear && c->nearClip <= kProjectionMaxNear && c->farClip >= kProjectionMinFar && c->farClip <= kProjectionMaxFar))
         return 0;
     const float n = c->nearClip, f = c->farClip, t = c->tanHalfFov;
     const float a = c->widthFactor * t * n, b = c->heightFactor * t * n;

@@ -4,8 +4,8 @@
 
 namespace {
 
-constexpr float kPi = 3.14159265f;
-constexpr float kArc = kPi * OVAL_RADIUS;
+constexpr float kSampleOvalPi = 3.14159265f;
+constexpr float kArc = kSampleOvalPi * OVAL_RADIUS;
 constexpr float kLap = 2.0f * OVAL_STRAIGHT + 2.0f * kArc;
 
 float smooth(float t) { return t <= 0.0f ? 0.0f : t >= 1.0f ? 1.0f : t * t * (3.0f - 2.0f * t); }
@@ -30,7 +30,7 @@ void oval_Point(float s, float outward, float* point)
     } else if ((s -= kArc) < OVAL_STRAIGHT) {
         x = -OVAL_RADIUS, z = OVAL_STRAIGHT / 2.0f - s, ox = -1.0f, oz = 0.0f;
     } else {
-        const float a = kPi + (s - OVAL_STRAIGHT) / OVAL_RADIUS;
+        const float a = kSampleOvalPi + (s - OVAL_STRAIGHT) / OVAL_RADIUS;
         ox = sim_Cos(a), oz = sim_Sin(a);
         x = OVAL_RADIUS * ox, z = -OVAL_STRAIGHT / 2.0f + OVAL_RADIUS * oz;
     }

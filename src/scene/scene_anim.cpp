@@ -37,7 +37,7 @@ enum : uint32_t {
     MOTION_SIZE = 32,
 };
 
-bool refuse(const char* why)
+bool sceneAnimRefuse(const char* why)
 {
     LOG_ERROR("Scene file refused:", why);
     return false;
@@ -59,14 +59,14 @@ bool readMotion(const uint8_t* copy, size_t size, size_t at, size_t keysAt, SPLI
     motion->endTime = in.f32le();
     motion->numPoints = in.u32le();
     if (!in.ok())
-        return refuse("a motion lies outside the file");
+        return sceneAnimRefuse("a motion lies outside the file");
     if (motion->numPoints && motion->numInfo != int32_t(SCENE_CHANNELS))
-        return refuse("a motion without six channels");
+        return sceneAnimRefuse("a motion without six channels");
     const uint32_t channels = motion->numPoints ? uint32_t(SCENE_CHANNELS) : 0u;
     motion->stride = strideOf(motion->flags, channels);
     *keyBytes = uint64_t(motion->numPoints) * motion->stride;
     if (keysAt > size || *keyBytes > size - keysAt)
-        return refuse("keys outside the file");
+        return sceneAnimRefuse("keys outside the file");
     const uint8_t* keys = copy + keysAt;
     const uint32_t timeBytes = (motion->flags & SPLINE_FLAG_TIME) ? 4u : 0u;
     const uint32_t controlBytes = (motion->flags & SPLINE_FLAG_CONTROL) ? 16u : 0u;
@@ -98,15 +98,15 @@ bool parse(SCENE* s)
     s->lightCount = in.u32le();
     const uint32_t lightOffset = in.u32le();
     if (!in.ok())
-        return refuse("shorter than its header");
+        return sceneAnimRefuse("shorter than its header");
     // Keys are read as floats in place: every record starts on a whole word.
     if (objectOffset % 4 || lightOffset % 4)
-        return refuse("a record offset that is not a whole word");
+        return sceneAnimRefuse("a record offset that is not a whole word");
     uint64_t rootKeys = 0;
     if (!readMotion(copy, size, AT_ROOT_MOTION, SCENE_HEADER_SIZE, &s->rootMotion, &rootKeys))
         return false;
     if (uint64_t(s->objectCount) * SCENE_OBJECT_SIZE > size || uint64_t(s->lightCount) * SCENE_LIGHT_SIZE > size)
-        return refuse("more records than the file holds");
+        return sceneAnimRefuse("more records than the file holds");
     if (s->objectCount) {
         s->objects = static_cast<SCENE_OBJECT*>(
             mem_Alloc(s, s->objectCount * uint32_t(sizeof(SCENE_OBJECT)), alignof(SCENE_OBJECT)));
@@ -127,7 +127,7 @@ bool parse(SCENE* s)
     uint64_t at = uint64_t(SCENE_HEADER_SIZE) + objectOffset;
     for (uint32_t i = 0; i < s->objectCount; ++i) {
         if (at + SCENE_OBJECT_SIZE > size)
-            return refuse("an object record outside the file");
+            return sceneAnimRefuse("an object record outside the file");
         SCENE_OBJECT& o = s->objects[i];
         ByteReader r(copy, size);
         r.seek(size_t(at + OBJ_NUMBER));
@@ -139,7 +139,7 @@ bool parse(SCENE* s)
         if (!readMotion(copy, size, size_t(at + OBJ_MOTION), size_t(at + SCENE_OBJECT_SIZE), &o.motion, &keyBytes))
             return false;
         if (keyBytes != keySize)
-            return refuse("an object's key size does not match its keys");
+            return sceneAnimRefuse("an object's key size does not match its keys");
         o.handle = SCENE_NO_HANDLE;
         o.parent = -1;
         if (parent) {
@@ -148,7 +148,7 @@ bool parse(SCENE* s)
                 if (objectOffsets[p] == uint64_t(SCENE_HEADER_SIZE) + parent)
                     o.parent = int32_t(p);
             if (o.parent < 0)
-                return refuse("an object's parent does not come before it");
+                return sceneAnimRefuse("an object's parent does not come before it");
         }
         tmat3_Identity(&o.transform);
         objectOffsets.push_back(at);
@@ -157,7 +157,7 @@ bool parse(SCENE* s)
     at = uint64_t(SCENE_HEADER_SIZE) + lightOffset;
     for (uint32_t i = 0; i < s->lightCount; ++i) {
         if (at + SCENE_LIGHT_SIZE > size)
-            return refuse("a light record outside the file");
+            return sceneAnimRefuse("a light record outside the file");
         SCENE_LIGHT& l = s->lights[i];
         ByteReader r(copy, size);
         r.seek(size_t(at + LIGHT_VALUE));
@@ -170,7 +170,7 @@ bool parse(SCENE* s)
         if (!readMotion(copy, size, size_t(at + LIGHT_MOTION), size_t(at + SCENE_LIGHT_SIZE), &l.motion, &keyBytes))
             return false;
         if (keyBytes != keySize)
-            return refuse("a light's key size does not match its keys");
+            return sceneAnimRefuse("a light's key size does not match its keys");
         tmat3_Identity(&l.transform);
         at += SCENE_LIGHT_SIZE + uint64_t(keySize);
     }
@@ -205,7 +205,7 @@ enum Case { ROOT_FREE, ROOT_SET, RELATIVE, UNDER_ROOT, CHILD };
 
 // Evaluates a motion at the time into out, relative to p by the case. A
 // motion without keys leaves out as it was.
-void evaluate(const SPLINE_DATA& motion, float time, const TMAT3& p, Case c, TMAT3* out)
+void sceneAnimEvaluate(const SPLINE_DATA& motion, float time, const TMAT3& p, Case c, TMAT3* out)
 {
     if (!motion.numPoints)
         return;
@@ -269,9 +269,9 @@ void evaluateRoot(SCENE* s)
     TMAT3 identity;
     tmat3_Identity(&identity);
     if (s->rootTransformSet)
-        evaluate(s->rootMotion, s->time, s->rootTransform, ROOT_SET, &s->root);
+        sceneAnimEvaluate(s->rootMotion, s->time, s->rootTransform, ROOT_SET, &s->root);
     else
-        evaluate(s->rootMotion, s->time, identity, ROOT_FREE, &s->root);
+        sceneAnimEvaluate(s->rootMotion, s->time, identity, ROOT_FREE, &s->root);
 }
 
 void writeMotion(ByteWriter& out, const SceneMotionDesc& m)
@@ -327,7 +327,7 @@ SCENE* scene_Open(const void* image, size_t size)
         return nullptr;
     }
     if (size < SCENE_HEADER_SIZE || size > UINT32_MAX) {
-        refuse("shorter than its header");
+        sceneAnimRefuse("shorter than its header");
         return nullptr;
     }
     auto* s = static_cast<SCENE*>(mem_Alloc(nullptr, sizeof(SCENE), alignof(SCENE)));
@@ -421,11 +421,11 @@ SCENE_OBJECT* scene_ObjectEvaluate(SCENE* scene)
     if (!o)
         return nullptr;
     if (o->parent >= 0)
-        evaluate(o->motion, scene->time, scene->objects[o->parent].transform, CHILD, &o->transform);
+        sceneAnimEvaluate(o->motion, scene->time, scene->objects[o->parent].transform, CHILD, &o->transform);
     else if (scene->rootTransformSet)
-        evaluate(o->motion, scene->time, scene->root, UNDER_ROOT, &o->transform);
+        sceneAnimEvaluate(o->motion, scene->time, scene->root, UNDER_ROOT, &o->transform);
     else
-        evaluate(o->motion, scene->time, scene->rootTransform, RELATIVE, &o->transform);
+        sceneAnimEvaluate(o->motion, scene->time, scene->rootTransform, RELATIVE, &o->transform);
     return o;
 }
 
@@ -481,7 +481,7 @@ SCENE_LIGHT* scene_LightEvaluate(SCENE* scene)
         return nullptr;
     TMAT3 identity;
     tmat3_Identity(&identity);
-    evaluate(l->motion, scene->time, identity, RELATIVE, &l->transform);
+    sceneAnimEvaluate(l->motion, scene->time, identity, RELATIVE, &l->transform);
     return l;
 }
 

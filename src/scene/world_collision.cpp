@@ -15,11 +15,11 @@ constexpr char kVersion[] = "v1.6";
 constexpr float kNoHit = 10000000.0f;
 
 // The ring of obstacle contact normals the queries hand out.
-struct State {
+struct WorldCollisionState {
     float contacts[WCOL_CONTACTS][4];
     uint32_t nextContact;
 };
-State s_state;
+WorldCollisionState s_worldCollision;
 
 float side(const WCOL_SEGMENT& s, const float* p)
 {
@@ -75,7 +75,7 @@ Walk walkTree(const WCOL_MAP* map, uint32_t start, const float* q, const WCOL_NO
     return w;
 }
 
-bool refuse(const char* why)
+bool worldCollisionRefuse(const char* why)
 {
     LOG_ERROR("Collisionmap is damaged:", why);
     return false;
@@ -88,17 +88,17 @@ bool checkRanges(const WCOL_MAP* map)
     for (uint32_t i = 0; i < map->segmentCount; ++i) {
         const WCOL_SEGMENT& s = map->segments[i];
         if (uint32_t(s.firstNode) + s.nodeCount > map->nodeCount)
-            return refuse("segment nodes out of range");
+            return worldCollisionRefuse("segment nodes out of range");
         if (s.nodeCount == 0 && s.firstNode > map->nodeCount)
-            return refuse("segment nodes out of range");
+            return worldCollisionRefuse("segment nodes out of range");
         if (uint32_t(s.firstObstacle) + s.obstacleCount > map->obstacleCount)
-            return refuse("segment obstacles out of range");
+            return worldCollisionRefuse("segment obstacles out of range");
     }
     for (uint32_t i = 0; i < map->nodeCount; ++i)
         for (int16_t offset : {map->nodes[i].upperChild, map->nodes[i].lowerChild}) {
             const int64_t child = int64_t(i) + offset;
             if (child < 0 || child >= int64_t(map->nodeCount))
-                return refuse("node child out of range");
+                return worldCollisionRefuse("node child out of range");
         }
     // Depth-first colouring: 0 unseen, 1 on the current path, 2 done.
     std::vector<uint8_t> colour(map->nodeCount, 0);
@@ -120,7 +120,7 @@ bool checkRanges(const WCOL_MAP* map)
                 continue;
             const uint32_t child = uint32_t(int32_t(node) + offset);
             if (colour[child] == 1)
-                return refuse("node children form a cycle");
+                return worldCollisionRefuse("node children form a cycle");
             if (colour[child] == 0) {
                 colour[child] = 1;
                 stack.push_back({child, 0});
@@ -372,8 +372,8 @@ uint32_t wcol_ObstacleTest(const WCOL_OBSTACLE* obstacles, uint32_t count, WCOL_
         const float dist = -std::sqrt((hx - px) * (hx - px) + (hz - pz) * (hz - pz));
         if (!(dist <= -0.0005f))
             continue;
-        float* contact = s_state.contacts[s_state.nextContact];
-        s_state.nextContact = (s_state.nextContact + 1) % WCOL_CONTACTS;
+        float* contact = s_worldCollision.contacts[s_worldCollision.nextContact];
+        s_worldCollision.nextContact = (s_worldCollision.nextContact + 1) % WCOL_CONTACTS;
         contact[0] = (hx - cx) * o.inverseRadius;
         contact[1] = 0.0f;
         contact[2] = (hz - cz) * o.inverseRadius;

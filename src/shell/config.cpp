@@ -29,7 +29,7 @@ struct ConfigState {
     char openFailure[CONFIG_VALUE_BUFFER_SIZE];
 };
 
-ConfigState g;
+ConfigState g_config;
 
 // The settings service cannot report by itself; what it met goes to the log.
 void reportStoreProblem()
@@ -42,7 +42,7 @@ void reportStoreProblem()
     std::string problem = platform::settings_TakeProblem();
     if (!problem.empty()) {
         LOG_WARNING("Settings store: ", problem.c_str());
-        g.lastProblem = std::move(problem);
+        g_config.lastProblem = std::move(problem);
     }
 }
 
@@ -52,8 +52,8 @@ const char* readStringValue(const char* name, const platform::SettingValue& valu
 {
     if (value.text.size() >= CONFIG_MAX_VALUE_SIZE)
         LOG_WARNING("Registry value too long, cut: ", name);
-    str_CopyCut(g.valueBuffer, CONFIG_MAX_VALUE_SIZE, value.text.data(), value.text.size());
-    return g.valueBuffer;
+    str_CopyCut(g_config.valueBuffer, CONFIG_MAX_VALUE_SIZE, value.text.data(), value.text.size());
+    return g_config.valueBuffer;
 }
 
 // Makes sure the key that holds the default configuration's name is there.
@@ -75,64 +75,64 @@ void saveDefaultName(const char* name)
 
 } // namespace
 
-uint32_t config_IsOpen() { return g.open; }
+uint32_t config_IsOpen() { return g_config.open; }
 
 uint32_t config_Open()
 {
-    if (g.open) {
+    if (g_config.open) {
         LOG_WARNING("Config already opened");
         return 1;
     }
     // On failure the name buffer still holds "Default".
     config_GetDefaultName();
-    std::string path = std::string(CONFIG_ROOT_PATH) + "\\" + CONFIG_CONFIGS_KEY + "\\" + g.configName;
+    std::string path = std::string(CONFIG_ROOT_PATH) + "\\" + CONFIG_CONFIGS_KEY + "\\" + g_config.configName;
     // A cut path would name another configuration: too long a name fails.
-    bool fits = path.size() < sizeof g.keyPath;
-    str_CopyCut(g.keyPath, sizeof g.keyPath, path.data(), path.size());
-    g.lastProblem.clear();
-    bool ok = fits && platform::settings_CreateKey(kRoot, g.keyPath);
+    bool fits = path.size() < sizeof g_config.keyPath;
+    str_CopyCut(g_config.keyPath, sizeof g_config.keyPath, path.data(), path.size());
+    g_config.lastProblem.clear();
+    bool ok = fits && platform::settings_CreateKey(kRoot, g_config.keyPath);
     reportStoreProblem();
     if (!ok) {
-        LOG_ERROR("Couldn't open registry key '", g.keyPath, "'");
+        LOG_ERROR("Couldn't open registry key '", g_config.keyPath, "'");
         // The game cannot start without its settings; the log may be off
         // (its switch is a setting), so the player is told in the error box.
-        if (!g.lastProblem.empty()) {
-            std::string text = "Couldn't open the settings. " + g.lastProblem;
+        if (!g_config.lastProblem.empty()) {
+            std::string text = "Couldn't open the settings. " + g_config.lastProblem;
             LOG_ERROR(text.c_str());
-            str_CopyCut(g.openFailure, sizeof g.openFailure, text.data(), text.size());
-            windows_SetErrorMessage(g.openFailure);
+            str_CopyCut(g_config.openFailure, sizeof g_config.openFailure, text.data(), text.size());
+            windows_SetErrorMessage(g_config.openFailure);
         }
         return 0;
     }
-    g.open = true;
+    g_config.open = true;
     return 1;
 }
 
 uint32_t config_Close()
 {
-    if (!g.open) {
+    if (!g_config.open) {
         LOG_WARNING("Config not opened");
         return 1;
     }
-    g.open = false;
+    g_config.open = false;
     return 1;
 }
 
 const char* config_GetDefaultName()
 {
-    std::strcpy(g.configName, CONFIG_DEFAULT_NAME);
+    std::strcpy(g_config.configName, CONFIG_DEFAULT_NAME);
     if (!createRootKey())
         return nullptr;
     platform::SettingValue value = platform::settings_Get(kRoot, CONFIG_ROOT_PATH, "DefaultConfig");
     reportStoreProblem();
     switch (value.type) {
     case SettingType::String:
-        str_CopyCut(g.configName, sizeof g.configName, value.text.data(), value.text.size());
+        str_CopyCut(g_config.configName, sizeof g_config.configName, value.text.data(), value.text.size());
         break;
     case SettingType::Missing: saveDefaultName(CONFIG_DEFAULT_NAME); break;
     default: LOG_ERROR("Illegal default config type"); return nullptr;
     }
-    return g.configName;
+    return g_config.configName;
 }
 
 uint32_t config_SetDefaultName(const char* name)
@@ -141,10 +141,10 @@ uint32_t config_SetDefaultName(const char* name)
         LOG_NULL_ARG();
         return 0;
     }
-    str_CopyCut(g.configName, sizeof g.configName, name);
+    str_CopyCut(g_config.configName, sizeof g_config.configName, name);
     if (!createRootKey())
         return 0;
-    saveDefaultName(g.configName);
+    saveDefaultName(g_config.configName);
     return 1;
 }
 
@@ -159,26 +159,26 @@ const char* config_ListConfigs()
         // Names that would not fit are left out; the list always ends in two zeros.
         if (name.empty() || used + name.size() + 1 > CONFIG_VALUE_BUFFER_SIZE - 1)
             continue;
-        std::memcpy(g.valueBuffer + used, name.c_str(), name.size() + 1);
+        std::memcpy(g_config.valueBuffer + used, name.c_str(), name.size() + 1);
         used += name.size() + 1;
     }
     if (used == 0) {
-        std::memcpy(g.valueBuffer, CONFIG_DEFAULT_NAME, sizeof CONFIG_DEFAULT_NAME);
+        std::memcpy(g_config.valueBuffer, CONFIG_DEFAULT_NAME, sizeof CONFIG_DEFAULT_NAME);
         used = sizeof CONFIG_DEFAULT_NAME;
     }
-    g.valueBuffer[used] = 0;
-    return g.valueBuffer;
+    g_config.valueBuffer[used] = 0;
+    return g_config.valueBuffer;
 }
 
 const char* config_GetString(const char* name, const char* defaultText)
 {
-    if (!g.open)
+    if (!g_config.open)
         return defaultText;
     if (!name) {
         LOG_NULL_ARG();
         return defaultText;
     }
-    platform::SettingValue value = platform::settings_Get(kRoot, g.keyPath, name);
+    platform::SettingValue value = platform::settings_Get(kRoot, g_config.keyPath, name);
     reportStoreProblem();
     if (value.type == SettingType::String)
         return readStringValue(name, value);
@@ -189,7 +189,7 @@ const char* config_GetString(const char* name, const char* defaultText)
     }
     if (!defaultText)
         return nullptr;
-    if (!platform::settings_SetString(kRoot, g.keyPath, name, defaultText))
+    if (!platform::settings_SetString(kRoot, g_config.keyPath, name, defaultText))
         LOG_WARNING("Couldn't save default value to registry", name);
     reportStoreProblem();
     return defaultText;
@@ -197,13 +197,13 @@ const char* config_GetString(const char* name, const char* defaultText)
 
 uint32_t config_GetDword(const char* name, uint32_t defaultValue)
 {
-    if (!g.open)
+    if (!g_config.open)
         return defaultValue;
     if (!name) {
         LOG_NULL_ARG();
         return defaultValue;
     }
-    platform::SettingValue value = platform::settings_Get(kRoot, g.keyPath, name);
+    platform::SettingValue value = platform::settings_Get(kRoot, g_config.keyPath, name);
     reportStoreProblem();
     if (value.type == SettingType::Dword)
         return value.dword;
@@ -211,7 +211,7 @@ uint32_t config_GetDword(const char* name, uint32_t defaultValue)
         LOG_ERROR("Illegal key type", name);
         return defaultValue;
     }
-    if (!platform::settings_SetDword(kRoot, g.keyPath, name, defaultValue))
+    if (!platform::settings_SetDword(kRoot, g_config.keyPath, name, defaultValue))
         LOG_WARNING("Couldn't save default value to registry", name);
     reportStoreProblem();
     return defaultValue;
@@ -219,7 +219,7 @@ uint32_t config_GetDword(const char* name, uint32_t defaultValue)
 
 int32_t config_GetChoice(const char* name, const char* choices, int32_t defaultIndex)
 {
-    if (!choices || !choices[0] || !g.open)
+    if (!choices || !choices[0] || !g_config.open)
         return defaultIndex;
     // A missing choice is not written here: it appears when its owner sets it.
     const char* stored = config_GetString(name, nullptr);
@@ -238,7 +238,7 @@ namespace {
 template <typename Write>
 uint32_t storeValue(const char* name, bool haveData, Write write)
 {
-    if (!g.open) {
+    if (!g_config.open) {
         LOG_ERROR("Config not opened");
         return 0;
     }
@@ -260,19 +260,19 @@ uint32_t storeValue(const char* name, bool haveData, Write write)
 uint32_t config_SetString(const char* name, const char* text)
 {
     return storeValue(name, text != nullptr,
-                      [&] { return platform::settings_SetString(kRoot, g.keyPath, name, text); });
+                      [&] { return platform::settings_SetString(kRoot, g_config.keyPath, name, text); });
 }
 
 uint32_t config_SetDword(const char* name, uint32_t value)
 {
-    return storeValue(name, true, [&] { return platform::settings_SetDword(kRoot, g.keyPath, name, value); });
+    return storeValue(name, true, [&] { return platform::settings_SetDword(kRoot, g_config.keyPath, name, value); });
 }
 
 uint32_t config_SetChoice(const char* name, const char* choices, int32_t index)
 {
     if (!choices)
         return 0;
-    if (!g.open) {
+    if (!g_config.open) {
         LOG_ERROR("Config not opened");
         return 0;
     }

@@ -24,13 +24,13 @@ namespace {
 const char kMagicText[] = "1LCR";
 const char kDefaultName[] = "Default keyboard";
 const char kDefaultFolder[] = "ControlLayouts";
-const char kSkipped[] = "Skipped control layout: '";
+const char kControlLayoutSkipped[] = "Skipped control layout: '";
 
 // Every combination taken when probing for a free file name before giving
 // up; far beyond what a layouts folder holds.
 constexpr uint32_t kMaxFileNumber = 100000;
 
-struct Module {
+struct ControlLayoutModule {
     ControlLayout* layouts = nullptr; // null while none are loaded
     int32_t count = 0;
     char folder[CTRLLAYOUT_PATH_SIZE] = {};
@@ -38,7 +38,7 @@ struct Module {
     char actionName[16] = {};
 };
 
-Module g;
+ControlLayoutModule g_controlLayout;
 
 // Built-in bindings: action, flags, first combination, second combination,
 // and the first joystick's (pad's, wheel's) for the menus.
@@ -95,7 +95,7 @@ const DefaultBinding kDefaultBindings[CTRLLAYOUT_ACTIONS] = {
     {4, {56, 62}, {184, 62}}, // 31 Alt+F4, left or right Alt
 };
 
-bool isLoaded() { return g.layouts != nullptr; }
+bool isLoaded() { return g_controlLayout.layouts != nullptr; }
 
 // A new array of count records holding the old ones; the old array stays.
 ControlLayout* allocArray(int32_t count)
@@ -108,18 +108,18 @@ ControlLayout* allocArray(int32_t count)
 
 ControlLayout* growArray()
 {
-    ControlLayout* grown = allocArray(g.count + 1);
-    if (grown && g.count)
-        std::memcpy(grown, g.layouts, size_t(g.count) * CTRLLAYOUT_SIZE);
+    ControlLayout* grown = allocArray(g_controlLayout.count + 1);
+    if (grown && g_controlLayout.count)
+        std::memcpy(grown, g_controlLayout.layouts, size_t(g_controlLayout.count) * CTRLLAYOUT_SIZE);
     return grown;
 }
 
 void adoptArray(ControlLayout* grown, int32_t count)
 {
-    if (g.layouts)
-        mem_Free(g.layouts);
-    g.layouts = grown;
-    g.count = count;
+    if (g_controlLayout.layouts)
+        mem_Free(g_controlLayout.layouts);
+    g_controlLayout.layouts = grown;
+    g_controlLayout.count = count;
 }
 
 // The spare record's layout pointer points into the array; when the array
@@ -131,8 +131,8 @@ public:
     {
         const ControlLayout* layout = ginput_Spare()->layout;
         const auto at = reinterpret_cast<uintptr_t>(layout);
-        const auto first = reinterpret_cast<uintptr_t>(g.layouts);
-        m_inArray = g.layouts && at >= first && at < first + uintptr_t(g.count) * CTRLLAYOUT_SIZE;
+        const auto first = reinterpret_cast<uintptr_t>(g_controlLayout.layouts);
+        m_inArray = g_controlLayout.layouts && at >= first && at < first + uintptr_t(g_controlLayout.count) * CTRLLAYOUT_SIZE;
         if (m_inArray) {
             std::memcpy(m_fileName, layout->fileName, sizeof m_fileName);
             std::memcpy(m_name, layout->name, sizeof m_name);
@@ -143,11 +143,11 @@ public:
         if (!m_inArray)
             return;
         ControlLayout* found = nullptr;
-        for (int32_t i = 0; i < g.count && !found; ++i) {
-            const ControlLayout& l = g.layouts[i];
+        for (int32_t i = 0; i < g_controlLayout.count && !found; ++i) {
+            const ControlLayout& l = g_controlLayout.layouts[i];
             if (m_fileName[0] ? std::strncmp(l.fileName, m_fileName, sizeof m_fileName) == 0
                               : !l.fileName[0] && std::strncmp(l.name, m_name, sizeof m_name) == 0)
-                found = &g.layouts[i];
+                found = &g_controlLayout.layouts[i];
         }
         ginput_Spare()->layout = found;
     }
@@ -162,9 +162,9 @@ private:
 
 void sortLayouts()
 {
-    if (g.count < 2)
+    if (g_controlLayout.count < 2)
         return;
-    if (!sort_ByKey(g.layouts, g.count, CTRLLAYOUT_SIZE, offsetof(ControlLayout, name), CTRLLAYOUT_NAME_SIZE))
+    if (!sort_ByKey(g_controlLayout.layouts, g_controlLayout.count, CTRLLAYOUT_SIZE, offsetof(ControlLayout, name), CTRLLAYOUT_NAME_SIZE))
         LOG_WARNING("Couldn't sort control layouts");
 }
 
@@ -175,27 +175,27 @@ void setFolder()
     str_CopyCut(folder, sizeof folder, configured);
     size_t length = std::strlen(folder);
     if (length >= 2 && folder[length - 1] != '\\')
-        std::snprintf(g.folder, sizeof g.folder, "%s\\", folder);
+        std::snprintf(g_controlLayout.folder, sizeof g_controlLayout.folder, "%s\\", folder);
     else
-        str_CopyCut(g.folder, sizeof g.folder, folder);
+        str_CopyCut(g_controlLayout.folder, sizeof g_controlLayout.folder, folder);
 }
 
 void loadFolder()
 {
     std::vector<files::ScanEntry> entries;
-    if (files::scanFolder(g.folder, "*.RCL", &entries) != files::ERR_NONE)
+    if (files::scanFolder(g_controlLayout.folder, "*.RCL", &entries) != files::ERR_NONE)
         return;
     for (const files::ScanEntry& entry : entries) {
         if (entry.directory)
             continue;
-        std::string path = std::string(g.folder) + entry.name;
+        std::string path = std::string(g_controlLayout.folder) + entry.name;
         ControlLayout* grown = growArray();
         if (!grown) {
-            LOG_WARNING(kSkipped, entry.name.c_str(), "'");
+            LOG_WARNING(kControlLayoutSkipped, entry.name.c_str(), "'");
             continue;
         }
-        if (ctrllayout_LoadFile(path.c_str(), &grown[g.count]))
-            adoptArray(grown, g.count + 1);
+        if (ctrllayout_LoadFile(path.c_str(), &grown[g_controlLayout.count]))
+            adoptArray(grown, g_controlLayout.count + 1);
         else
             mem_Free(grown);
     }
@@ -242,7 +242,7 @@ std::string freeFileName(const char* name)
     for (uint32_t n = 0; n < kMaxFileNumber; ++n) {
         char tail[32];
         std::snprintf(tail, sizeof tail, "_%ld.RCL", long(n));
-        std::string path = std::string(g.folder) + cleaned + tail;
+        std::string path = std::string(g_controlLayout.folder) + cleaned + tail;
         if (path.size() < CTRLLAYOUT_PATH_SIZE && !files::exists(path.c_str()))
             return path;
     }
@@ -252,13 +252,13 @@ std::string freeFileName(const char* name)
 void appendText(uint32_t& n, const char16_t* text)
 {
     for (; text && *text && n < CTRLLAYOUT_TEXT_SIZE - 1; ++text)
-        g.text[n++] = *text;
+        g_controlLayout.text[n++] = *text;
 }
 
 void appendAscii(uint32_t& n, const char* text)
 {
     for (; *text && n < CTRLLAYOUT_TEXT_SIZE - 1; ++text)
-        g.text[n++] = char16_t(static_cast<unsigned char>(*text));
+        g_controlLayout.text[n++] = char16_t(static_cast<unsigned char>(*text));
 }
 
 } // namespace
@@ -315,14 +315,14 @@ uint32_t ctrllayout_ReadImage(const void* data, size_t size, const char* path, C
     }
     const char* shown = path ? path : log_EmptyText;
     if (!data || size != CTRLLAYOUT_SIZE) {
-        LOG_WARNING(kSkipped, shown, "' (Illegal size)");
+        LOG_WARNING(kControlLayoutSkipped, shown, "' (Illegal size)");
         return 0;
     }
     ByteReader in(data, size);
     ControlLayout image;
     image.magic = in.u32le();
     if (image.magic != CTRLLAYOUT_MAGIC) {
-        LOG_WARNING(kSkipped, shown, "' (Illegal version ID)");
+        LOG_WARNING(kControlLayoutSkipped, shown, "' (Illegal version ID)");
         return 0;
     }
     in.skip(CTRLLAYOUT_PATH_SIZE); // the file name is the loader's
@@ -338,7 +338,7 @@ uint32_t ctrllayout_ReadImage(const void* data, size_t size, const char* path, C
             readCombination(in, c);
     }
     if (in.failed()) { // cannot happen with the size checked; the reader's own guard
-        LOG_WARNING(kSkipped, shown, "' (Illegal size)");
+        LOG_WARNING(kControlLayoutSkipped, shown, "' (Illegal size)");
         return 0;
     }
     if (path)
@@ -360,7 +360,7 @@ uint32_t ctrllayout_LoadFile(const char* path, ControlLayout* out)
     void* loaded = handler.LoadUnpack(path, &size, nullptr);
     if (!loaded) {
         LOG_TRACE();
-        LOG_WARNING(kSkipped, path, "' (Couldn't load)");
+        LOG_WARNING(kControlLayoutSkipped, path, "' (Couldn't load)");
         return 0;
     }
     uint32_t ok = ctrllayout_ReadImage(loaded, size, path, out);
@@ -424,7 +424,7 @@ uint32_t ctrllayout_New(const char* name, int32_t templateIndex)
         LOG_ERROR("No control layouts are loaded");
         return 0;
     }
-    if (templateIndex < 0 || templateIndex >= g.count)
+    if (templateIndex < 0 || templateIndex >= g_controlLayout.count)
         templateIndex = ctrllayout_GetIndexByName(kDefaultName);
     SpareFollower follow;
     ControlLayout* grown = growArray();
@@ -432,7 +432,7 @@ uint32_t ctrllayout_New(const char* name, int32_t templateIndex)
         LOG_TRACE();
         return 0;
     }
-    ControlLayout& fresh = grown[g.count];
+    ControlLayout& fresh = grown[g_controlLayout.count];
     fresh = grown[templateIndex];
     std::memset(fresh.fileName, 0, sizeof fresh.fileName);
     std::memset(fresh.name, 0, sizeof fresh.name);
@@ -450,7 +450,7 @@ uint32_t ctrllayout_New(const char* name, int32_t templateIndex)
         mem_Free(grown);
         return 0;
     }
-    adoptArray(grown, g.count + 1);
+    adoptArray(grown, g_controlLayout.count + 1);
     sortLayouts();
     return 1;
 }
@@ -461,11 +461,11 @@ uint32_t ctrllayout_DeleteById(int32_t index)
         LOG_ERROR("No control layouts are loaded");
         return 0;
     }
-    if (index < 0 || index >= g.count) {
+    if (index < 0 || index >= g_controlLayout.count) {
         LOG_ERROR("Illegal control layout ID");
         return 0;
     }
-    ControlLayout& layout = g.layouts[index];
+    ControlLayout& layout = g_controlLayout.layouts[index];
     if (!layout.fileName[0])
         return 0; // the built-in layout has no file and always stays
     uint32_t e = files::removeFile(layout.fileName);
@@ -475,16 +475,16 @@ uint32_t ctrllayout_DeleteById(int32_t index)
         return 0;
     }
     SpareFollower follow;
-    std::memmove(&g.layouts[index], &g.layouts[index + 1], size_t(g.count - index - 1) * CTRLLAYOUT_SIZE);
-    --g.count;
+    std::memmove(&g_controlLayout.layouts[index], &g_controlLayout.layouts[index + 1], size_t(g_controlLayout.count - index - 1) * CTRLLAYOUT_SIZE);
+    --g_controlLayout.count;
     return 1;
 }
 
 uint32_t ctrllayout_SaveAll()
 {
     SpareFollower follow;
-    for (int32_t i = 0; i < g.count; ++i) {
-        ControlLayout& layout = g.layouts[i];
+    for (int32_t i = 0; i < g_controlLayout.count; ++i) {
+        ControlLayout& layout = g_controlLayout.layouts[i];
         if (!layout.fileName[0] || !(layout.flags & CTRLLAYOUT_FLAG_MODIFIED))
             continue;
         if (!ctrllayout_SaveFile(&layout))
@@ -494,21 +494,21 @@ uint32_t ctrllayout_SaveAll()
     return 1;
 }
 
-int32_t ctrllayout_GetCount() { return isLoaded() ? g.count : -1; }
+int32_t ctrllayout_GetCount() { return isLoaded() ? g_controlLayout.count : -1; }
 
 ControlLayout* ctrllayout_GetByIndex(int32_t index)
 {
-    if (index < 0 || index >= g.count) {
+    if (index < 0 || index >= g_controlLayout.count) {
         LOG_ERROR("Illegal control layout index");
         return nullptr;
     }
-    return &g.layouts[index];
+    return &g_controlLayout.layouts[index];
 }
 
 int32_t ctrllayout_GetIndex(const ControlLayout* image)
 {
-    for (int32_t i = 0; i < g.count; ++i)
-        if (&g.layouts[i] == image)
+    for (int32_t i = 0; i < g_controlLayout.count; ++i)
+        if (&g_controlLayout.layouts[i] == image)
             return i;
     return 0;
 }
@@ -519,8 +519,8 @@ int32_t ctrllayout_GetIndexByName(const char* name)
         LOG_NULL_ARG();
         return 0;
     }
-    for (int32_t i = 0; i < g.count; ++i)
-        if (str_EqualNoCase(g.layouts[i].name, name))
+    for (int32_t i = 0; i < g_controlLayout.count; ++i)
+        if (str_EqualNoCase(g_controlLayout.layouts[i].name, name))
             return i;
     return 0;
 }
@@ -531,9 +531,9 @@ ControlLayout* ctrllayout_FindByName(const char* name)
         LOG_NULL_ARG();
         return nullptr;
     }
-    for (int32_t i = 0; i < g.count; ++i)
-        if (str_EqualNoCase(g.layouts[i].name, name))
-            return &g.layouts[i];
+    for (int32_t i = 0; i < g_controlLayout.count; ++i)
+        if (str_EqualNoCase(g_controlLayout.layouts[i].name, name))
+            return &g_controlLayout.layouts[i];
     return nullptr;
 }
 
@@ -547,8 +547,8 @@ const char* ctrllayout_GetActionName(int32_t action)
         LOG_ERROR("Illegal keyindex");
         return nullptr;
     }
-    std::snprintf(g.actionName, sizeof g.actionName, "SID_%d", 238 + action);
-    return g.actionName;
+    std::snprintf(g_controlLayout.actionName, sizeof g_controlLayout.actionName, "SID_%d", 238 + action);
+    return g_controlLayout.actionName;
 }
 
 const char16_t* ctrllayout_GetBindingText(const ControlLayout* image, int32_t action, int32_t combination)
@@ -582,8 +582,8 @@ const char16_t* ctrllayout_GetBindingText(const ControlLayout* image, int32_t ac
         }
         appendAscii(n, "\"");
     }
-    g.text[n] = 0;
-    return g.text;
+    g_controlLayout.text[n] = 0;
+    return g_controlLayout.text;
 }
 
 uint32_t ctrllayout_SetCurrent(ControlLayout* image)

@@ -7,7 +7,7 @@ struct ControlTableState {
     char16_t nameBuffer[INPUT_FULL_NAME_CHARS];
 };
 
-ControlTableState g;
+ControlTableState g_controlTable;
 
 uint32_t push(uint32_t* ring, uint32_t& read, uint32_t& write, uint32_t handle)
 {
@@ -32,7 +32,7 @@ uint32_t pop(const uint32_t* ring, uint32_t& read, uint32_t write)
 
 InputDevice* hdl_GetDevice(uint32_t handle)
 {
-    ControlTable* t = g.table;
+    ControlTable* t = g_controlTable.table;
     if (!t || !t->devices)
         return nullptr;
     const uint32_t index = (handle >> 12) & 0x7FFF;
@@ -58,11 +58,11 @@ InputControl* hdl_GetControl(uint32_t handle)
 
 uint32_t hdl_SetTable(ControlTable* table)
 {
-    g.table = table;
+    g_controlTable.table = table;
     return 1;
 }
 
-ControlTable* hdl_GetTable() { return g.table; }
+ControlTable* hdl_GetTable() { return g_controlTable.table; }
 
 uint32_t hdl_GetFlag0(uint32_t handle)
 {
@@ -132,55 +132,55 @@ const char16_t* hdl_GetName(uint32_t handle)
         return nullptr;
     uint32_t n = 0;
     for (uint32_t i = 0; i < INPUT_NAME_CHARS && d->name[i] && n < INPUT_FULL_NAME_CHARS - 1; ++i)
-        g.nameBuffer[n++] = d->name[i];
+        g_controlTable.nameBuffer[n++] = d->name[i];
     if (n < INPUT_FULL_NAME_CHARS - 1)
-        g.nameBuffer[n++] = u' ';
+        g_controlTable.nameBuffer[n++] = u' ';
     for (uint32_t i = 0; i < INPUT_NAME_CHARS && c->name[i] && n < INPUT_FULL_NAME_CHARS - 1; ++i)
-        g.nameBuffer[n++] = c->name[i];
-    g.nameBuffer[n] = 0;
-    return g.nameBuffer;
+        g_controlTable.nameBuffer[n++] = c->name[i];
+    g_controlTable.nameBuffer[n] = 0;
+    return g_controlTable.nameBuffer;
 }
 
 uint32_t hdl_QueuePush(uint32_t handle)
 {
-    if (!g.table)
+    if (!g_controlTable.table)
         return 0;
-    return push(g.table->queue, g.table->queueRead, g.table->queueWrite, handle);
+    return push(g_controlTable.table->queue, g_controlTable.table->queueRead, g_controlTable.table->queueWrite, handle);
 }
 
 uint32_t hdl_HeldQueuePush(uint32_t handle)
 {
-    if (!g.table)
+    if (!g_controlTable.table)
         return 0;
-    return push(g.table->held, g.table->heldRead, g.table->heldWrite, handle);
+    return push(g_controlTable.table->held, g_controlTable.table->heldRead, g_controlTable.table->heldWrite, handle);
 }
 
 uint32_t hdl_QueuePop()
 {
-    if (!g.table)
+    if (!g_controlTable.table)
         return HDL_QUEUE_EMPTY;
-    return pop(g.table->queue, g.table->queueRead, g.table->queueWrite);
+    return pop(g_controlTable.table->queue, g_controlTable.table->queueRead, g_controlTable.table->queueWrite);
 }
 
 uint32_t hdl_HeldQueuePop()
 {
-    if (!g.table)
+    if (!g_controlTable.table)
         return HDL_QUEUE_EMPTY;
-    return pop(g.table->held, g.table->heldRead, g.table->heldWrite);
+    return pop(g_controlTable.table->held, g_controlTable.table->heldRead, g_controlTable.table->heldWrite);
 }
 
 uint32_t hdl_QueueClear()
 {
-    if (!g.table)
+    if (!g_controlTable.table)
         return 0;
-    g.table->queueRead = g.table->queueWrite = 0;
+    g_controlTable.table->queueRead = g_controlTable.table->queueWrite = 0;
     return 1;
 }
 
 uint32_t hdl_HeldQueueClear()
 {
-    if (!g.table)
+    if (!g_controlTable.table)
         return 0;
-    g.table->heldRead = g.table->heldWrite = 0;
+    g_controlTable.table->heldRead = g_controlTable.table->heldWrite = 0;
     return 1;
 }

@@ -22,7 +22,7 @@ const char DLG_SETTING_WEB_SCORES[] = "WebScores";
 
 namespace {
 
-enum : uint32_t { PACKAGE_CAPACITY = 4096 };
+enum : uint32_t { DIALOG_TEXTS_PACKAGE_CAPACITY = 4096 };
 
 // Every key the dialogs know; any other key in "menu.txt" hides the extras.
 bool knownKey(const std::string& key)
@@ -76,7 +76,7 @@ bool loadMenuFile(int32_t language, std::string* text, bool reportPackage)
             LOG_ERROR("Couldn't create new pakfile");
         return false;
     }
-    if (package->Init(main_LanguageTable()[language].packagePath, 0, 1, PACKAGE_CAPACITY) != FILE_OK)
+    if (package->Init(main_LanguageTable()[language].packagePath, 0, 1, DIALOG_TEXTS_PACKAGE_CAPACITY) != FILE_OK)
         return false;
     uint32_t size = 0;
     void* data = package->LoadFile(DLG_MENU_FILE, &size);

@@ -19,7 +19,7 @@ struct ForceFeedbackState {
     std::map<uint32_t, uint32_t> open;
 };
 
-ForceFeedbackState g;
+ForceFeedbackState g_forceFeedback;
 
 // The haptic handle of the device a control lies on, opened on first use; 0
 // when the control is not on a force-feedback device.
@@ -30,12 +30,12 @@ uint32_t hapticOf(uint32_t handle)
     const InputDevice* device = hdl_GetDevice(handle);
     if (!device)
         return 0;
-    auto it = g.open.find(device->platformId);
-    if (it != g.open.end())
+    auto it = g_forceFeedback.open.find(device->platformId);
+    if (it != g_forceFeedback.open.end())
         return it->second;
     const uint32_t haptic = haptics_Get()->open(device->platformId);
     if (haptic)
-        g.open[device->platformId] = haptic;
+        g_forceFeedback.open[device->platformId] = haptic;
     return haptic;
 }
 
@@ -240,7 +240,7 @@ uint32_t ff_UpdateCar(ForceFeedback* block, const ForceFeedbackInput& in)
 
 void ff_CloseDevices()
 {
-    for (const auto& [device, haptic] : g.open)
+    for (const auto& [device, haptic] : g_forceFeedback.open)
         haptics_Get()->close(haptic);
-    g.open.clear();
+    g_forceFeedback.open.clear();
 }

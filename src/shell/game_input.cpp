@@ -24,7 +24,7 @@ uint32_t applyLayout(PlayerControl* record)
     return record->layout ? ctrllayout_Apply(record) : 1;
 }
 
-struct Module {
+struct GameInputModule {
     GInputHooks hooks{applyLayout, nullptr, nullptr};
     uint32_t ownState = 0;
     double ownStep = 1.0 / 160.0;
@@ -36,7 +36,7 @@ struct Module {
     PlayerControl spare{};
 };
 
-Module g;
+GameInputModule g_gameInput;
 
 bool isOn(uint32_t value) { return value > GINPUT_ON_LEVEL; }
 
@@ -58,40 +58,40 @@ float ramp(uint32_t value, float previous, double dt, float rate, float startAbo
 
 void ginput_SetHooks(const GInputHooks* hooks)
 {
-    g.hooks = hooks ? *hooks : GInputHooks{applyLayout, nullptr, nullptr};
+    g_gameInput.hooks = hooks ? *hooks : GInputHooks{applyLayout, nullptr, nullptr};
 }
 
-GInputHooks ginput_GetHooks() { return g.hooks; }
+GInputHooks ginput_GetHooks() { return g_gameInput.hooks; }
 
 void ginput_SetGameState(uint32_t* state, const double* stepLength, uint32_t* textEntry)
 {
-    g.state = state ? state : &g.ownState;
-    g.step = stepLength ? stepLength : &g.ownStep;
-    g.textEntry = textEntry ? textEntry : &g.ownTextEntry;
+    g_gameInput.state = state ? state : &g_gameInput.ownState;
+    g_gameInput.step = stepLength ? stepLength : &g_gameInput.ownStep;
+    g_gameInput.textEntry = textEntry ? textEntry : &g_gameInput.ownTextEntry;
 }
 
 uint32_t ginput_Exit()
 {
-    g.hooks = GInputHooks{applyLayout, nullptr, nullptr};
-    g.ownState = 0;
-    g.ownStep = 1.0 / 160.0;
-    g.ownTextEntry = 0;
+    g_gameInput.hooks = GInputHooks{applyLayout, nullptr, nullptr};
+    g_gameInput.ownState = 0;
+    g_gameInput.ownStep = 1.0 / 160.0;
+    g_gameInput.ownTextEntry = 0;
     ginput_SetGameState(nullptr, nullptr, nullptr);
-    g.active = nullptr;
-    g.spare = PlayerControl{};
+    g_gameInput.active = nullptr;
+    g_gameInput.spare = PlayerControl{};
     return 1;
 }
 
-void ginput_SetActive(PlayerControl* record) { g.active = record; }
+void ginput_SetActive(PlayerControl* record) { g_gameInput.active = record; }
 
-PlayerControl* ginput_GetActive() { return g.active; }
+PlayerControl* ginput_GetActive() { return g_gameInput.active; }
 
-PlayerControl* ginput_Spare() { return &g.spare; }
+PlayerControl* ginput_Spare() { return &g_gameInput.spare; }
 
 uint32_t ginput_Poll(uint32_t readMode)
 {
     if (frame_Poll(readMode) == INPUT_UPDATE_WINDOW_GONE) {
-        *g.state |= GINPUT_STATE_QUIT;
+        *g_gameInput.state |= GINPUT_STATE_QUIT;
         LOG_TRACE();
         return 0;
     }
@@ -100,11 +100,11 @@ uint32_t ginput_Poll(uint32_t readMode)
 
 void ginput_CheckTextEntry(const PlayerControl* record)
 {
-    if (!record || (*g.state & GINPUT_STATE_REPLAY_FILE) || *g.textEntry)
+    if (!record || (*g_gameInput.state & GINPUT_STATE_REPLAY_FILE) || *g_gameInput.textEntry)
         return;
     if (isOn(record->values[ACTION_TEXT_ENTRY])) {
         input_FlushChars();
-        *g.textEntry = 1;
+        *g_gameInput.textEntry = 1;
     }
 }
 
@@ -119,7 +119,7 @@ uint32_t ginput_ReadActive(PlayerControl* record)
         LOG_TRACE();
         return 0;
     }
-    if (*g.state & GINPUT_STATE_TEXT_ENTRY_ONE_RECORD)
+    if (*g_gameInput.state & GINPUT_STATE_TEXT_ENTRY_ONE_RECORD)
         ginput_CheckTextEntry(record);
     return 1;
 }
@@ -163,12 +163,12 @@ uint32_t ginput_ControlUpdate(PlayerControl* record, const uint8_t* replayRespon
         LOG_NULL_ARG();
         return 0;
     }
-    if (g.hooks.layoutStep && !g.hooks.layoutStep(record)) {
+    if (g_gameInput.hooks.layoutStep && !g_gameInput.hooks.layoutStep(record)) {
         LOG_TRACE();
         return 0;
     }
     const uint32_t replayFile = GINPUT_STATE_REPLAY | GINPUT_STATE_REPLAY_FILE;
-    if (replayResponse && (*g.state & replayFile) == replayFile)
+    if (replayResponse && (*g_gameInput.state & replayFile) == replayFile)
         std::memcpy(record->response, replayResponse, sizeof record->response);
 
     uint32_t* v = record->values;
@@ -200,13 +200,13 @@ uint32_t ginput_ControlUpdate(PlayerControl* record, const uint8_t* replayRespon
             else if (v[i])
                 seen = true;
         }
-        if ((record->mode & GINPUT_MODE_REPLAY) && g.hooks.playControls) {
-            if (!g.hooks.playControls(record))
-                *g.state |= GINPUT_STATE_REPLAY_ENDED;
+        if ((record->mode & GINPUT_MODE_REPLAY) && g_gameInput.hooks.playControls) {
+            if (!g_gameInput.hooks.playControls(record))
+                *g_gameInput.state |= GINPUT_STATE_REPLAY_ENDED;
             std::memcpy(record->previous, v, sizeof record->previous);
         }
-        if ((record->mode & GINPUT_MODE_RECORD) && g.hooks.recordControls)
-            g.hooks.recordControls(record);
+        if ((record->mode & GINPUT_MODE_RECORD) && g_gameInput.hooks.recordControls)
+            g_gameInput.hooks.recordControls(record);
         std::memcpy(record->previous, v, sizeof record->previous);
         const uint8_t* r = record->response;
         v[ACTION_LEFT] = ginput_AxisResponse(v[ACTION_LEFT], r[0], r[1], r[2], r[3]);
@@ -232,7 +232,7 @@ uint32_t ginput_ControlUpdate(PlayerControl* record, const uint8_t* replayRespon
         record->repeatTimer = kRepeatInterval;
         record->repeat = record->repeatSet;
     } else {
-        record->repeatTimer -= *g.step;
+        record->repeatTimer -= *g_gameInput.step;
     }
     if (record->held != record->repeatSet)
         record->repeatSet = 0;

@@ -15,7 +15,7 @@ struct InputDevicesState {
     uint32_t changesAtOpen = 0;
 };
 
-InputDevicesState g;
+InputDevicesState g_inputDevices;
 
 enum : uint32_t { STATE_BLOCK_SIZE = 272, RELATIVE_CAP = 64, RELATIVE_SHIFT = 24 };
 // Hat positions in hundredths of degrees clockwise from up.
@@ -294,7 +294,7 @@ uint32_t di_DevicesChanged()
 {
     if (!hdl_GetTable())
         return 0;
-    return platform::sysinput_DeviceListChanges() != g.changesAtOpen ? 1 : 0;
+    return platform::sysinput_DeviceListChanges() != g_inputDevices.changesAtOpen ? 1 : 0;
 }
 
 uint32_t di_RelativeAxisRaw(int64_t count)
@@ -331,7 +331,7 @@ ControlTable* di_Open(void* owner, uint32_t classMask)
                 addDevice(t, info);
         }
     }
-    g.changesAtOpen = platform::sysinput_DeviceListChanges();
+    g_inputDevices.changesAtOpen = platform::sysinput_DeviceListChanges();
     hdl_SetTable(t);
     return t;
 }

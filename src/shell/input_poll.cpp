@@ -62,7 +62,7 @@ struct Poll {
     void (*hand)() = nullptr;
 };
 
-Poll g;
+Poll g_inputPoll;
 
 ControlState stateOf(const InputControl* c)
 {
@@ -101,9 +101,9 @@ uint32_t recordControl(void* context, InputControl* control)
     if (index >= INPUT_RECORD_CONTROLS)
         return 1;
     const ControlState now = stateOf(control);
-    if (sameState(now, g.previous[index]))
+    if (sameState(now, g_inputPoll.previous[index]))
         return 1;
-    g.previous[index] = now;
+    g_inputPoll.previous[index] = now;
     ByteWriter& w = *ctx->entries;
     w.u32le(control->handle);
     w.u32le(control->raw);
@@ -121,16 +121,16 @@ void recordFrame()
     RecordContext ctx{0, &entries, 0};
     di_ForEachControl(recordControl, &ctx);
     ByteWriter frame;
-    frame.f64le(g.frameTime);
-    frame.f64le(g.frameInterval);
+    frame.f64le(g_inputPoll.frameTime);
+    frame.f64le(g_inputPoll.frameInterval);
     frame.u32le(ctx.count);
     frame.bytes(entries.data(), entries.size());
-    FILE* f = files::openStream(g.file.c_str(), g.truncate ? "wb" : "ab");
+    FILE* f = files::openStream(g_inputPoll.file.c_str(), g_inputPoll.truncate ? "wb" : "ab");
     if (!f)
         return;
     const bool complete = std::fwrite(frame.data(), 1, frame.size(), f) == frame.size();
     if (std::fclose(f) == 0 && complete)
-        g.truncate = 0;
+        g_inputPoll.truncate = 0;
 }
 
 // Reads the devices until the key is let go (or the window goes).
@@ -146,10 +146,10 @@ void waitForRelease(uint32_t key)
 
 bool loadPlayback()
 {
-    FILE* f = files::openStream(g.file.c_str(), "rb");
+    FILE* f = files::openStream(g_inputPoll.file.c_str(), "rb");
     if (!f) {
         // Only a regular file is opened: a pipe or device would wait for ever.
-        LOG_ERROR("Couldn't open recording (no readable file): ", g.file.c_str());
+        LOG_ERROR("Couldn't open recording (no readable file): ", g_inputPoll.file.c_str());
         return false;
     }
     // Read with a bound: a device or a huge file would take all memory.
@@ -161,16 +161,16 @@ bool loadPlayback()
     const bool failed = std::ferror(f) != 0;
     std::fclose(f);
     if (failed) {
-        LOG_ERROR("Couldn't read recording: ", g.file.c_str());
+        LOG_ERROR("Couldn't read recording: ", g_inputPoll.file.c_str());
         return false;
     }
     if (data.size() > INPUT_PLAYBACK_MAX_SIZE) {
-        LOG_ERROR("Recording larger than 64 MB: ", g.file.c_str());
+        LOG_ERROR("Recording larger than 64 MB: ", g_inputPoll.file.c_str());
         return false;
     }
-    g.playback = std::move(data);
-    g.playbackLoaded = true;
-    g.playbackPos = 0;
+    g_inputPoll.playback = std::move(data);
+    g_inputPoll.playbackLoaded = true;
+    g_inputPoll.playbackPos = 0;
     return true;
 }
 
@@ -185,19 +185,19 @@ bool playbackKeys()
     }
     if (hdl_GetFlag0(KEY_NUMPAD_ENTER)) {
         waitForRelease(KEY_NUMPAD_ENTER);
-        g.paused ^= 1;
+        g_inputPoll.paused ^= 1;
     }
-    if (!g.paused) {
+    if (!g_inputPoll.paused) {
         if (hdl_GetFlag0(KEY_NUMPAD_MINUS))
-            g.delayMs += DELAY_STEP_MS;
-        if (hdl_GetFlag0(KEY_NUMPAD_PLUS) && g.delayMs > 0)
-            g.delayMs = g.delayMs > DELAY_STEP_MS ? g.delayMs - DELAY_STEP_MS : 0;
+            g_inputPoll.delayMs += DELAY_STEP_MS;
+        if (hdl_GetFlag0(KEY_NUMPAD_PLUS) && g_inputPoll.delayMs > 0)
+            g_inputPoll.delayMs = g_inputPoll.delayMs > DELAY_STEP_MS ? g_inputPoll.delayMs - DELAY_STEP_MS : 0;
         return true;
     }
     while (!hdl_GetFlag0(KEY_NUMPAD_ENTER)) {
         if (hdl_GetFlag0(KEY_NUMPAD_PLUS)) {
             waitForRelease(KEY_NUMPAD_PLUS);
-            g.singleStep = 1;
+            g_inputPoll.singleStep = 1;
             break;
         }
         if (!windows_PumpMessages())
@@ -205,7 +205,7 @@ bool playbackKeys()
         platform::clock_SleepReal(WAIT_STEP_MS); // a person lets go
         di_ReadDevices();
     }
-    g.paused = 0;
+    g_inputPoll.paused = 0;
     waitForRelease(KEY_NUMPAD_ENTER);
     return true;
 }
@@ -216,10 +216,10 @@ struct IndexContext {
 
 bool playFrame()
 {
-    g.mode = INPUT_MODE_LIVE; // a failing frame leaves the poll live
-    if (g.singleStep) {
-        g.singleStep = 0;
-        g.paused = 1;
+    g_inputPoll.mode = INPUT_MODE_LIVE; // a failing frame leaves the poll live
+    if (g_inputPoll.singleStep) {
+        g_inputPoll.singleStep = 0;
+        g_inputPoll.paused = 1;
     }
     IndexContext save{0};
     di_ForEachControl(input_ControlSaveCallback, &save);
@@ -228,13 +228,13 @@ bool playFrame()
     di_ForEachControl(input_ControlRestoreCallback, &restore);
     if (!goOn)
         return false;
-    if (!g.playbackLoaded && !loadPlayback())
+    if (!g_inputPoll.playbackLoaded && !loadPlayback())
         return false;
-    if (!input_ApplyFrame(g.playback.data(), g.playback.size(), &g.playbackPos))
+    if (!input_ApplyFrame(g_inputPoll.playback.data(), g_inputPoll.playback.size(), &g_inputPoll.playbackPos))
         return false;
-    if (g.delayMs)
-        platform::clock_Sleep(g.delayMs);
-    g.mode = INPUT_MODE_PLAYBACK;
+    if (g_inputPoll.delayMs)
+        platform::clock_Sleep(g_inputPoll.delayMs);
+    g_inputPoll.mode = INPUT_MODE_PLAYBACK;
     return true;
 }
 
@@ -258,12 +258,12 @@ void replayTyping(const InputControl& c, bool wasDown, uint16_t hadCharacter)
 
 uint32_t input_SetMode(uint32_t mode)
 {
-    const uint32_t previous = g.mode;
-    g.mode = mode;
+    const uint32_t previous = g_inputPoll.mode;
+    g_inputPoll.mode = mode;
     return previous;
 }
 
-uint32_t input_GetMode() { return g.mode; }
+uint32_t input_GetMode() { return g_inputPoll.mode; }
 
 uint32_t input_SetRecordingFile(const char* path)
 {
@@ -271,42 +271,42 @@ uint32_t input_SetRecordingFile(const char* path)
         LOG_NULL_ARG();
         return 0;
     }
-    g.file = path;
+    g_inputPoll.file = path;
     return 1;
 }
 
 uint32_t input_Init()
 {
-    g.truncate = 1;
-    std::memset(g.previous, 0xFF, sizeof(g.previous));
-    timer_Reset(&g.frameTimer);
+    g_inputPoll.truncate = 1;
+    std::memset(g_inputPoll.previous, 0xFF, sizeof(g_inputPoll.previous));
+    timer_Reset(&g_inputPoll.frameTimer);
     return 1;
 }
 
 uint32_t input_Exit()
 {
-    g = Poll{};
+    g_inputPoll = Poll{};
     return 1;
 }
 
 uint32_t input_SelectMode(const char* scriptFile, uint32_t record)
 {
     input_PlaybackFree();
-    g.recordAfterPlayback = false;
+    g_inputPoll.recordAfterPlayback = false;
     if (scriptFile && *scriptFile) {
         input_SetRecordingFile(scriptFile);
-        g.mode = INPUT_MODE_PLAYBACK;
-        g.recordAfterPlayback = record != 0;
+        g_inputPoll.mode = INPUT_MODE_PLAYBACK;
+        g_inputPoll.recordAfterPlayback = record != 0;
     } else {
-        g.file = input_RecordingFileName;
-        g.mode = record ? INPUT_MODE_RECORD : INPUT_MODE_LIVE;
+        g_inputPoll.file = input_RecordingFileName;
+        g_inputPoll.mode = record ? INPUT_MODE_RECORD : INPUT_MODE_LIVE;
     }
-    return g.mode;
+    return g_inputPoll.mode;
 }
 
 uint32_t input_PlaybackOpen()
 {
-    if (g.mode != INPUT_MODE_PLAYBACK || g.playbackLoaded)
+    if (g_inputPoll.mode != INPUT_MODE_PLAYBACK || g_inputPoll.playbackLoaded)
         return 1;
     return loadPlayback() ? 1 : 0;
 }
@@ -315,79 +315,79 @@ uint32_t input_Update(uint32_t readMode)
 {
     // Every frame loop polls once a frame: with a fixed frame time the clock
     // moves on here, unless the race's frame clock moves it.
-    if (g.pollMovesClock)
+    if (g_inputPoll.pollMovesClock)
         platform::clock_BeginFrame();
     if (!windows_PumpMessages()) {
         LOG_TRACE();
         return INPUT_UPDATE_WINDOW_GONE;
     }
-    if (g.mode == INPUT_MODE_PLAYBACK) {
+    if (g_inputPoll.mode == INPUT_MODE_PLAYBACK) {
         if (playFrame())
             return INPUT_UPDATE_OK;
-        if (!g.recordAfterPlayback)
+        if (!g_inputPoll.recordAfterPlayback)
             return INPUT_UPDATE_PLAYBACK_ENDED;
         // The script's end is where the recording begins: this poll is its
         // first frame, so the script and the recording played one after the
         // other poll alike.
-        g.recordAfterPlayback = false;
-        g.file = input_RecordingFileName;
-        g.mode = INPUT_MODE_RECORD;
+        g_inputPoll.recordAfterPlayback = false;
+        g_inputPoll.file = input_RecordingFileName;
+        g_inputPoll.mode = INPUT_MODE_RECORD;
     }
     if (readMode == 1)
         di_ReadDevices();
     else
         di_RefreshControls();
-    if (g.hand)
-        g.hand();
-    if (g.mode == INPUT_MODE_RECORD)
+    if (g_inputPoll.hand)
+        g_inputPoll.hand();
+    if (g_inputPoll.mode == INPUT_MODE_RECORD)
         recordFrame();
     return INPUT_UPDATE_OK;
 }
 
-void input_SetPollMovesClock(uint32_t on) { g.pollMovesClock = on != 0; }
+void input_SetPollMovesClock(uint32_t on) { g_inputPoll.pollMovesClock = on != 0; }
 
-void input_SetPollHand(void (*hand)()) { g.hand = hand; }
+void input_SetPollHand(void (*hand)()) { g_inputPoll.hand = hand; }
 
 uint32_t input_TimerTick()
 {
-    g.frameTime = timer_Update(&g.frameTimer);
-    g.frameInterval = g.frameTimer.delta;
-    g.frameCount += 1.0;
-    g.elapsed += g.frameInterval;
+    g_inputPoll.frameTime = timer_Update(&g_inputPoll.frameTimer);
+    g_inputPoll.frameInterval = g_inputPoll.frameTimer.delta;
+    g_inputPoll.frameCount += 1.0;
+    g_inputPoll.elapsed += g_inputPoll.frameInterval;
     return 1;
 }
 
 uint32_t input_TimerPause()
 {
-    if (!(g.frameTimer.flags & TIMER_PAUSED))
-        timer_Pause(&g.frameTimer);
+    if (!(g_inputPoll.frameTimer.flags & TIMER_PAUSED))
+        timer_Pause(&g_inputPoll.frameTimer);
     return 1;
 }
 
 uint32_t input_TimerResume()
 {
-    if (g.frameTimer.flags & TIMER_PAUSED)
-        timer_Resume(&g.frameTimer);
+    if (g_inputPoll.frameTimer.flags & TIMER_PAUSED)
+        timer_Resume(&g_inputPoll.frameTimer);
     return 1;
 }
 
-uint32_t input_TimerIsPaused() { return (g.frameTimer.flags & TIMER_PAUSED) ? 1 : 0; }
+uint32_t input_TimerIsPaused() { return (g_inputPoll.frameTimer.flags & TIMER_PAUSED) ? 1 : 0; }
 
 uint32_t input_SetFrameInterval(double seconds)
 {
-    g.frameInterval = seconds;
+    g_inputPoll.frameInterval = seconds;
     return 1;
 }
 
-double input_GetFrameTime() { return g.frameTime; }
-double input_GetFrameInterval() { return g.frameInterval; }
-double input_GetFrameRate() { return g.frameInterval != 0.0 ? 1.0 / g.frameInterval : 0.0; }
-double input_GetAverageFrameRate() { return g.elapsed != 0.0 ? g.frameCount / g.elapsed : 0.0; }
+double input_GetFrameTime() { return g_inputPoll.frameTime; }
+double input_GetFrameInterval() { return g_inputPoll.frameInterval; }
+double input_GetFrameRate() { return g_inputPoll.frameInterval != 0.0 ? 1.0 / g_inputPoll.frameInterval : 0.0; }
+double input_GetAverageFrameRate() { return g_inputPoll.elapsed != 0.0 ? g_inputPoll.frameCount / g_inputPoll.elapsed : 0.0; }
 
 uint32_t input_ClearFrameStats()
 {
-    g.frameCount = 0.0;
-    g.elapsed = 0.0;
+    g_inputPoll.frameCount = 0.0;
+    g_inputPoll.elapsed = 0.0;
     return 1;
 }
 
@@ -406,7 +406,7 @@ uint32_t input_ControlSaveCallback(void* context, InputControl* control)
     auto* ctx = static_cast<IndexContext*>(context);
     const uint32_t index = ctx->index++;
     if (index < INPUT_RECORD_CONTROLS)
-        g.previous[index] = stateOf(control);
+        g_inputPoll.previous[index] = stateOf(control);
     return 1;
 }
 
@@ -415,7 +415,7 @@ uint32_t input_ControlRestoreCallback(void* context, InputControl* control)
     auto* ctx = static_cast<IndexContext*>(context);
     const uint32_t index = ctx->index++;
     if (index < INPUT_RECORD_CONTROLS)
-        applyState(control, g.previous[index]);
+        applyState(control, g_inputPoll.previous[index]);
     return 1;
 }
 
@@ -435,8 +435,8 @@ uint32_t input_ApplyFrame(const uint8_t* data, size_t size, size_t* position)
     }
     if (static_cast<uint64_t>(count) * INPUT_FRAME_ENTRY_SIZE > r.remaining())
         return 0;
-    g.frameTime = time;
-    g.frameInterval = interval;
+    g_inputPoll.frameTime = time;
+    g_inputPoll.frameInterval = interval;
     for (uint32_t i = 0; i < count; ++i) {
         ControlState s;
         s.handle = r.u32le();
@@ -461,18 +461,18 @@ uint32_t input_ApplyFrame(const uint8_t* data, size_t size, size_t* position)
 
 uint32_t input_PlaybackFree()
 {
-    g.playback.clear();
-    g.playback.shrink_to_fit();
-    g.playbackLoaded = false;
-    g.playbackPos = 0;
-    g.mode = INPUT_MODE_LIVE;
+    g_inputPoll.playback.clear();
+    g_inputPoll.playback.shrink_to_fit();
+    g_inputPoll.playbackLoaded = false;
+    g_inputPoll.playbackPos = 0;
+    g_inputPoll.mode = INPUT_MODE_LIVE;
     return 1;
 }
 
 uint32_t input_SetPlaybackDelay(uint32_t milliseconds)
 {
-    const uint32_t previous = g.delayMs;
-    g.delayMs = milliseconds;
+    const uint32_t previous = g_inputPoll.delayMs;
+    g_inputPoll.delayMs = milliseconds;
     return previous;
 }
 

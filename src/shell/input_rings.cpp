@@ -13,32 +13,32 @@ struct InputRingsState {
     uint32_t eventRead = 0;
 };
 
-InputRingsState g;
+InputRingsState g_inputRings;
 
 } // namespace
 
 uint32_t input_PushChar(uint8_t character)
 {
-    const uint32_t next = (g.charWrite + 1) % INPUT_RING_SIZE;
-    if (next == g.charRead)
+    const uint32_t next = (g_inputRings.charWrite + 1) % INPUT_RING_SIZE;
+    if (next == g_inputRings.charRead)
         return 0;
-    g.chars[g.charWrite] = character;
-    g.charWrite = next;
+    g_inputRings.chars[g_inputRings.charWrite] = character;
+    g_inputRings.charWrite = next;
     return 1;
 }
 
 uint8_t input_PopChar()
 {
-    if (g.charRead == g.charWrite)
+    if (g_inputRings.charRead == g_inputRings.charWrite)
         return 0;
-    const uint8_t c = g.chars[g.charRead];
-    g.charRead = (g.charRead + 1) % INPUT_RING_SIZE;
+    const uint8_t c = g_inputRings.chars[g_inputRings.charRead];
+    g_inputRings.charRead = (g_inputRings.charRead + 1) % INPUT_RING_SIZE;
     return c;
 }
 
 uint32_t input_CharsClear()
 {
-    g.charRead = g.charWrite = 0;
+    g_inputRings.charRead = g_inputRings.charWrite = 0;
     return 1;
 }
 
@@ -50,28 +50,28 @@ uint32_t input_FlushChars()
 
 uint32_t input_PushKeyEvent(uint32_t kind, uint32_t count, uint8_t code)
 {
-    const uint32_t next = (g.eventWrite + 1) % INPUT_RING_SIZE;
-    if (next == g.eventRead)
+    const uint32_t next = (g_inputRings.eventWrite + 1) % INPUT_RING_SIZE;
+    if (next == g_inputRings.eventRead)
         return 0;
-    g.events[g.eventWrite] = KeyEvent{kind, count, code};
-    g.eventWrite = next;
+    g_inputRings.events[g_inputRings.eventWrite] = KeyEvent{kind, count, code};
+    g_inputRings.eventWrite = next;
     return 1;
 }
 
 uint32_t input_PopKeyEvent(uint32_t* kind, uint32_t* count, uint8_t* code)
 {
-    if (!kind || !count || !code || g.eventRead == g.eventWrite)
+    if (!kind || !count || !code || g_inputRings.eventRead == g_inputRings.eventWrite)
         return 0;
-    const KeyEvent& e = g.events[g.eventRead];
+    const KeyEvent& e = g_inputRings.events[g_inputRings.eventRead];
     *kind = e.kind;
     *count = e.count;
     *code = e.code;
-    g.eventRead = (g.eventRead + 1) % INPUT_RING_SIZE;
+    g_inputRings.eventRead = (g_inputRings.eventRead + 1) % INPUT_RING_SIZE;
     return 1;
 }
 
 uint32_t input_KeyEventsClear()
 {
-    g.eventRead = g.eventWrite = 0;
+    g_inputRings.eventRead = g_inputRings.eventWrite = 0;
     return 1;
 }

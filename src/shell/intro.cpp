@@ -24,7 +24,7 @@ namespace {
 
 enum : uint32_t { GFX_FLAG_MOVIES = 0x4000 };
 
-const char kSkipped[] = ", movie skipped";
+const char kIntroSkipped[] = ", movie skipped";
 
 // Escape, numpad Enter, Enter and Space on the first keyboard.
 const uint32_t kSkipKeys[] = {1, 156, 28, 57};
@@ -37,9 +37,9 @@ struct IntroState {
     uint32_t savedTrack = INTRO_NO_TRACK;
 };
 
-IntroState g;
+IntroState g_intro;
 
-bool skipRequested() { return g.skipCheck && g.skipCheck(g.skipContext); }
+bool skipRequested() { return g_intro.skipCheck && g_intro.skipCheck(g_intro.skipContext); }
 
 // The movie service's name for the back buffer's pixel layout; false for
 // layouts it does not write.
@@ -84,23 +84,23 @@ uint64_t now() { return platform::clock_PerformanceCounter(); }
 
 } // namespace
 
-void intro_SetDisplay(const IntroDisplay* display) { g.display = display; }
+void intro_SetDisplay(const IntroDisplay* display) { g_intro.display = display; }
 
-void intro_SetMusic(const IntroMusic* music) { g.music = music ? *music : IntroMusic{}; }
+void intro_SetMusic(const IntroMusic* music) { g_intro.music = music ? *music : IntroMusic{}; }
 
 void intro_MusicSave()
 {
-    g.savedTrack = g.music.track ? g.music.track() : INTRO_NO_TRACK;
-    if (g.music.stop)
-        g.music.stop();
+    g_intro.savedTrack = g_intro.music.track ? g_intro.music.track() : INTRO_NO_TRACK;
+    if (g_intro.music.stop)
+        g_intro.music.stop();
 }
 
 void intro_MusicRestore()
 {
-    const uint32_t track = g.savedTrack;
-    g.savedTrack = INTRO_NO_TRACK;
-    if (track != INTRO_NO_TRACK && g.music.play)
-        g.music.play(int32_t(track), 1);
+    const uint32_t track = g_intro.savedTrack;
+    g_intro.savedTrack = INTRO_NO_TRACK;
+    if (track != INTRO_NO_TRACK && g_intro.music.play)
+        g_intro.music.play(int32_t(track), 1);
 }
 
 int intro_SkipKeysWentDown(void*)
@@ -125,8 +125,8 @@ int intro_SkipKeysDown()
 
 void intro_SetSkipCheck(IntroSkipFn check, void* context)
 {
-    g.skipCheck = check;
-    g.skipContext = context;
+    g_intro.skipCheck = check;
+    g_intro.skipContext = context;
 }
 
 int intro_PlayStartMovies()
@@ -163,20 +163,20 @@ public:
         std::string error;
         m_movie = platform::movie_Open(m_name, &error);
         if (!m_movie) {
-            LOG_WARNING("Couldn't open movie '", m_name, ("' (" + error + ")" + kSkipped).c_str());
+            LOG_WARNING("Couldn't open movie '", m_name, ("' (" + error + ")" + kIntroSkipped).c_str());
             return false;
         }
         IntroPicture picture{};
-        if (!g.display || !g.display->lockBackBuffer(&picture)) {
-            LOG_WARNING("Couldn't get backbuffer surface pointer", kSkipped);
+        if (!g_intro.display || !g_intro.display->lockBackBuffer(&picture)) {
+            LOG_WARNING("Couldn't get backbuffer surface pointer", kIntroSkipped);
             return false;
         }
-        g.display->unlockBackBuffer();
+        g_intro.display->unlockBackBuffer();
         if (!movieFormat(picture, &m_format)) {
-            LOG_WARNING("Unsupported primary surface format", kSkipped);
+            LOG_WARNING("Unsupported primary surface format", kIntroSkipped);
             return false;
         }
-        g.display->clearBuffers();
+        g_intro.display->clearBuffers();
         m_ticksPerFrame = double(platform::clock_PerformanceFrequency()) / platform::movie_FrameRate(m_movie);
         m_start = now();
         return true;
@@ -205,22 +205,22 @@ public:
         }
         // Decoded straight into the back buffer, stretched over the whole of it.
         IntroPicture picture{};
-        if (!g.display->lockBackBuffer(&picture)) {
+        if (!g_intro.display->lockBackBuffer(&picture)) {
             // The layer has tried to restore the surface and reported it.
-            LOG_WARNING("Couldn't lock backbuffer", kSkipped);
+            LOG_WARNING("Couldn't lock backbuffer", kIntroSkipped);
             Finish(m_shown ? 1 : 0);
             return {false};
         }
         std::string error;
         const int r = platform::movie_NextFrame(m_movie, picture.pixels, picture.pitch, picture.width,
                                                 picture.height, m_format, &error);
-        g.display->unlockBackBuffer();
+        g_intro.display->unlockBackBuffer();
         if (r == 0) {
             Finish(1);
             return {false};
         }
         if (r < 0) {
-            LOG_WARNING("Couldn't decode movie '", m_name, ("' (" + error + ")" + kSkipped).c_str());
+            LOG_WARNING("Couldn't decode movie '", m_name, ("' (" + error + ")" + kIntroSkipped).c_str());
             Finish(m_shown ? 1 : 0);
             return {false};
         }

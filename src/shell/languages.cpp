@@ -24,7 +24,7 @@ const char LANGUAGE_README_DEFAULT[] = "readme.txt";
 
 namespace {
 
-enum : uint32_t { PACKAGE_CAPACITY = 4096 };
+enum : uint32_t { LANGUAGES_PACKAGE_CAPACITY = 4096 };
 
 struct LanguagesState {
     LanguageRecord* table = nullptr;
@@ -35,7 +35,7 @@ struct LanguagesState {
     LanguageRecord building;
 };
 
-LanguagesState g;
+LanguagesState g_languages;
 
 void copyField(char* field, const char* value) { str_CopyN(field, value, int32_t(LANGUAGE_NAME_SIZE)); }
 
@@ -48,30 +48,30 @@ uint32_t txtLine(void*, uint32_t, int32_t argCount, char** args)
 // Appends the built record; false when out of memory.
 bool appendRecord()
 {
-    auto* table = static_cast<LanguageRecord*>(mem_Alloc(nullptr, (g.count + 1) * sizeof(LanguageRecord), 4));
-    size_t nameLength = std::strlen(g.building.name);
-    uint32_t namesSize = (g.namesSize ? g.namesSize : 1) + uint32_t(nameLength) + 1;
+    auto* table = static_cast<LanguageRecord*>(mem_Alloc(nullptr, (g_languages.count + 1) * sizeof(LanguageRecord), 4));
+    size_t nameLength = std::strlen(g_languages.building.name);
+    uint32_t namesSize = (g_languages.namesSize ? g_languages.namesSize : 1) + uint32_t(nameLength) + 1;
     auto* names = static_cast<char*>(mem_Alloc(nullptr, namesSize, 1));
     if (!table || !names) {
         mem_Free(table);
         mem_Free(names);
         return false;
     }
-    if (g.count)
-        std::memcpy(table, g.table, g.count * sizeof(LanguageRecord));
-    table[g.count] = g.building;
-    size_t used = g.namesSize ? g.namesSize - 1 : 0; // without the list's final zero
+    if (g_languages.count)
+        std::memcpy(table, g_languages.table, g_languages.count * sizeof(LanguageRecord));
+    table[g_languages.count] = g_languages.building;
+    size_t used = g_languages.namesSize ? g_languages.namesSize - 1 : 0; // without the list's final zero
     if (used)
-        std::memcpy(names, g.names, used);
-    std::memcpy(names + used, g.building.name, nameLength + 1);
+        std::memcpy(names, g_languages.names, used);
+    std::memcpy(names + used, g_languages.building.name, nameLength + 1);
     names[used + nameLength + 1] = 0;
-    mem_Free(g.table);
-    mem_Free(g.names);
-    g.table = table;
-    g.names = names;
-    g.namesSize = namesSize;
-    ++g.count;
-    main_Settings.languageNames = g.names;
+    mem_Free(g_languages.table);
+    mem_Free(g_languages.names);
+    g_languages.table = table;
+    g_languages.names = names;
+    g_languages.namesSize = namesSize;
+    ++g_languages.count;
+    main_Settings.languageNames = g_languages.names;
     return true;
 }
 
@@ -102,29 +102,29 @@ bool scanPackage(const std::string& path)
         LOG_TRACE();
         return false;
     }
-    if (package->Init(path.c_str(), 0, 1, PACKAGE_CAPACITY) != FILE_OK) {
+    if (package->Init(path.c_str(), 0, 1, LANGUAGES_PACKAGE_CAPACITY) != FILE_OK) {
         LOG_WARNING("Couldn't open language file ", path.c_str());
         return true;
     }
     // A package without texts is no language at all.
     if (package->Exists(LANGUAGE_TEXTS_FILE) != FILE_OK)
         return true;
-    g.building = LanguageRecord{};
-    str_CopyN(g.building.packagePath, path.c_str(), int32_t(LANGUAGE_PATH_SIZE));
+    g_languages.building = LanguageRecord{};
+    str_CopyN(g_languages.building.packagePath, path.c_str(), int32_t(LANGUAGE_PATH_SIZE));
     uint32_t size = 0;
     if (package->Exists(LANGUAGE_INFO_FILE) == FILE_OK) {
         void* data = package->LoadFile(LANGUAGE_INFO_FILE, &size);
         if (data) {
-            main_LanguageReadInfo(data, size, &g.building);
+            main_LanguageReadInfo(data, size, &g_languages.building);
             package->FreeBuffer(data);
         }
     }
-    if (acceptable(g.building)) {
+    if (acceptable(g_languages.building)) {
         if (!appendRecord()) {
             LOG_TRACE();
             return false;
         }
-        LOG_INFO("Added language '", g.building.name, "'");
+        LOG_INFO("Added language '", g_languages.building.name, "'");
     }
     return true;
 }
@@ -142,18 +142,18 @@ bool scanFolder(const std::string& folder)
 
 } // namespace
 
-const LanguageRecord* main_LanguageTable() { return g.table; }
-uint32_t main_LanguageCount() { return g.count; }
-const char* main_LanguageNames() { return g.names; }
+const LanguageRecord* main_LanguageTable() { return g_languages.table; }
+uint32_t main_LanguageCount() { return g_languages.count; }
+const char* main_LanguageNames() { return g_languages.names; }
 
 uint32_t main_LanguageFree()
 {
-    mem_Free(g.table);
-    mem_Free(g.names);
-    g.table = nullptr;
-    g.names = nullptr;
-    g.namesSize = 0;
-    g.count = 0;
+    mem_Free(g_languages.table);
+    mem_Free(g_languages.names);
+    g_languages.table = nullptr;
+    g_languages.names = nullptr;
+    g_languages.namesSize = 0;
+    g_languages.count = 0;
     main_Settings.languageNames = nullptr;
     return 1;
 }
@@ -184,7 +184,7 @@ uint32_t main_LanguageTxtLine(int32_t argCount, char** args)
     const char* key = args[0];
     const char* value = args[1];
     if (str_EqualNoCase(key, "Name")) {
-        copyField(g.building.name, value);
+        copyField(g_languages.building.name, value);
         return 1;
     }
     bool readme = str_EqualNoCase(key, "Readme");
@@ -200,10 +200,10 @@ uint32_t main_LanguageTxtLine(int32_t argCount, char** args)
         return 1;
     }
     if (readme) {
-        copyField(g.building.readme, value);
+        copyField(g_languages.building.readme, value);
     } else {
         std::string path = std::string(LANGUAGE_FONT_FOLDER) + value;
-        copyField(g.building.font[font], path.c_str());
+        copyField(g_languages.building.font[font], path.c_str());
     }
     return 1;
 }
@@ -214,12 +214,12 @@ uint32_t main_LanguageReadInfo(const void* data, size_t size, LanguageRecord* re
         LOG_NULL_ARG();
         return 0;
     }
-    if (record != &g.building)
-        g.building = *record;
+    if (record != &g_languages.building)
+        g_languages.building = *record;
     // The parser works in place, in a copy of its own.
     std::string text(static_cast<const char*>(data), size);
     parse_SplitLine(text.data(), int32_t(text.size()), txtLine, nullptr);
-    *record = g.building;
+    *record = g_languages.building;
     return 1;
 }
 
@@ -235,7 +235,7 @@ uint32_t main_LanguageScan()
 
 uint32_t main_LanguageSelect(int32_t index)
 {
-    if (index < 0 || uint32_t(index) >= g.count) {
+    if (index < 0 || uint32_t(index) >= g_languages.count) {
         LOG_ERROR("Invalid language ID");
         return 0;
     }
@@ -245,7 +245,7 @@ uint32_t main_LanguageSelect(int32_t index)
         LOG_ERROR("Couldn't create new pakfile");
         return 0;
     }
-    if (package->Init(g.table[index].packagePath, 0, 1, PACKAGE_CAPACITY) != FILE_OK) {
+    if (package->Init(g_languages.table[index].packagePath, 0, 1, LANGUAGES_PACKAGE_CAPACITY) != FILE_OK) {
         delete package;
         LOG_TRACE();
         return 0;
@@ -253,7 +253,7 @@ uint32_t main_LanguageSelect(int32_t index)
     main_LanguagePakHandler = package;
     main_Settings.language = index;
     if (config_IsOpen())
-        config_SetChoice("Language", g.names, index);
+        config_SetChoice("Language", g_languages.names, index);
     return 1;
 }
 

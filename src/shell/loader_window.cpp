@@ -45,27 +45,27 @@ struct LoaderWindowState {
     LoaderPrepareFn prepare = nullptr; // main thread only
 };
 
-LoaderWindowState g;
+LoaderWindowState g_loaderWindow;
 
 void repaintUnderDialog()
 {
-    if (g.repaint.exchange(0))
+    if (g_loaderWindow.repaint.exchange(0))
         windows_Repaint();
     // Once the loader is on the screen, the time it stays up readies the
     // heap for the game's start after it (the display mode, the menu's
     // pictures and textures), which would otherwise take a page fault on
     // each page it first writes.
-    if (++g.dialogFrames == 2)
+    if (++g_loaderWindow.dialogFrames == 2)
         platform::heap_Prepare(LOADER_HEAP_BYTES);
     // A frame later, the game's own preparations.
-    if (g.dialogFrames == 3 && g.prepare)
-        g.prepare();
+    if (g_loaderWindow.dialogFrames == 3 && g_loaderWindow.prepare)
+        g_loaderWindow.prepare();
 }
 
 double elapsedSeconds()
 {
     const uint64_t now = platform::clock_PerformanceCounter();
-    const uint64_t start = g.startTicks.load();
+    const uint64_t start = g_loaderWindow.startTicks.load();
     return now > start ? static_cast<double>(now - start) / static_cast<double>(platform::clock_PerformanceFrequency())
                        : 0.0;
 }
@@ -73,8 +73,8 @@ double elapsedSeconds()
 // Ends the setup-button dialog once it is open, unless it was used or is gone.
 void closeSetupButton()
 {
-    while (!g.fullSetup) {
-        const uint32_t state = g.button.load();
+    while (!g_loaderWindow.fullSetup) {
+        const uint32_t state = g_loaderWindow.button.load();
         if (state == BUTTON_DONE)
             return;
         if (state == BUTTON_OPEN && platform::dialog_EndModal(0))
@@ -89,7 +89,7 @@ void loaderThread(LoaderStartFn start, void* parameter, uint32_t* result)
     *result = start(parameter);
     // The last step sleeps only to the minimum: the game goes on when it is
     // up, not up to a step later.
-    for (double t = elapsedSeconds(); g.shown && t < LOADER_MINIMUM_SECONDS; t = elapsedSeconds()) {
+    for (double t = elapsedSeconds(); g_loaderWindow.shown && t < LOADER_MINIMUM_SECONDS; t = elapsedSeconds()) {
         windows_SetProgress(static_cast<uint32_t>(t * 100.0 / LOADER_MINIMUM_SECONDS));
         const auto left = static_cast<uint32_t>((LOADER_MINIMUM_SECONDS - t) * 1000.0) + 1;
         platform::clock_SleepReal(std::min<uint32_t>(STEP_MS, left));
@@ -107,9 +107,9 @@ uint32_t runSetupButton()
     const platform::DialogSpec spec{"VRAX 2", LOADER_BUTTON_WIDTH, 0, items, 1, 0, 0, LOADER_BUTTON_MARGIN,
                                     LOADER_BUTTON_MARGIN};
     uint32_t result = 0;
-    g.button = BUTTON_OPEN;
+    g_loaderWindow.button = BUTTON_OPEN;
     const uint32_t ok = dlgbox_Run(&spec, &result);
-    g.button = BUTTON_DONE;
+    g_loaderWindow.button = BUTTON_DONE;
     if (ok && result == SETUP_BUTTON_RESULT) {
         LOG_INFO("Device setup menu");
         return 1;
@@ -121,12 +121,12 @@ uint32_t runSetupButton()
 
 uint32_t windows_SetProgress(uint32_t stagePercent)
 {
-    const double byTime = g.shown ? elapsedSeconds() * 100.0 / LOADER_MINIMUM_SECONDS : 100.0;
+    const double byTime = g_loaderWindow.shown ? elapsedSeconds() * 100.0 / LOADER_MINIMUM_SECONDS : 100.0;
     const uint32_t shown = stagePercent < byTime ? stagePercent : static_cast<uint32_t>(byTime);
-    if (shown != g.painted.load()) {
-        g.painted = shown;
-        g.progress = shown;
-        g.repaint = 1;
+    if (shown != g_loaderWindow.painted.load()) {
+        g_loaderWindow.painted = shown;
+        g_loaderWindow.progress = shown;
+        g_loaderWindow.repaint = 1;
         platform::window_PostEvent(platform::WindowEvent{platform::WINDOW_EVENT_PAINT, 0, 0, 0});
     }
     return 1;
@@ -134,7 +134,7 @@ uint32_t windows_SetProgress(uint32_t stagePercent)
 
 void windows_PaintProgress(PaintCanvas* canvas)
 {
-    const uint32_t progress = g.progress.load();
+    const uint32_t progress = g_loaderWindow.progress.load();
     if (!canvas || progress >= 100)
         return;
     char text[16];
@@ -146,11 +146,11 @@ void windows_PaintProgress(PaintCanvas* canvas)
                                255, 255);
 }
 
-uint32_t windows_GetProgress() { return g.progress.load(); }
+uint32_t windows_GetProgress() { return g_loaderWindow.progress.load(); }
 
-uint32_t windows_FullSetupChosen() { return g.fullSetup.load(); }
+uint32_t windows_FullSetupChosen() { return g_loaderWindow.fullSetup.load(); }
 
-void windows_SetLoaderPrepare(LoaderPrepareFn prepare) { g.prepare = prepare; }
+void windows_SetLoaderPrepare(LoaderPrepareFn prepare) { g_loaderWindow.prepare = prepare; }
 
 uint32_t windows_RunLoader(LoaderStartFn start, void* parameter, SetupRunnerFn setupRunner, uint32_t offerSetupButton)
 {
@@ -159,12 +159,12 @@ uint32_t windows_RunLoader(LoaderStartFn start, void* parameter, SetupRunnerFn s
         return 0;
     }
     windows_SetPaintHook(windows_PaintProgress);
-    g.shown = platform::dialog_Shown();
-    g.startTicks = platform::clock_PerformanceCounter();
-    g.progress = 0;
-    g.painted = 0;
-    g.button = offerSetupButton ? BUTTON_NOT_SHOWN : BUTTON_DONE;
-    g.fullSetup = 0;
+    g_loaderWindow.shown = platform::dialog_Shown();
+    g_loaderWindow.startTicks = platform::clock_PerformanceCounter();
+    g_loaderWindow.progress = 0;
+    g_loaderWindow.painted = 0;
+    g_loaderWindow.button = offerSetupButton ? BUTTON_NOT_SHOWN : BUTTON_DONE;
+    g_loaderWindow.fullSetup = 0;
     uint32_t threadResult = 0;
     std::thread thread;
     try {
@@ -177,8 +177,8 @@ uint32_t windows_RunLoader(LoaderStartFn start, void* parameter, SetupRunnerFn s
 
     // The modal dialogs below keep the main thread; they repaint the
     // loader's picture under themselves as the percentage moves.
-    g.repaint = 1;
-    g.dialogFrames = 0;
+    g_loaderWindow.repaint = 1;
+    g_loaderWindow.dialogFrames = 0;
     const platform::DialogFrameFn previousFrameHook = platform::dialog_SetFrameHook(repaintUnderDialog);
     bool failed = false;
     const bool fullSetup = !offerSetupButton || runSetupButton();
@@ -189,17 +189,17 @@ uint32_t windows_RunLoader(LoaderStartFn start, void* parameter, SetupRunnerFn s
             LOG_ERROR("Must have a setup callback");
             failed = true;
         } else {
-            g.fullSetup = 1;
+            g_loaderWindow.fullSetup = 1;
             if (setupRunner() != 1) {
                 LOG_TRACE();
                 failed = true;
             }
         }
-        g.button = BUTTON_DONE;
+        g_loaderWindow.button = BUTTON_DONE;
     }
     platform::dialog_SetFrameHook(previousFrameHook);
     thread.join();
     windows_SetPaintHook(nullptr);
-    g.shown = 0;
+    g_loaderWindow.shown = 0;
     return failed ? 0 : threadResult;
 }

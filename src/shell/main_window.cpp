@@ -34,7 +34,7 @@ struct WindowState {
     uint32_t reactivationDelayMs = 1000;
 };
 
-WindowState g;
+WindowState g_mainWindow;
 
 // The capture is retried a bounded number of times: a window manager that
 // refuses the grab must not hang the game.
@@ -51,8 +51,8 @@ void captureMouse()
 void dispatch(const platform::WindowEvent& e)
 {
     switch (e.kind) {
-    case platform::WINDOW_EVENT_CLOSE: g.quit = 1; break;
-    case platform::WINDOW_EVENT_ACTIVATE: g.active = e.value ? 1 : 0; break;
+    case platform::WINDOW_EVENT_CLOSE: g_mainWindow.quit = 1; break;
+    case platform::WINDOW_EVENT_ACTIVATE: g_mainWindow.active = e.value ? 1 : 0; break;
     case platform::WINDOW_EVENT_KEY_UP: input_PushKeyEvent(KEY_EVENT_RELEASE, 0, static_cast<uint8_t>(e.value)); break;
     case platform::WINDOW_EVENT_CHAR: {
         if (!e.value || e.value > 0xFF)
@@ -73,8 +73,8 @@ void deactivated()
     timer_PauseAll();
     platform::window_Minimise();
     // The process priority stays: a Linux process may not raise it back.
-    if (g.deactivatedHook)
-        g.deactivatedHook();
+    if (g_mainWindow.deactivatedHook)
+        g_mainWindow.deactivatedHook();
     LOG_INFO("Application deactivated");
 }
 
@@ -83,15 +83,15 @@ void reactivated()
     platform::window_ShowCursor(0);
     platform::window_Maximise();
     captureMouse();
-    if (g.restoreHook && !g.restoreHook()) {
+    if (g_mainWindow.restoreHook && !g_mainWindow.restoreHook()) {
         LOG_TRACE();
-        g.quit = 1;
+        g_mainWindow.quit = 1;
     }
-    if (g.reactivationDelayMs)
-        platform::clock_SleepReal(g.reactivationDelayMs);
+    if (g_mainWindow.reactivationDelayMs)
+        platform::clock_SleepReal(g_mainWindow.reactivationDelayMs);
     timer_ResumeAll();
-    if (g.reactivatedHook)
-        g.reactivatedHook();
+    if (g_mainWindow.reactivatedHook)
+        g_mainWindow.reactivatedHook();
     LOG_INFO("Application reactivated");
 }
 
@@ -104,8 +104,8 @@ uint32_t windows_Create(int32_t width, int32_t height)
         return 0;
     }
     windows_SetHwnd(platform::window_Handle());
-    g.active = g.lastActive = 1;
-    g.quit = 0;
+    g_mainWindow.active = g_mainWindow.lastActive = 1;
+    g_mainWindow.quit = 0;
     return 1;
 }
 
@@ -113,7 +113,7 @@ uint32_t windows_Destroy()
 {
     // A close asked of this window ends with it: polls without a window
     // (headless runs) must not find it still pending.
-    g.quit = 0;
+    g_mainWindow.quit = 0;
     windows_SetHwnd(nullptr);
     return platform::window_Destroy();
 }
@@ -134,7 +134,7 @@ uint32_t windows_Run(WindowCallback callback, void* argument)
     // them through the loader painter.
     if (!windows_Create(LOADER_WIDTH, LOADER_HEIGHT))
         return 0;
-    g.cursorMode = CURSOR_MODE_LOADER;
+    g_mainWindow.cursorMode = CURSOR_MODE_LOADER;
     uint32_t result = 0;
     if (windows_Show())
         result = callback(argument);
@@ -146,8 +146,8 @@ uint32_t windows_Run(WindowCallback callback, void* argument)
 
 uint32_t windows_SetCursorMode(uint32_t mode)
 {
-    const uint32_t previous = g.cursorMode;
-    g.cursorMode = mode;
+    const uint32_t previous = g_mainWindow.cursorMode;
+    g_mainWindow.cursorMode = mode;
     if (mode == CURSOR_MODE_LOADER) {
         platform::window_CaptureMouse(0);
         platform::window_ShowCursor(1);
@@ -160,7 +160,7 @@ uint32_t windows_SetCursorMode(uint32_t mode)
     return previous;
 }
 
-uint32_t windows_GetCursorMode() { return g.cursorMode; }
+uint32_t windows_GetCursorMode() { return g_mainWindow.cursorMode; }
 
 uint32_t windows_PumpMessages()
 {
@@ -169,10 +169,10 @@ uint32_t windows_PumpMessages()
         platform::WindowEvent e;
         while (platform::window_NextEvent(&e))
             dispatch(e);
-        if (g.active != g.lastActive) {
-            g.lastActive = g.active;
-            if (g.cursorMode == CURSOR_MODE_GAME) {
-                if (g.active)
+        if (g_mainWindow.active != g_mainWindow.lastActive) {
+            g_mainWindow.lastActive = g_mainWindow.active;
+            if (g_mainWindow.cursorMode == CURSOR_MODE_GAME) {
+                if (g_mainWindow.active)
                     reactivated();
                 else
                     deactivated();
@@ -180,39 +180,39 @@ uint32_t windows_PumpMessages()
         }
         // A close ends the wait for reactivation too, so a signal stops a
         // game that is in the background.
-        if (g.active || g.quit)
-            return g.quit != 1;
+        if (g_mainWindow.active || g_mainWindow.quit)
+            return g_mainWindow.quit != 1;
         platform::clock_SleepReal(INACTIVE_SLEEP_MS);
     }
 }
 
 uint32_t windows_Update() { return windows_PumpMessages(); }
 
-uint32_t windows_IsActive() { return g.active; }
+uint32_t windows_IsActive() { return g_mainWindow.active; }
 
-uint32_t windows_QuitRequested() { return g.quit; }
+uint32_t windows_QuitRequested() { return g_mainWindow.quit; }
 
-PaintHook windows_SetPaintHook(PaintHook hook) { return std::exchange(g.paintHook, hook); }
+PaintHook windows_SetPaintHook(PaintHook hook) { return std::exchange(g_mainWindow.paintHook, hook); }
 
 void windows_Repaint()
 {
-    if (g.cursorMode == CURSOR_MODE_LOADER && g.loaderPainter)
-        g.loaderPainter();
+    if (g_mainWindow.cursorMode == CURSOR_MODE_LOADER && g_mainWindow.loaderPainter)
+        g_mainWindow.loaderPainter();
 }
 
-PaintHook windows_GetPaintHook() { return g.paintHook; }
+PaintHook windows_GetPaintHook() { return g_mainWindow.paintHook; }
 
-LoaderPainter windows_SetLoaderPainter(LoaderPainter painter) { return std::exchange(g.loaderPainter, painter); }
+LoaderPainter windows_SetLoaderPainter(LoaderPainter painter) { return std::exchange(g_mainWindow.loaderPainter, painter); }
 
-ActivationHook windows_SetRestoreHook(ActivationHook hook) { return std::exchange(g.restoreHook, hook); }
+ActivationHook windows_SetRestoreHook(ActivationHook hook) { return std::exchange(g_mainWindow.restoreHook, hook); }
 
-ActivationHook windows_SetDeactivatedHook(ActivationHook hook) { return std::exchange(g.deactivatedHook, hook); }
+ActivationHook windows_SetDeactivatedHook(ActivationHook hook) { return std::exchange(g_mainWindow.deactivatedHook, hook); }
 
-ActivationHook windows_SetReactivatedHook(ActivationHook hook) { return std::exchange(g.reactivatedHook, hook); }
+ActivationHook windows_SetReactivatedHook(ActivationHook hook) { return std::exchange(g_mainWindow.reactivatedHook, hook); }
 
 uint32_t windows_SetReactivationDelay(uint32_t milliseconds)
 {
-    return std::exchange(g.reactivationDelayMs, milliseconds);
+    return std::exchange(g_mainWindow.reactivationDelayMs, milliseconds);
 }
 
 uint32_t windows_OpenDocument(const char* target, const char* gameFolder)

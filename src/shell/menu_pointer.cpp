@@ -18,7 +18,7 @@ struct Pointer {
     uint32_t width = 0, height = 0; // the display the position belongs to
     int32_t x = 0, y = 0;
 };
-Pointer g;
+Pointer g_menuPointer;
 
 int32_t clampTo(int64_t v, uint32_t size)
 {
@@ -30,13 +30,13 @@ int32_t clampTo(int64_t v, uint32_t size)
 // Centred on the first use and whenever the display changed size.
 void follow()
 {
-    if (g.placed && g.width == sys_ScreenWidth && g.height == sys_ScreenHeight)
+    if (g_menuPointer.placed && g_menuPointer.width == sys_ScreenWidth && g_menuPointer.height == sys_ScreenHeight)
         return;
-    g.placed = true;
-    g.width = sys_ScreenWidth;
-    g.height = sys_ScreenHeight;
-    g.x = int32_t(g.width / 2);
-    g.y = int32_t(g.height / 2);
+    g_menuPointer.placed = true;
+    g_menuPointer.width = sys_ScreenWidth;
+    g_menuPointer.height = sys_ScreenHeight;
+    g_menuPointer.x = int32_t(g_menuPointer.width / 2);
+    g_menuPointer.y = int32_t(g_menuPointer.height / 2);
 }
 
 // A count of an axis half; the values are whole counts, but a recording
@@ -54,25 +54,25 @@ int64_t counts(uint32_t positive, uint32_t negative)
 void input_PointerStep()
 {
     follow();
-    g.x = clampTo(int64_t(g.x) + counts(kMouseX, kMouseXNegative), g.width);
-    g.y = clampTo(int64_t(g.y) + counts(kMouseY, kMouseYNegative), g.height);
+    g_menuPointer.x = clampTo(int64_t(g_menuPointer.x) + counts(kMouseX, kMouseXNegative), g_menuPointer.width);
+    g_menuPointer.y = clampTo(int64_t(g_menuPointer.y) + counts(kMouseY, kMouseYNegative), g_menuPointer.height);
 }
 
 void input_PointerGet(int32_t* x, int32_t* y)
 {
     follow();
     if (x)
-        *x = g.x;
+        *x = g_menuPointer.x;
     if (y)
-        *y = g.y;
+        *y = g_menuPointer.y;
 }
 
 void input_PointerSet(int32_t x, int32_t y)
 {
     follow();
-    g.x = clampTo(x, g.width);
-    g.y = clampTo(y, g.height);
-    platform::window_WarpPointer(g.x, g.y);
+    g_menuPointer.x = clampTo(x, g_menuPointer.width);
+    g_menuPointer.y = clampTo(y, g_menuPointer.height);
+    platform::window_WarpPointer(g_menuPointer.x, g_menuPointer.y);
 }
 
-void input_PointerReset() { g = Pointer{}; }
+void input_PointerReset() { g_menuPointer = Pointer{}; }

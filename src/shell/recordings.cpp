@@ -38,7 +38,7 @@ struct RecordingsState {
     bool initiated = false;
 };
 
-RecordingsState g;
+RecordingsState g_recordings;
 
 // The recordings folder with its closing backslash; empty (the game folder)
 // when the setting is empty, so a missing setting never means the root.
@@ -147,11 +147,11 @@ void record_FilterName(char* destination, size_t capacity, const char* name)
 
 void record_Init()
 {
-    if (g.initiated) {
+    if (g_recordings.initiated) {
         LOG_WARNING("record_Init called when already initiated");
         return;
     }
-    g.initiated = true;
+    g_recordings.initiated = true;
     std::string folder = recordingsFolder();
     // A folder that holds no recording yet is an empty list, not an error
     // of the scan.
@@ -188,32 +188,32 @@ void record_Init()
         }
         *e = probe;
         copyPath(e, path);
-        e->next = g.head;
-        g.head = e;
+        e->next = g_recordings.head;
+        g_recordings.head = e;
     }
 }
 
 void record_Exit()
 {
-    while (g.head) {
-        RecordEntry* next = g.head->next;
-        mem_Free(g.head);
-        g.head = next;
+    while (g_recordings.head) {
+        RecordEntry* next = g_recordings.head->next;
+        mem_Free(g_recordings.head);
+        g_recordings.head = next;
     }
-    g.initiated = false;
+    g_recordings.initiated = false;
 }
 
 uint32_t record_Count()
 {
     uint32_t n = 0;
-    for (RecordEntry* e = g.head; e; e = e->next)
+    for (RecordEntry* e = g_recordings.head; e; e = e->next)
         ++n;
     return n;
 }
 
 RecordEntry* record_Get(uint32_t index)
 {
-    RecordEntry* e = g.head;
+    RecordEntry* e = g_recordings.head;
     while (e && index--)
         e = e->next;
     return e;
@@ -302,7 +302,7 @@ uint32_t record_Load(uint32_t index)
 
 void record_Delete(uint32_t index)
 {
-    RecordEntry** link = &g.head;
+    RecordEntry** link = &g_recordings.head;
     while (*link && index) {
         link = &(*link)->next;
         --index;
@@ -385,8 +385,8 @@ uint32_t record_Save(const char* name)
             break;
         }
         LOG_INFO("Saved replay as '", path.c_str(), "'");
-        e->next = g.head;
-        g.head = e;
+        e->next = g_recordings.head;
+        g_recordings.head = e;
         e = nullptr;
         result = 1;
     }

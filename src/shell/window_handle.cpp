@@ -8,25 +8,25 @@ struct WindowHandleState {
     const char* errorMessage = nullptr;
 };
 
-WindowHandleState g;
+WindowHandleState g_windowHandle;
 } // namespace
 
-void* windows_GetHwnd() { return g.hwnd; }
+void* windows_GetHwnd() { return g_windowHandle.hwnd; }
 
-void windows_SetHwnd(void* handle) { g.hwnd = handle; }
+void windows_SetHwnd(void* handle) { g_windowHandle.hwnd = handle; }
 
-void windows_SetErrorMessage(const char* text) { g.errorMessage = text; }
+void windows_SetErrorMessage(const char* text) { g_windowHandle.errorMessage = text; }
 
-void windows_ClearErrorMessage() { g.errorMessage = nullptr; }
+void windows_ClearErrorMessage() { g_windowHandle.errorMessage = nullptr; }
 
-const char* windows_GetErrorMessage() { return g.errorMessage; }
+const char* windows_GetErrorMessage() { return g_windowHandle.errorMessage; }
 
 uint32_t windows_ShowErrorMessage()
 {
-    if (!g.errorMessage)
+    if (!g_windowHandle.errorMessage)
         return 1;
     // Hiding the window before the box is the window service's business: its
     // message-box shower does it when it takes over from the stderr fallback.
-    platform::messagebox_Show("Error!", g.errorMessage, platform::MessageBoxIcon::Stop);
+    platform::messagebox_Show("Error!", g_windowHandle.errorMessage, platform::MessageBoxIcon::Stop);
     return 1;
 }

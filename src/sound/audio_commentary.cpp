@@ -15,13 +15,13 @@ struct Playing {
 struct CommentaryState {
     Playing playing[AUDIO_VOICES];
 };
-CommentaryState g_state;
+CommentaryState g_audioCommentary;
 
 Playing* find(uint32_t handle)
 {
     if (handle == 0)
         return nullptr;
-    for (Playing& p : g_state.playing)
+    for (Playing& p : g_audioCommentary.playing)
         if (p.id == handle)
             return &p;
     return nullptr;
@@ -39,7 +39,7 @@ float level(uint32_t which)
     }
 }
 
-void setLevel(uint32_t which, float value)
+void audioCommentarySetLevel(uint32_t which, float value)
 {
     switch (which) {
     case SPEECH_VOLUME_CAR: audio_SetCarVolume(value); break;
@@ -57,7 +57,7 @@ uint32_t audio_CommentaryPlay(uint32_t fileNumber)
         return 0;
     const uint32_t id = SAMPLE_FIRST_COMMENTARY_ID + fileNumber - 1;
     Playing* slot = find(id);
-    for (Playing& p : g_state.playing)
+    for (Playing& p : g_audioCommentary.playing)
         if (!slot && p.id == 0)
             slot = &p;
     if (!slot || !audio_SampleLoad(id))
@@ -95,6 +95,6 @@ SpeechHooks audio_CommentaryHooks()
     hooks.isPlaying = audio_CommentaryIsPlaying;
     hooks.release = audio_CommentaryRelease;
     hooks.getVolume = level;
-    hooks.setVolume = setLevel;
+    hooks.setVolume = audioCommentarySetLevel;
     return hooks;
 }

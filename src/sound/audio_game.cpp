@@ -39,7 +39,7 @@ struct CarFile {
     uint32_t model;
 };
 
-struct State {
+struct AudioGameState {
     float level[FADES] = {1, 1, 1}, output[FADES] = {1, 1, 1}, fadeStart[FADES] = {1, 1, 1},
           fadeTarget[FADES] = {1, 1, 1};
     float fadeTimer = kFadeSeconds;
@@ -74,14 +74,14 @@ struct State {
 
     uint32_t random = 1;
 };
-State g_state;
+AudioGameState g_audioGame;
 
 const LevelEntry kBuiltInLevels[] = {{65535, 1.0f}};
 
 void useBuiltInLevels()
 {
-    g_state.levelCount = uint32_t(std::size(kBuiltInLevels));
-    std::copy(std::begin(kBuiltInLevels), std::end(kBuiltInLevels), g_state.levels);
+    g_audioGame.levelCount = uint32_t(std::size(kBuiltInLevels));
+    std::copy(std::begin(kBuiltInLevels), std::end(kBuiltInLevels), g_audioGame.levels);
 }
 
 } // namespace
@@ -97,33 +97,33 @@ void audio_ReadLevels(const AudioTree* tree)
         useBuiltInLevels();
         return;
     }
-    g_state.levelCount = 0;
-    while (g_state.levelCount < AUDIO_LEVEL_ENTRIES) {
+    g_audioGame.levelCount = 0;
+    while (g_audioGame.levelCount < AUDIO_LEVEL_ENTRIES) {
         const uint32_t key = r.u32le();
         const float value = r.f32le();
         if (r.failed() || value == 0.0f || !std::isfinite(value))
             break;
-        g_state.levels[g_state.levelCount++] = {key, value};
+        g_audioGame.levels[g_audioGame.levelCount++] = {key, value};
     }
 }
 
 namespace {
 
-void setLevel(uint32_t which, float level) { g_state.level[which] = level; }
+void audioGameSetLevel(uint32_t which, float level) { g_audioGame.level[which] = level; }
 
 void setInstant(uint32_t which, float level)
 {
-    g_state.level[which] = g_state.output[which] = g_state.fadeStart[which] = g_state.fadeTarget[which] = level;
+    g_audioGame.level[which] = g_audioGame.output[which] = g_audioGame.fadeStart[which] = g_audioGame.fadeTarget[which] = level;
 }
 
 void applyMusic()
 {
-    const float level = std::clamp(g_state.music, 0.0f, 1.0f);
-    if (level == g_state.musicApplied)
+    const float level = std::clamp(g_audioGame.music, 0.0f, 1.0f);
+    if (level == g_audioGame.musicApplied)
         return;
-    g_state.musicApplied = level;
-    if (g_state.musicHook)
-        g_state.musicHook(level);
+    g_audioGame.musicApplied = level;
+    if (g_audioGame.musicHook)
+        g_audioGame.musicHook(level);
     else
         sdr_SetCDVolume(level);
 }
@@ -132,7 +132,7 @@ void applyMusic()
 // already moves the output by dt.
 void fade(float dt)
 {
-    State& s = g_state;
+    AudioGameState& s = g_audioGame;
     bool restart = false;
     for (uint32_t i = 0; i < FADES; ++i)
         restart = restart || s.fadeTarget[i] != s.level[i];
@@ -159,21 +159,21 @@ bool createNodeBuffers(SoundInstance* node, uint8_t copies)
 {
     if (!node || !audio_NodeCreateBuffers(node, copies, 0))
         return false;
-    g_state.materialBuffers.push_back(node);
+    g_audioGame.materialBuffers.push_back(node);
     return true;
 }
 
 void releaseMaterialBuffers()
 {
-    for (SoundInstance* node : g_state.materialBuffers)
+    for (SoundInstance* node : g_audioGame.materialBuffers)
         audio_NodeReleaseBuffers(node, 0);
-    g_state.materialBuffers.clear();
+    g_audioGame.materialBuffers.clear();
 }
 
 // The material nodes of the track's surfaces and collision partners.
 void prepareMaterials()
 {
-    State& s = g_state;
+    AudioGameState& s = g_audioGame;
     SoundInstance* root = audio_TreeRoot();
     char path[64];
     for (uint32_t m = 0; m < AUDIO_MATERIAL_NAMES; ++m) {
@@ -211,7 +211,7 @@ void prepareMaterials()
 
 void releaseTrackNodes()
 {
-    State& s = g_state;
+    AudioGameState& s = g_audioGame;
     for (std::vector<SoundInstance*>* list : {&s.env, &s.speech}) {
         for (SoundInstance* node : *list)
             if (node->flags & SOUND_FLAG_BUFFERS)
@@ -222,7 +222,7 @@ void releaseTrackNodes()
 
 void stopViews()
 {
-    for (AudioViewState& v : g_state.views) {
+    for (AudioViewState& v : g_audioGame.views) {
         for (AudioLayer& slot : v.env) {
             audio_LayerStop(&slot);
             audio_ForgetLayer(&slot);
@@ -240,7 +240,7 @@ void stopViews()
 // it plays and which spoken message comes next.
 void updateView(uint32_t index, float dt)
 {
-    State& s = g_state;
+    AudioGameState& s = g_audioGame;
     AudioViewState& v = s.views[index];
     const float* at = v.view.listener;
     v.nearCount = 0;
@@ -322,20 +322,20 @@ void updateView(uint32_t index, float dt)
 
 } // namespace
 
-uint32_t audio_CarSetCount() { return g_state.setCount; }
-AudioCarSet* audio_CarSet(uint32_t index) { return index < g_state.setCount ? &g_state.sets[index] : nullptr; }
-AudioViewState* audio_ViewState(uint32_t view) { return view < AUDIO_MAX_VIEWS ? &g_state.views[view] : nullptr; }
-uint32_t audio_ViewCount() { return g_state.viewCount; }
-bool audio_TrackSoundsLoaded() { return g_state.trackLoaded; }
-bool audio_EnvironmentHeard() { return g_state.envHeard; }
-bool audio_SpeechHeard() { return g_state.speechHeard; }
-uint8_t audio_DefaultDetail() { return g_state.defaultDetail; }
+uint32_t audio_CarSetCount() { return g_audioGame.setCount; }
+AudioCarSet* audio_CarSet(uint32_t index) { return index < g_audioGame.setCount ? &g_audioGame.sets[index] : nullptr; }
+AudioViewState* audio_ViewState(uint32_t view) { return view < AUDIO_MAX_VIEWS ? &g_audioGame.views[view] : nullptr; }
+uint32_t audio_ViewCount() { return g_audioGame.viewCount; }
+bool audio_TrackSoundsLoaded() { return g_audioGame.trackLoaded; }
+bool audio_EnvironmentHeard() { return g_audioGame.envHeard; }
+bool audio_SpeechHeard() { return g_audioGame.speechHeard; }
+uint8_t audio_DefaultDetail() { return g_audioGame.defaultDetail; }
 
-float audio_TrackLevel() { return g_state.trackLevel; }
+float audio_TrackLevel() { return g_audioGame.trackLevel; }
 
 float audio_LevelLookup(uint32_t key)
 {
-    const State& s = g_state;
+    const AudioGameState& s = g_audioGame;
     if (s.levelCount == 0)
         return 0;
     for (uint32_t i = 0; i < s.levelCount; ++i)
@@ -366,8 +366,8 @@ float audio_CurveEval(const float (*points)[2], float input)
 int32_t audio_RandomDraw()
 {
     // The classic linear congruential generator, 15 bits a draw.
-    g_state.random = g_state.random * 1103515245u + 12345u;
-    return int32_t((g_state.random >> 16) & 0x7FFF);
+    g_audioGame.random = g_audioGame.random * 1103515245u + 12345u;
+    return int32_t((g_audioGame.random >> 16) & 0x7FFF);
 }
 
 int32_t audio_RandomRange(int32_t a, int32_t b)
@@ -375,21 +375,21 @@ int32_t audio_RandomRange(int32_t a, int32_t b)
     return a + int32_t((int64_t(audio_RandomDraw()) * (b - a + 1)) >> 15);
 }
 
-void audio_RandomSeed(uint32_t seed) { g_state.random = seed; }
+void audio_RandomSeed(uint32_t seed) { g_audioGame.random = seed; }
 
 void audio_SetViews(const AudioView* views, uint32_t count)
 {
-    State& s = g_state;
+    AudioGameState& s = g_audioGame;
     s.viewCount = std::min<uint32_t>(views ? count : 0, AUDIO_MAX_VIEWS);
     for (uint32_t i = 0; i < s.viewCount; ++i)
         s.views[i].view = views[i];
 }
 
-void audio_SetTrackMaterials(uint64_t mask) { g_state.materialMask = mask; }
+void audio_SetTrackMaterials(uint64_t mask) { g_audioGame.materialMask = mask; }
 
 uint32_t audio_Init()
 {
-    State& s = g_state;
+    AudioGameState& s = g_audioGame;
     audio_TreeReset();
     s.levelCount = 0;
     s.trackLevel = 0;
@@ -415,7 +415,7 @@ uint32_t audio_Init()
 
 uint32_t audio_Exit()
 {
-    State& s = g_state;
+    AudioGameState& s = g_audioGame;
     audio_UnloadCars();
     audio_UnloadTrack();
     releaseMaterialBuffers();
@@ -434,13 +434,13 @@ uint32_t audio_Exit()
     audio_CarLayersExit();
     audio_EnvironmentExit();
     audio_RemarksExit();
-    s = State{};
+    s = AudioGameState{};
     return done ? 1 : 0;
 }
 
 void audio_StopAll()
 {
-    State& s = g_state;
+    AudioGameState& s = g_audioGame;
     for (SoundInstance& voice : s.voices)
         if (voice.flags & SOUND_FLAG_STARTED) {
             audio_SoundStopPlatform(&voice);
@@ -454,7 +454,7 @@ void audio_StopAll()
 uint32_t audio_SampleStop(uint32_t id)
 {
     uint32_t stopped = 0;
-    for (SoundInstance& voice : g_state.voices)
+    for (SoundInstance& voice : g_audioGame.voices)
         if ((voice.flags & SOUND_FLAG_STARTED) && voice.sampleId == id) {
             audio_SoundStopPlatform(&voice);
             voice.flags &= ~uint32_t(SOUND_FLAG_STARTED);
@@ -481,15 +481,15 @@ uint32_t audio_SampleUnload(uint32_t id)
 
 void audio_CarUnassignAll()
 {
-    for (uint32_t i = 0; i < g_state.setCount; ++i)
-        g_state.sets[i].car = -1;
+    for (uint32_t i = 0; i < g_audioGame.setCount; ++i)
+        g_audioGame.sets[i].car = -1;
 }
 
 uint32_t audio_CarAssign(uint32_t model, int32_t car)
 {
-    for (uint32_t i = 0; i < g_state.setCount; ++i)
-        if (g_state.sets[i].model == model && g_state.sets[i].car < 0) {
-            g_state.sets[i].car = car;
+    for (uint32_t i = 0; i < g_audioGame.setCount; ++i)
+        if (g_audioGame.sets[i].model == model && g_audioGame.sets[i].car < 0) {
+            g_audioGame.sets[i].car = car;
             return 1;
         }
     return 0;
@@ -497,7 +497,7 @@ uint32_t audio_CarAssign(uint32_t model, int32_t car)
 
 uint32_t audio_LoadCar(uint32_t model)
 {
-    State& s = g_state;
+    AudioGameState& s = g_audioGame;
     if (s.setCount >= AUDIO_MAX_SETS || model > 98)
         return 0;
     char name[8];
@@ -539,7 +539,7 @@ uint32_t audio_LoadCar(uint32_t model)
 
 uint32_t audio_UnloadCars()
 {
-    State& s = g_state;
+    AudioGameState& s = g_audioGame;
     for (uint32_t i = 0; i < s.setCount; ++i)
         audio_CarSetFree(&s.sets[i]);
     s.setCount = 0;
@@ -555,7 +555,7 @@ uint32_t audio_UnloadCars()
 
 uint32_t audio_LoadTrack(uint32_t code)
 {
-    State& s = g_state;
+    AudioGameState& s = g_audioGame;
     const uint32_t location = code >> 16, layout = code & 0xFFFF;
     if (layout > 1)
         return 0;
@@ -617,7 +617,7 @@ uint32_t audio_LoadTrack(uint32_t code)
 
 uint32_t audio_UnloadTrack()
 {
-    State& s = g_state;
+    AudioGameState& s = g_audioGame;
     stopViews();
     if (s.trackLoaded)
         for (uint32_t i = 0; i < kPitCrewCount; ++i)
@@ -635,25 +635,25 @@ uint32_t audio_UnloadTrack()
     return 1;
 }
 
-void audio_SetCarVolume(float level) { setLevel(FADE_CAR, level); }
-void audio_SetSpeechVolume(float level) { setLevel(FADE_SPEECH, level); }
-void audio_SetEnvironmentVolume(float level) { setLevel(FADE_ENV, level); }
-void audio_SetMusicVolume(float level) { g_state.music = level; }
-float audio_GetCarVolume() { return g_state.level[FADE_CAR]; }
-float audio_GetSpeechVolume() { return g_state.level[FADE_SPEECH]; }
-float audio_GetEnvironmentVolume() { return g_state.level[FADE_ENV]; }
-float audio_GetMusicVolume() { return g_state.music; }
+void audio_SetCarVolume(float level) { audioGameSetLevel(FADE_CAR, level); }
+void audio_SetSpeechVolume(float level) { audioGameSetLevel(FADE_SPEECH, level); }
+void audio_SetEnvironmentVolume(float level) { audioGameSetLevel(FADE_ENV, level); }
+void audio_SetMusicVolume(float level) { g_audioGame.music = level; }
+float audio_GetCarVolume() { return g_audioGame.level[FADE_CAR]; }
+float audio_GetSpeechVolume() { return g_audioGame.level[FADE_SPEECH]; }
+float audio_GetEnvironmentVolume() { return g_audioGame.level[FADE_ENV]; }
+float audio_GetMusicVolume() { return g_audioGame.music; }
 void audio_SetCarVolumeInstant(float level) { setInstant(FADE_CAR, level); }
 void audio_SetSpeechVolumeInstant(float level) { setInstant(FADE_SPEECH, level); }
 void audio_SetEnvironmentVolumeInstant(float level) { setInstant(FADE_ENV, level); }
-float audio_CarOutput() { return g_state.output[FADE_CAR]; }
-float audio_SpeechOutput() { return g_state.output[FADE_SPEECH]; }
-float audio_EnvironmentOutput() { return g_state.output[FADE_ENV]; }
-void audio_SetMusicHook(void (*apply)(float level)) { g_state.musicHook = apply; }
+float audio_CarOutput() { return g_audioGame.output[FADE_CAR]; }
+float audio_SpeechOutput() { return g_audioGame.output[FADE_SPEECH]; }
+float audio_EnvironmentOutput() { return g_audioGame.output[FADE_ENV]; }
+void audio_SetMusicHook(void (*apply)(float level)) { g_audioGame.musicHook = apply; }
 
 void audio_Update(float dt, bool withCars)
 {
-    State& s = g_state;
+    AudioGameState& s = g_audioGame;
     applyMusic();
     if (!(audio_Frame.gameFlags & AUDIO_RACE_VIEW)) {
         audio_UpdatePlatform((audio_Frame.gameFlags & AUDIO_GAME_RUNNING) ? dt : 0.1f, 0, 0, nullptr);
@@ -680,7 +680,7 @@ void audio_Update(float dt, bool withCars)
 
 SoundInstance* audio_PlaySample(uint32_t flags, uint32_t id, float volume, float pitch, const float* position)
 {
-    State& s = g_state;
+    AudioGameState& s = g_audioGame;
     const uint32_t now = RaceSetup.GameClock;
     SoundInstance* voice = nullptr;
     for (SoundInstance& v : s.voices) {

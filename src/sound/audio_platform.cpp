@@ -16,14 +16,14 @@ const char* const kLocations[] = {nullptr,     "ashvale",  "fernhill",   "glenmo
                                   "moorfield", "redstone", "kingsridge", "larkspur"};
 const char* const kFiles[AUDIO_FILES] = {"", AUDIO_MATERIALS_FILE, "data\\audio\\audioscripts.bin"};
 
-struct State {
+struct AudioPlatformState {
     bool initiated = false;
     uint32_t camera = 0; // scene camera handle
     void* track = nullptr;
     void* cars[AUDIO_CAR_SLOTS] = {};
     void* files[AUDIO_FILES] = {};
 };
-State g_state;
+AudioPlatformState g_audioPlatform;
 
 bool haveDriver()
 {
@@ -51,12 +51,12 @@ void drop(void** slot)
 
 } // namespace
 
-void audio_SetListenerCamera(uint32_t camera) { g_state.camera = camera; }
+void audio_SetListenerCamera(uint32_t camera) { g_audioPlatform.camera = camera; }
 
 float audio_DistanceToCamera(const float* point)
 {
     TMAT3 m;
-    if (!point || !g_state.camera || !ge_CameraGetMatrix(g_state.camera, &m))
+    if (!point || !g_audioPlatform.camera || !ge_CameraGetMatrix(g_audioPlatform.camera, &m))
         return 0;
     const float dx = point[0] - m.position.x, dy = point[1] - m.position.y, dz = point[2] - m.position.z;
     return std::sqrt(dx * dx + dy * dy + dz * dz);
@@ -69,7 +69,7 @@ bool audio_InitPlatform()
         return false;
     }
     sdr_SaveMixerVolumes();
-    g_state.initiated = true;
+    g_audioPlatform.initiated = true;
     return pSounder->SoundInit(windows_GetHwnd()) > 0;
 }
 
@@ -79,9 +79,9 @@ bool audio_ExitPlatform()
         LOG_WARNING("Sound system not initiated");
         return true;
     }
-    if (g_state.initiated) {
+    if (g_audioPlatform.initiated) {
         sdr_RestoreMixerVolumes();
-        g_state.initiated = false;
+        g_audioPlatform.initiated = false;
     }
     return pSounder->SoundExit() > 0;
 }
@@ -92,7 +92,7 @@ bool audio_UpdatePlatform(float dt, float engineLevel, int32_t engineSpeed, cons
         return false;
     float listener[12] = {1, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0};
     TMAT3 m;
-    if ((audio_Frame.gameFlags & AUDIO_RACE_VIEW) && g_state.camera && ge_CameraGetMatrix(g_state.camera, &m)) {
+    if ((audio_Frame.gameFlags & AUDIO_RACE_VIEW) && g_audioPlatform.camera && ge_CameraGetMatrix(g_audioPlatform.camera, &m)) {
         const GE_VECTOR* rows[4] = {&m.xAxis, &m.yAxis, &m.zAxis, &m.position};
         for (int i = 0; i < 4; ++i) {
             listener[i * 3] = rows[i]->x;
@@ -161,12 +161,12 @@ void* audio_LoadTrackPlatform(uint32_t trackCode, uint32_t* size)
     char name[128];
     if (!audio_TrackFileName(trackCode, name, sizeof name))
         return nullptr;
-    return keep(&g_state.track, name, size);
+    return keep(&g_audioPlatform.track, name, size);
 }
 
 uint32_t audio_UnloadTrackPlatform()
 {
-    drop(&g_state.track);
+    drop(&g_audioPlatform.track);
     return 1;
 }
 
@@ -176,13 +176,13 @@ void* audio_LoadCarPlatform(uint32_t model, uint32_t slot, uint32_t* size)
         return nullptr;
     char name[64];
     std::snprintf(name, sizeof name, "data\\car\\car%02u\\car.aut", model + 1);
-    return keep(&g_state.cars[slot], name, size);
+    return keep(&g_audioPlatform.cars[slot], name, size);
 }
 
 uint32_t audio_UnloadCarPlatform(uint32_t slot)
 {
     if (slot < AUDIO_CAR_SLOTS)
-        drop(&g_state.cars[slot]);
+        drop(&g_audioPlatform.cars[slot]);
     return 1;
 }
 
@@ -190,12 +190,12 @@ void* audio_LoadFilePlatform(uint32_t index, uint32_t* size)
 {
     if (index >= AUDIO_FILES || !kFiles[index][0])
         return nullptr;
-    return keep(&g_state.files[index], kFiles[index], size);
+    return keep(&g_audioPlatform.files[index], kFiles[index], size);
 }
 
 uint32_t audio_UnloadFilePlatform(uint32_t index)
 {
     if (index < AUDIO_FILES)
-        drop(&g_state.files[index]);
+        drop(&g_audioPlatform.files[index]);
     return 1;
 }

@@ -15,14 +15,14 @@ const char kMagic[4] = {'A', 'U', 'T', '3'};
 enum : uint32_t { HEADER_BYTES = 12 };
 constexpr float kVariantMaxDistance = 150; // world units, whatever the node says
 
-struct State {
+struct AudioTreeState {
     SoundInstance root{}, menu{}, track{}, car{};
     SoundInstance pool[AUDIO_POOL_NODES]{};
     bool poolUsed[AUDIO_POOL_NODES]{};
     AudioCurveSet curves[AUDIO_POOL_CURVES]{};
     bool built = false;
 };
-State g_state;
+AudioTreeState g_audioTree;
 
 void builtIn(SoundInstance* node, const char* name, uint32_t flags, SoundInstance* parent)
 {
@@ -36,7 +36,7 @@ void builtIn(SoundInstance* node, const char* name, uint32_t flags, SoundInstanc
 
 void ensureBuilt()
 {
-    if (!g_state.built)
+    if (!g_audioTree.built)
         audio_TreeReset();
 }
 
@@ -262,7 +262,7 @@ void audio_TreeFree(AudioTree* tree)
 
 void audio_TreeReset()
 {
-    State& s = g_state;
+    AudioTreeState& s = g_audioTree;
     builtIn(&s.root, "ROOT", 0x8000, nullptr);
     builtIn(&s.menu, "MENU", 0x0001, &s.root);
     builtIn(&s.track, "TRACK", 0x0001, &s.root);
@@ -279,7 +279,7 @@ void audio_TreeReset()
 SoundInstance* audio_TreeRoot()
 {
     ensureBuilt();
-    return &g_state.root;
+    return &g_audioTree.root;
 }
 
 SoundInstance* audio_TreeFind(SoundInstance* first, const char* path)
@@ -321,14 +321,14 @@ SoundInstance* audio_TreeCreatePath(SoundInstance* node, const char* path)
         }
         if (!found) {
             uint32_t slot = 0;
-            while (slot < AUDIO_POOL_NODES && g_state.poolUsed[slot])
+            while (slot < AUDIO_POOL_NODES && g_audioTree.poolUsed[slot])
                 ++slot;
             if (slot == AUDIO_POOL_NODES) {
                 LOG_ERROR("No free audio node for path: ", path);
                 return nullptr;
             }
-            g_state.poolUsed[slot] = true;
-            found = &g_state.pool[slot];
+            g_audioTree.poolUsed[slot] = true;
+            found = &g_audioTree.pool[slot];
             found->flags = (found->flags & 0xFFFF0000u) | 0x0001u;
             found->params = nullptr;
             found->firstChild = nullptr;
@@ -371,10 +371,10 @@ void audio_TreeDetach(SoundInstance* node)
     node->next = nullptr;
     node->firstChild = nullptr;
     node->parent = nullptr;
-    const SoundInstance* pool = g_state.pool;
+    const SoundInstance* pool = g_audioTree.pool;
     if (node >= pool && node < pool + AUDIO_POOL_NODES) {
         const size_t slot = size_t(node - pool);
-        g_state.poolUsed[slot] = false;
+        g_audioTree.poolUsed[slot] = false;
         std::memset(node, 0, sizeof *node);
     }
 }
@@ -382,7 +382,7 @@ void audio_TreeDetach(SoundInstance* node)
 uint32_t audio_PoolNodesInUse()
 {
     uint32_t n = 0;
-    for (bool used : g_state.poolUsed)
+    for (bool used : g_audioTree.poolUsed)
         n += used ? 1 : 0;
     return n;
 }
@@ -423,7 +423,7 @@ void audio_NodeGetParams(SoundInstance* node, AudioParamView* view, uint32_t var
     if (!(node->flags & (AUDIO_FLAG_CURVE0 | AUDIO_FLAG_CURVE1 | AUDIO_FLAG_CURVE2)))
         return;
     ensureBuilt();
-    for (AudioCurveSet& set : g_state.curves)
+    for (AudioCurveSet& set : g_audioTree.curves)
         if (!set.inUse) {
             std::memset(&set, 0, sizeof set);
             set.inUse = 1;
@@ -454,7 +454,7 @@ void audio_ReleaseParams(AudioParamView* view)
 uint32_t audio_CurveSetsInUse()
 {
     uint32_t n = 0;
-    for (const AudioCurveSet& set : g_state.curves)
+    for (const AudioCurveSet& set : g_audioTree.curves)
         n += set.inUse ? 1 : 0;
     return n;
 }

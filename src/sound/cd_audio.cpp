@@ -63,7 +63,7 @@ struct LoopTimer {
     }
 };
 
-struct State {
+struct CdAudioState {
     std::atomic<bool> open{false};
     std::atomic<uint32_t> track{0};  // 0 = not playing
     std::atomic<uint32_t> length{0}; // s
@@ -78,22 +78,22 @@ struct State {
     std::atomic<bool> checkNow{false};
     LoopTimer timer;
 };
-State g_state;
+CdAudioState g_cdAudio;
 
 void reportLoopFailure()
 {
     // The error reporter belongs to the main thread.
-    if (g_state.loopFailed.exchange(false))
+    if (g_cdAudio.loopFailed.exchange(false))
         LOG_ERROR("Couldn't autoloop CD track");
 }
 
 void countCheck()
 {
     {
-        std::lock_guard<std::mutex> hold(g_state.wakeLock);
-        ++g_state.checks;
+        std::lock_guard<std::mutex> hold(g_cdAudio.wakeLock);
+        ++g_cdAudio.checks;
     }
-    g_state.checked.notify_all();
+    g_cdAudio.checked.notify_all();
 }
 
 void loopThread()
@@ -102,16 +102,16 @@ void loopThread()
     for (;;) {
         for (;;) {
             {
-                std::unique_lock<std::mutex> hold(g_state.wakeLock);
-                g_state.wake.wait_for(hold, kLoopCheck,
-                                      [] { return g_state.stopRequest.load() || g_state.checkNow.load(); });
-                g_state.checkNow = false;
+                std::unique_lock<std::mutex> hold(g_cdAudio.wakeLock);
+                g_cdAudio.wake.wait_for(hold, kLoopCheck,
+                                      [] { return g_cdAudio.stopRequest.load() || g_cdAudio.checkNow.load(); });
+                g_cdAudio.checkNow = false;
             }
-            if (g_state.stopRequest) {
+            if (g_cdAudio.stopRequest) {
                 countCheck();
                 return;
             }
-            const bool due = g_state.timer.seconds() >= double(g_state.length.load());
+            const bool due = g_cdAudio.timer.seconds() >= double(g_cdAudio.length.load());
             if (due)
                 break;
             countCheck();
@@ -121,14 +121,14 @@ void loopThread()
         // played again.
         bool played = platform::music_IsPlaying() != 0;
         if (!played) {
-            const std::string path = cd_TrackPath(uint8_t(g_state.track.load()));
+            const std::string path = cd_TrackPath(uint8_t(g_cdAudio.track.load()));
             played = !path.empty() && platform::music_Play(path.c_str(), 1);
         }
-        g_state.timer.restart();
+        g_cdAudio.timer.restart();
         countCheck();
         if (!played) {
-            g_state.track = 0;
-            g_state.loopFailed = true;
+            g_cdAudio.track = 0;
+            g_cdAudio.loopFailed = true;
             return;
         }
     }
@@ -136,15 +136,15 @@ void loopThread()
 
 void stopLoopThread()
 {
-    if (!g_state.loop.joinable())
+    if (!g_cdAudio.loop.joinable())
         return;
     {
-        std::lock_guard<std::mutex> hold(g_state.wakeLock);
-        g_state.stopRequest = true;
+        std::lock_guard<std::mutex> hold(g_cdAudio.wakeLock);
+        g_cdAudio.stopRequest = true;
     }
-    g_state.wake.notify_all();
-    g_state.loop.join();
-    g_state.stopRequest = false;
+    g_cdAudio.wake.notify_all();
+    g_cdAudio.loop.join();
+    g_cdAudio.stopRequest = false;
 }
 
 bool anyTrack()
@@ -170,23 +170,23 @@ std::string cd_TrackPath(uint8_t track)
     return std::string();
 }
 
-bool cd_LoopThreadExists() { return g_state.loop.joinable(); }
+bool cd_LoopThreadExists() { return g_cdAudio.loop.joinable(); }
 
 uint32_t cd_CheckLoopNow()
 {
-    if (!g_state.loop.joinable())
+    if (!g_cdAudio.loop.joinable())
         return 0;
-    std::unique_lock<std::mutex> hold(g_state.wakeLock);
-    const uint64_t before = g_state.checks;
-    g_state.checkNow = true;
-    g_state.wake.notify_all();
-    return g_state.checked.wait_for(hold, std::chrono::seconds(5), [before] { return g_state.checks != before; }) ? 1
+    std::unique_lock<std::mutex> hold(g_cdAudio.wakeLock);
+    const uint64_t before = g_cdAudio.checks;
+    g_cdAudio.checkNow = true;
+    g_cdAudio.wake.notify_all();
+    return g_cdAudio.checked.wait_for(hold, std::chrono::seconds(5), [before] { return g_cdAudio.checks != before; }) ? 1
                                                                                                                   : 0;
 }
 
 bool cd_Open()
 {
-    if (g_state.open) {
+    if (g_cdAudio.open) {
         LOG_WARNING("CD Device already opened");
         return true;
     }
@@ -198,9 +198,9 @@ bool cd_Open()
         LOG_ERROR("Couldn't open CD device", "The music output does not open");
         return false;
     }
-    g_state.open = true;
-    g_state.track = 0;
-    g_state.paused = false;
+    g_cdAudio.open = true;
+    g_cdAudio.track = 0;
+    g_cdAudio.paused = false;
     LOG_INFO("CD Device opened");
     return true;
 }
@@ -209,14 +209,14 @@ bool cd_Close()
 {
     stopLoopThread();
     reportLoopFailure();
-    if (!g_state.open) {
+    if (!g_cdAudio.open) {
         LOG_ERROR("CD Device not opened");
         return false;
     }
     platform::music_Close();
-    g_state.open = false;
-    g_state.track = 0;
-    g_state.paused = false;
+    g_cdAudio.open = false;
+    g_cdAudio.track = 0;
+    g_cdAudio.paused = false;
     LOG_INFO("CD Device closed");
     return true;
 }
@@ -225,32 +225,32 @@ bool cd_Play(uint8_t track, int32_t loop)
 {
     stopLoopThread();
     reportLoopFailure();
-    if (!g_state.open) {
+    if (!g_cdAudio.open) {
         LOG_ERROR("CD Device not opened");
         return false;
     }
-    if (g_state.track)
+    if (g_cdAudio.track)
         LOG_WARNING("CD Already playing");
-    if (g_state.paused) {
+    if (g_cdAudio.paused) {
         LOG_WARNING("CD was paused");
-        g_state.paused = false;
-        g_state.timer.resume();
+        g_cdAudio.paused = false;
+        g_cdAudio.timer.resume();
     }
-    g_state.track = track;
+    g_cdAudio.track = track;
     const std::string path = cd_TrackPath(track);
     uint32_t seconds = 0;
     // A file whose length cannot be read is not opened a second time to play.
     const bool readable = !path.empty() && platform::music_FileSeconds(path.c_str(), &seconds);
-    g_state.length = seconds;
+    g_cdAudio.length = seconds;
     if (!readable || !platform::music_Play(path.c_str(), loop == 1 ? 1 : 0)) {
         LOG_ERROR("Couldn't play CD track");
-        g_state.track = 0;
+        g_cdAudio.track = 0;
         return false;
     }
     if (loop == 1) {
-        g_state.timer.restart();
+        g_cdAudio.timer.restart();
         try {
-            g_state.loop = std::thread(loopThread);
+            g_cdAudio.loop = std::thread(loopThread);
         } catch (const std::system_error&) {
             LOG_ERROR("Couldn't init autoloop thread");
         }
@@ -262,31 +262,31 @@ bool cd_Stop()
 {
     stopLoopThread();
     reportLoopFailure();
-    if (!g_state.track) {
+    if (!g_cdAudio.track) {
         LOG_WARNING("CD not playing");
         return true;
     }
-    if (g_state.paused) {
+    if (g_cdAudio.paused) {
         LOG_WARNING("CD was paused");
-        g_state.paused = false;
-        g_state.timer.resume();
+        g_cdAudio.paused = false;
+        g_cdAudio.timer.resume();
     }
     if (!platform::music_Stop()) {
         LOG_ERROR("Couldn't stop playing CD");
         return false;
     }
-    g_state.track = 0;
+    g_cdAudio.track = 0;
     return true;
 }
 
 bool cd_Pause()
 {
     reportLoopFailure();
-    if (!g_state.track) {
+    if (!g_cdAudio.track) {
         LOG_WARNING("CD not playing");
         return true;
     }
-    if (g_state.paused) {
+    if (g_cdAudio.paused) {
         LOG_WARNING("CD already paused");
         return true;
     }
@@ -294,31 +294,31 @@ bool cd_Pause()
         LOG_ERROR("Couldn't pause playing CD");
         return false;
     }
-    g_state.timer.pause();
-    g_state.paused = true;
+    g_cdAudio.timer.pause();
+    g_cdAudio.paused = true;
     return true;
 }
 
 bool cd_Resume()
 {
     reportLoopFailure();
-    if (!g_state.paused) {
+    if (!g_cdAudio.paused) {
         LOG_WARNING("CD not playing");
         return true;
     }
-    g_state.timer.resume();
+    g_cdAudio.timer.resume();
     if (!platform::music_Resume()) {
         LOG_ERROR("Couldn't resume playing CD");
         return false;
     }
-    g_state.paused = false;
+    g_cdAudio.paused = false;
     return true;
 }
 
 bool cd_GetStatus()
 {
     reportLoopFailure();
-    if (!g_state.open) {
+    if (!g_cdAudio.open) {
         LOG_ERROR("CD Device not opened");
         return false;
     }
@@ -328,9 +328,9 @@ bool cd_GetStatus()
 uint8_t cd_IsPlaying()
 {
     reportLoopFailure();
-    if (!g_state.open || !platform::music_IsPlaying())
+    if (!g_cdAudio.open || !platform::music_IsPlaying())
         return 0;
-    return uint8_t(g_state.track.load());
+    return uint8_t(g_cdAudio.track.load());
 }
 
 uint32_t cd_GetTrackLength(uint8_t track)

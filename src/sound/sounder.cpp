@@ -23,14 +23,14 @@ namespace {
 
 enum : uint32_t { LIST_SIZE = 128 };
 
-struct State {
+struct SounderState {
     char list[LIST_SIZE] = {};
     SdrProbeFn probe = nullptr;
     platform::SoundDeviceKind outputKind = platform::SoundDeviceKind::Default;
     uint32_t savedWave = 0; // percent
     uint32_t savedCd = 0;
 };
-State g_state;
+SounderState g_sounder;
 
 } // namespace
 
@@ -52,21 +52,21 @@ int32_t SOUNDER::SetVolume(SoundInstance*, float) { return 1; }
 int32_t SOUNDER::SetPitch(SoundInstance*, float) { return 1; }
 int32_t SOUNDER::SetPan(SoundInstance*, float) { return 1; }
 
-void sdr_SetProbe(SdrProbeFn probe) { g_state.probe = probe; }
+void sdr_SetProbe(SdrProbeFn probe) { g_sounder.probe = probe; }
 
 uint32_t sdr_EnumDrivers(const char** list, uint32_t probe)
 {
     sdr_IdEAX = sdr_IdA3D2 = sdr_IdA3D1 = sdr_IdDS3D = sdr_IdDS = sdr_IdNoSound = -1;
-    std::memset(g_state.list, 0, sizeof g_state.list);
+    std::memset(g_sounder.list, 0, sizeof g_sounder.list);
     size_t used = 0;
     int32_t next = 0;
     auto append = [&](const char* name, int32_t* id) {
         const size_t n = std::strlen(name) + 1;
-        std::memcpy(g_state.list + used, name, n);
+        std::memcpy(g_sounder.list + used, name, n);
         used += n;
         *id = next++;
     };
-    if (probe && (g_state.probe ? g_state.probe() : sdr_ProbeDS()))
+    if (probe && (g_sounder.probe ? g_sounder.probe() : sdr_ProbeDS()))
         append(SDR_NAME_DS, &sdr_IdDS);
     // A machine without a sound device has none of the 3-D ones either.
     if (sdr_IdDS >= 0) {
@@ -81,7 +81,7 @@ uint32_t sdr_EnumDrivers(const char** list, uint32_t probe)
     }
     append(SDR_NAME_NOSOUND, &sdr_IdNoSound);
     if (list)
-        *list = g_state.list;
+        *list = g_sounder.list;
     return 1;
 }
 
@@ -118,8 +118,8 @@ void sdr_Destroy()
     pSounder = nullptr;
 }
 
-void sdr_SetOutputKind(platform::SoundDeviceKind kind) { g_state.outputKind = kind; }
-platform::SoundDeviceKind sdr_GetOutputKind() { return g_state.outputKind; }
+void sdr_SetOutputKind(platform::SoundDeviceKind kind) { g_sounder.outputKind = kind; }
+platform::SoundDeviceKind sdr_GetOutputKind() { return g_sounder.outputKind; }
 
 uint32_t mixer_Percent(uint32_t value, uint32_t maximum)
 {
@@ -148,21 +148,21 @@ uint32_t mixer_SetLineVolume(uint32_t componentType, uint32_t percent, uint32_t*
 void sdr_SaveMixerVolumes()
 {
     uint32_t ignored = 0;
-    if (mixer_SetLineVolume(MIXER_LINE_WAVE, 0, &g_state.savedWave))
-        mixer_SetLineVolume(MIXER_LINE_WAVE, g_state.savedWave, &ignored);
-    if (mixer_SetLineVolume(MIXER_LINE_CD, 0, &g_state.savedCd))
-        mixer_SetLineVolume(MIXER_LINE_CD, g_state.savedCd, &ignored);
+    if (mixer_SetLineVolume(MIXER_LINE_WAVE, 0, &g_sounder.savedWave))
+        mixer_SetLineVolume(MIXER_LINE_WAVE, g_sounder.savedWave, &ignored);
+    if (mixer_SetLineVolume(MIXER_LINE_CD, 0, &g_sounder.savedCd))
+        mixer_SetLineVolume(MIXER_LINE_CD, g_sounder.savedCd, &ignored);
 }
 
 void sdr_RestoreMixerVolumes()
 {
     uint32_t ignored = 0;
-    mixer_SetLineVolume(MIXER_LINE_WAVE, g_state.savedWave, &ignored);
-    mixer_SetLineVolume(MIXER_LINE_CD, g_state.savedCd, &ignored);
+    mixer_SetLineVolume(MIXER_LINE_WAVE, g_sounder.savedWave, &ignored);
+    mixer_SetLineVolume(MIXER_LINE_CD, g_sounder.savedCd, &ignored);
 }
 
-float sdr_GetSavedWaveVolume() { return float(g_state.savedWave) * 0.01f; }
-float sdr_GetSavedCDVolume() { return float(g_state.savedCd) * 0.01f; }
+float sdr_GetSavedWaveVolume() { return float(g_sounder.savedWave) * 0.01f; }
+float sdr_GetSavedCDVolume() { return float(g_sounder.savedCd) * 0.01f; }
 
 namespace {
 

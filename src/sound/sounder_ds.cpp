@@ -36,14 +36,14 @@ struct EngineLoop {
     bool playing = false;
 };
 
-struct State {
+struct SounderDsState {
     DsSampleRecord* chains[SOUND_MAX_SAMPLE_ID] = {};
     DsSampleRecord loops[2] = {};
     float listener[12] = {};
     EngineLoop engine;
     float duck = 1.0f;
 };
-State g_state;
+SounderDsState g_sounderDs;
 
 bool validId(const SoundInstance* sound)
 {
@@ -95,16 +95,16 @@ float distance(const float* a, const float* b)
 
 void stopLoops()
 {
-    for (DsSampleRecord& loop : g_state.loops)
+    for (DsSampleRecord& loop : g_sounderDs.loops)
         if (loop.voice)
             sound_Stop(loop.voice);
-    g_state.engine.playing = false;
+    g_sounderDs.engine.playing = false;
 }
 
 void updateEngine(const float* listener, float dt, float engineLevel, int32_t engineSpeed, const float* position)
 {
-    EngineLoop& e = g_state.engine;
-    const bool loaded = g_state.loops[0].voice && g_state.loops[1].voice;
+    EngineLoop& e = g_sounderDs.engine;
+    const bool loaded = g_sounderDs.loops[0].voice && g_sounderDs.loops[1].voice;
     if (!(audio_Frame.gameFlags & AUDIO_RACE_VIEW)) {
         if (loaded) {
             stopLoops();
@@ -146,24 +146,24 @@ void updateEngine(const float* listener, float dt, float engineLevel, int32_t en
         v = v * kEngineNearDistance / d;
 
     if (v <= 0) {
-        g_state.duck = 1.0f;
+        g_sounderDs.duck = 1.0f;
         stopLoops();
         return;
     }
-    g_state.duck = 1.0f - 0.25f * v;
-    for (DsSampleRecord& loop : g_state.loops) {
+    g_sounderDs.duck = 1.0f - 0.25f * v;
+    for (DsSampleRecord& loop : g_sounderDs.loops) {
         sound_SetVolume(loop.voice, ds_VolumeFromGain(v));
         sound_SetFrequency(loop.voice, ds_Frequency(rate, loop.format.samplesPerSec));
     }
     if (!e.playing) {
         for (uint32_t side = 0; side < 2; ++side) {
-            DsSampleRecord& loop = g_state.loops[side];
+            DsSampleRecord& loop = g_sounderDs.loops[side];
             sound_SetVolume(loop.voice, SOUND_VOLUME_MIN);
             sound_SetPan(loop.voice, side ? SOUND_PAN_RIGHT : SOUND_PAN_LEFT);
         }
         // Both sides start together.
-        sound_Play(g_state.loops[0].voice, 1);
-        sound_Play(g_state.loops[1].voice, 1);
+        sound_Play(g_sounderDs.loops[0].voice, 1);
+        sound_Play(g_sounderDs.loops[1].voice, 1);
         e.playing = true;
     }
 }
@@ -178,7 +178,7 @@ void updateRecord(DsSampleRecord* r, const float* listener, float dt, const floa
         const float* at = listener + 9;
         const float* source = r->position ? r->position : at;
         const float d = distance(source, at);
-        gain = d < r->minDistance ? g_state.duck * r->volume : r->minDistance * r->volume * g_state.duck / d;
+        gain = d < r->minDistance ? g_sounderDs.duck * r->volume : r->minDistance * r->volume * g_sounderDs.duck / d;
         float rel[3] = {source[0] - at[0], source[1] - at[1], source[2] - at[2]};
         float local[3];
         for (int row = 0; row < 3; ++row)
@@ -264,22 +264,22 @@ uint32_t sdr_ProbeDS()
 
 DsSampleRecord* ds_Chain(uint32_t id)
 {
-    return id >= 1 && id <= SOUND_MAX_SAMPLE_ID ? g_state.chains[id - 1] : nullptr;
+    return id >= 1 && id <= SOUND_MAX_SAMPLE_ID ? g_sounderDs.chains[id - 1] : nullptr;
 }
 
 DsSampleRecord* ds_BoundRecord(const SoundInstance* sound)
 {
     if (!sound || sound->sampleId == 0 || sound->sampleId > SOUND_MAX_SAMPLE_ID)
         return nullptr;
-    for (DsSampleRecord* r = g_state.chains[sound->sampleId - 1]; r; r = r->next)
+    for (DsSampleRecord* r = g_sounderDs.chains[sound->sampleId - 1]; r; r = r->next)
         if (r->instance == sound)
             return r;
     return nullptr;
 }
 
-DsSampleRecord* ds_EngineLoop(uint32_t side) { return side < 2 ? &g_state.loops[side] : nullptr; }
+DsSampleRecord* ds_EngineLoop(uint32_t side) { return side < 2 ? &g_sounderDs.loops[side] : nullptr; }
 
-float ds_DuckFactor() { return g_state.duck; }
+float ds_DuckFactor() { return g_sounderDs.duck; }
 
 bool ds_IsJump(const float velocity[3])
 {
@@ -289,14 +289,14 @@ bool ds_IsJump(const float velocity[3])
 
 void ds_ListenerVelocity(const float* listener, float dt, float velocity[3])
 {
-    float* saved = g_state.listener;
+    float* saved = g_sounderDs.listener;
     if (saved[9] == 0 && saved[10] == 0 && saved[11] == 0)
-        std::memcpy(saved, listener, sizeof g_state.listener);
+        std::memcpy(saved, listener, sizeof g_sounderDs.listener);
     for (int i = 0; i < 3; ++i)
         velocity[i] = (listener[9 + i] - saved[9 + i]) / dt;
     if (ds_IsJump(velocity))
         velocity[0] = velocity[1] = velocity[2] = 0;
-    std::memcpy(saved, listener, sizeof g_state.listener);
+    std::memcpy(saved, listener, sizeof g_sounderDs.listener);
 }
 
 void ds_UpdateEngineLoop(const float* listener, float dt, float engineLevel, int32_t engineSpeed,
@@ -307,7 +307,7 @@ void ds_UpdateEngineLoop(const float* listener, float dt, float engineLevel, int
 
 DsSampleRecord** ds_ChainSlot(uint32_t id)
 {
-    return id >= 1 && id <= SOUND_MAX_SAMPLE_ID ? &g_state.chains[id - 1] : nullptr;
+    return id >= 1 && id <= SOUND_MAX_SAMPLE_ID ? &g_sounderDs.chains[id - 1] : nullptr;
 }
 
 DsSampleRecord* ds_NewRecord(float minDistance, float maxDistance, bool positional)
@@ -319,7 +319,7 @@ bool ds_ValidId(const SoundInstance* sound) { return validId(sound); }
 
 int32_t ds_StartDevice(uint32_t rate, const SoundOpenOptions& options, bool engineLoops)
 {
-    g_state = State{};
+    g_sounderDs = SounderDsState{};
     if (!sound_OpenWith(sdr_GetOutputKind(), rate, options)) {
         LOG_ERROR("DirectSoundCreate failed.");
         return 0;
@@ -328,11 +328,11 @@ int32_t ds_StartDevice(uint32_t rate, const SoundOpenOptions& options, bool engi
         return 1;
     // The loops have no instance: they come from the game's packages, and a
     // missing one only leaves the engine silent.
-    str_CopyCut(g_state.loops[0].fileName, SAMPLE_NAME_SIZE, DS_ENGINE_LEFT);
-    str_CopyCut(g_state.loops[1].fileName, SAMPLE_NAME_SIZE, DS_ENGINE_RIGHT);
+    str_CopyCut(g_sounderDs.loops[0].fileName, SAMPLE_NAME_SIZE, DS_ENGINE_LEFT);
+    str_CopyCut(g_sounderDs.loops[1].fileName, SAMPLE_NAME_SIZE, DS_ENGINE_RIGHT);
     SOUNDER_DS plain;
-    plain.Load(&g_state.loops[0]);
-    plain.Load(&g_state.loops[1]);
+    plain.Load(&g_sounderDs.loops[0]);
+    plain.Load(&g_sounderDs.loops[1]);
     return 1;
 }
 
@@ -341,7 +341,7 @@ int32_t SOUNDER_DS::SoundInit(void*) { return ds_StartDevice(OUTPUT_RATE, SoundO
 int32_t SOUNDER_DS::SoundExit()
 {
     // Records the game did not release go with the device.
-    for (DsSampleRecord*& head : g_state.chains) {
+    for (DsSampleRecord*& head : g_sounderDs.chains) {
         while (head) {
             DsSampleRecord* next = head->next;
             freeVoice(head);
@@ -349,7 +349,7 @@ int32_t SOUNDER_DS::SoundExit()
             head = next;
         }
     }
-    for (DsSampleRecord& loop : g_state.loops)
+    for (DsSampleRecord& loop : g_sounderDs.loops)
         freeVoice(&loop);
     sound_Close();
     return 1;
@@ -366,7 +366,7 @@ int32_t SOUNDER_DS::Update(const float* listener, float dt, float engineLevel, i
         return 1;
     float velocity[3];
     ds_ListenerVelocity(listener, dt, velocity);
-    for (DsSampleRecord* head : g_state.chains)
+    for (DsSampleRecord* head : g_sounderDs.chains)
         for (DsSampleRecord* r = head; r; r = r->next)
             if (r->voice)
                 updateRecord(r, listener, dt, velocity);
@@ -434,7 +434,7 @@ int32_t SOUNDER_DS::Create(SoundInstance* sound, uint8_t copies, float minDistan
     if (!ds_ValidCreate(sound, copies))
         return 0;
     const bool positional = (sound->flags & SOUND_FLAG_POSITIONAL) != 0;
-    DsSampleRecord*& head = g_state.chains[sound->sampleId - 1];
+    DsSampleRecord*& head = g_sounderDs.chains[sound->sampleId - 1];
     if (!head) {
         DsSampleRecord* r = newRecord(minDistance, maxDistance, positional);
         if (!r)
@@ -443,7 +443,7 @@ int32_t SOUNDER_DS::Create(SoundInstance* sound, uint8_t copies, float minDistan
         str_CopyCut(r->fileName, SAMPLE_NAME_SIZE, name ? name : "");
         head = r;
         DsSampleRecord* same = nullptr;
-        for (DsSampleRecord* other : g_state.chains)
+        for (DsSampleRecord* other : g_sounderDs.chains)
             if (other && other != r && other->fileName[0] && str_EqualNoCase(other->fileName, r->fileName)) {
                 same = other;
                 break;
@@ -484,7 +484,7 @@ int32_t SOUNDER_DS::Release(SoundInstance* sound)
 {
     if (!validId(sound))
         return 0;
-    DsSampleRecord*& head = g_state.chains[sound->sampleId - 1];
+    DsSampleRecord*& head = g_sounderDs.chains[sound->sampleId - 1];
     int32_t result = 1;
     // Every record goes, whichever instance it plays for.
     while (head) {
@@ -504,7 +504,7 @@ int32_t SOUNDER_DS::Play(SoundInstance* sound, const float* position)
 {
     if (!validId(sound))
         return 0;
-    DsSampleRecord* head = g_state.chains[sound->sampleId - 1];
+    DsSampleRecord* head = g_sounderDs.chains[sound->sampleId - 1];
     if (!head) {
         LOG_ERROR("pS == NULL");
         return 0;

@@ -9,7 +9,7 @@ ME_DEFINE_CLASS(MeVisual)
 
 namespace {
 
-const float kWhite[4] = {1.0f, 1.0f, 1.0f, 1.0f};
+const float kButtonWhite[4] = {1.0f, 1.0f, 1.0f, 1.0f};
 
 bool stepGraphical(const GrObjectRef& graphical, float dt)
 {
@@ -28,7 +28,7 @@ MeButton::MeButton(MeSystem* system, float width, float height, GrObjectRef grap
 
 void MeButton::Draw(LoEntry*, MePoint position, const MeClipRect& clip, FxPainter* painter)
 {
-    DrawGraphical(m_graphical, MeClipRect{position.x, position.y, GetWidth(), GetHeight()}, kWhite, clip, painter);
+    DrawGraphical(m_graphical, MeClipRect{position.x, position.y, GetWidth(), GetHeight()}, kButtonWhite, clip, painter);
 }
 
 bool MeButton::Update(float dt, LoEntry*) { return stepGraphical(m_graphical, dt); }
@@ -93,7 +93,7 @@ void MeToggle::Draw(LoEntry*, MePoint position, const MeClipRect& clip, FxPainte
     else if (m_state == ME_TOGGLE_ON)
         state.level = 4.0f;
     FxPainter adjusted(painter ? painter->chain : FxObjectRef(), state, painter ? painter->GetTarget() : nullptr);
-    DrawGraphical(m_graphical, MeClipRect{position.x, position.y, GetWidth(), GetHeight()}, kWhite, clip, &adjusted);
+    DrawGraphical(m_graphical, MeClipRect{position.x, position.y, GetWidth(), GetHeight()}, kButtonWhite, clip, &adjusted);
 }
 
 bool MeToggle::Update(float dt, LoEntry* entry)
@@ -209,7 +209,7 @@ MeVisual::MeVisual(MeSystem* system, float width, float height, GrObjectRef grap
 
 void MeVisual::Draw(LoEntry*, MePoint position, const MeClipRect& clip, FxPainter* painter)
 {
-    DrawGraphical(m_graphical, MeClipRect{position.x, position.y, GetWidth(), GetHeight()}, kWhite, clip, painter);
+    DrawGraphical(m_graphical, MeClipRect{position.x, position.y, GetWidth(), GetHeight()}, kButtonWhite, clip, painter);
 }
 
 bool MeVisual::Update(float dt, LoEntry*) { return stepGraphical(m_graphical, dt); }

@@ -16,7 +16,7 @@
 
 namespace {
 
-const char kFolder[] = "Data\\Menu\\Data\\Controls\\";
+const char kControlsSampleFolder[] = "Data\\Menu\\Data\\Controls\\";
 
 struct Rgb {
     uint8_t r, g, b;
@@ -40,7 +40,7 @@ void fourcc(ByteWriter& out, const char* code) { out.bytes(code, 4); }
 
 DaObjectRef text(MeSystem* system, const char* value) { return DaObjectRef(new DaString(system, value, nullptr)); }
 
-GrObjectRef picture(MeSystem* system, const char* name, bool scaled)
+GrObjectRef controlsSamplePicture(MeSystem* system, const char* name, bool scaled)
 {
     auto* made = new GrPicture(system, text(system, name));
     made->SetScale(scaled ? 1 : 0);
@@ -48,7 +48,7 @@ GrObjectRef picture(MeSystem* system, const char* name, bool scaled)
 }
 
 template <class C>
-C* named(MeSystem* system, C* control, const char* name)
+C* controlsSampleNamed(MeSystem* system, C* control, const char* name)
 {
     control->SetName(system, name);
     system->Objects().AddControl(LoControlRef(control));
@@ -57,7 +57,7 @@ C* named(MeSystem* system, C* control, const char* name)
 
 MeButton* button(MeSystem* system, const char* name, AcObject* action)
 {
-    auto* made = named(system, new MeButton(system, 160.0f, 40.0f, picture(system, "Button.tga", true)), name);
+    auto* made = controlsSampleNamed(system, new MeButton(system, 160.0f, 40.0f, controlsSamplePicture(system, "Button.tga", true)), name);
     *made->GetActionsRef() = AcObjectRef(action);
     return made;
 }
@@ -67,7 +67,7 @@ AcObject* call(MeSystem* system, const char* function)
     return new AcCallFunction(system, system->Objects().FindFunction(function));
 }
 
-void buildScreen(MeSystem* system)
+void controlsSampleBuildScreen(MeSystem* system)
 {
     for (const char* function : {"Ping", "Locked", "SwitchOn", "SwitchOff", "Page2"})
         system->Objects().AddFunction(ObjectRef(new MeFunction(function)));
@@ -75,16 +75,16 @@ void buildScreen(MeSystem* system)
     LoGroupRef page2(new LoGroup(system, "ControlsPage2", "Page 2"));
     system->Objects().AddGroup(main);
     system->Objects().AddGroup(page2);
-    MeFrame* root = named(system, new MeFrame(system, 640.0f, 480.0f, main), "ControlsFrame");
+    MeFrame* root = controlsSampleNamed(system, new MeFrame(system, 640.0f, 480.0f, main), "ControlsFrame");
     root->EnableStack(true);
 
     main->AppendControl(button(system, "Ping", call(system, "Ping")), 40.0f, 40.0f);
     MeButton* locked = button(system, "Locked", call(system, "Locked"));
     *locked->GetEnableRef() = DaObjectRef(new DaUL(system, nullptr, "SampleLocked"));
     main->AppendControl(locked, 40.0f, 100.0f);
-    auto* toggle = named(system, new MeToggle(system), "Switch");
+    auto* toggle = controlsSampleNamed(system, new MeToggle(system), "Switch");
     toggle->SetSize(160.0f, 40.0f);
-    *toggle->GetGraphicalRef() = picture(system, "Button.tga", true);
+    *toggle->GetGraphicalRef() = controlsSamplePicture(system, "Button.tga", true);
     *toggle->GetVariableRef() = DaObjectRef(new DaUL(system, nullptr, "SampleToggle"));
     *toggle->GetOnValueRef() = text(system, "1");
     *toggle->GetOffValueRef() = text(system, "0");
@@ -97,11 +97,11 @@ void buildScreen(MeSystem* system)
     main->AppendControl(button(system, "Quit", new AcQuit(system)), 40.0f, 340.0f);
     auto* movie = new GrBink(system, text(system, "Spin.avi"));
     movie->SetScale(1);
-    main->AppendControl(named(system, new MeVisual(system, 160.0f, 120.0f, GrObjectRef(movie)), "Movie"), 300.0f,
+    main->AppendControl(controlsSampleNamed(system, new MeVisual(system, 160.0f, 120.0f, GrObjectRef(movie)), "Movie"), 300.0f,
                         100.0f);
     // The backdrop lies behind everything.
-    main->AppendControl(named(system,
-                              new MeVisual(system, 640.0f, 480.0f, picture(system, "Backgrounds\\Menu01.TGA", true)),
+    main->AppendControl(controlsSampleNamed(system,
+                              new MeVisual(system, 640.0f, 480.0f, controlsSamplePicture(system, "Backgrounds\\Menu01.TGA", true)),
                               "Backdrop"),
                         0.0f, 0.0f);
 
@@ -242,7 +242,7 @@ std::vector<PackageMember> widgets_SampleControlsMembers()
         face);
     if (!cursorMade || !faceMade)
         return {};
-    std::vector<PackageMember> screen = widgets_SampleScreenMembers(kFolder, buildScreen);
+    std::vector<PackageMember> screen = widgets_SampleScreenMembers(kControlsSampleFolder, controlsSampleBuildScreen);
     if (screen.empty())
         return {};
     members = std::move(screen);

@@ -16,12 +16,12 @@ namespace {
 constexpr float kBlinkPeriod = 0.8f;
 constexpr float kCaretWidth = 2.0f;
 constexpr uint8_t kTextIndent = 2;
-const float kWhite[4] = {1.0f, 1.0f, 1.0f, 1.0f};
+const float kEditBoxWhite[4] = {1.0f, 1.0f, 1.0f, 1.0f};
 // The background's faint white in the plain states and the brighter one
 // while highlighted, focused or pressed.
 constexpr uint32_t kHighlightModes = FX_MODE_FOCUS | FX_MODE_FOCUS_IN | FX_MODE_PRESSED | FX_MODE_PRESSED_LOCKED;
 
-GrObjectRef standardBackground(MeSystem* system)
+GrObjectRef editBoxStandardBackground(MeSystem* system)
 {
     const float faint[4] = {1.0f, 1.0f, 1.0f, 0.25f};
     const float bright[4] = {1.0f, 1.0f, 1.0f, 0.5f};
@@ -45,7 +45,7 @@ MeEditBox::MeEditBox(MeSystem* system)
 MeEditBox::MeEditBox(MeSystem* system, float width, float height, DaObjectRef variable, const char* fontName,
                      int32_t maxCharacters)
     : LoFocusable(system, width, height), m_max(maxCharacters), m_variable(std::move(variable)),
-      m_text(new GrText(system, DaObjectRef(new DaString(system)), "system")), m_background(standardBackground(system))
+      m_text(new GrText(system, DaObjectRef(new DaString(system)), "system")), m_background(editBoxStandardBackground(system))
 {
     SetFontByName(fontName);
 }
@@ -291,7 +291,7 @@ bool MeEditBox::Update(float dt, LoEntry* entry)
 void MeEditBox::Draw(LoEntry*, MePoint position, const MeClipRect& clip, FxPainter* painter)
 {
     const float width = GetWidth(), height = GetHeight();
-    DrawGraphical(m_background, MeClipRect{position.x, position.y, width, height}, kWhite, clip, painter);
+    DrawGraphical(m_background, MeClipRect{position.x, position.y, width, height}, kEditBoxWhite, clip, painter);
     const std::string text = currentText();
     const auto length = int32_t(text.size());
     const int32_t first = std::clamp(m_first, 0, length);
@@ -307,14 +307,14 @@ void MeEditBox::Draw(LoEntry*, MePoint position, const MeClipRect& clip, FxPaint
             DrawGraphical(*m_system->GetMarkerGraphicRef(),
                           MeClipRect{position.x + kTextIndent + offset, position.y, kCaretWidth,
                                      lineHeight > 0.0f ? lineHeight : height},
-                          kWhite, clip, painter);
+                          kEditBoxWhite, clip, painter);
         }
     }
     if (!m_text)
         return;
     if (DaObject* own = m_text->GetVariableRef()->Get())
         own->SetFromText(shown.c_str());
-    DrawGraphical(m_text, MeClipRect{position.x + kTextIndent, position.y, width - kTextIndent, height}, kWhite, clip,
+    DrawGraphical(m_text, MeClipRect{position.x + kTextIndent, position.y, width - kTextIndent, height}, kEditBoxWhite, clip,
                   painter);
 }
 

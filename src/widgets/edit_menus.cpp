@@ -23,7 +23,7 @@ const char* shortClassName(const MeObject* object)
     return name[0] && name[1] ? name + 2 : name;
 }
 
-MeMenuItem* addTo(MeMenuItem* menu, const char* path, MeMenuItem* entry)
+MeMenuItem* editMenusAddTo(MeMenuItem* menu, const char* path, MeMenuItem* entry)
 {
     return menu ? MeMenuItem::AddPath(&menu->firstChild, path, entry) : entry;
 }
@@ -60,10 +60,10 @@ void DaObject::BuildValueMenu(MeSystem*, MeMenuItem*) {}
 
 void DaBooleanExpression::BuildValueMenu(MeSystem* system, MeMenuItem* menu)
 {
-    addTo(menu, nullptr, DaObject::BuildEditMenu(system, &m_variable1, "Variable 1", ObjectRef(this)));
-    addTo(menu, nullptr, DaObject::BuildEditMenu(system, &m_variable2, "Variable 2", ObjectRef(this)));
+    editMenusAddTo(menu, nullptr, DaObject::BuildEditMenu(system, &m_variable1, "Variable 1", ObjectRef(this)));
+    editMenusAddTo(menu, nullptr, DaObject::BuildEditMenu(system, &m_variable2, "Variable 2", ObjectRef(this)));
     for (uint32_t op = 0; op < DAEXPR_OPERATOR_COUNT; ++op)
-        addTo(menu, "Operator",
+        editMenusAddTo(menu, "Operator",
               me_MenuCommand(daexpr_OperatorNames[op], ObjectRef(this), [this, op] { m_operator = op; }));
 }
 
@@ -73,23 +73,23 @@ MeMenuItem* DaObject::BuildEditMenu(MeSystem* system, DaObjectRef* reference, co
     if (!menu || !reference)
         return menu;
     if (DaObject* variable = reference->Get()) {
-        MeMenuItem* edit = addTo(menu, nullptr, me_MenuSubmenu("Edit"));
+        MeMenuItem* edit = editMenusAddTo(menu, nullptr, me_MenuSubmenu("Edit"));
         const std::string name = variable->GetName() ? variable->GetName() : "";
         const std::string dialog = name.empty() ? "Edit value of unknown name" : "Edit value of " + name;
-        addTo(edit, nullptr, me_MenuCommand("Value", ObjectRef(variable), [system, reference, dialog] {
+        editMenusAddTo(edit, nullptr, me_MenuCommand("Value", ObjectRef(variable), [system, reference, dialog] {
                   if (reference->Get())
                       me_EdTextDialog(system, *reference, dialog.c_str());
               }));
         if (edit)
             variable->BuildValueMenu(system, edit);
     }
-    addTo(menu, "New", me_MenuCommand("Browse", owner, [system, reference, owner] {
+    editMenusAddTo(menu, "New", me_MenuCommand("Browse", owner, [system, reference, owner] {
               me_EdVariableDialog(system, reference, owner);
           }));
-    addTo(menu, "New", me_MenuCommand("Create", owner, [system, reference, owner] {
+    editMenusAddTo(menu, "New", me_MenuCommand("Create", owner, [system, reference, owner] {
               me_EdNewVariableDialog(system, reference, owner);
           }));
-    addTo(menu, "New", me_MenuCommand("None", ObjectRef(), [reference] { ObjectRef::ReleaseData(reference); }));
+    editMenusAddTo(menu, "New", me_MenuCommand("None", ObjectRef(), [reference] { ObjectRef::ReleaseData(reference); }));
     return menu;
 }
 
@@ -97,7 +97,7 @@ MeMenuItem* DaObject::BuildEditMenu(MeSystem* system, DaObjectRef* reference, co
 
 void GrObject::BuildEditMenu(MeSystem* system, MeMenuItem* menu)
 {
-    addTo(menu, nullptr, FxObject::BuildEffectMenu(system, &m_effects, "Effect", ObjectRef(this)));
+    editMenusAddTo(menu, nullptr, FxObject::BuildEffectMenu(system, &m_effects, "Effect", ObjectRef(this)));
 }
 
 MeMenuItem* GrObject::BuildListMenu(MeSystem* system, GrObjectRef* list, const char* title, ObjectRef owner)
@@ -105,11 +105,11 @@ MeMenuItem* GrObject::BuildListMenu(MeSystem* system, GrObjectRef* list, const c
     MeMenuItem* menu = me_MenuSubmenu(title);
     if (!menu || !list)
         return menu;
-    addTo(menu, nullptr,
+    editMenusAddTo(menu, nullptr,
           me_MenuCommand("Add new", owner, [system, list, owner] { me_EdNewGraphicalDialog(system, list, owner); }));
     for (GrObject* graphical = list->Get(); graphical; graphical = graphical->m_child.Get()) {
-        MeMenuItem* sub = addTo(menu, nullptr, me_MenuSubmenu(shortClassName(graphical)));
-        addTo(sub, nullptr, me_MenuCommand("Remove this", ObjectRef(graphical), [list, graphical] {
+        MeMenuItem* sub = editMenusAddTo(menu, nullptr, me_MenuSubmenu(shortClassName(graphical)));
+        editMenusAddTo(sub, nullptr, me_MenuCommand("Remove this", ObjectRef(graphical), [list, graphical] {
                   me_RemoveFromList(list, graphical, [](GrObject* g) { return g->GetChildRef(); });
               }));
         if (sub)
@@ -120,7 +120,7 @@ MeMenuItem* GrObject::BuildListMenu(MeSystem* system, GrObjectRef* list, const c
 
 void FxObject::BuildEditMenu(MeSystem* system, MeMenuItem* menu)
 {
-    addTo(menu, nullptr, me_MenuCommand("Paint events", ObjectRef(this), [this, system] {
+    editMenusAddTo(menu, nullptr, me_MenuCommand("Paint events", ObjectRef(this), [this, system] {
               me_EdPaintModesDialog(system, ObjectRef(this));
           }));
 }
@@ -132,14 +132,14 @@ MeMenuItem* FxObject::BuildEffectMenu(MeSystem* system, FxObjectRef* chain, cons
         return menu;
     FxObject* shared = system ? system->GetPainter() : nullptr;
     for (FxObject* effect = chain->Get(); effect && effect != shared; effect = effect->m_next.Get()) {
-        MeMenuItem* sub = addTo(menu, nullptr, me_MenuSubmenu(shortClassName(effect)));
-        addTo(sub, nullptr, me_MenuCommand("Remove this", ObjectRef(effect), [chain, effect] {
+        MeMenuItem* sub = editMenusAddTo(menu, nullptr, me_MenuSubmenu(shortClassName(effect)));
+        editMenusAddTo(sub, nullptr, me_MenuCommand("Remove this", ObjectRef(effect), [chain, effect] {
                   me_RemoveFromList(chain, effect, [](FxObject* e) { return e->GetNextRef(); });
               }));
         if (sub)
             effect->BuildEditMenu(system, sub);
     }
-    addTo(menu, nullptr,
+    editMenusAddTo(menu, nullptr,
           me_MenuCommand("Add new", owner, [system, chain, owner] { me_EdNewEffectDialog(system, chain, owner); }));
     return menu;
 }

@@ -8,7 +8,7 @@
 
 namespace {
 
-const char kFolder[] = "Data\\Menu\\Data\\Layout\\";
+const char kLayoutSampleFolder[] = "Data\\Menu\\Data\\Layout\\";
 
 LoGroupRef addGroup(MeSystem* system, const char* name, const char* description)
 {
@@ -29,7 +29,7 @@ MeFrame* addFrame(MeSystem* system, const char* name, float width, float height,
 
 std::vector<PackageMember> widgets_SampleLayoutMembers()
 {
-    return widgets_SampleScreenMembers(kFolder, [](MeSystem* system) {
+    return widgets_SampleScreenMembers(kLayoutSampleFolder, [](MeSystem* system) {
         LoGroupRef main = addGroup(system, "LayoutMain", "Main");
         LoGroupRef options = addGroup(system, "LayoutOptions", "Options");
         LoGroupRef cells = addGroup(system, "LayoutCells", "Cells");

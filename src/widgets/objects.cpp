@@ -14,7 +14,7 @@
 #include <string>
 
 namespace {
-const char* const kSystemFont = "system";
+const char* const kObjectsSystemFont = "system";
 
 const char* nameOf(const LoObject* object)
 {
@@ -25,7 +25,7 @@ const char* nameOf(const LoObject* object)
 
 // ---------------------------------------------------------------- lists
 
-MeObjects::MeObjects(MeSystem& system) : m_system(system) { m_fonts.push_back(const_cast<char*>(kSystemFont)); }
+MeObjects::MeObjects(MeSystem& system) : m_system(system) { m_fonts.push_back(const_cast<char*>(kObjectsSystemFont)); }
 
 MeObjects::~MeObjects()
 {

@@ -14,7 +14,7 @@ ME_DEFINE_CLASS(MeSlider)
 
 namespace {
 constexpr uint32_t kStandardMask = 249;
-const float kWhite[4] = {1.0f, 1.0f, 1.0f, 1.0f};
+const float kSliderWhite[4] = {1.0f, 1.0f, 1.0f, 1.0f};
 const float kFaint[4] = {1.0f, 1.0f, 1.0f, 0.25f};
 
 // Within 0 and top, NaN as 0.
@@ -32,7 +32,7 @@ FxObject* faintColour(MeSystem* system)
     return colour;
 }
 
-GrObjectRef standardBackground(MeSystem* system)
+GrObjectRef sliderStandardBackground(MeSystem* system)
 {
     GrObjectRef background(new GrRectangle(system));
     *background->GetEffectRef() = FxObjectRef(faintColour(system));
@@ -72,7 +72,7 @@ void MeSlider::SetStandard()
 {
     ObjectRef::ReleaseGraphic(&m_background);
     ObjectRef::ReleaseGraphic(&m_cursorGraphic);
-    m_background = standardBackground(m_system);
+    m_background = sliderStandardBackground(m_system);
     m_cursorGraphic = standardCursor(m_system);
 }
 
@@ -211,19 +211,19 @@ void MeSlider::Draw(LoEntry*, MePoint position, const MeClipRect& clip, FxPainte
     if (!IsFocused())
         followVariable();
     const float width = GetWidth(), height = GetHeight();
-    DrawGraphical(m_background, MeClipRect{position.x, position.y, width, height}, kWhite, clip, painter);
+    DrawGraphical(m_background, MeClipRect{position.x, position.y, width, height}, kSliderWhite, clip, painter);
     const float length = GetCursorLength();
     const MeClipRect cursor = m_horizontal
                                   ? MeClipRect{position.x + m_cursor, position.y + 1.0f, length, height - 2.0f}
                                   : MeClipRect{position.x + 1.0f, position.y + m_cursor, width - 2.0f, length};
-    DrawGraphical(m_cursorGraphic, cursor, kWhite, clip, painter);
+    DrawGraphical(m_cursorGraphic, cursor, kSliderWhite, clip, painter);
     // The slider the keys or the pointer are on is marked: a line in the
     // cursor's look along the bar's lower edge (a row's caption and value
     // do not show which row the keys move).
     if (GetHighlight() > 0.0f) {
         const MeClipRect mark = m_horizontal ? MeClipRect{position.x, position.y + height - 1.0f, width, 1.0f}
                                              : MeClipRect{position.x + width - 1.0f, position.y, 1.0f, height};
-        DrawGraphical(m_cursorGraphic, mark, kWhite, clip, painter);
+        DrawGraphical(m_cursorGraphic, mark, kSliderWhite, clip, painter);
     }
 }
 
@@ -255,7 +255,7 @@ bool MeSlider::Load(InStream* stream)
     if (!m_cursorGraphic)
         m_cursorGraphic = standardCursor(m_system);
     if (!m_background)
-        m_background = standardBackground(m_system);
+        m_background = sliderStandardBackground(m_system);
     followVariable();
     return true;
 }

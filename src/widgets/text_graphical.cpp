@@ -13,11 +13,11 @@ ME_DEFINE_CLASS(GrInfo)
 ME_DEFINE_CLASS(GrFrameStack)
 
 namespace {
-const char* const kSystemFont = "system";
+const char* const kTextGraphicalSystemFont = "system";
 
 const char* findFont(MeSystem* system, const char* name)
 {
-    return system ? system->Objects().FindFont(name) : kSystemFont;
+    return system ? system->Objects().FindFont(name) : kTextGraphicalSystemFont;
 }
 
 // A u8 length and the bytes; a null text is the length 0. Longer than a

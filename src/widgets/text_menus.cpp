@@ -13,7 +13,7 @@
 
 namespace {
 
-MeMenuItem* addTo(MeMenuItem* menu, const char* path, MeMenuItem* entry)
+MeMenuItem* textMenusAddTo(MeMenuItem* menu, const char* path, MeMenuItem* entry)
 {
     return menu ? MeMenuItem::AddPath(&menu->firstChild, path, entry) : entry;
 }
@@ -35,25 +35,25 @@ void GrTextAbstract::BuildEditMenu(MeSystem* system, MeMenuItem* menu)
 {
     GrObject::BuildEditMenu(system, menu);
     const ObjectRef self(this);
-    addTo(menu, nullptr, me_MenuCommand("Font", self, [this, system] { me_EdFontsDialog(system, ObjectRef(this)); }));
-    addTo(menu, nullptr, me_MenuCommand(m_scale ? "Turn Scale off" : "Turn Scale on", self,
+    textMenusAddTo(menu, nullptr, me_MenuCommand("Font", self, [this, system] { me_EdFontsDialog(system, ObjectRef(this)); }));
+    textMenusAddTo(menu, nullptr, me_MenuCommand(m_scale ? "Turn Scale off" : "Turn Scale on", self,
                                         [this] { m_scale = m_scale ? 0 : 1; }));
-    addTo(menu, "Align", me_MenuCommand("Left", self, [this] { m_align = 0; }));
-    addTo(menu, "Align", me_MenuCommand("Center", self, [this] { m_align = 1; }));
-    addTo(menu, "Align", me_MenuCommand("Right", self, [this] { m_align = 2; }));
+    textMenusAddTo(menu, "Align", me_MenuCommand("Left", self, [this] { m_align = 0; }));
+    textMenusAddTo(menu, "Align", me_MenuCommand("Center", self, [this] { m_align = 1; }));
+    textMenusAddTo(menu, "Align", me_MenuCommand("Right", self, [this] { m_align = 2; }));
 }
 
 void GrText::BuildEditMenu(MeSystem* system, MeMenuItem* menu)
 {
     GrTextAbstract::BuildEditMenu(system, menu);
-    addTo(menu, nullptr, DaObject::BuildEditMenu(system, &m_variable, "Variable", ObjectRef(this)));
+    textMenusAddTo(menu, nullptr, DaObject::BuildEditMenu(system, &m_variable, "Variable", ObjectRef(this)));
 }
 
 void GrFrameStack::BuildEditMenu(MeSystem* system, MeMenuItem* menu)
 {
     GrTextAbstract::BuildEditMenu(system, menu);
     // The dialog lists the loaded frames only.
-    addTo(menu, nullptr, me_MenuCommand("Frame", ObjectRef(this), [this, system] {
+    textMenusAddTo(menu, nullptr, me_MenuCommand("Frame", ObjectRef(this), [this, system] {
               me_EdFrameListDialog(system, static_cast<ObjectRef*>(&m_frame), ObjectRef(this));
           }));
 }
@@ -61,9 +61,9 @@ void GrFrameStack::BuildEditMenu(MeSystem* system, MeMenuItem* menu)
 void GrScroller::BuildEditMenu(MeSystem* system, MeMenuItem* menu)
 {
     GrObject::BuildEditMenu(system, menu);
-    addTo(menu, nullptr, DaObject::BuildEditMenu(system, &m_textFile, "Text File", ObjectRef(this)));
-    addTo(menu, nullptr, numberEntry<DaFloat>(system, "ScrollSpeed", this, &m_scrollSpeed, "ScrollSpeed"));
-    addTo(menu, nullptr, me_MenuCommand("Reload textfile", ObjectRef(this), [this, system] { ReloadText(system); }));
+    textMenusAddTo(menu, nullptr, DaObject::BuildEditMenu(system, &m_textFile, "Text File", ObjectRef(this)));
+    textMenusAddTo(menu, nullptr, numberEntry<DaFloat>(system, "ScrollSpeed", this, &m_scrollSpeed, "ScrollSpeed"));
+    textMenusAddTo(menu, nullptr, me_MenuCommand("Reload textfile", ObjectRef(this), [this, system] { ReloadText(system); }));
 }
 
 // ---------------------------------------------------------------- effects
@@ -71,7 +71,7 @@ void GrScroller::BuildEditMenu(MeSystem* system, MeMenuItem* menu)
 void FxColourHook::BuildEditMenu(MeSystem* system, MeMenuItem* menu)
 {
     FxObject::BuildEditMenu(system, menu);
-    addTo(menu, nullptr, me_MenuCommand("Set color", ObjectRef(this), [this, system] {
+    textMenusAddTo(menu, nullptr, me_MenuCommand("Set color", ObjectRef(this), [this, system] {
               me_EdColorDialog(system, &m_colour, ObjectRef(this));
           }));
 }
@@ -79,7 +79,7 @@ void FxColourHook::BuildEditMenu(MeSystem* system, MeMenuItem* menu)
 void FxCullVariable::BuildEditMenu(MeSystem* system, MeMenuItem* menu)
 {
     FxObject::BuildEditMenu(system, menu);
-    addTo(menu, nullptr, DaObject::BuildEditMenu(system, &m_variable, "Variable", ObjectRef(this)));
+    textMenusAddTo(menu, nullptr, DaObject::BuildEditMenu(system, &m_variable, "Variable", ObjectRef(this)));
 }
 
 // ---------------------------------------------------------------- controls
@@ -117,7 +117,7 @@ void MeSlider::BuildEditMenu(LoEntry* entry, MePopupMenu* menu, bool editable)
     menu->AddItem(nullptr, me_MenuCommand(m_horizontal ? "Vertical" : "Horizontal", self,
                                           [this] { m_horizontal = m_horizontal ? 0 : 1; }));
     MeMenuItem* graphical = menu->AddItem(nullptr, me_MenuSubmenu("Graphical"));
-    addTo(graphical, nullptr, GrObject::BuildListMenu(system, &m_cursorGraphic, "Cursor", ObjectRef(this)));
-    addTo(graphical, nullptr, GrObject::BuildListMenu(system, &m_background, "Background", ObjectRef(this)));
+    textMenusAddTo(graphical, nullptr, GrObject::BuildListMenu(system, &m_cursorGraphic, "Cursor", ObjectRef(this)));
+    textMenusAddTo(graphical, nullptr, GrObject::BuildListMenu(system, &m_background, "Background", ObjectRef(this)));
     menu->AddItem(nullptr, me_MenuCommand("Set standard", self, [this] { SetStandard(); }));
 }

@@ -20,13 +20,13 @@
 
 namespace {
 
-const char kFolder[] = "Data\\Menu\\Data\\Texts\\";
+const char kTextsSampleFolder[] = "Data\\Menu\\Data\\Texts\\";
 
 // A text of the control's own, unnamed.
 DaObjectRef ownText(MeSystem* system, const char* text) { return DaObjectRef(new DaString(system, text, nullptr)); }
 
 // A variable named for the screen's own of that name.
-template <class V> DaObjectRef named(MeSystem* system, const char* name)
+template <class V> DaObjectRef textsSampleNamed(MeSystem* system, const char* name)
 {
     return DaObjectRef(new V(system, nullptr, name));
 }
@@ -37,7 +37,7 @@ template <class T> T* masked(T* effect, uint32_t mask)
     return effect;
 }
 
-GrObjectRef picture(MeSystem* system, const char* name, FxObject* effects, bool scaled)
+GrObjectRef textsSamplePicture(MeSystem* system, const char* name, FxObject* effects, bool scaled)
 {
     auto* made = new GrPicture(system, ownText(system, name));
     made->SetScale(scaled ? 1 : 0);
@@ -60,7 +60,7 @@ MeVisual* visual(MeSystem* system, LoGroup* group, const char* name, float x, fl
     return place(system, group, new MeVisual(system, width, height, std::move(graphical)), name, x, y);
 }
 
-void buildScreen(MeSystem* system)
+void textsSampleBuildScreen(MeSystem* system)
 {
     LoGroupRef main(new LoGroup(system, "TextsMain", "Texts page"));
     system->Objects().AddGroup(main);
@@ -74,26 +74,26 @@ void buildScreen(MeSystem* system)
     *fade->GetNextRef() = FxObjectRef(masked(new FxMove(system), FX_MODE_NORMAL_IN));
     *root->GetEffectRef() = std::move(fade);
 
-    visual(system, group, "Clock", 40, 20, 200, 20, GrObjectRef(new GrTime(system, named<DaUL>(system, "SampleTime"))));
+    visual(system, group, "Clock", 40, 20, 200, 20, GrObjectRef(new GrTime(system, textsSampleNamed<DaUL>(system, "SampleTime"))));
     // The text variable views a buffer of 16 bytes on the screen's side: its
     // record carries the capacity only.
     static char noText[16] = {};
     place(system, group,
           new MeEditBox(system, 160, 20, DaObjectRef(new DaString(system, noText, 15, "SampleText")), "system", 8),
           "Name", 40, 60);
-    place(system, group, new MeSlider(system, 110, 20, named<DaFloat>(system, "SampleVolume"), 0, 10, 1, true),
+    place(system, group, new MeSlider(system, 110, 20, textsSampleNamed<DaFloat>(system, "SampleVolume"), 0, 10, 1, true),
           "Volume", 40, 100);
     auto* lamp = place(system, group, new MeToggle(system), "Lamp", 40, 140);
     lamp->SetSize(40, 40);
-    *lamp->GetVariableRef() = named<DaUL>(system, "SampleLamp");
+    *lamp->GetVariableRef() = textsSampleNamed<DaUL>(system, "SampleLamp");
     *lamp->GetOnValueRef() = ownText(system, "1");
     *lamp->GetOffValueRef() = ownText(system, "0");
-    *lamp->GetGraphicalRef() = picture(system, "Lamp.tga", new FxCull(system), true);
+    *lamp->GetGraphicalRef() = textsSamplePicture(system, "Lamp.tga", new FxCull(system), true);
     visual(system, group, "Gate", 100, 140, 40, 40,
-           picture(system, "Lamp.tga", new FxCullVariable(system, named<DaUL>(system, "SampleGate")), true));
+           textsSamplePicture(system, "Lamp.tga", new FxCullVariable(system, textsSampleNamed<DaUL>(system, "SampleGate")), true));
     auto* look = new FxStandardButton(system);
     *look->GetNextRef() = FxObjectRef(new FxShadow(system));
-    auto* shiny = place(system, group, new MeButton(system, 160, 40, picture(system, "Button.tga", look, true)),
+    auto* shiny = place(system, group, new MeButton(system, 160, 40, textsSamplePicture(system, "Button.tga", look, true)),
                         "Shiny", 40, 200);
     shiny->SetDescription(system, "A shiny button");
     auto* credits = new GrScroller(system);
@@ -111,11 +111,11 @@ void buildScreen(MeSystem* system)
     crumbs->SetFrame(MeFrameRef(root));
     visual(system, group, "Crumbs", 360, 440, 200, 20, GrObjectRef(crumbs));
     // The backdrop lies behind everything.
-    visual(system, group, "TextsBackdrop", 0, 0, 640, 480, picture(system, "Backgrounds\\Menu02.TGA", nullptr, true));
+    visual(system, group, "TextsBackdrop", 0, 0, 640, 480, textsSamplePicture(system, "Backgrounds\\Menu02.TGA", nullptr, true));
 }
 
 // A 32-bit picture with alpha, drawn pixel by pixel and encoded as TGA.
-template <class Pixel> bool picture(uint32_t size, Pixel pixel, std::vector<uint8_t>* out)
+template <class Pixel> bool textsSamplePicture(uint32_t size, Pixel pixel, std::vector<uint8_t>* out)
 {
     std::vector<uint8_t> pixels(size_t(size) * size * 4);
     for (uint32_t y = 0; y < size; ++y)
@@ -128,7 +128,7 @@ template <class Pixel> bool picture(uint32_t size, Pixel pixel, std::vector<uint
 // A round spot of one colour whose alpha falls from the centre to the rim.
 bool softSpot(uint8_t grey, uint8_t peak, std::vector<uint8_t>* out)
 {
-    return picture(
+    return textsSamplePicture(
         16,
         [&](uint32_t x, uint32_t y, uint8_t* px) {
             const int dx = int(x) * 2 - 15, dy = int(y) * 2 - 15;
@@ -142,7 +142,7 @@ bool softSpot(uint8_t grey, uint8_t peak, std::vector<uint8_t>* out)
 // A yellow lamp with a darker rim, its corners clear.
 bool lamp(std::vector<uint8_t>* out)
 {
-    return picture(
+    return textsSamplePicture(
         40,
         [](uint32_t x, uint32_t y, uint8_t* px) {
             const int dx = int(x) * 2 - 39, dy = int(y) * 2 - 39;
@@ -160,11 +160,11 @@ bool lamp(std::vector<uint8_t>* out)
 
 std::vector<PackageMember> widgets_SampleTextsMembers()
 {
-    std::vector<PackageMember> members = widgets_SampleScreenMembers(kFolder, buildScreen);
+    std::vector<PackageMember> members = widgets_SampleScreenMembers(kTextsSampleFolder, textsSampleBuildScreen);
     std::vector<PackageMember> pictures = widgets_SampleTextsPictures();
     if (members.empty() || pictures.empty())
         return {};
-    members.push_back({std::string(kFolder) + "Credits.txt", package_TextBytes(widgets_SampleCreditsText())});
+    members.push_back({std::string(kTextsSampleFolder) + "Credits.txt", package_TextBytes(widgets_SampleCreditsText())});
     for (PackageMember& m : pictures)
         members.push_back(std::move(m));
     return members;

@@ -47,7 +47,7 @@ std::vector<uint8_t> varied(size_t size)
 
 TEST_F(RecordsTest, EntryPacksEveryField)
 {
-    RecordEntry e = {};
+    BestTimeEntry e = {};
     records_Set(&e, 123456, "Sixteen chars!!!xyz", 37, 2, 5, 1);
     EXPECT_EQ(std::memcmp(e.name, "Sixteen chars!!!", 16), 0); // no terminator
     // car bits 0-4, A 5-6, B 7-9, C 10, time 11-30, car bit 5 at 31
