@@ -201,7 +201,7 @@ int directorBench(double* share)
                 const uint32_t time = uint32_t((now - (raceStart < 0 ? now : raceStart)) * 1000.0) + 2;
                 packedState(p.grid, time, packed);
                 uint8_t m[MSG_CAR_STATE_SIZE];
-                multi_BuildCarState(m, sizeof m, p.grid, time, packed, sizeof packed);
+                msg_BuildCarState(m, sizeof m, p.grid, time, packed, sizeof packed);
                 client_Send(p.client.get(), m, sizeof m, 0);
             }
             next += 1.0 / 40.0;

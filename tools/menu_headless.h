@@ -64,7 +64,7 @@ private:
 inline bool tool_StartMenuFonts()
 {
     prefs_BuildCharTable();
-    if (!main_LanguageScan() || main_LanguageCount() == 0 || !main_LanguageSelect(0))
+    if (!main_LanguageScan() || language_Count() == 0 || !main_LanguageSelect(0))
         return false;
     void* texts = nullptr;
     uint32_t size = 0;

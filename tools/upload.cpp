@@ -89,7 +89,7 @@ int main(int argc, char** argv)
         result = upload_Highscores(account.c_str(), printStatus, nullptr);
     } else {
         if (main_LanguageScan())
-            main_Settings.languageNames = main_LanguageNames();
+            main_Settings.languageNames = language_Names();
         BugReport report;
         report.text = description;
         report.account = account;
@@ -97,7 +97,7 @@ int main(int argc, char** argv)
         report.attachLog = attachLog;
         report.attachSystemInfo = attachSystemInfo && bugreport_WriteSystemInfo();
         result = bugreport_Send(report, main_LogDefaultName, printStatus, nullptr);
-        main_LanguageFree();
+        language_Free();
     }
     const UploadMessage message = upload_ResultMessage(kind == "bugreport", result);
     std::printf("%s\n%s\n", message.caption, message.text);

@@ -95,7 +95,7 @@ public:
         for (const IngameFunctionEntry& entry : kIngameFunctions)
             Objects().AddFunction(ObjectRef(new MeFunction(entry.name)));
         Objects().AddFunction(ObjectRef(new MeFunction("Show")));
-        for (const char* font : menu_FontNames)
+        for (const char* font : fe_FontNames)
             Objects().AddFont(font);
     }
     InStream* OpenRead(const char* name) override

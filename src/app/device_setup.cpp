@@ -205,10 +205,10 @@ uint32_t dlg_DeviceSetup()
     int32_t sound = inList(s.soundDevice, sounds.size());
     int32_t language = inList(s.language, languages.size());
     int32_t textsOf = language; // the language whose texts are shown
-    const std::string faq = dlg_ConfiguredAddress(DLG_SETTING_WEB_FAQ);
-    const std::string scores = dlg_ConfiguredAddress(DLG_SETTING_WEB_SCORES);
-    const std::string product = dlg_ConfiguredAddress(DLG_SETTING_WEB_PRODUCT);
-    const std::string maker = dlg_ConfiguredAddress(DLG_SETTING_WEB_MAKER);
+    const std::string faq = dlgtext_ConfiguredAddress(DLG_SETTING_WEB_FAQ);
+    const std::string scores = dlgtext_ConfiguredAddress(DLG_SETTING_WEB_SCORES);
+    const std::string product = dlgtext_ConfiguredAddress(DLG_SETTING_WEB_PRODUCT);
+    const std::string maker = dlgtext_ConfiguredAddress(DLG_SETTING_WEB_MAKER);
     const char* server = config_IsOpen() ? config_GetString(UPLOAD_SETTING_SERVER, "") : nullptr;
     const bool uploads = server && server[0];
     const std::string secondary = dlg_PublisherAddress("Data\\Publishers\\Secondary.ZQPublisher");
@@ -306,15 +306,15 @@ uint32_t dlg_DeviceSetup()
         case DLG_RENDER_SETTINGS: dlg_RenderSetup(); break;
         case DLG_RELEASE_NOTES:
             if (language >= 0)
-                dlg_OpenTarget(main_LanguageTable()[language].readme);
+                dlgtext_OpenTarget(language_Table()[language].readme);
             break;
-        case DLG_MANUAL: dlg_OpenTarget(manual); break;
-        case DLG_FAQ: dlg_OpenTarget(faq); break;
-        case DLG_SHOW_SCORES: dlg_OpenTarget(scores); break;
-        case DLG_WEB_PRODUCT: dlg_OpenTarget(product); break;
-        case DLG_WEB_MAKER: dlg_OpenTarget(maker); break;
-        case DLG_WEB_SECONDARY: dlg_OpenTarget(secondary); break;
-        case DLG_WEB_PRIMARY: dlg_OpenTarget(primary); break;
+        case DLG_MANUAL: dlgtext_OpenTarget(manual); break;
+        case DLG_FAQ: dlgtext_OpenTarget(faq); break;
+        case DLG_SHOW_SCORES: dlgtext_OpenTarget(scores); break;
+        case DLG_WEB_PRODUCT: dlgtext_OpenTarget(product); break;
+        case DLG_WEB_MAKER: dlgtext_OpenTarget(maker); break;
+        case DLG_WEB_SECONDARY: dlgtext_OpenTarget(secondary); break;
+        case DLG_WEB_PRIMARY: dlgtext_OpenTarget(primary); break;
         case DLG_UPLOAD: upload_Dialog(); break;
         case DLG_MAIL:
             if (bugreport_Ask(main_LogFileName))

@@ -320,7 +320,7 @@ uint32_t main_ReadDevices()
         LOG_TRACE();
         return 0;
     }
-    s.languageNames = main_LanguageNames();
+    s.languageNames = language_Names();
     return main_ConfigReadDevices();
 }
 
@@ -502,7 +502,7 @@ uint32_t main_GlobalInit()
     const uint32_t loaded = windows_RunLoader(main_LoaderHook, nullptr, runDeviceSetup, known && !g_globalInit.setupRequest);
     windows_SetLoaderPrepare(nullptr);
     windows_SetLoaderPainter(nullptr);
-    windows_FreeLoaderImages();
+    loader_FreeImages();
     if (loaded != 1) {
         LOG_TRACE();
         return 0;
@@ -516,7 +516,7 @@ uint32_t main_GlobalInit()
         return 0;
     }
 
-    if (main_ConfigReadTimer() == 1) {
+    if (config_ReadTimer() == 1) {
         timer_UsePerformanceCounter();
         LOG_INFO("Timers are using QueryPerformanceCounter");
     } else {
@@ -602,7 +602,7 @@ uint32_t main_GlobalInit()
         audio_PlaySample(SOUND_FLAG_POSITIONAL, sample, audio_EnvironmentOutput(), 1.0f, position);
     };
     sceneSound.stop = [](uint32_t sample) { audio_SampleStop(sample); };
-    gfx_SetSceneSoundHooks(sceneSound);
+    content_SetSceneSoundHooks(sceneSound);
     // The lightning's thunder plays at a share of the environment volume.
     fx_SetThunderHook([](uint32_t sample, float factor) {
         audio_PlaySample(0, sample, factor * audio_GetEnvironmentVolume(), 1.0f, nullptr);
@@ -671,7 +671,7 @@ uint32_t main_GlobalExit()
     fe_SetSoundDeviceHooks(FeSoundDeviceHooks{});
     replay_Exit();
     ginput_SetHooks(nullptr);
-    gfx_SetSceneSoundHooks(GfxSceneSoundHooks{});
+    content_SetSceneSoundHooks(GfxSceneSoundHooks{});
     main_FrameLog();
     loop_Remove();
     main_FrameRemove();

@@ -218,7 +218,7 @@ WindowBitmap* windows_CreateBitmap(const Image* picture)
     return bitmap;
 }
 
-void windows_FreeBitmap(WindowBitmap* bitmap)
+void loader_FreeBitmap(WindowBitmap* bitmap)
 {
     if (bitmap)
         mem_Free(bitmap);
@@ -227,7 +227,7 @@ void windows_FreeBitmap(WindowBitmap* bitmap)
 uint32_t windows_LoadLoaderImages()
 {
     LOG_INFO("Loading window background and logos");
-    windows_FreeLoaderImages();
+    loader_FreeImages();
     Image* background = tga_Load(nullptr, LOADER_BACKGROUND_FILE, nullptr);
     if (!background || !hasPixels(background) || !ensureFormat(background, IMAGE_FORMAT_BGR24)) {
         image_Free(background);
@@ -248,16 +248,16 @@ uint32_t windows_LoadLoaderImages()
     image_Free(background);
     if (!g_loaderImages.bitmaps[LOADER_BITMAP_BACKGROUND]) {
         LOG_ERROR("Couldn't create compatible bitmap");
-        windows_FreeLoaderImages();
+        loader_FreeImages();
         return 0;
     }
     return 1;
 }
 
-void windows_FreeLoaderImages()
+void loader_FreeImages()
 {
     for (WindowBitmap*& bitmap : g_loaderImages.bitmaps) {
-        windows_FreeBitmap(bitmap);
+        loader_FreeBitmap(bitmap);
         bitmap = nullptr;
     }
     for (char* url : g_loaderImages.urls)
@@ -265,14 +265,14 @@ void windows_FreeLoaderImages()
     std::vector<uint8_t>().swap(g_loaderImages.frame);
 }
 
-const WindowBitmap* windows_GetLoaderBitmap(uint32_t which)
+const WindowBitmap* loader_GetBitmap(uint32_t which)
 {
     return which < LOADER_BITMAP_COUNT ? g_loaderImages.bitmaps[which] : nullptr;
 }
 
-const char* windows_GetPublisherUrl(uint32_t which) { return which <= LOADER_PUBLISHER_SECONDARY ? g_loaderImages.urls[which] : ""; }
+const char* loader_GetPublisherUrl(uint32_t which) { return which <= LOADER_PUBLISHER_SECONDARY ? g_loaderImages.urls[which] : ""; }
 
-uint32_t windows_DrawLoader(PaintCanvas* canvas)
+uint32_t loader_Draw(PaintCanvas* canvas)
 {
     const WindowBitmap* background = g_loaderImages.bitmaps[LOADER_BITMAP_BACKGROUND];
     if (!canvas || !canvas->pixels || canvas->width <= 0 || canvas->height <= 0 || canvas->pitch < canvas->width * 4 ||
@@ -298,6 +298,6 @@ void windows_PaintLoader()
     const int32_t pitch = int32_t(LOADER_WIDTH) * 4;
     g_loaderImages.frame.resize(size_t(pitch) * LOADER_HEIGHT);
     PaintCanvas canvas{g_loaderImages.frame.data(), int32_t(LOADER_WIDTH), int32_t(LOADER_HEIGHT), pitch};
-    if (windows_DrawLoader(&canvas))
+    if (loader_Draw(&canvas))
         platform::window_Present(canvas.pixels, pitch, canvas.width, canvas.height, 32);
 }

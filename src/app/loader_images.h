@@ -44,23 +44,23 @@ uint32_t windows_BlendImage(const Image* alpha, Image* picture, int32_t x, int32
 // picture with rows padded to a multiple of 4 bytes. 1, or 0 for other formats.
 uint32_t windows_FlattenImage(Image* alpha, uint8_t red, uint8_t green, uint8_t blue);
 // The window's copy of a 24- or 32-bit picture; null for other formats or
-// without memory (reported). Free it with windows_FreeBitmap.
+// without memory (reported). Free it with loader_FreeBitmap.
 WindowBitmap* windows_CreateBitmap(const Image* picture);
-void windows_FreeBitmap(WindowBitmap* bitmap);
+void loader_FreeBitmap(WindowBitmap* bitmap);
 
 // Loads the background, blends the logos onto it and makes every bitmap;
 // missing publisher packages and logos are skipped. 1, or 0 when the
 // background cannot be had (reported). Loads over what an earlier call left.
 uint32_t windows_LoadLoaderImages();
-void windows_FreeLoaderImages();
+void loader_FreeImages();
 // A loaded bitmap (LOADER_BITMAP_*); null when it was not loaded.
-const WindowBitmap* windows_GetLoaderBitmap(uint32_t which);
+const WindowBitmap* loader_GetBitmap(uint32_t which);
 // The first line of a publisher's "URL.TXT" (LOADER_PUBLISHER_*); empty when none.
-const char* windows_GetPublisherUrl(uint32_t which);
+const char* loader_GetPublisherUrl(uint32_t which);
 
 // Draws the loader picture into a canvas: the background, the version text in
 // white along the bottom at the left, then the shell's paint hook. 1, or 0
 // when there is no background.
-uint32_t windows_DrawLoader(PaintCanvas* canvas);
+uint32_t loader_Draw(PaintCanvas* canvas);
 // The loader painter: draws the loader window and shows it.
 void windows_PaintLoader();

@@ -132,12 +132,12 @@ void main_FrameInstall()
     g_mainFrame = FrameState{};
     FrameHooks hooks;
     hooks.frame = main_Frame;
-    frame_SetHooks(&hooks);
+    framehooks_Set(&hooks);
 }
 
 void main_FrameRemove()
 {
-    frame_SetHooks(nullptr);
+    framehooks_Set(nullptr);
     eventscript_Remove();
 }
 

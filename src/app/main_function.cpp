@@ -460,7 +460,7 @@ uint32_t loopPass()
     if (RaceSetup.State & STATE_NETWORK)
         ran = game_MultiplayerLoop();
     else if (gmain_DebugMenu)
-        ran = game_DebugMenuRun();
+        ran = gmain_DebugMenuRun();
     else
         ran = game_MainMenuRun();
     return ran;

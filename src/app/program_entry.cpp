@@ -208,7 +208,7 @@ bool enterGameFolder()
 void shutDown()
 {
     drender_Exit();
-    main_LanguageFree();
+    language_Free();
     main_Settings.gfxDevice = -1;
     main_Settings.soundDevice = -1;
     LOG_INFO("Deleting PDI handlers");

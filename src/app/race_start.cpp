@@ -135,7 +135,7 @@ uint32_t addCars()
 
 uint32_t game_CPULoad(uint32_t trackId)
 {
-    const WCOL_MAP* map = gfx_TrackCollisionMap();
+    const WCOL_MAP* map = content_TrackCollisionMap();
     if (!map) {
         LOG_WARNING("No colmap loaded before calling game_CPULoad");
         return 1;
@@ -169,7 +169,7 @@ uint32_t game_CPULoad(uint32_t trackId)
 void main_RaceHooksInstall()
 {
     race_SetFlowHooks(event_FlowHooks());
-    gfx_ContentInit();
+    content_Init();
 
     RaceDriverHooks drivers;
     drivers.load = game_CPULoad;
@@ -264,7 +264,7 @@ void main_RaceHooksInstall()
             const bool raceShown = game_RunPhase() != GAME_PHASE_NONE || game_SessionLoopRuns();
             return !raceShown || game_FadeApplied() >= 1.0f ? 1u : 0u;
         });
-        menu_SetTextObserver(noteFrameText);
+        fe_SetTextObserver(noteFrameText);
         snapshot_SetPresentListener(keepFrameTexts);
     }
     // The dialogs the menus open go to the same trace.
@@ -308,7 +308,7 @@ void main_RaceHooksInstall()
 void main_RaceHooksRemove()
 {
     soundcapture_Finish();
-    gfx_ContentExit();
+    content_Exit();
     race_SetFlowHooks(nullptr);
     race_SetDriverHooks(nullptr);
     race_SetEffectHooks(nullptr);
@@ -320,7 +320,7 @@ void main_RaceHooksRemove()
     me_SetDialogTrace(nullptr);
     fe_SetMenuTraceListener(nullptr);
     snapshot_SetPresentListener(nullptr);
-    menu_SetTextObserver(nullptr);
+    fe_SetTextObserver(nullptr);
     g_frameTexts.clear();
     snapshot_SetScreenPictures(nullptr);
     snapshot_SetScreenSettled(nullptr);
@@ -407,7 +407,7 @@ uint32_t game_MainMenuRun()
     return started ? 1 : 0;
 }
 
-uint32_t game_DebugMenuRun()
+uint32_t gmain_DebugMenuRun()
 {
     RaceSetupBlock& r = RaceSetup;
     if (uint32_t result = 0; !menuOpensAfterReplay(&result))

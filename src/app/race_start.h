@@ -28,7 +28,7 @@ uint32_t game_MainMenuRun();
 // "-debugmenu": the replay of a "-replay" file first, then the debug
 // quick-race menu and its races until the player quits; the quit bit is set
 // then. 1, or 0 when the menu failed.
-uint32_t game_DebugMenuRun();
+uint32_t gmain_DebugMenuRun();
 // Network mode: game type 9, and races as the game server sets them up
 // until network mode ends or the quit bit is set. 1, or 0 when a race
 // could not load or run.

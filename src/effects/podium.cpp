@@ -46,14 +46,14 @@ void placeSprays(SCENE* scene)
 
 } // namespace
 
-void gfx_ChampagneSize(float* sizeX, float* sizeY, float t, float)
+void podium_ChampagneSize(float* sizeX, float* sizeY, float t, float)
 {
     const float size = (t * 0.8f + 0.4f) * 0.2f * g_podium.sizeScale;
     *sizeX = size;
     *sizeY = size;
 }
 
-void gfx_ChampagneColour(float* alpha, float* red, float* green, float* blue, float t, float)
+void podium_ChampagneColour(float* alpha, float* red, float* green, float* blue, float t, float)
 {
     *red = 1.0f;
     *green = 1.0f;
@@ -73,8 +73,8 @@ uint32_t gfx_ChampagneInit()
                 pfx_ParticleAllocate(&g_podium.particle) && pfx_ParticleSetTexture(g_podium.particle, kDropTexture, 1.0f) &&
                 pfx_ParticleSetLifeTime(g_podium.particle, kDropLife, kDropLifeSpread) &&
                 pfx_ParticleSetColour(g_podium.particle, 1, 1, 1) &&
-                pfx_ParticleSetSizeFunction(g_podium.particle, gfx_ChampagneSize) &&
-                pfx_ParticleSetColourFunction(g_podium.particle, gfx_ChampagneColour);
+                pfx_ParticleSetSizeFunction(g_podium.particle, podium_ChampagneSize) &&
+                pfx_ParticleSetColourFunction(g_podium.particle, podium_ChampagneColour);
     for (uint32_t& emitter : g_podium.emitters)
         made = made && pfx_EmitterAllocate(&emitter) &&
                pfx_EmitterAllocateElementBuffer(emitter, GFX_CHAMPAGNE_PARTICLES) &&
@@ -111,9 +111,9 @@ uint32_t gfx_SetColourWords(float red, float green, float blue)
     return 1;
 }
 
-void gfx_PodiumRequestSnapshot() { g_podium.snapshotAsked = 1; }
+void podium_RequestSnapshot() { g_podium.snapshotAsked = 1; }
 
-uint32_t gfx_PodiumStep()
+uint32_t podium_Step()
 {
     SCENE* scene = gfx_TrackSceneGet();
     if (scene != g_podium.scene) {
@@ -147,7 +147,7 @@ uint32_t gfx_PodiumStep()
     return 1;
 }
 
-uint32_t gfx_PodiumDraw()
+uint32_t podium_Draw()
 {
     if (g_podium.snapshotAsked) {
         g_podium.snapshotAsked = 0;

@@ -21,16 +21,16 @@ uint32_t gfx_ChampagneExit();
 // The clear colour of the podium frame, 0..255 a channel (truncated). 1.
 uint32_t gfx_SetColourWords(float red, float green, float blue);
 // Asks for a screenshot of the next finished podium frame.
-void gfx_PodiumRequestSnapshot();
+void podium_RequestSnapshot();
 // A podium frame comes in two halves around the show of the frame drawn
 // before. The step moves the sprays along with the scene time (their drops
 // go to the particle pass) and sets the viewport. 1.
-uint32_t gfx_PodiumStep();
+uint32_t podium_Step();
 // Once the previous frame is shown: takes an asked-for shot, clears, draws
 // the scene and the drops through the menus' 3D pass and ends the frame. 1.
-uint32_t gfx_PodiumDraw();
+uint32_t podium_Draw();
 
 // The drops' size and colour as their life runs (life fraction t, 0..1),
 // scaled by the podium's current size and intensity.
-void gfx_ChampagneSize(float* sizeX, float* sizeY, float t, float speed);
-void gfx_ChampagneColour(float* alpha, float* red, float* green, float* blue, float t, float speed);
+void podium_ChampagneSize(float* sizeX, float* sizeY, float t, float speed);
+void podium_ChampagneColour(float* alpha, float* red, float* green, float* blue, float t, float speed);

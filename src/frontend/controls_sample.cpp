@@ -25,7 +25,7 @@ DaObjectRef controlsSampleOwnText(MeSystem* system, const char* text) { return D
 
 void controlsSampleLabel(MeSystem* system, LoGroup* group, const char* name, const char* text, float x, float y)
 {
-    sample_Place(system, group,
+    widgets_SamplePlace(system, group,
                  new MeVisual(system, 140.0f, 20.0f, GrObjectRef(new GrText(system, controlsSampleOwnText(system, text), kControlsSampleFont))),
                  name, x, y);
 }
@@ -48,14 +48,14 @@ void steeringPage(MeSystem* system, LoGroup* page, MeFrame* main)
         const std::string base(row.name);
         DaObjectRef variable(row.variable);
         controlsSampleLabel(system, page, (base + "Label").c_str(), row.caption, 40.0f, y);
-        sample_Place(system, page, new MeSlider(system, 150.0f, 16.0f, variable, row.minimum, row.maximum, 1.0f, true),
+        widgets_SamplePlace(system, page, new MeSlider(system, 150.0f, 16.0f, variable, row.minimum, row.maximum, 1.0f, true),
                      (base + "Slider").c_str(), 180.0f, y + 2.0f);
-        sample_Place(system, page,
+        widgets_SamplePlace(system, page,
                      new MeVisual(system, 60.0f, 20.0f, GrObjectRef(new GrText(system, variable, kControlsSampleFont))),
                      (base + "Value").c_str(), 340.0f, y);
         y += 30.0f;
     }
-    sample_Place(system, page, new MeVisual(system, 160.0f, 120.0f, GrObjectRef(new GrResponseCurve(system))),
+    widgets_SamplePlace(system, page, new MeVisual(system, 160.0f, 120.0f, GrObjectRef(new GrResponseCurve(system))),
                  "SteeringCurveView", 420.0f, 100.0f);
     // Back along the frame's stack, to the controls page it was opened from.
     fe_SamplePageBack(system, page, "SteeringBack", new AcSetGroup(system, main, nullptr, true));
@@ -66,7 +66,7 @@ void steeringPage(MeSystem* system, LoGroup* page, MeFrame* main)
 void forceFeedback(MeSystem* system, LoGroup* page, const ControlsPagePlaces& at)
 {
     const float y = at.listY + at.listHeight + 20.0f;
-    auto* feedback = sample_Place(system, page, new MeToggle(system), "ForceFeedbackSwitch", at.listX, y);
+    auto* feedback = widgets_SamplePlace(system, page, new MeToggle(system), "ForceFeedbackSwitch", at.listX, y);
     feedback->SetSize(at.listWidth, 20.0f);
     DaObjectRef variable(new DaForceFeedback(system, "ForceFeedback"));
     *feedback->GetVariableRef() = variable;
@@ -75,7 +75,7 @@ void forceFeedback(MeSystem* system, LoGroup* page, const ControlsPagePlaces& at
     auto* caption = new GrText(system, controlsSampleOwnText(system, "Force feedback"), kControlsSampleFont);
     *caption->GetEffectRef() = FxObjectRef(new FxStandardButton(system));
     *feedback->GetGraphicalRef() = GrObjectRef(caption);
-    sample_Place(system, page,
+    widgets_SamplePlace(system, page,
                  new MeVisual(system, 60.0f, 20.0f,
                               GrObjectRef(new GrText(system, DaObjectRef(new DaString(system, nullptr, "ForceFeedbackName")),
                                                      kControlsSampleFont))),
@@ -87,22 +87,22 @@ void forceFeedback(MeSystem* system, LoGroup* page, const ControlsPagePlaces& at
 void fe_SampleControlsPage(MeSystem* system, MeFrame* main, LoGroup* mainGroup)
 {
     const ControlsPagePlaces& at = kControlsPage;
-    LoGroup* page = sample_NewGroup(system, "ControlsGroup", "Controls");
-    LoGroup* steering = sample_NewGroup(system, "SteeringGroup", "Steering response");
+    LoGroup* page = widgets_SampleNewGroup(system, "ControlsGroup", "Controls");
+    LoGroup* steering = widgets_SampleNewGroup(system, "SteeringGroup", "Steering response");
     // Its label lines up with the other page buttons' labels.
-    sample_Button(system, mainGroup, "ControlsPage", "Controls", new AcSetGroup(system, main, page, false), at.pageX, at.pageY,
+    widgets_SampleButton(system, mainGroup, "ControlsPage", "Controls", new AcSetGroup(system, main, page, false), at.pageX, at.pageY,
                   at.pageWidth, at.pageHeight);
 
-    auto* list = sample_Place(system, page, new MeControlLayoutList(system), "ControlLayoutList", at.listX, at.listY);
+    auto* list = widgets_SamplePlace(system, page, new MeControlLayoutList(system), "ControlLayoutList", at.listX, at.listY);
     list->SetSize(at.listWidth, at.listHeight);
-    auto* editor = sample_Place(system, page, new MeControlLayout(system), "ControlLayoutEditor", at.editorX, at.editorY);
+    auto* editor = widgets_SamplePlace(system, page, new MeControlLayout(system), "ControlLayoutEditor", at.editorX, at.editorY);
     editor->SetSize(at.editorWidth, at.editorHeight);
     *editor->GetActionsRef() = AcObjectRef(new AcSetGroup(system, main, steering, false));
-    sample_Button(system, page, "ControlLayoutNew", "New", new AcNewControlLayout(system), at.newX, at.buttonY, at.buttonWidth,
+    widgets_SampleButton(system, page, "ControlLayoutNew", "New", new AcNewControlLayout(system), at.newX, at.buttonY, at.buttonWidth,
                   at.buttonHeight, 1);
-    sample_Button(system, page, "ControlLayoutDelete", "Delete", new AcDeleteControlLayout(system), at.deleteX, at.buttonY,
+    widgets_SampleButton(system, page, "ControlLayoutDelete", "Delete", new AcDeleteControlLayout(system), at.deleteX, at.buttonY,
                   at.buttonWidth, at.buttonHeight, 1);
-    sample_Button(system, page, "ControlLayoutSave", "Save", new AcSaveControlLayout(system), at.saveX, at.buttonY,
+    widgets_SampleButton(system, page, "ControlLayoutSave", "Save", new AcSaveControlLayout(system), at.saveX, at.buttonY,
                   at.buttonWidth, at.buttonHeight, 1);
     fe_SamplePageBack(system, page, "ControlsGroupBack", new AcSetGroup(system, main, nullptr, true));
     forceFeedback(system, page, at);

@@ -30,19 +30,19 @@ constexpr float kLanX = 300.0f, kLanY = FE_SAMPLE_BACK_Y, kLanWidth = 180.0f, kL
 
 void fe_SampleHighscorePage(MeSystem* system, LoGroup* pages, MeFrame* mainFrame)
 {
-    LoGroup* page = sample_NewGroup(system, "HighscoreGroup", "Highscores");
-    sample_Button(system, pages, "HighscorePage", "Highscores", new AcSetGroup(system, mainFrame, page, false),
+    LoGroup* page = widgets_SampleNewGroup(system, "HighscoreGroup", "Highscores");
+    widgets_SampleButton(system, pages, "HighscorePage", "Highscores", new AcSetGroup(system, mainFrame, page, false),
                   FE_SAMPLE_PAGE_X, fe_SamplePageY(7), FE_SAMPLE_PAGE_WIDTH, FE_SAMPLE_PAGE_HEIGHT);
 
     auto* table = new MeHighscore(system);
     table->SetSize(560.0f, 200.0f);
-    sample_Place(system, page, table, "HighscoreTable", 40.0f, 80.0f);
+    widgets_SamplePlace(system, page, table, "HighscoreTable", 40.0f, 80.0f);
     // The screen's scroll variable, bound by name when the page loads.
     DaObjectRef scroll(new DaHighscoreScroll(system));
     scroll->SetName("HighscoreScroll");
     // Its ends in words: the table's top and its end, no number over the
     // cursor.
-    auto* scroller = sample_Place(system, page,
+    auto* scroller = widgets_SamplePlace(system, page,
                                   new MeSliderVrax(system, 300.0f, 16.0f, std::move(scroll), 0.0f, 5.0f, 1.0f, true),
                                   "HighscoreSlider", 40.0f, 300.0f);
     *scroller->GetTopDataRef() = DaObjectRef(new DaString(system, "", nullptr));
@@ -57,7 +57,7 @@ void fe_SampleHighscorePage(MeSystem* system, LoGroup* pages, MeFrame* mainFrame
     row.sliderWidth = 60.0f;
     row.valueWidth = 190.0f;
     fe_SampleOptionRow(system, page, row, 0, 0, "LapOrRace", "Table", 0.0f, 1.0f, "LapOrRaceName", FE_RANGE_NONE);
-    sample_Button(system, page, "HighscoreLan", "LAN highscores", new AcUploadHighscores(system), kLanX, kLanY, kLanWidth,
+    widgets_SampleButton(system, page, "HighscoreLan", "LAN highscores", new AcUploadHighscores(system), kLanX, kLanY, kLanWidth,
                   kLanHeight);
     fe_SamplePageBack(system, page, "HighscoreGroupBack", new AcSetGroup(system, mainFrame, nullptr, true));
 }

@@ -450,11 +450,11 @@ bool ingamemenu_Build(IngameMenu& m)
     input_KeyEventsClear();
     if (!gfx_PrimitivesReset())
         return false;
-    if (!menu_TextsPrerender(menu_TextPrerenderTable()))
+    if (!menu_TextsPrerender(fe_TextPrerenderTable()))
         return false;
     if (!gfx_TextureLoadPlatform(&m.rpmTexture, kRpmTexture)) {
         m.rpmTexture = nullptr;
-        menu_TextsRelease(menu_TextPrerenderTable());
+        menu_TextsRelease(fe_TextPrerenderTable());
         return false;
     }
     hud_Init();
@@ -526,7 +526,7 @@ bool ingamemenu_Exit(IngameMenu& m)
     g_trackInfoTrack = -1;
     if (m.rpmTexture)
         gfx_TextureFreePlatform(&m.rpmTexture);
-    if (!menu_TextsRelease(menu_TextPrerenderTable()))
+    if (!menu_TextsRelease(fe_TextPrerenderTable()))
         return false;
     return gfx_PrimitivesReset() != 0;
 }

@@ -81,15 +81,15 @@ DaObjectRef words(MeSystem* system, const char* name) { return DaObjectRef(new D
 LoGroup* ingameSamplePage(MeSystem* system, LoGroup* parent, const char* name, const char* activate)
 {
     const std::string base(name);
-    LoGroup* group = sample_NewGroup(system, (base + "Group").c_str(), name);
-    sample_Place(system, parent, new MePageVrax(system, 640.0f, 480.0f, LoGroupRef(group), word(system, activate)), name, 0, 0);
+    LoGroup* group = widgets_SampleNewGroup(system, (base + "Group").c_str(), name);
+    widgets_SamplePlace(system, parent, new MePageVrax(system, 640.0f, 480.0f, LoGroupRef(group), word(system, activate)), name, 0, 0);
     return group;
 }
 
 void shown(MeSystem* system, LoGroup* group, const char* name, GrObjectRef graphical, float x, float y, float width,
            float height)
 {
-    sample_Place(system, group, new MeVisual(system, width, height, std::move(graphical)), name, x, y);
+    widgets_SamplePlace(system, group, new MeVisual(system, width, height, std::move(graphical)), name, x, y);
 }
 
 GrObjectRef ingameSampleTextOf(MeSystem* system, DaObjectRef variable, const char* font)
@@ -160,7 +160,7 @@ MeButton* button(MeSystem* system, LoGroup* group, const char* name, GrObjectRef
     // thin to read over the race.
     graphical->SetFont(kSmall);
     *graphical->GetEffectRef() = FxObjectRef(new FxStandardButton(system));
-    auto* made = sample_Place(system, group, new MeButton(system, kIngameSampleButtonWidth, kIngameSampleButtonHeight, std::move(caption)), name, x, y);
+    auto* made = widgets_SamplePlace(system, group, new MeButton(system, kIngameSampleButtonWidth, kIngameSampleButtonHeight, std::move(caption)), name, x, y);
     *made->GetActionsRef() = AcObjectRef(action);
     return made;
 }
@@ -186,8 +186,8 @@ void enabledCall(MeSystem* system, LoGroup* group, const char* function, const c
 {
     const std::string base(function);
     const Placed* at = placed(function);
-    LoGroup* inner = sample_NewGroup(system, (base + "Enabled").c_str(), caption);
-    sample_Place(system, group,
+    LoGroup* inner = widgets_SampleNewGroup(system, (base + "Enabled").c_str(), caption);
+    widgets_SamplePlace(system, group,
           new MePageVrax(system, kIngameSampleButtonWidth, kIngameSampleButtonHeight, LoGroupRef(inner), word(system, enable)),
           (base + "Switch").c_str(), at->x, at->y);
     call(system, inner, function, ingameSampleTextOf(system, ingameSampleOwnText(system, caption), kIngameSampleFont), false);
@@ -218,7 +218,7 @@ void setting(MeSystem* system, LoGroup* group, DaObjectRef variable, const char*
     const std::string base(variable->GetName());
     ingameSampleLabel(system, group, (base + "Label").c_str(), caption, 40.0f, y, 180.0f);
     shown(system, group, (base + "Value").c_str(), ingameSampleTextOf(system, variable, kIngameSampleFont), 230.0f, y, 80.0f, 20.0f);
-    sample_Place(system, group, new MeSlider(system, 150.0f, 16.0f, variable, minimum, maximum, 1.0f, true),
+    widgets_SamplePlace(system, group, new MeSlider(system, 150.0f, 16.0f, variable, minimum, maximum, 1.0f, true),
           (base + "Slider").c_str(), 320.0f, y + 2.0f);
 }
 
@@ -288,18 +288,18 @@ void hudPage(MeSystem* system, LoGroup* root)
 void pauseMenu(MeSystem* system, LoGroup* root)
 {
     LoGroup* menu = ingameSamplePage(system, root, "IngameMenuPage", "ActivateIngameMenu");
-    LoGroup* optionsGroup = sample_NewGroup(system, "OptionsGroup", "Options");
+    LoGroup* optionsGroup = widgets_SampleNewGroup(system, "OptionsGroup", "Options");
     call(system, menu, "ContinueRace", ingameSampleTextOf(system, texts(system, "Continue"), kIngameSampleFont));
     enabledCall(system, menu, "RestartRace", "Restart", "EnableRestart");
     call(system, menu, "RetireRace", ingameSampleTextOf(system, texts(system, "Retire"), kIngameSampleFont));
     auto* options =
-        sample_Place(system, menu, new MeFrame(system, 640.0f, 190.0f, LoGroupRef(optionsGroup)), "OptionsFrame", 0.0f, 290.0f);
+        widgets_SamplePlace(system, menu, new MeFrame(system, 640.0f, 190.0f, LoGroupRef(optionsGroup)), "OptionsFrame", 0.0f, 290.0f);
     // The strip's empty page lies behind every options page, so that Escape
     // on one goes back to the strip (and only then closes the menu).
     options->EnableStack(true);
-    LoGroup* graphics = sample_NewGroup(system, "GraphicsOptions", "Graphics");
-    LoGroup* sound = sample_NewGroup(system, "SoundOptions", "Sound");
-    LoGroup* setup = sample_NewGroup(system, "SetupOptions", "Car set-up");
+    LoGroup* graphics = widgets_SampleNewGroup(system, "GraphicsOptions", "Graphics");
+    LoGroup* sound = widgets_SampleNewGroup(system, "SoundOptions", "Sound");
+    LoGroup* setup = widgets_SampleNewGroup(system, "SetupOptions", "Car set-up");
     button(system, menu, "GraphicsPage", ingameSampleTextOf(system, ingameSampleOwnText(system, "Graphics"), kIngameSampleFont),
            fromStrip(system, options, graphics));
     button(system, menu, "SoundPage", ingameSampleTextOf(system, ingameSampleOwnText(system, "Sound"), kIngameSampleFont), fromStrip(system, options, sound));
@@ -346,7 +346,7 @@ void pauseMenu(MeSystem* system, LoGroup* root)
     // gearbox and gears on the next. The race's car takes it at the next
     // session.
     const SetupRowsLayout rows = fe_CompactRows(2.0f);
-    LoGroup* gears = sample_NewGroup(system, "SetupOptionsGears", "Gears");
+    LoGroup* gears = widgets_SampleNewGroup(system, "SetupOptionsGears", "Gears");
     fe_SampleSetupRows(system, setup, 0, 10, rows);
     fe_SampleSetupRows(system, gears, 10, 10, rows);
     defaults(system, setup, "SetCarSetupDefault", "Set-up defaults", "Reset set-up?", "Set-up set to defaults");
@@ -476,12 +476,12 @@ void infoPages(MeSystem* system, LoGroup* root)
 
 void buildScreen(MeSystem* system)
 {
-    for (const char* font : menu_FontNames)
+    for (const char* font : fe_FontNames)
         system->Objects().AddFont(font);
     for (const IngameFunctionEntry& entry : kIngameFunctions)
         system->Objects().AddFunction(ObjectRef(new MeFunction(entry.name)));
-    LoGroup* root = sample_NewGroup(system, "GameGroup", "In-race screen");
-    sample_Place(system, nullptr, new MeFrame(system, 640.0f, 480.0f, LoGroupRef(root)), "GameFrame", 0, 0);
+    LoGroup* root = widgets_SampleNewGroup(system, "GameGroup", "In-race screen");
+    widgets_SamplePlace(system, nullptr, new MeFrame(system, 640.0f, 480.0f, LoGroupRef(root)), "GameFrame", 0, 0);
     // The front page first: it lies on top and takes the pointer first.
     pauseMenu(system, root);
     weekendMenu(system, root);

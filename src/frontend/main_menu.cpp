@@ -114,7 +114,7 @@ constexpr uint32_t kMenuIdleMilliseconds = 50;
 
 const char MAIN_MENU_SCENE[] = "Data\\Scenes\\001.ZQS";
 
-const uint16_t* menu_TextPrerenderTable()
+const uint16_t* fe_TextPrerenderTable()
 {
     // Text ids 1..158 in fonts 2 and 1, 1..12, 20 and 19 in font 5, 1..10,
     // 38, 27, 11, 12 and 20 in font 4, 1..10 in font 3; then the end.
@@ -252,7 +252,7 @@ uint32_t MainMenu::Enter()
         LOG_TRACE();
         return 0;
     }
-    if (!menu_TextsPrerender(menu_TextPrerenderTable())) {
+    if (!menu_TextsPrerender(fe_TextPrerenderTable())) {
         LOG_TRACE();
         return 0;
     }
@@ -282,11 +282,11 @@ uint32_t MainMenu::release()
     fe_ShowClose();
     m_sceneFailed = false;
     audio_SampleUnload(MENU_CLICK_SAMPLE);
-    if (!menu_TextsRelease(menu_TextPrerenderTable()) || !gfx_PrimitivesReset()) {
+    if (!menu_TextsRelease(fe_TextPrerenderTable()) || !gfx_PrimitivesReset()) {
         LOG_TRACE();
         return 0;
     }
-    menu_PictureCacheFree();
+    fe_PictureCacheFree();
     for (int32_t& id : m_shown)
         id = -1;
     ginput_SetActive(nullptr);
@@ -348,7 +348,7 @@ bool MainMenu::drawKept()
         return false;
     // The turning scene over the backdrop and under the widgets; an idle
     // menu draws again only the scene and the widgets over it.
-    gd_Draw2DKept(m_backdropQuads, m_sceneShown ? menu_SceneDrawPass : nullptr);
+    gd_Draw2DKept(m_backdropQuads, m_sceneShown ? menuscene_DrawPass : nullptr);
     gd_EndDraw();
     m_framesDrawn = m_framesDrawn < 2 ? m_framesDrawn + 1 : 2;
     return true;

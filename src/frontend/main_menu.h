@@ -36,7 +36,7 @@ extern uint32_t Speedometer;
 
 // The texts the menu screens pre-render: (text id, font) pairs ending with
 // text id 987; shared with the in-race screen.
-const uint16_t* menu_TextPrerenderTable();
+const uint16_t* fe_TextPrerenderTable();
 
 class MainMenu;
 

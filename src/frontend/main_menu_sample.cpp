@@ -74,13 +74,13 @@ template <class V> DaObjectRef mainMenuSampleNamed(MeSystem* system, const char*
 MeButton* button(MeSystem* system, LoGroup* group, const char* name, const char* label, AcObject* action, float x,
                  float y, float width = kMainMenuSampleButtonWidth)
 {
-    return sample_Button(system, group, name, label, action, x, y, width, kMainMenuSampleButtonHeight);
+    return widgets_SampleButton(system, group, name, label, action, x, y, width, kMainMenuSampleButtonHeight);
 }
 
 void label(MeSystem* system, LoGroup* group, const char* name, const char* text, float x, float y,
            float width = kCaptionWidth)
 {
-    sample_Place(system, group, new MeVisual(system, width, 20.0f, GrObjectRef(new GrText(system, mainMenuSampleOwnText(system, text), kMainMenuSampleFont))),
+    widgets_SamplePlace(system, group, new MeVisual(system, width, 20.0f, GrObjectRef(new GrText(system, mainMenuSampleOwnText(system, text), kMainMenuSampleFont))),
           name, x, y);
 }
 
@@ -93,9 +93,9 @@ void setting(MeSystem* system, LoGroup* group, const char* variable, const char*
     const std::string base(variable);
     label(system, group, (base + "Label").c_str(), caption, kCaptionLeft, y);
     DaObjectRef shown = shownName ? mainMenuSampleNamed<DaString>(system, shownName) : mainMenuSampleNamed<V>(system, variable);
-    sample_Place(system, group, new MeVisual(system, kValueWidth, 20.0f, GrObjectRef(new GrText(system, shown, kMainMenuSampleFont))),
+    widgets_SamplePlace(system, group, new MeVisual(system, kValueWidth, 20.0f, GrObjectRef(new GrText(system, shown, kMainMenuSampleFont))),
           (base + "Value").c_str(), kValueLeft, y);
-    sample_Place(system, group,
+    widgets_SamplePlace(system, group,
           new MeSlider(system, kSliderWidth, 16.0f, mainMenuSampleNamed<V>(system, variable), minimum, maximum, 1.0f, true),
           (base + "Slider").c_str(), kSliderLeft, y + 2.0f);
 }
@@ -109,7 +109,7 @@ void seasonLines(MeSystem* system, LoGroup* group, const char* name)
 {
     for (uint32_t line = 1; line <= FE_SEASON_RESULT_LINES; ++line) {
         const std::string variable = "SeasonResult" + std::to_string(line);
-        sample_Place(system, group,
+        widgets_SamplePlace(system, group,
                      new MeVisual(system, kClosingLineWidth, 20.0f,
                                   GrObjectRef(new GrText(system, mainMenuSampleNamed<DaString>(system, variable.c_str()), kMainMenuSampleFont))),
                      (name + std::to_string(line)).c_str(), kClosingLinesLeft,
@@ -122,7 +122,7 @@ MeVisual* picture(MeSystem* system, LoGroup* group, const char* name, const char
 {
     auto* shown = new GrPicture(system, mainMenuSampleOwnText(system, file));
     shown->SetScale(1);
-    return sample_Place(system, group, new MeVisual(system, width, height, GrObjectRef(shown)), name, x, y);
+    return widgets_SamplePlace(system, group, new MeVisual(system, width, height, GrObjectRef(shown)), name, x, y);
 }
 
 AcObject* back(MeSystem* system, MeFrame* frame) { return new AcSetGroup(system, frame, nullptr, true); }
@@ -174,7 +174,7 @@ void quitButton(MeSystem* system, LoGroup* group)
     *ask->GetYesRef() = AcObjectRef(new AcQuit(system));
     auto* text = new GrText(system, mainMenuSampleOwnText(system, "Quit"), 1, kMainMenuSampleFont);
     *text->GetEffectRef() = FxObjectRef(new FxStandardButton(system));
-    auto* quit = sample_Place(system, group, new MeButton(system, kQuitWidth, kQuitHeight, GrObjectRef(text)), "Quit",
+    auto* quit = widgets_SamplePlace(system, group, new MeButton(system, kQuitWidth, kQuitHeight, GrObjectRef(text)), "Quit",
                               kQuitLeft, kQuitTop);
     *quit->GetActionsRef() = AcObjectRef(ask);
     // In front of the frame of pages and the backdrop, whatever the order
@@ -187,7 +187,7 @@ void quitButton(MeSystem* system, LoGroup* group)
 void panel(MeSystem* system, LoGroup* group, const char* name, const char* label, uint32_t corner, float x, float y,
            float width, float height)
 {
-    auto* bar = sample_Place(system, group, new MeBarVrax(system, width, height), name, x, y);
+    auto* bar = widgets_SamplePlace(system, group, new MeBarVrax(system, width, height), name, x, y);
     bar->SetLines(BARVRAX_LINE_TOP | BARVRAX_LINE_BOTTOM | BARVRAX_LINE_LEFT | BARVRAX_LINE_RIGHT);
     bar->SetLabelPosition(corner);
     bar->SetGraphical(GrObjectRef(new GrText(system, mainMenuSampleOwnText(system, label), "small")));
@@ -217,11 +217,11 @@ void mainMenuSampleBuildScreen(MeSystem* system, uint32_t trackCount)
 {
     for (const MainMenuFunctionEntry& entry : kMainMenuFunctions)
         system->Objects().AddFunction(ObjectRef(new MeFunction(entry.name)));
-    LoGroup* baseGroup = sample_NewGroup(system, "BaseGroup", "Main menu");
-    LoGroup* mainGroup = sample_NewGroup(system, "MainGroup", "Title menu");
-    auto* base = sample_Place(system, nullptr, new MeFrame(system, 640.0f, 480.0f, LoGroupRef(baseGroup)), "BaseFrame", 0, 0);
+    LoGroup* baseGroup = widgets_SampleNewGroup(system, "BaseGroup", "Main menu");
+    LoGroup* mainGroup = widgets_SampleNewGroup(system, "MainGroup", "Title menu");
+    auto* base = widgets_SamplePlace(system, nullptr, new MeFrame(system, 640.0f, 480.0f, LoGroupRef(baseGroup)), "BaseFrame", 0, 0);
     base->EnableStack(true);
-    auto* main = sample_Place(system, baseGroup, new MeFrame(system, 640.0f, 480.0f - kMainFrameTop, LoGroupRef(mainGroup)),
+    auto* main = widgets_SamplePlace(system, baseGroup, new MeFrame(system, 640.0f, 480.0f - kMainFrameTop, LoGroupRef(mainGroup)),
                        "MainFrame", 0.0f, kMainFrameTop);
     main->EnableStack(true);
     label(system, baseGroup, "Title", "VRAX 2", 20.0f, 10.0f);
@@ -250,7 +250,7 @@ void mainMenuSampleBuildScreen(MeSystem* system, uint32_t trackCount)
                           {"OptionsGroup", "OptionsPage", "Options", "Game"}};
     LoGroup* pageGroups[4];
     for (uint32_t i = 0; i < 4; ++i) {
-        pageGroups[i] = sample_NewGroup(system, pages[i].group, pages[i].description);
+        pageGroups[i] = widgets_SampleNewGroup(system, pages[i].group, pages[i].description);
         button(system, mainGroup, pages[i].button, pages[i].label, new AcSetGroup(system, main, pageGroups[i], false),
                FE_SAMPLE_PAGE_X, fe_SamplePageY(i), FE_SAMPLE_PAGE_WIDTH);
         fe_SamplePageBack(system, pageGroups[i], (std::string(pages[i].group) + "Back").c_str(), back(system, main));
@@ -267,14 +267,14 @@ void mainMenuSampleBuildScreen(MeSystem* system, uint32_t trackCount)
     setting<DaUL>(system, car, "Car", "Car", 0.0f, 36.0f, kPageTop + 10.0f, "CarName");
     picture(system, car, "CarLogo", "CarLogo.tga", 20.0f, kPageTop + 10.0f, 96.0f, 40.0f);
     picture(system, car, "CarInfo", "CarInfo.tga", 20.0f, kPageTop + 60.0f, 180.0f, 120.0f);
-    LoGroup* strip = sample_NewGroup(system, "CarStripGroup", "Cars");
+    LoGroup* strip = widgets_SampleNewGroup(system, "CarStripGroup", "Cars");
     for (uint32_t i = 0; i < 4; ++i) {
         char name[32], file[32];
         std::snprintf(name, sizeof name, "CarStrip%u", i + 1);
         std::snprintf(file, sizeof file, "CarInfo%u.tga", i + 1);
         picture(system, strip, name, file, 72.0f * float(i), 0.0f, 64.0f, 40.0f);
     }
-    auto* carFrame = sample_Place(system, car, new MeFrame(system, 280.0f, 40.0f, LoGroupRef(strip)), "CarFrame", 220.0f,
+    auto* carFrame = widgets_SamplePlace(system, car, new MeFrame(system, 280.0f, 40.0f, LoGroupRef(strip)), "CarFrame", 220.0f,
                                  kPageTop + 60.0f);
     // Left of the title menu's page column: no button of the title menu
     // lies under it.
@@ -309,7 +309,7 @@ void mainMenuSampleBuildScreen(MeSystem* system, uint32_t trackCount)
     setting<DaUL>(system, race, "AiPhysics", "Driver physics", 0.0f, 1.0f, kPageTop + 10.0f + kRacePitch * 7.0f,
                   "AiPhysicsName");
     setting<DaUL>(system, race, "Damage", "Damage", 0.0f, 2.0f, kPageTop + 10.0f + kRacePitch * 8.0f, "DamageName");
-    sample_Place(system, race, new MeVisual(system, 200.0f, 20.0f, GrObjectRef(new GrText(system, mainMenuSampleNamed<DaString>(system, "ChampName"), kMainMenuSampleFont))),
+    widgets_SamplePlace(system, race, new MeVisual(system, 200.0f, 20.0f, GrObjectRef(new GrText(system, mainMenuSampleNamed<DaString>(system, "ChampName"), kMainMenuSampleFont))),
           "ChampNameValue", 220.0f, kPageTop + 10.0f + kRacePitch * 9.0f);
 
     // Options page: a page for each kind of setting.
@@ -317,15 +317,15 @@ void mainMenuSampleBuildScreen(MeSystem* system, uint32_t trackCount)
     panels(system, mainGroup, pageGroups, 4);
 
     // The championship's closing pages.
-    LoGroup* timeTrial = sample_NewGroup(system, "TimeTrialGroup", "New cars");
+    LoGroup* timeTrial = widgets_SampleNewGroup(system, "TimeTrialGroup", "New cars");
     label(system, timeTrial, "TimeTrialText", "New cars to drive", 220.0f, kPageTop + 10.0f, 260.0f);
     fe_SamplePageBack(system, timeTrial, "TimeTrialBack", back(system, main));
     // Each names the class, the champion and the table of the season.
-    LoGroup* winner = sample_NewGroup(system, "WinnerGroup", "Champion");
+    LoGroup* winner = widgets_SampleNewGroup(system, "WinnerGroup", "Champion");
     label(system, winner, "WinnerText", "Champion!", 260.0f, kClosingTitleTop);
     seasonLines(system, winner, "WinnerLine");
     button(system, winner, "WinnerBack", "Continue", back(system, base), 230.0f, 400.0f);
-    LoGroup* looser = sample_NewGroup(system, "LooserGroup", "Season over");
+    LoGroup* looser = widgets_SampleNewGroup(system, "LooserGroup", "Season over");
     label(system, looser, "LooserText", "Season over", 260.0f, kClosingTitleTop);
     seasonLines(system, looser, "LooserLine");
     button(system, looser, "LooserBack", "Continue", back(system, base), 230.0f, 400.0f);
@@ -375,7 +375,7 @@ AcObject* fe_SampleAskFirst(MeSystem* system, const char* title, const char* que
 
 MeButton* fe_SamplePageBack(MeSystem* system, LoGroup* page, const char* name, AcObject* action, const char* label)
 {
-    return sample_Button(system, page, name, label, action, FE_SAMPLE_BACK_X, FE_SAMPLE_BACK_Y, FE_SAMPLE_BACK_WIDTH,
+    return widgets_SampleButton(system, page, name, label, action, FE_SAMPLE_BACK_X, FE_SAMPLE_BACK_Y, FE_SAMPLE_BACK_WIDTH,
                          FE_SAMPLE_BACK_HEIGHT);
 }
 

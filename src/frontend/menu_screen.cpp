@@ -33,7 +33,7 @@
 #include <string>
 #include <vector>
 
-const char* const menu_FontNames[MENU_FONTS] = {"small", "normal", "digital small", "digital medium",
+const char* const fe_FontNames[MENU_FONTS] = {"small", "normal", "digital small", "digital medium",
                                                 "digital big"};
 
 namespace {
@@ -133,7 +133,7 @@ bool measureChars(uint32_t font, const char* text, uint32_t count, int32_t* widt
 
 // ---------------------------------------------------------------- text ids
 
-int32_t menu_TextIdCode(const char* text, size_t length)
+int32_t fe_TextIdCode(const char* text, size_t length)
 {
     if (!text || length < MENU_TEXT_ID_CHARS || std::strncmp(text, "SID_", 4) != 0)
         return -1;
@@ -172,7 +172,7 @@ void PictureCacheEntry::Free()
     next = nullptr;
 }
 
-PictureCacheEntry* menu_PictureFind(const char* name)
+PictureCacheEntry* fe_PictureFind(const char* name)
 {
     if (!name)
         return nullptr;
@@ -182,7 +182,7 @@ PictureCacheEntry* menu_PictureFind(const char* name)
     return nullptr;
 }
 
-PictureCacheEntry* menu_PictureAppend(const char* name, GFX_HANDLE_PC* picture)
+PictureCacheEntry* fe_PictureAppend(const char* name, GFX_HANDLE_PC* picture)
 {
     if (!name || std::strlen(name) >= MENU_PICTURE_NAME_SIZE)
         return nullptr;
@@ -197,7 +197,7 @@ PictureCacheEntry* menu_PictureAppend(const char* name, GFX_HANDLE_PC* picture)
     return entry;
 }
 
-void menu_PictureCacheFree()
+void fe_PictureCacheFree()
 {
     g_refusedPictures.clear();
     if (!g_pictures)
@@ -207,7 +207,7 @@ void menu_PictureCacheFree()
     g_pictures = nullptr;
 }
 
-uint32_t menu_PictureCount()
+uint32_t fe_PictureCount()
 {
     uint32_t n = 0;
     for (PictureCacheEntry* e = g_pictures; e; e = e->next)
@@ -215,7 +215,7 @@ uint32_t menu_PictureCount()
     return n;
 }
 
-bool menu_PictureNameAllowed(const char* name)
+bool fe_PictureNameAllowed(const char* name)
 {
     if (!name || !*name || std::strlen(name) >= MENU_PICTURE_NAME_SIZE)
         return false;
@@ -255,13 +255,13 @@ MenuScreen::MenuScreen(MenuDrawDevice* device)
         m_ownDevice.SetSystem(this);
     SetDrawDevice(m_menuDevice);
     for (uint32_t i = 0; i < MENU_FONTS; ++i)
-        m_hudFonts[i] = Objects().AddFont(menu_FontNames[i]);
+        m_hudFonts[i] = Objects().AddFont(fe_FontNames[i]);
     input_KeyEventsClear();
 }
 
 MenuScreen::~MenuScreen()
 {
-    menu_PictureCacheFree();
+    fe_PictureCacheFree();
     // The system outlives this part of it: it draws through the base.
     SetDrawDevice(nullptr);
 }
@@ -297,7 +297,7 @@ namespace {
 MenuTextObserver g_textObserver = nullptr;
 } // namespace
 
-void menu_SetTextObserver(MenuTextObserver observer) { g_textObserver = observer; }
+void fe_SetTextObserver(MenuTextObserver observer) { g_textObserver = observer; }
 
 // Prints a line at the pen by the rectangle's alignment and moves the pen;
 // the drawn box grows by what was printed.
@@ -385,7 +385,7 @@ bool MenuDrawDevice::DeviceDrawText(const char* text, const char* font, const Me
             runStart = ++i;
             continue;
         }
-        const int32_t code = menu_TextIdCode(text + i, length - i);
+        const int32_t code = fe_TextIdCode(text + i, length - i);
         if (code >= 0 && code < int32_t(MENU_TEXT_ID_LIMIT)) {
             ok = endRun(i);
             // The id's language text, as the font's string table holds it.
@@ -490,9 +490,9 @@ bool MenuDrawDevice::DeviceDrawPicture(const char* picture, const MeRectRecord* 
     if (!picture || !rect)
         return false;
     const std::string path = std::string(kPictureFolder) + picture;
-    PictureCacheEntry* entry = menu_PictureFind(picture);
+    PictureCacheEntry* entry = fe_PictureFind(picture);
     if (!entry) {
-        if (!menu_PictureNameAllowed(picture)) {
+        if (!fe_PictureNameAllowed(picture)) {
             if (std::find(g_refusedPictures.begin(), g_refusedPictures.end(), picture) == g_refusedPictures.end()) {
                 LOG_ERROR(kCantLoad, path.c_str(), readingFileNote().c_str());
                 g_refusedPictures.push_back(picture);
@@ -505,7 +505,7 @@ bool MenuDrawDevice::DeviceDrawPicture(const char* picture, const MeRectRecord* 
             handle = nullptr;
         }
         // A missing picture is remembered too, so it is reported once.
-        entry = menu_PictureAppend(picture, handle);
+        entry = fe_PictureAppend(picture, handle);
         if (!entry) {
             gfx_TextureFreePlatform(&handle);
             return false;
@@ -537,7 +537,7 @@ bool MenuDrawDevice::DeviceUploadPicture(const char* name, uint32_t width, uint3
         pitch <<= 1;
     const Image image{IMAGE_FORMAT_RGB565, width, pitch, height, static_cast<uint8_t*>(const_cast<void*>(pixels)),
                       nullptr, 0};
-    if (PictureCacheEntry* entry = menu_PictureFind(name)) {
+    if (PictureCacheEntry* entry = fe_PictureFind(name)) {
         if (entry->picture) {
             uint32_t format = 0;
             if (gfx_TextureGetFormat(&format, &entry->picture) != 1 || format != IMAGE_FORMAT_RGB565)
@@ -554,7 +554,7 @@ bool MenuDrawDevice::DeviceUploadPicture(const char* name, uint32_t width, uint3
     GFX_HANDLE_PC* handle = nullptr;
     if (gfx_TextureCreatePlatform(&handle, &image) != 1)
         return false;
-    if (!menu_PictureAppend(name, handle)) {
+    if (!fe_PictureAppend(name, handle)) {
         gfx_TextureFreePlatform(&handle);
         return false;
     }
@@ -595,7 +595,7 @@ uint32_t MenuDrawDevice::MeasureText(const char* text, const char* font, int32_t
             *height = float(h);
     };
     // A text that is one id code is measured as the id's language text.
-    const int32_t code = length == MENU_TEXT_ID_CHARS ? menu_TextIdCode(text, length) : -1;
+    const int32_t code = length == MENU_TEXT_ID_CHARS ? fe_TextIdCode(text, length) : -1;
     if (code >= 0 && code < int32_t(MENU_TEXT_ID_LIMIT)) {
         int32_t w = 0, h = 0;
         font_TextMeasureId(game, uint32_t(code) + MENU_TEXT_ID_BASE, &w, &h, nullptr);

@@ -52,11 +52,11 @@ enum : uint32_t {
     MENU_FONT_DIGITAL_MEDIUM = 3,
     MENU_FONT_DIGITAL_BIG = 4,
 };
-extern const char* const menu_FontNames[MENU_FONTS];
+extern const char* const fe_FontNames[MENU_FONTS];
 
 // The number (0..999) of the text-id code at the start of text when its
 // seven characters lie within length; -1 when there is none there.
-int32_t menu_TextIdCode(const char* text, size_t length);
+int32_t fe_TextIdCode(const char* text, size_t length);
 
 // What one DrawText call drew: the text, its font and paint rectangle, the
 // box its glyphs cover (left == right when nothing was drawn, or the text
@@ -71,7 +71,7 @@ struct MenuTextDrawn {
 };
 using MenuTextObserver = void (*)(const MenuTextDrawn& drawn);
 // Null (the default) for none.
-void menu_SetTextObserver(MenuTextObserver observer);
+void fe_SetTextObserver(MenuTextObserver observer);
 
 // One picture of the cache. A null picture is a name that could not be
 // loaded: it is not looked for again until the cache is freed.
@@ -87,15 +87,15 @@ struct PictureCacheEntry {
 };
 
 // The cache shared by all screens: exact, case-sensitive names.
-PictureCacheEntry* menu_PictureFind(const char* name);
+PictureCacheEntry* fe_PictureFind(const char* name);
 // A new entry at the end; null when it cannot be made (the picture is
 // then the caller's).
-PictureCacheEntry* menu_PictureAppend(const char* name, GFX_HANDLE_PC* picture);
+PictureCacheEntry* fe_PictureAppend(const char* name, GFX_HANDLE_PC* picture);
 // Every entry and its picture; the next draw loads them again.
-void menu_PictureCacheFree();
-uint32_t menu_PictureCount();
+void fe_PictureCacheFree();
+uint32_t fe_PictureCount();
 // Whether a picture name stays inside "Data\Menu\" and fits an entry.
-bool menu_PictureNameAllowed(const char* name);
+bool fe_PictureNameAllowed(const char* name);
 
 // A whole menu description file read from the packages (language package
 // first). Open when the file was found and is not empty.

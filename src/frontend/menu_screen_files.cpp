@@ -37,13 +37,13 @@ std::string screenFilePath(const char* screen, const char* name)
 
 bool MenuDrawDevice::ReloadPicture(const char* picture, const char* file)
 {
-    PictureCacheEntry* entry = menu_PictureFind(picture);
+    PictureCacheEntry* entry = fe_PictureFind(picture);
     if (entry) {
         // A quad queued earlier in this frame may still show the old one.
         if (entry->picture)
-            gfx_TextureFreeAfterDraw(&entry->picture);
+            texture_FreeAfterDraw(&entry->picture);
     } else {
-        entry = menu_PictureAppend(picture, nullptr);
+        entry = fe_PictureAppend(picture, nullptr);
         if (!entry)
             return false;
     }

@@ -94,7 +94,7 @@ public:
         timer_Update(&m_timer);
         const float seconds = float(m_timer.delta);
         m_menu->Tick(seconds);
-        if (frame_Poll(1) == INPUT_UPDATE_WINDOW_GONE || (hdl_GetFlag0(KEY_ALT) && hdl_GetFlag0(KEY_F4)) ||
+        if (framehooks_Poll(1) == INPUT_UPDATE_WINDOW_GONE || (hdl_GetFlag0(KEY_ALT) && hdl_GetFlag0(KEY_F4)) ||
             !m_menu->InputStep(seconds) || !m_menu->Update(seconds)) {
             quit();
             m_ended = true;
@@ -264,7 +264,7 @@ void MultiMenu::Refresh()
 uint32_t multimenu_Init(uint32_t pageWord, MultiListValueFn listValue, void (*eachFrame)())
 {
     ginput_SetActive(ginput_Spare());
-    if (!gfx_PrimitivesReset() || !menu_TextsPrerender(menu_TextPrerenderTable())) {
+    if (!gfx_PrimitivesReset() || !menu_TextsPrerender(fe_TextPrerenderTable())) {
         LOG_TRACE();
         ginput_SetActive(nullptr);
         return 0;
@@ -285,10 +285,10 @@ uint32_t multimenu_Init(uint32_t pageWord, MultiListValueFn listValue, void (*ea
     MultiMenuActivity screen(menu, eachFrame);
     const uint32_t result = uint32_t(frame_RunActivity(screen));
     delete menu;
-    const bool released = menu_TextsRelease(menu_TextPrerenderTable()) && gfx_PrimitivesReset();
+    const bool released = menu_TextsRelease(fe_TextPrerenderTable()) && gfx_PrimitivesReset();
     if (!released)
         LOG_TRACE();
-    menu_PictureCacheFree();
+    fe_PictureCacheFree();
     ginput_SetActive(nullptr);
     return result && released && !(RaceSetup.State & STATE_QUIT) ? 1 : 0;
 }

@@ -48,7 +48,7 @@ GrObjectRef multiScreenSampleText(MeSystem* system, DaObjectRef variable, const 
 void multiScreenSampleVisual(MeSystem* system, LoGroup* group, const char* name, float x, float y, float width, float height,
             GrObjectRef graphical)
 {
-    sample_Place(system, group, new MeVisual(system, width, height, std::move(graphical)), name, x, y);
+    widgets_SamplePlace(system, group, new MeVisual(system, width, height, std::move(graphical)), name, x, y);
 }
 
 void multiScreenSampleLabel(MeSystem* system, LoGroup* group, const char* name, const char* caption, float x, float y)
@@ -61,8 +61,8 @@ void multiScreenSampleLabel(MeSystem* system, LoGroup* group, const char* name, 
 LoGroup* multiScreenSamplePage(MeSystem* system, LoGroup* root, const char* frame, const char* group, const char* title,
               const char* flag)
 {
-    LoGroup* inner = sample_NewGroup(system, group, title);
-    auto* shown = sample_Place(system, root, new MeFrame(system, 640.0f, 430.0f, LoGroupRef(inner)), frame, 0.0f, 0.0f);
+    LoGroup* inner = widgets_SampleNewGroup(system, group, title);
+    auto* shown = widgets_SamplePlace(system, root, new MeFrame(system, 640.0f, 430.0f, LoGroupRef(inner)), frame, 0.0f, 0.0f);
     *shown->GetEffectRef() = FxObjectRef(new FxCullVariable(system, multiScreenSampleNamed(system, flag)));
     return inner;
 }
@@ -71,7 +71,7 @@ LoGroup* multiScreenSamplePage(MeSystem* system, LoGroup* root, const char* fram
 // local player's row in the chosen colour.
 void scoreColumn(MeSystem* system, LoGroup* group, const char* name, DaObject* list, float x, float width)
 {
-    auto* column = sample_Place(system, group, new MeGraphicalList(system), name, x, 60.0f);
+    auto* column = widgets_SamplePlace(system, group, new MeGraphicalList(system), name, x, 60.0f);
     column->SetSize(width, kRow);
     column->SetStep(0.0f, kRow);
     *column->GetGraphicalRef() = multiScreenSampleText(system, DaObjectRef(list), "normal");
@@ -86,7 +86,7 @@ void setupSlider(MeSystem* system, LoGroup* group, const char* name, const char*
     multiScreenSampleLabel(system, group, (std::string(name) + "Label").c_str(), caption, x, y);
     // The range's first label is centred under the slider's left end: half
     // a label's room (24) keeps it clear of the caption.
-    auto* slider = sample_Place(system, group,
+    auto* slider = widgets_SamplePlace(system, group,
                          new MeSliderVrax(system, 96.0f, 12.0f, std::move(variable), minimum, maximum, 1.0f, true),
                          (std::string(name) + "Slider").c_str(), x + 179.0f, y + 2.0f);
     *slider->GetEnableRef() = multiScreenSampleNamed(system, "ActivateSetup");
@@ -95,14 +95,14 @@ void setupSlider(MeSystem* system, LoGroup* group, const char* name, const char*
 void multiScreenSampleBuildScreen(MeSystem* system)
 {
     system->Objects().AddFunction(ObjectRef(new MeFunction("Show")));
-    LoGroup* root = sample_NewGroup(system, "MultiGroup", "Multiplayer");
-    sample_Place(system, nullptr, new MeFrame(system, 640.0f, 480.0f, LoGroupRef(root)), "MultiFrame", 0.0f, 0.0f);
+    LoGroup* root = widgets_SampleNewGroup(system, "MultiGroup", "Multiplayer");
+    widgets_SamplePlace(system, nullptr, new MeFrame(system, 640.0f, 480.0f, LoGroupRef(root)), "MultiFrame", 0.0f, 0.0f);
 
     // In front: the Show button and the countdown beside it, clear of the
     // imprint a saved picture carries in the upper right corner.
     auto* caption = new GrText(system, multiScreenSampleOwnText(system, "Next"), 1, "normal");
     *caption->GetEffectRef() = FxObjectRef(new FxStandardButton(system));
-    auto* show = sample_Place(system, root,
+    auto* show = widgets_SamplePlace(system, root,
                        new MeButton(system, FE_MULTI_SHOW_WIDTH, FE_MULTI_SHOW_HEIGHT, GrObjectRef(caption)), "Show",
                        FE_MULTI_SHOW_X, FE_MULTI_SHOW_Y);
     *show->GetActionsRef() = AcObjectRef(new AcCallFunction(system, system->Objects().FindFunction("Show")));
@@ -129,7 +129,7 @@ void multiScreenSampleBuildScreen(MeSystem* system)
     multiScreenSampleVisual(system, car, "CarInfo1", 40.0f, 20.0f, 180.0f, 60.0f, GrObjectRef(new GrCarInfo1(system)));
     multiScreenSampleVisual(system, car, "CarInfo2", 40.0f, 90.0f, 180.0f, 60.0f, GrObjectRef(new GrCarInfo2(system)));
     multiScreenSampleVisual(system, car, "TeamInfo", 260.0f, 20.0f, 180.0f, 120.0f, GrObjectRef(new GrTeamInfo(system)));
-    LoGroup* strip = sample_NewGroup(system, "MultiCarStripGroup", "Cars");
+    LoGroup* strip = widgets_SampleNewGroup(system, "MultiCarStripGroup", "Cars");
     for (uint32_t i = 0; i < 4; ++i) {
         char name[32], file[32];
         std::snprintf(name, sizeof name, "MultiCarStrip%u", i + 1);
@@ -138,10 +138,10 @@ void multiScreenSampleBuildScreen(MeSystem* system)
         picture->SetScale(1);
         multiScreenSampleVisual(system, strip, name, 72.0f * float(i), 0.0f, 64.0f, 40.0f, GrObjectRef(picture));
     }
-    auto* carFrame = sample_Place(system, car, new MeFrame(system, 280.0f, 40.0f, LoGroupRef(strip)), "CarFrame", 40.0f, 170.0f);
+    auto* carFrame = widgets_SamplePlace(system, car, new MeFrame(system, 280.0f, 40.0f, LoGroupRef(strip)), "CarFrame", 40.0f, 170.0f);
     auto* arrow = new GrText(system, multiScreenSampleOwnText(system, ">"), 1, "normal");
     *arrow->GetEffectRef() = FxObjectRef(new FxStandardButton(system));
-    auto* right = sample_Place(system, car, new MeButton(system, 30.0f, 22.0f, GrObjectRef(arrow)), "CarFrameRight", 330.0f,
+    auto* right = widgets_SamplePlace(system, car, new MeButton(system, 30.0f, 22.0f, GrObjectRef(arrow)), "CarFrameRight", 330.0f,
                         179.0f);
     *right->GetActionsRef() =
         AcObjectRef(new AcScrollFrame(system, carFrame, AC_SCROLL_HORIZONTAL, 72.0f, float(270 * 8)));

@@ -33,7 +33,7 @@ SetupRowsLayout rows()
 
 LoGroup* optionsSamplePage(MeSystem* system, MeFrame* main, const char* group, const char* description)
 {
-    LoGroup* made = sample_NewGroup(system, group, description);
+    LoGroup* made = widgets_SampleNewGroup(system, group, description);
     fe_SamplePageBack(system, made, (std::string(group) + "Back").c_str(), new AcSetGroup(system, main, nullptr, true));
     return made;
 }
@@ -92,7 +92,7 @@ void playerPage(MeSystem* system, LoGroup* player)
     fe_SampleNote(system, player, "PlayerNameLabel", "Your name", at.left, at.top, at.captionWidth);
     auto* name = new MeEditBox(system, 185.0f, 20.0f, DaObjectRef(new DaString(system, nullptr, "PlayerName")),
                                "normal", 31);
-    sample_Place(system, player, name, "PlayerNameField", at.left + at.captionWidth + 5.0f, at.top);
+    widgets_SamplePlace(system, player, name, "PlayerNameField", at.left + at.captionWidth + 5.0f, at.top);
     fe_SampleOptionRow(system, player, at, 0, 1, "Speedometer", "Speed units", 0.0f, 1.0f, "SpeedometerName",
                        FE_RANGE_SPEED_UNITS);
     fe_SampleNote(system, player, "PlayerNote", "Name and units count from the next race", kNoteX, kNoteY,
@@ -129,7 +129,7 @@ void fe_SampleOptionsPages(MeSystem* system, MeFrame* main, LoGroup* options)
     const OptionsPagePlaces& at = kOptionsPage;
     for (uint32_t i = 0; i < 4; ++i) {
         const float y = at.firstButtonY - 40.0f - kOptionsSampleButtonHeight / 2.0f + at.buttonPitch * float(i);
-        sample_Button(system, options, opens[i].button, opens[i].label,
+        widgets_SampleButton(system, options, opens[i].button, opens[i].label,
                       new AcSetGroup(system, main, opens[i].group, false), at.buttonX - kOptionsSampleButtonWidth / 2.0f, y,
                       kOptionsSampleButtonWidth, kOptionsSampleButtonHeight);
         fe_SampleNote(system, options, (std::string(opens[i].button) + "Says").c_str(), opens[i].says, 220.0f,

@@ -61,7 +61,7 @@ public:
         pfx_PrimBufferReset();
         pfx_ViewUpdate();
         pfx_FogUpdate();
-        gfx_PodiumStep();
+        podium_Step();
         return {};
     }
 
@@ -72,7 +72,7 @@ public:
                 game_SaveFrame();
             return;
         }
-        gfx_PodiumDraw();
+        podium_Draw();
         // The previous frame is the one on the screen now.
         if (m_frames)
             game_SaveFrame();

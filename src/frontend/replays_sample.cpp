@@ -10,14 +10,14 @@
 void fe_SampleReplaysPage(MeSystem* system, MeFrame* main, LoGroup* mainGroup)
 {
     const ReplaysPagePlaces& at = kReplaysPage;
-    LoGroup* page = sample_NewGroup(system, "ReplaysGroup", "Replays");
-    sample_Button(system, mainGroup, "ReplaysPage", "Replays", new AcSetGroup(system, main, page, false),
+    LoGroup* page = widgets_SampleNewGroup(system, "ReplaysGroup", "Replays");
+    widgets_SampleButton(system, mainGroup, "ReplaysPage", "Replays", new AcSetGroup(system, main, page, false),
                   FE_SAMPLE_PAGE_X, fe_SamplePageY(8), FE_SAMPLE_PAGE_WIDTH, FE_SAMPLE_PAGE_HEIGHT);
     fe_SamplePageBack(system, page, "ReplaysGroupBack", new AcSetGroup(system, main, nullptr, true));
-    auto* list = sample_Place(system, page, new MeReplayList(system), "ReplayList", 40.0f, 60.0f);
+    auto* list = widgets_SamplePlace(system, page, new MeReplayList(system), "ReplayList", 40.0f, 60.0f);
     list->SetSize(560.0f, 280.0f);
-    sample_Button(system, page, "ReplayPlay", "Play", new AcPlayReplay(system), at.playX - 40, at.playY - 40 - 12,
+    widgets_SampleButton(system, page, "ReplayPlay", "Play", new AcPlayReplay(system), at.playX - 40, at.playY - 40 - 12,
                   80.0f, 24.0f);
-    sample_Button(system, page, "ReplayDelete", "Delete", new AcDeleteReplay(system), at.deleteX - 40,
+    widgets_SampleButton(system, page, "ReplayDelete", "Delete", new AcDeleteReplay(system), at.deleteX - 40,
                   at.deleteY - 40 - 12, 80.0f, 24.0f);
 }

@@ -55,7 +55,7 @@ void freeCar()
 {
     if (g_sceneShow.car) {
         gfx_CarRemoveFromWorld(&g_sceneShow.world, &g_sceneShow.car);
-        gfx_CarFreeKeepTextures(&g_sceneShow.car);
+        content_CarFreeKeepTextures(&g_sceneShow.car);
     }
     g_sceneShow.car = nullptr;
     g_sceneShow.carId = FE_SHOW_NO_CAR;
@@ -71,7 +71,7 @@ uint32_t fe_ShowOpen(const char* sceneFile, uint32_t carId, const FeShowView& vi
         return 0;
     }
     g_sceneShow.open = true;
-    if (!gfx_WorldCreate(&g_sceneShow.world) || !aimCamera(view) || !gfx_SceneFileLoad(&g_sceneShow.file, sceneFile, g_sceneShow.world)) {
+    if (!gfx_WorldCreate(&g_sceneShow.world) || !aimCamera(view) || !content_SceneFileLoad(&g_sceneShow.file, sceneFile, g_sceneShow.world)) {
         LOG_WARNING("The 3D scene could not be shown", sceneFile);
         fe_ShowClose();
         return 0;
@@ -94,7 +94,7 @@ void fe_ShowClose()
     freeCar();
     if (gfx_TrackSceneGet() == g_sceneShow.file.scene)
         gfx_TrackSceneSet(nullptr);
-    gfx_SceneFileFree(&g_sceneShow.file);
+    content_SceneFileFree(&g_sceneShow.file);
     if (g_sceneShow.camera)
         ge_CameraDelete(g_sceneShow.camera);
     // The world's objects are gone already; the textures stay, since the
@@ -118,8 +118,8 @@ uint32_t fe_ShowSetCar(uint32_t carId)
     // pictures share the display's): a car that looks the same as the one
     // shown is not loaded again, so going through the cars of one model
     // loads nothing.
-    const uint64_t key = gfx_CarLookKey(carId);
-    if (g_sceneShow.car && key && key == gfx_CarLookKey(g_sceneShow.carId)) {
+    const uint64_t key = content_CarLookKey(carId);
+    if (g_sceneShow.car && key && key == content_CarLookKey(g_sceneShow.carId)) {
         g_sceneShow.carId = carId;
         placeCar();
         return 1;
@@ -127,7 +127,7 @@ uint32_t fe_ShowSetCar(uint32_t carId)
     freeCar();
     if (!gfx_CarLoadPlatform(&g_sceneShow.car, carId, 0, 0, 0) || !gfx_CarPutInWorld(&g_sceneShow.world, &g_sceneShow.car)) {
         LOG_TRACE();
-        gfx_CarFreeKeepTextures(&g_sceneShow.car);
+        content_CarFreeKeepTextures(&g_sceneShow.car);
         g_sceneShow.car = nullptr;
         return 0;
     }

@@ -29,7 +29,7 @@ uint32_t fe_ShowIsOpen();
 const char* fe_ShowSceneFile();
 uint32_t fe_ShowCar();
 // Puts another car on the scene (the car freed and the new one loaded; a
-// car that looks the same, gfx_CarLookKey, keeps the loaded model). 1 when
+// car that looks the same, content_CarLookKey, keeps the loaded model). 1 when
 // it shows; 0 without a showing or when the car does not load.
 uint32_t fe_ShowSetCar(uint32_t carId);
 // Moves the scene on to its time of `seconds` since opening (wrapped by the

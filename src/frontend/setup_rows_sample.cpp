@@ -78,7 +78,7 @@ const SetupRowsSampleRow kRows[FE_SETUP_ROWS] = {
 void visual(MeSystem* system, LoGroup* group, const std::string& name, float x, float y, float width,
             DaObjectRef variable, float height = kRowHeight)
 {
-    sample_Place(system, group,
+    widgets_SamplePlace(system, group,
                  new MeVisual(system, width, height, GrObjectRef(new GrText(system, std::move(variable), kSetupRowsSampleFont))),
                  name.c_str(), x, y);
 }
@@ -127,12 +127,12 @@ void row(MeSystem* system, LoGroup* group, const SetupRowsLayout& at, float x, f
     visual(system, group, base + "Label", x, y, at.captionWidth, setupRowsSampleOwnText(system, caption), height);
     const float sliderX = x + at.captionWidth + kGap;
     if (at.compact) {
-        sample_Place(system, group, new MeSlider(system, at.sliderWidth, 12.0f, variable, minimum, maximum, 1.0f, true),
+        widgets_SamplePlace(system, group, new MeSlider(system, at.sliderWidth, 12.0f, variable, minimum, maximum, 1.0f, true),
                      (base + "Slider").c_str(), sliderX, y + 2.0f);
     } else {
         // The range labels are centred under the slider's ends: the first
         // one's left half keeps clear of the caption.
-        auto* slider = sample_Place(system, group,
+        auto* slider = widgets_SamplePlace(system, group,
                                     new MeSliderVrax(system, at.sliderWidth - kLabelRoom, kSliderHeight, variable,
                                                      minimum, maximum, 1.0f, true),
                                     (base + "Slider").c_str(), sliderX + kLabelRoom, y + 1.0f);

@@ -73,7 +73,7 @@ void row(MeSystem* system, LoGroup* group, const char* name, const char* label, 
 
 void setupSampleBuildScreen(MeSystem* system)
 {
-    for (const char* font : menu_FontNames)
+    for (const char* font : fe_FontNames)
         system->Objects().AddFont(font);
     LoGroupRef main(new LoGroup(system, "SetupMain", "Car set-up"));
     system->Objects().AddGroup(main);

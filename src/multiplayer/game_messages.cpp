@@ -77,7 +77,7 @@ uint32_t multi_BuildJoin(uint8_t* out)
     m.variantAgain = uint8_t(r.GameTyre);
     m.viewDistance = main_Settings.viewDistance;
     m.gameMasterId = g_messages.gameMasterId;
-    multi_CopyName(m.name, sizeof m.name, reinterpret_cast<const uint8_t*>(g_messages.playerName),
+    msg_CopyName(m.name, sizeof m.name, reinterpret_cast<const uint8_t*>(g_messages.playerName),
                    sizeof g_messages.playerName);
     return msg_Write(m, out, MSG_JOIN_SIZE);
 }
@@ -90,13 +90,13 @@ uint32_t multi_SendJoin()
 
 uint32_t multi_SendStatusCode(uint32_t code)
 {
-    const uint32_t n = multi_BuildStatusCode(g_messages.send, code);
+    const uint32_t n = msg_BuildStatusCode(g_messages.send, code);
     return send(g_messages.send, n, CHANNEL_RELIABLE);
 }
 
 uint32_t multi_SendText(const char* text)
 {
-    const uint32_t n = multi_BuildChat(g_messages.send, text);
+    const uint32_t n = msg_BuildChat(g_messages.send, text);
     if (!n)
         return APROT_BAD_ARGUMENT;
     return send(g_messages.send, n, CHANNEL_RELIABLE);
@@ -111,7 +111,7 @@ uint32_t multi_SendCarStateAt(uint32_t raceTime)
         uint8_t packed[PHY_STATE_MAX_SIZE];
         const uint32_t size = phy_CarStatePackFromCar(packed, sizeof packed, &car, 0);
         const uint32_t n =
-            multi_BuildCarState(g_messages.send, sizeof g_messages.send, g_messages.ownGrid, raceTime, packed, size);
+            msg_BuildCarState(g_messages.send, sizeof g_messages.send, g_messages.ownGrid, raceTime, packed, size);
         if (!n)
             return APROT_BAD_ARGUMENT;
         if (multi_TraceFile()) {
@@ -133,7 +133,7 @@ uint32_t multi_SendViewedCar()
     if (viewed == g_messages.viewedReported)
         return APROT_OK;
     g_messages.viewedReported = viewed;
-    const uint32_t n = multi_BuildViewedCar(g_messages.send, viewed);
+    const uint32_t n = msg_BuildViewedCar(g_messages.send, viewed);
     return send(g_messages.send, n, CHANNEL_RELIABLE);
 }
 
@@ -161,7 +161,7 @@ uint32_t multi_ReceiveDriverList(const uint8_t* message, uint32_t length)
     if (m.track < RaceSetup.TrackCount)
         RaceSetup.TrackId = m.track;
     for (uint32_t i = 0; i < count; ++i) {
-        multi_CopyName(RaceSetup.Cars[i].name, MULTI_NAME_SIZE, reinterpret_cast<const uint8_t*>(m.entries[i].name),
+        msg_CopyName(RaceSetup.Cars[i].name, MULTI_NAME_SIZE, reinterpret_cast<const uint8_t*>(m.entries[i].name),
                        MULTI_NAME_SIZE);
         g_messages.cars[i].listValue = m.entries[i].listValue;
     }
@@ -208,8 +208,8 @@ uint32_t multi_ReceiveRaceSetup(const uint8_t* message, uint32_t length)
         setOption(kOptionsB[i], (b >> i) & 1);
     g_messages.setupWord = (b >> 3) & 1;
     race_ClearFlags(RACE_OPTION_NO_16);
-    if (!multi_RateAllowed(maxRate))
-        maxRate = multi_RateAtMost(maxRate);
+    if (!msg_RateAllowed(maxRate))
+        maxRate = msg_RateAtMost(maxRate);
     g_messages.serverMaxRate = maxRate;
     if (g_messages.rate > maxRate)
         g_messages.rate = maxRate;
@@ -219,7 +219,7 @@ uint32_t multi_ReceiveRaceSetup(const uint8_t* message, uint32_t length)
     g_messages.viewedReported = own;
     for (uint32_t i = 0; i < players; ++i) {
         char name[MSG_SETUP_NAME_SIZE] = {};
-        multi_CopyName(name, sizeof name, reinterpret_cast<const uint8_t*>(m.entries[i].name), MSG_SETUP_NAME_SIZE);
+        msg_CopyName(name, sizeof name, reinterpret_cast<const uint8_t*>(m.entries[i].name), MSG_SETUP_NAME_SIZE);
         const uint32_t car = m.entries[i].car;
         const uint32_t variant = m.entries[i].variant;
         const bool local = i == own && !(a & 1);
@@ -264,7 +264,7 @@ uint32_t multi_ReceiveChat(const uint8_t* message, uint32_t length, char out[MUL
     if (!message || length < 1)
         return 0;
     char line[MULTI_CHAT_SHOWN];
-    multi_CopyName(line, sizeof line, message + 1, length - 1);
+    msg_CopyName(line, sizeof line, message + 1, length - 1);
     if (out)
         std::memcpy(out, line, sizeof line);
     hud_ChatAddLine(line);

@@ -128,7 +128,7 @@ uint32_t poll(const uint8_t** message, uint32_t* length, double wait)
 // polls leave the frame clock to the race loop, so the wait moves it itself.
 bool waitFrame(bool inRace)
 {
-    if (frame_Poll(1) == INPUT_UPDATE_WINDOW_GONE) {
+    if (framehooks_Poll(1) == INPUT_UPDATE_WINDOW_GONE) {
         quit();
         return false;
     }
@@ -451,9 +451,9 @@ uint32_t multi_Init()
     MultiMessages& m = multi_Messages();
     std::string login = platform::login_Name();
     const char* name = config_GetString("PlayerName", login.empty() ? "Player" : login.c_str());
-    multi_CopyName(m.playerName, PLAYER_NAME_MAX + 1, reinterpret_cast<const uint8_t*>(name), uint32_t(std::strlen(name)));
+    msg_CopyName(m.playerName, PLAYER_NAME_MAX + 1, reinterpret_cast<const uint8_t*>(name), uint32_t(std::strlen(name)));
     const uint32_t rate = config_GetDword("MultiRate", 10);
-    m.rate = multi_RateAllowed(rate) ? rate : 10;
+    m.rate = msg_RateAllowed(rate) ? rate : 10;
     uint32_t predict = config_GetDword("MultiPredict", 2);
     m.predict = predict < 1 ? 1 : predict > 6 ? 6 : predict;
 
@@ -502,7 +502,7 @@ void multi_Exit()
 {
     MultiMessages& m = multi_Messages();
     char name[PLAYER_NAME_MAX + 1];
-    multi_CopyName(name, sizeof name, reinterpret_cast<const uint8_t*>(m.playerName), sizeof m.playerName);
+    msg_CopyName(name, sizeof name, reinterpret_cast<const uint8_t*>(m.playerName), sizeof m.playerName);
     if (name[0])
         std::snprintf(RaceSetup.PlayerName, sizeof RaceSetup.PlayerName, "%s", name);
     if (g_multiLoop.clientUp)
@@ -800,7 +800,7 @@ uint32_t multi_ChatCommand(const char* text)
     if (str_EqualNoCase(command, "/rate")) {
         if (!argument[0]) {
             show("Current rate: %d", m.rate);
-        } else if (number(argument, &value) && multi_RateAllowed(value)) {
+        } else if (number(argument, &value) && msg_RateAllowed(value)) {
             if (value <= m.serverMaxRate) {
                 m.rate = value;
                 show("Rate changed to: %d", value);

@@ -7,7 +7,7 @@
 
 const uint32_t multi_Rates[7] = {1, 5, 10, 20, 40, 80, 160};
 
-bool multi_RateAllowed(uint32_t rate)
+bool msg_RateAllowed(uint32_t rate)
 {
     for (uint32_t r : multi_Rates)
         if (r == rate)
@@ -15,7 +15,7 @@ bool multi_RateAllowed(uint32_t rate)
     return false;
 }
 
-uint32_t multi_RateAtMost(uint32_t rate)
+uint32_t msg_RateAtMost(uint32_t rate)
 {
     uint32_t best = multi_Rates[0];
     for (uint32_t r : multi_Rates)
@@ -24,7 +24,7 @@ uint32_t multi_RateAtMost(uint32_t rate)
     return best;
 }
 
-void multi_CopyName(char* out, uint32_t size, const uint8_t* field, uint32_t fieldSize)
+void msg_CopyName(char* out, uint32_t size, const uint8_t* field, uint32_t fieldSize)
 {
     if (!out || size == 0)
         return;
@@ -36,7 +36,7 @@ void multi_CopyName(char* out, uint32_t size, const uint8_t* field, uint32_t fie
     out[n] = 0;
 }
 
-uint32_t multi_BuildStatusCode(uint8_t* out, uint32_t code)
+uint32_t msg_BuildStatusCode(uint8_t* out, uint32_t code)
 {
     std::memset(out, 0, MSG_STATUS_CODE_SIZE);
     out[0] = MSG_STATUS_CODE;
@@ -44,7 +44,7 @@ uint32_t multi_BuildStatusCode(uint8_t* out, uint32_t code)
     return MSG_STATUS_CODE_SIZE;
 }
 
-uint32_t multi_BuildChat(uint8_t* out, const char* text)
+uint32_t msg_BuildChat(uint8_t* out, const char* text)
 {
     if (!text)
         return 0;
@@ -57,7 +57,7 @@ uint32_t multi_BuildChat(uint8_t* out, const char* text)
     return n + 2;
 }
 
-uint32_t multi_BuildViewedCar(uint8_t* out, uint32_t car)
+uint32_t msg_BuildViewedCar(uint8_t* out, uint32_t car)
 {
     out[0] = MSG_VIEWED_CAR;
     out[1] = 0;
@@ -65,7 +65,7 @@ uint32_t multi_BuildViewedCar(uint8_t* out, uint32_t car)
     return MSG_VIEWED_CAR_SIZE;
 }
 
-uint32_t multi_BuildCarState(uint8_t* out, uint32_t capacity, uint32_t grid, uint32_t raceTime,
+uint32_t msg_BuildCarState(uint8_t* out, uint32_t capacity, uint32_t grid, uint32_t raceTime,
                              const uint8_t* packed, uint32_t packedSize)
 {
     uint32_t type = 0;

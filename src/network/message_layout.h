@@ -85,21 +85,21 @@ enum : uint32_t {
 
 // The seven car-state rates (per second).
 extern const uint32_t multi_Rates[7];
-bool multi_RateAllowed(uint32_t rate);
+bool msg_RateAllowed(uint32_t rate);
 // The allowed rate at or below the value, at least 1.
-uint32_t multi_RateAtMost(uint32_t rate);
+uint32_t msg_RateAtMost(uint32_t rate);
 
 // Builders: the message into out (the send buffer's size at least); the length.
-uint32_t multi_BuildStatusCode(uint8_t* out, uint32_t code);
+uint32_t msg_BuildStatusCode(uint8_t* out, uint32_t code);
 // 0 when the text does not fit (more than 95 characters are cut, not refused).
-uint32_t multi_BuildChat(uint8_t* out, const char* text);
-uint32_t multi_BuildViewedCar(uint8_t* out, uint32_t car);
+uint32_t msg_BuildChat(uint8_t* out, const char* text);
+uint32_t msg_BuildViewedCar(uint8_t* out, uint32_t car);
 // The car state of a packed record (its size gives the type: 35, 17 or 11).
-uint32_t multi_BuildCarState(uint8_t* out, uint32_t capacity, uint32_t grid, uint32_t raceTime,
+uint32_t msg_BuildCarState(uint8_t* out, uint32_t capacity, uint32_t grid, uint32_t raceTime,
                              const uint8_t* packed, uint32_t packedSize);
 
 // Copies at most size - 1 bytes of a field that may lack its terminator.
-void multi_CopyName(char* out, uint32_t size, const uint8_t* field, uint32_t fieldSize);
+void msg_CopyName(char* out, uint32_t size, const uint8_t* field, uint32_t fieldSize);
 
 // The messages both ends build and read, one record each. A record's fields
 // function lists its layout once; msg_Write and msg_Read go through it, so

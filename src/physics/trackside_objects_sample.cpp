@@ -19,7 +19,7 @@ void finish(ObjectImage& o)
     float r2 = 0;
     for (const GE_VECTOR& v : o.vertices) {
         if (o.normals.size() < o.vertices.size())
-            o.normals.push_back(vec_Normalised(v));
+            o.normals.push_back(gevec_Normalised(v));
         r2 = std::max(r2, v.x * v.x + v.y * v.y + v.z * v.z);
     }
     o.sphereRadius = std::sqrt(r2);

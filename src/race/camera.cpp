@@ -178,7 +178,7 @@ void carMounted(CameraRecord* r, PHY_CAR& car, const TMAT3& body, uint32_t mode,
     const GE_VECTOR w = {clampf(-(b * 8.0f) * motion.x, -limit.x, limit.x),
                          clampf(-(b * 8.0f) * motion.y, -limit.y, limit.y),
                          clampf(-(b * 8.0f) * motion.z, -limit.z, limit.z)};
-    const float local[3] = {vec_Dot(w, body.xAxis), vec_Dot(w, body.yAxis), vec_Dot(w, body.zAxis)};
+    const float local[3] = {gevec_Dot(w, body.xAxis), gevec_Dot(w, body.yAxis), gevec_Dot(w, body.zAxis)};
     for (int i = 0; i < 3; ++i)
         r->shake[i] += (local[i] - r->shake[i]) * 0.15f;
 

@@ -91,7 +91,7 @@ bool lensReachesBody(uint32_t camera, uint32_t body)
     }
     // The camera in the body's axes (the rows are unit and square to each other).
     const GE_VECTOR d = {eye.position.x - m.position.x, eye.position.y - m.position.y, eye.position.z - m.position.z};
-    const float local[3] = {vec_Dot(d, m.xAxis), vec_Dot(d, m.yAxis), vec_Dot(d, m.zAxis)};
+    const float local[3] = {gevec_Dot(d, m.xAxis), gevec_Dot(d, m.yAxis), gevec_Dot(d, m.zAxis)};
     const float lo[3] = {low.x, low.y, low.z}, hi[3] = {high.x, high.y, high.z};
     float squared = 0.0f;
     for (int k = 0; k < 3; ++k) {

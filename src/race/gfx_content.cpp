@@ -133,7 +133,7 @@ bool loadLevel(UGP007_PakFileHandler& package, GFX_CAR* car, uint32_t model, uin
         LOG_ERROR(kNoVertices);
         return false;
     }
-    car->damaged[level] = gfx_CarDamageRead(data, size, count);
+    car->damaged[level] = content_CarDamageRead(data, size, count);
     package.FreeBuffer(data);
     if (!car->damaged[level]) {
         LOG_TRACE();
@@ -237,7 +237,7 @@ void loadLightMap(const char* folder, uint32_t condition)
     uint32_t size = 0;
     void* data = file_Exists(name, &size, 0) ? file_Load(name, &size) : nullptr;
     if (data) {
-        g_gfxContent.light = gfx_LightMapRead(data, size, &g_gfxContent.lightCount);
+        g_gfxContent.light = content_LightMapRead(data, size, &g_gfxContent.lightCount);
         file_Free(data);
     }
     if (!g_gfxContent.light)
@@ -284,7 +284,7 @@ void loadSky(const char* folder, uint32_t condition)
     ge_SkyTextureLoad(name, 1, 1.0f);
     g_gfxContent.sky = true;
     ge_SetSkyEnable(1);
-    gfx_SkyColoursSet(condition);
+    content_SkyColoursSet(condition);
 }
 
 void loadCameraViews(const char* folder)
@@ -314,7 +314,7 @@ void loadScene(const char* folder, uint32_t world)
     char name[160];
     std::snprintf(name, sizeof name, "%sTrack.ZQS", folder);
     GfxSceneFile file;
-    if (!gfx_SceneFileLoad(&file, name, world))
+    if (!content_SceneFileLoad(&file, name, world))
         return;
     g_gfxContent.scene = file.scene;
     g_gfxContent.sceneImage = file.image;
@@ -337,7 +337,7 @@ void freeScene()
             g_sceneSound.stop(GFX_SCENE_SOUND_BASE + g_gfxContent.scene->objects[i].number);
     }
     GfxSceneFile file{g_gfxContent.scene, g_gfxContent.sceneImage};
-    gfx_SceneFileFree(&file);
+    content_SceneFileFree(&file);
     g_gfxContent.scene = nullptr;
     g_gfxContent.sceneImage = nullptr;
 }
@@ -377,7 +377,7 @@ uint32_t loadSpecialTrack(uint32_t* world, uint32_t special)
 
 } // namespace
 
-float* gfx_CarDamageRead(const void* data, uint32_t size, uint32_t vertexCount)
+float* content_CarDamageRead(const void* data, uint32_t size, uint32_t vertexCount)
 {
     if (!data || !vertexCount || uint64_t(size) != uint64_t(vertexCount) * GFX_CAR_VERTEX_BYTES) {
         LOG_ERROR(kCountsDiffer);
@@ -394,7 +394,7 @@ float* gfx_CarDamageRead(const void* data, uint32_t size, uint32_t vertexCount)
     return out;
 }
 
-CAM_LIGHT* gfx_LightMapRead(const void* data, uint32_t size, uint32_t* count)
+CAM_LIGHT* content_LightMapRead(const void* data, uint32_t size, uint32_t* count)
 {
     if (!count) {
         LOG_NULL_ARG();
@@ -418,7 +418,7 @@ CAM_LIGHT* gfx_LightMapRead(const void* data, uint32_t size, uint32_t* count)
     return lights;
 }
 
-std::vector<uint8_t> gfx_LightMapWrite(const CAM_LIGHT* lights, uint32_t count)
+std::vector<uint8_t> content_LightMapWrite(const CAM_LIGHT* lights, uint32_t count)
 {
     ByteWriter w;
     for (uint32_t i = 0; lights && i < count; ++i) {
@@ -430,7 +430,7 @@ std::vector<uint8_t> gfx_LightMapWrite(const CAM_LIGHT* lights, uint32_t count)
     return w.take();
 }
 
-uint32_t gfx_SceneFileLoad(GfxSceneFile* out, const char* name, uint32_t world)
+uint32_t content_SceneFileLoad(GfxSceneFile* out, const char* name, uint32_t world)
 {
     if (!out || !name) {
         LOG_NULL_ARG();
@@ -464,7 +464,7 @@ uint32_t gfx_SceneFileLoad(GfxSceneFile* out, const char* name, uint32_t world)
     return 1;
 }
 
-void gfx_SceneFileFree(GfxSceneFile* file)
+void content_SceneFileFree(GfxSceneFile* file)
 {
     if (!file)
         return;
@@ -522,7 +522,7 @@ uint32_t gfx_CarLoadPlatform(GFX_CAR** handle, uint32_t carIndex, uint32_t varia
     return 1;
 }
 
-uint64_t gfx_CarLookKey(uint32_t carIndex)
+uint64_t content_CarLookKey(uint32_t carIndex)
 {
     if (!RaceSetup.CarData || carIndex >= RaceSetup.CarDataCount)
         return 0;
@@ -561,12 +561,12 @@ uint32_t gfx_CarRecentre(GFX_CAR** handle)
 
 uint32_t gfx_CarFreePlatform(GFX_CAR** handle)
 {
-    gfx_CarFreeKeepTextures(handle);
+    content_CarFreeKeepTextures(handle);
     ge_TexturesReleaseAll();
     return 1;
 }
 
-uint32_t gfx_CarFreeKeepTextures(GFX_CAR** handle)
+uint32_t content_CarFreeKeepTextures(GFX_CAR** handle)
 {
     if (!handle || !*handle)
         return 1;
@@ -636,7 +636,7 @@ uint32_t gfx_ObjectLoadPlatform(uint32_t* handle, uint32_t number)
     return 1;
 }
 
-uint32_t gfx_ObjectLastWasSpecial() { return g_gfxContent.lastObjectSpecial; }
+uint32_t content_ObjectLastWasSpecial() { return g_gfxContent.lastObjectSpecial; }
 
 uint32_t gfx_TrackLoadPlatform(uint32_t* world, uint32_t trackIndex)
 {
@@ -736,36 +736,36 @@ uint32_t gfx_TrackFreePlatform()
     return 1;
 }
 
-void gfx_SetSceneSoundHooks(const GfxSceneSoundHooks& hooks) { g_sceneSound = hooks; }
+void content_SetSceneSoundHooks(const GfxSceneSoundHooks& hooks) { g_sceneSound = hooks; }
 
-uint32_t gfx_ContentInit()
+uint32_t content_Init()
 {
     gfx_TrackFreePlatform();
     g_gfxContent = ContentState{};
     return 1;
 }
 
-uint32_t gfx_ContentExit()
+uint32_t content_Exit()
 {
     gfx_TrackFreePlatform();
     g_gfxContent = ContentState{};
     return 1;
 }
 
-WCOL_MAP* gfx_TrackCollisionMap() { return g_gfxContent.map; }
+WCOL_MAP* content_TrackCollisionMap() { return g_gfxContent.map; }
 
-const CAM_LIGHT* gfx_TrackLightMap(uint32_t* count)
+const CAM_LIGHT* content_TrackLightMap(uint32_t* count)
 {
     if (count)
         *count = g_gfxContent.lightCount;
     return g_gfxContent.light;
 }
 
-int32_t gfx_TrackSkySet() { return g_gfxContent.lastSky; }
+int32_t content_TrackSkySet() { return g_gfxContent.lastSky; }
 
-void gfx_SkySeed(uint32_t seed) { g_gfxContent.skyRandom = seed; }
+void content_SkySeed(uint32_t seed) { g_gfxContent.skyRandom = seed; }
 
-void gfx_SkyColoursSet(uint32_t condition)
+void content_SkyColoursSet(uint32_t condition)
 {
     struct SkyColours {
         uint32_t hazeLow, hazeHigh; // the colour band's bottom and top
@@ -781,7 +781,7 @@ void gfx_SkyColoursSet(uint32_t condition)
     ge_SetSkyColours(c.top, c.bottom);
 }
 
-void gfx_CarBindPhysics(GFX_CAR* model, PHY_CAR* car)
+void content_CarBindPhysics(GFX_CAR* model, PHY_CAR* car)
 {
     if (!model || !car)
         return;

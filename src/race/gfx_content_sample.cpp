@@ -5,7 +5,7 @@
 #include "scene/world_collision.h"
 #include "scene/world_collision_sample.h"
 
-std::vector<uint8_t> gfx_SampleLightMap()
+std::vector<uint8_t> content_SampleLightMap()
 {
     const std::vector<uint8_t> oval = wcol_SampleOval();
     WCOL_MAP* map = wcol_MapInit(oval.data(), uint32_t(oval.size()));
@@ -19,5 +19,5 @@ std::vector<uint8_t> gfx_SampleLightMap()
             lights[i].first[c] = lights[i].second[c] = shade;
     }
     wcol_MapFree(map);
-    return gfx_LightMapWrite(lights.data(), uint32_t(lights.size()));
+    return content_LightMapWrite(lights.data(), uint32_t(lights.size()));
 }

@@ -5,4 +5,4 @@
 
 // "Track01.Light": one entry for each of the sample oval's 40 segments, full
 // light, every other ten segments a little shaded.
-std::vector<uint8_t> gfx_SampleLightMap();
+std::vector<uint8_t> content_SampleLightMap();

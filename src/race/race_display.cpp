@@ -340,7 +340,7 @@ void game_CarAmbient(PHY_CAR* car, uint32_t phaseTime)
 uint32_t game_TrackUpdate()
 {
     uint32_t lightCount = 0;
-    const CAM_LIGHT* lights = gfx_TrackLightMap(&lightCount);
+    const CAM_LIGHT* lights = content_TrackLightMap(&lightCount);
     // The race's track as the physics has it.
     const WCOL_MAP* map = phy_GetRace().map;
     for (uint32_t i = 0; i < race_PlayerCount(); ++i) {

@@ -104,7 +104,7 @@ void describeRace()
 {
     PHY_RACE race = event_PhysicsRace();
     const RaceDriverHooks& drivers = race_DriverHooks();
-    race.map = gfx_TrackCollisionMap();
+    race.map = content_TrackCollisionMap();
     race.world = g_raceLoad.world;
     if (drivers.mainLine)
         race.mainLine = drivers.mainLine();
@@ -327,7 +327,7 @@ uint32_t event_RacePrepare()
             LOG_TRACE();
             return 0;
         }
-        gfx_CarBindPhysics(e->graphics, &car);
+        content_CarBindPhysics(e->graphics, &car);
         if (sound.assign)
             sound.assign(car.carModelId, i);
         car.carData =

@@ -169,9 +169,9 @@ void clearSlot(uint32_t n)
 // The language's file name of font n.
 const char* fontFileName(uint32_t n)
 {
-    const LanguageRecord* table = main_LanguageTable();
+    const LanguageRecord* table = language_Table();
     const int32_t language = main_Settings.language;
-    if (!table || language < 0 || uint32_t(language) >= main_LanguageCount() || n < 1 || n > LANGUAGE_FONTS)
+    if (!table || language < 0 || uint32_t(language) >= language_Count() || n < 1 || n > LANGUAGE_FONTS)
         return nullptr;
     const char* name = table[language].font[n - 1];
     return name[0] ? name : nullptr;

@@ -87,7 +87,7 @@ int display(const char* name, FONT_HANDLE_PC** handle, const FONT_STATE* state, 
     const float xy[4][2] = {{left, top}, {left + w, top}, {left + w, top + h}, {left, top + h}};
     const float uv[4][2] = {{0, 0}, {umax, 0}, {umax, vmax}, {0, vmax}};
     for (int i = 0; i < 4; ++i)
-        p.vertices[i] = VideoTLVertex{xy[i][0],    xy[i][1], 0.0f,    10.0f, gfx_PackColour(colours[gouraud ? i : 0]),
+        p.vertices[i] = VideoTLVertex{xy[i][0],    xy[i][1], 0.0f,    10.0f, prim_PackColour(colours[gouraud ? i : 0]),
                                       0xFF000000u, uv[i][0], uv[i][1]};
     return gfx_DisplayPrimPlatform(&p);
 }
@@ -108,13 +108,13 @@ int font_InitPlatform()
     }
     static const uint32_t kList[] = {IMAGE_FORMAT_ARGB4444, IMAGE_FORMAT_ARGB1555, IMAGE_FORMAT_BGRA32,
                                      IMAGE_FORMAT_ABGR32};
-    const uint32_t format = gfx_FirstOffered(formats, count, kList, 4);
+    const uint32_t format = texture_FirstOffered(formats, count, kList, 4);
     if (!format) {
         LOG_ERROR("font_InitPlatform: No suitable textureformats found");
         return 0;
     }
     backEnd.format = format;
-    backEnd.caps = gfx_ReadTextureCaps();
+    backEnd.caps = texture_ReadCaps();
     backEnd.initiated = 1;
     return 1;
 }
@@ -237,7 +237,7 @@ int font_TextCompletePlatform(FONT_HANDLE_PC** handle)
     }
     Image& image = *text.image;
     uint32_t width = 0, height = 0;
-    if (!gfx_TextureSizeFor(backEnd.caps, image.width, image.height, &width, &height,
+    if (!texture_SizeFor(backEnd.caps, image.width, image.height, &width, &height,
                             "gfx_TextureLoadIDPlatform: Couldn't get screen from drender")) {
         LOG_TRACE();
         return 0;
@@ -245,7 +245,7 @@ int font_TextCompletePlatform(FONT_HANDLE_PC** handle)
     // The image's buffers are replaced with system blocks here: the old
     // ones hang under the record and go with it.
     Image work{};
-    if (!image_Copy(&work, &image) || !gfx_FitImage(&work, width, height, &text.paddingX, &text.paddingY) ||
+    if (!image_Copy(&work, &image) || !texture_FitImage(&work, width, height, &text.paddingX, &text.paddingY) ||
         (work.format != backEnd.format && !image_Convert(&work, backEnd.format))) {
         image_ReleaseBuffers(&work);
         LOG_TRACE();

@@ -11,7 +11,7 @@ uint64_t frame_ShownCount() { return g_shown; }
 
 int frame_Present(uint32_t flags)
 {
-    const FrameHooks& hooks = frame_Hooks();
+    const FrameHooks& hooks = framehooks_Get();
     if (hooks.frame)
         return int(hooks.frame(FRAME_WORK_PRESENT, flags));
     return frame_Show();

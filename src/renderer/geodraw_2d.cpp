@@ -308,7 +308,7 @@ void useUp2D()
     if (GFX_BACKGROUND* background = gfx_BackgroundGet(nullptr, nullptr))
         background->ready = 0;
     gfx_PrimitivesReset();
-    gfx_TexturesRetiredFree();
+    texture_RetiredFree();
     gfx_LinesReset();
 }
 

@@ -35,7 +35,7 @@ int gfx_DisplayPrimPlatform(const GFX_PRIMITIVE* primitive);
 // Appends one strip of count screen-space vertices; fewer than 2 queue
 // nothing and succeed. When the strip does not fit, the caller's name goes
 // into the "LineBuffer Full." note and the strip is dropped.
-int gfx_LineQueue(const VideoTLVertex* vertices, uint32_t count, const char* caller);
+int prim_LineQueue(const VideoTLVertex* vertices, uint32_t count, const char* caller);
 
 // The frame's queues; 0 when the back end is not initiated.
 int gfx_PrimitivesGet(uint32_t* count, GFX_PRIMITIVE** primitives);
@@ -43,12 +43,12 @@ int gfx_LinesGet(uint32_t* segments, uint8_t** strips);
 int gfx_PrimitivesReset();
 int gfx_LinesReset();
 // Primitives queued this frame.
-uint32_t gfx_PrimitiveCount();
+uint32_t prim_Count();
 // A primitive refused for want of room: the message goes to the log once,
 // and again only after a frame whose queue did not fill.
-void gfx_PrimitivesFull(const char* message);
+void prim_Full(const char* message);
 // Room for one strip of count vertices at the end of the line queue, or null
-// (the caller's "LineBuffer Full." note given); gfx_LineCommit then takes the
+// (the caller's "LineBuffer Full." note given); prim_LineCommit then takes the
 // strip in once its vertices are written.
-VideoTLVertex* gfx_LineReserve(uint32_t count, const char* caller);
-void gfx_LineCommit(uint32_t count);
+VideoTLVertex* prim_LineReserve(uint32_t count, const char* caller);
+void prim_LineCommit(uint32_t count);

@@ -56,7 +56,7 @@ int queueLines(const char* function, const float* points, const GFX_COLOUR* colo
     }
     if (count < 2)
         return 1;
-    VideoTLVertex* out = gfx_LineReserve(count, function);
+    VideoTLVertex* out = prim_LineReserve(count, function);
     if (!out)
         return 0;
     Scale s;
@@ -65,8 +65,8 @@ int queueLines(const char* function, const float* points, const GFX_COLOUR* colo
     // Half a pixel back, so that lines hit pixel centres.
     for (uint32_t i = 0; i < count; ++i)
         out[i] = vertex(points[2 * i] * s.x - 0.5f, points[2 * i + 1] * s.y - 0.5f,
-                        gfx_PackColour(colours[perPoint ? i : 0]));
-    gfx_LineCommit(count);
+                        prim_PackColour(colours[perPoint ? i : 0]));
+    prim_LineCommit(count);
     return 1;
 }
 
@@ -81,8 +81,8 @@ bool primitiveChecks(const char* notInitiated, bool argumentsGiven, const char* 
         LOG_NULL_ARG();
         return false;
     }
-    if (gfx_PrimitiveCount() >= GFX_MAX_PRIMITIVES) {
-        gfx_PrimitivesFull(fullMessage);
+    if (prim_Count() >= GFX_MAX_PRIMITIVES) {
+        prim_Full(fullMessage);
         return false;
     }
     return true;
@@ -110,7 +110,7 @@ int rectangle(const char* notInitiated, const GFX_RECT* rect, const GFX_COLOUR* 
     const float right = left + float(rect->width), bottom = top + float(rect->height);
     const float corners[4][2] = {{left, top}, {right, top}, {right, bottom}, {left, bottom}};
     for (int i = 0; i < 4; ++i)
-        p.vertices[i] = vertex(corners[i][0] * s.x, corners[i][1] * s.y, gfx_PackColour(colours[i]));
+        p.vertices[i] = vertex(corners[i][0] * s.x, corners[i][1] * s.y, prim_PackColour(colours[i]));
     return gfx_DisplayPrimPlatform(&p);
 }
 
@@ -124,7 +124,7 @@ void textureExtent(const GFX_HANDLE_PC& h, float* umax, float* vmax)
 
 } // namespace
 
-uint32_t gfx_PackColour(const GFX_COLOUR& c)
+uint32_t prim_PackColour(const GFX_COLOUR& c)
 {
     return uint32_t(c.a) << 24 | uint32_t(c.r) << 16 | uint32_t(c.g) << 8 | c.b;
 }
@@ -160,7 +160,7 @@ int gfx_Polygon4DrawPlatform(const GFX_POINT16* corners, const GFX_COLOUR* colou
     GFX_PRIMITIVE p{};
     p.layer = clampLayer(layer);
     p.blend = blendFor(colour->a < 255);
-    const uint32_t packed = gfx_PackColour(*colour);
+    const uint32_t packed = prim_PackColour(*colour);
     for (int i = 0; i < 4; ++i)
         p.vertices[i] = vertex(float(corners[i].x) * s.x, float(corners[i].y) * s.y, packed);
     return gfx_DisplayPrimPlatform(&p);
@@ -200,7 +200,7 @@ int gfx_PolygonTexturedDisplayPlatform(GFX_HANDLE_PC** handle, const GFX_SPRITE*
     p.layer = clampLayer(sprite->layer);
     p.texture = h->texture;
     p.blend = blendFor((h->flags & GFX_HANDLE_TRANSPARENT) || colour->a != 255);
-    const uint32_t packed = gfx_PackColour(*colour);
+    const uint32_t packed = prim_PackColour(*colour);
     const float l = left * s.x, t = top * s.y, r = (left + width) * s.x, b = (top + height) * s.y;
     p.vertices[0] = vertex(l, t, packed, u0, v0);
     p.vertices[1] = vertex(r, t, packed, u1, v0);
@@ -231,7 +231,7 @@ int gfx_PolygonTransTexturedUVDisplayPlatform(GFX_HANDLE_PC** handle, const GFX_
     p.layer = clampLayer(layer);
     p.texture = h->texture;
     p.blend = GFX_BLEND_ALPHA;
-    const uint32_t packed = gfx_PackColour(*colour);
+    const uint32_t packed = prim_PackColour(*colour);
     for (int i = 0; i < 4; ++i)
         p.vertices[i] = vertex(float(corners[i].x) * s.x, float(corners[i].y) * s.y, packed, uvs[2 * i] * umax,
                                uvs[2 * i + 1] * vmax);

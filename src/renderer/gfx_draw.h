@@ -43,7 +43,7 @@ struct GFX_SPRITE {
 constexpr float GFX_SCALE_X = 0.0015625f;
 constexpr float GFX_SCALE_Y = 0.0020833334f;
 
-uint32_t gfx_PackColour(const GFX_COLOUR& colour); // 0xAARRGGBB
+uint32_t prim_PackColour(const GFX_COLOUR& colour); // 0xAARRGGBB
 
 // Points are count (x, y) pairs; one colour, or one per point.
 int gfx_LineDisplayPlatform(const float* points, const GFX_COLOUR* colour, uint32_t count);

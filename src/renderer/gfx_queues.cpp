@@ -53,7 +53,7 @@ int gfx_InitPlatform()
     q.lineBytes = 0;
     q.lineSegments = 0;
     q.fullThisFrame = q.fullReported = false;
-    gfx_TexturesStart();
+    texture_Start();
     q.initiated = 1;
     return 1;
 }
@@ -65,7 +65,7 @@ int gfx_ExitPlatform()
         mem_Free(q.primitives);
     if (q.lines)
         mem_Free(q.lines);
-    gfx_TexturesFreeAll();
+    texture_FreeAll();
     q = Queues();
     return 1;
 }
@@ -84,14 +84,14 @@ int gfx_DisplayPrimPlatform(const GFX_PRIMITIVE* primitive)
         return 0;
     }
     if (q.primitiveCount >= GFX_MAX_PRIMITIVES) {
-        gfx_PrimitivesFull("gfx_DisplayPlatform: Maximum number of primitives reached");
+        prim_Full("gfx_DisplayPlatform: Maximum number of primitives reached");
         return 0;
     }
     q.primitives[q.primitiveCount++] = *primitive;
     return 1;
 }
 
-int gfx_LineQueue(const VideoTLVertex* vertices, uint32_t count, const char* caller)
+int prim_LineQueue(const VideoTLVertex* vertices, uint32_t count, const char* caller)
 {
     Queues& q = queues;
     if (!vertices || !caller) {
@@ -148,7 +148,7 @@ int gfx_PrimitivesReset()
     return 1;
 }
 
-void gfx_PrimitivesFull(const char* message)
+void prim_Full(const char* message)
 {
     Queues& q = queues;
     q.fullThisFrame = true;
@@ -165,9 +165,9 @@ int gfx_LinesReset()
     return 1;
 }
 
-uint32_t gfx_PrimitiveCount() { return queues.primitiveCount; }
+uint32_t prim_Count() { return queues.primitiveCount; }
 
-VideoTLVertex* gfx_LineReserve(uint32_t count, const char* caller)
+VideoTLVertex* prim_LineReserve(uint32_t count, const char* caller)
 {
     Queues& q = queues;
     const uint64_t bytes = uint64_t(count) * sizeof(VideoTLVertex) + sizeof(uint32_t);
@@ -178,7 +178,7 @@ VideoTLVertex* gfx_LineReserve(uint32_t count, const char* caller)
     return reinterpret_cast<VideoTLVertex*>(q.lines + q.lineBytes + sizeof(uint32_t));
 }
 
-void gfx_LineCommit(uint32_t count)
+void prim_LineCommit(uint32_t count)
 {
     Queues& q = queues;
     std::memcpy(q.lines + q.lineBytes, &count, sizeof count);

@@ -96,7 +96,7 @@ void gfxTextureFreeRecord(GFX_HANDLE_PC* record)
 
 } // namespace
 
-GFX_TEXTURE_CAPS gfx_ReadTextureCaps()
+GFX_TEXTURE_CAPS texture_ReadCaps()
 {
     GFX_TEXTURE_CAPS c{};
     c.powerOfTwo = drender_TexturePowerOfTwoOnly();
@@ -109,17 +109,17 @@ GFX_TEXTURE_CAPS gfx_ReadTextureCaps()
     return c;
 }
 
-void gfx_TexturesStart()
+void texture_Start()
 {
-    gfx_TexturesFreeAll();
-    table.caps = gfx_ReadTextureCaps();
+    texture_FreeAll();
+    table.caps = texture_ReadCaps();
 }
 
 namespace {
 std::vector<GFX_HANDLE_PC*> g_retired; // freed after the next 2D draw
 } // namespace
 
-void gfx_TexturesFreeAll()
+void texture_FreeAll()
 {
     g_retired.clear();
     for (GFX_HANDLE_PC*& h : table.handles)
@@ -129,7 +129,7 @@ void gfx_TexturesFreeAll()
         }
 }
 
-uint32_t gfx_TextureCount()
+uint32_t texture_Count()
 {
     uint32_t n = 0;
     for (GFX_HANDLE_PC* h : table.handles)
@@ -137,7 +137,7 @@ uint32_t gfx_TextureCount()
     return n;
 }
 
-uint32_t gfx_TextureSizeFor(const GFX_TEXTURE_CAPS& caps, uint32_t imageWidth, uint32_t imageHeight, uint32_t* width,
+uint32_t texture_SizeFor(const GFX_TEXTURE_CAPS& caps, uint32_t imageWidth, uint32_t imageHeight, uint32_t* width,
                             uint32_t* height, const char* noScreenMessage)
 {
     uint32_t w = imageWidth, h = imageHeight;
@@ -181,7 +181,7 @@ uint32_t gfx_TextureSizeFor(const GFX_TEXTURE_CAPS& caps, uint32_t imageWidth, u
     return 1;
 }
 
-uint32_t gfx_FitImage(Image* image, uint32_t width, uint32_t height, uint16_t* paddingX, uint16_t* paddingY)
+uint32_t texture_FitImage(Image* image, uint32_t width, uint32_t height, uint16_t* paddingX, uint16_t* paddingY)
 {
     *paddingX = *paddingY = 0;
     if (width == image->width && height == image->height)
@@ -196,7 +196,7 @@ uint32_t gfx_FitImage(Image* image, uint32_t width, uint32_t height, uint16_t* p
     return 1;
 }
 
-uint32_t gfx_DeviceOffers(const DRENDER_PIXELFORMAT* formats, uint32_t count, uint32_t imageFormat)
+uint32_t texture_DeviceOffers(const DRENDER_PIXELFORMAT* formats, uint32_t count, uint32_t imageFormat)
 {
     uint32_t palettised = 0, bits = 0, r = 0, g = 0, b = 0, a = 0;
     if (!formats || !image_FormatInfo(imageFormat, &palettised, &bits, &r, &g, &b, &a))
@@ -212,15 +212,15 @@ uint32_t gfx_DeviceOffers(const DRENDER_PIXELFORMAT* formats, uint32_t count, ui
     return 0;
 }
 
-uint32_t gfx_FirstOffered(const DRENDER_PIXELFORMAT* formats, uint32_t count, const uint32_t* list, uint32_t listCount)
+uint32_t texture_FirstOffered(const DRENDER_PIXELFORMAT* formats, uint32_t count, const uint32_t* list, uint32_t listCount)
 {
     for (uint32_t i = 0; i < listCount; ++i)
-        if (gfx_DeviceOffers(formats, count, list[i]))
+        if (texture_DeviceOffers(formats, count, list[i]))
             return list[i];
     return 0;
 }
 
-uint32_t gfx_MipMapLevels()
+uint32_t texture_MipMapLevels()
 {
     const uint32_t filter = gd_GetTextureFilter();
     return (filter == 1 || filter == 2 || filter == 4 || filter == 5) ? 8 : 0;
@@ -264,9 +264,9 @@ int gfx_TextureCreatePlatform(GFX_HANDLE_PC** handle, const Image* image)
     record->height = uint16_t(copy.height);
 
     uint32_t width = 0, height = 0;
-    if (!gfx_TextureSizeFor(table.caps, copy.width, copy.height, &width, &height,
+    if (!texture_SizeFor(table.caps, copy.width, copy.height, &width, &height,
                             "gfx_TextureCreatePlatform: Couldn't get screen from drender") ||
-        !gfx_FitImage(&copy, width, height, &record->paddingX, &record->paddingY)) {
+        !texture_FitImage(&copy, width, height, &record->paddingX, &record->paddingY)) {
         LOG_TRACE();
         return fail();
     }
@@ -297,7 +297,7 @@ int gfx_TextureCreatePlatform(GFX_HANDLE_PC** handle, const Image* image)
         list = paletteList;
         listCount = sizeof paletteList / sizeof paletteList[0];
     }
-    const uint32_t chosen = gfx_FirstOffered(formats, formatCount, list, listCount);
+    const uint32_t chosen = texture_FirstOffered(formats, formatCount, list, listCount);
     if (!chosen) {
         LOG_ERROR("gfx_TextureLoadPlatform: Couldn't find a suitable texture pixelformat");
         return fail();
@@ -306,7 +306,7 @@ int gfx_TextureCreatePlatform(GFX_HANDLE_PC** handle, const Image* image)
         LOG_TRACE();
         return fail();
     }
-    drender_TextureSetMipMapLevels(gfx_MipMapLevels());
+    drender_TextureSetMipMapLevels(texture_MipMapLevels());
     if (!drender_CreateTexture(&record->texture, &copy, nullptr)) {
         LOG_TRACE();
         return fail();
@@ -372,7 +372,7 @@ void gfx_TextureFreePlatform(GFX_HANDLE_PC** handle)
     *handle = nullptr;
 }
 
-void gfx_TextureFreeAfterDraw(GFX_HANDLE_PC** handle)
+void texture_FreeAfterDraw(GFX_HANDLE_PC** handle)
 {
     if (!handle || slotOf(*handle) < 0)
         return;
@@ -380,7 +380,7 @@ void gfx_TextureFreeAfterDraw(GFX_HANDLE_PC** handle)
     *handle = nullptr;
 }
 
-void gfx_TexturesRetiredFree()
+void texture_RetiredFree()
 {
     for (GFX_HANDLE_PC* h : g_retired)
         gfx_TextureFreePlatform(&h);

@@ -31,25 +31,25 @@ struct GFX_TEXTURE_CAPS {
 };
 
 // Reads the device's rules (at the 2D back end's start) and empties the table.
-void gfx_TexturesStart();
+void texture_Start();
 // Frees every texture (its copy, device texture and record).
-void gfx_TexturesFreeAll();
-GFX_TEXTURE_CAPS gfx_ReadTextureCaps();
+void texture_FreeAll();
+GFX_TEXTURE_CAPS texture_ReadCaps();
 
 // The texture size for an image of the given size under the rules. 1, or 0
 // when the screen width is needed and the screen cannot be had (the message
 // is then reported).
-uint32_t gfx_TextureSizeFor(const GFX_TEXTURE_CAPS& caps, uint32_t imageWidth, uint32_t imageHeight, uint32_t* width,
+uint32_t texture_SizeFor(const GFX_TEXTURE_CAPS& caps, uint32_t imageWidth, uint32_t imageHeight, uint32_t* width,
                             uint32_t* height, const char* noScreenMessage);
 // Brings the image to the texture size: scaled when a side shrinks (padding
 // 0), else enlarged on its canvas with the padding recorded. 1 or 0.
-uint32_t gfx_FitImage(Image* image, uint32_t width, uint32_t height, uint16_t* paddingX, uint16_t* paddingY);
+uint32_t texture_FitImage(Image* image, uint32_t width, uint32_t height, uint16_t* paddingX, uint16_t* paddingY);
 // 1 when the device list holds a format of that image format number.
-uint32_t gfx_DeviceOffers(const DRENDER_PIXELFORMAT* formats, uint32_t count, uint32_t imageFormat);
+uint32_t texture_DeviceOffers(const DRENDER_PIXELFORMAT* formats, uint32_t count, uint32_t imageFormat);
 // The first image format of the list (count entries) that the device offers, or 0.
-uint32_t gfx_FirstOffered(const DRENDER_PIXELFORMAT* formats, uint32_t count, const uint32_t* list, uint32_t listCount);
+uint32_t texture_FirstOffered(const DRENDER_PIXELFORMAT* formats, uint32_t count, const uint32_t* list, uint32_t listCount);
 // The mip-map levels of 2D textures under the current texture filter.
-uint32_t gfx_MipMapLevels();
+uint32_t texture_MipMapLevels();
 
 int gfx_TextureCreatePlatform(GFX_HANDLE_PC** handle, const Image* image);
 int gfx_TextureLoadPlatform(GFX_HANDLE_PC** handle, const char* name);
@@ -59,9 +59,9 @@ void gfx_TextureFreePlatform(GFX_HANDLE_PC** handle);
 // Frees the handle once this frame's 2D queue has been drawn: a picture
 // replaced while a quad queued earlier in the frame still shows its old
 // texture (the queue holds the texture itself, not a reference).
-void gfx_TextureFreeAfterDraw(GFX_HANDLE_PC** handle);
+void texture_FreeAfterDraw(GFX_HANDLE_PC** handle);
 // Frees the handles that wait for the draw; gd_Draw2D calls it once the
 // queue is drawn.
-void gfx_TexturesRetiredFree();
+void texture_RetiredFree();
 // Live textures.
-uint32_t gfx_TextureCount();
+uint32_t texture_Count();

@@ -47,8 +47,8 @@ bool makeBackground(Image* picture, const char* function)
     static const uint32_t paletteList[] = {1, 2, 7, 9, 11, 12, 13, 10, 8, 3, 4};
     static const uint32_t otherList[] = {2, 7, 9, 11, 12, 13, 10, 8, 3, 4};
     const bool palette = picture->format == IMAGE_FORMAT_PAL8;
-    const uint32_t chosen = palette ? gfx_FirstOffered(formats, formatCount, paletteList, std::size(paletteList))
-                                    : gfx_FirstOffered(formats, formatCount, otherList, std::size(otherList));
+    const uint32_t chosen = palette ? texture_FirstOffered(formats, formatCount, paletteList, std::size(paletteList))
+                                    : texture_FirstOffered(formats, formatCount, otherList, std::size(otherList));
     if (!chosen) {
         LOG_ERROR(message(function, "Couldn't find a suitable texture pixelformat").c_str());
         return false;
@@ -57,7 +57,7 @@ bool makeBackground(Image* picture, const char* function)
         LOG_TRACE();
         return false;
     }
-    drender_TextureSetMipMapLevels(gfx_MipMapLevels());
+    drender_TextureSetMipMapLevels(texture_MipMapLevels());
     GFX_BACKGROUND& b = g_menuBackground.record;
     b.width = picture->width;
     b.height = picture->height;
@@ -134,8 +134,8 @@ int menu_DrawBackgroundPlatform()
         LOG_WARNING("menu_DrawBackgroundPlatform: No background loaded!");
         return 0;
     }
-    if (gfx_PrimitiveCount() >= 1000) {
-        gfx_PrimitivesFull("menu_DrawBackgroundPlatform: Maximum number of primitives already reached");
+    if (prim_Count() >= 1000) {
+        prim_Full("menu_DrawBackgroundPlatform: Maximum number of primitives already reached");
         return 0;
     }
     if (!sys_ScreenWidth || !sys_ScreenHeight) {

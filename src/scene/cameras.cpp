@@ -300,7 +300,7 @@ uint32_t ge_GetViewProjection(TMAT3* view, float* scaleX, float* scaleY, float* 
     view->xAxis = {m.xAxis.x, m.yAxis.x, m.zAxis.x};
     view->yAxis = {m.xAxis.y, m.yAxis.y, m.zAxis.y};
     view->zAxis = {m.xAxis.z, m.yAxis.z, m.zAxis.z};
-    view->position = {-vec_Dot(m.position, m.xAxis), -vec_Dot(m.position, m.yAxis), -vec_Dot(m.position, m.zAxis)};
+    view->position = {-gevec_Dot(m.position, m.xAxis), -gevec_Dot(m.position, m.yAxis), -gevec_Dot(m.position, m.zAxis)};
     const GE_VIEWPORT& v = g_cameras.viewport;
     *scaleX = v.scaleX * camera->zoom;
     *scaleY = v.scaleY * camera->zoom;

@@ -77,7 +77,7 @@ const GE_TRIANGLE* markedFacing(const GE_FRAME_STATE& f, const GE_OBJECT_DATA* l
 
 GE_VECTOR cameraNormal(const GE_FRAME_STATE& f, const GE_VECTOR& n) { return tmat3_Rotate(f.object, n); }
 
-float eyeDistance(const GE_FRAME_STATE& f) { return vec_Length(f.eye); }
+float eyeDistance(const GE_FRAME_STATE& f) { return gevec_Length(f.eye); }
 
 } // namespace
 
@@ -115,9 +115,9 @@ void ge_EnvironmentPass(const GE_OBJECT* object, const GE_OBJECT_DATA* level, bo
             continue;
         ge_TriangleLight(GE_LIGHT_SHARED, &t, {255, 255, 255}, level->normals, &f.fadeAlpha, f.fogWord, p);
         for (int k = 0; k < 3; ++k) {
-            const GE_VECTOR n = vec_Normalised(cameraNormal(f, level->normals[t.normal[k]]));
-            const GE_VECTOR e = vec_Normalised(tmat3_Apply(f.object, level->vertices[t.vertex[k]]));
-            const float d = 2.0f * vec_Dot(n, e);
+            const GE_VECTOR n = gevec_Normalised(cameraNormal(f, level->normals[t.normal[k]]));
+            const GE_VECTOR e = gevec_Normalised(tmat3_Apply(f.object, level->vertices[t.vertex[k]]));
+            const float d = 2.0f * gevec_Dot(n, e);
             const GE_VECTOR r = {e.x - d * n.x, e.y - d * n.y, e.z - d * n.z};
             p->v[k].u = (r.x + 1.0f) * 0.5f;
             p->v[k].v = (r.y + 1.0f) * 0.5f;
@@ -156,7 +156,7 @@ void ge_HighlightPass(const GE_OBJECT* object, const GE_OBJECT_DATA* level, floa
                 ge_TriangleLight(relight, &t, {150, 150, 150}, level->normals, &glossWord, f.fogWord, p);
                 for (int c = 0; c < 3; ++c) {
                     const GE_VECTOR& v = level->vertices[t.vertex[c]];
-                    const GE_VECTOR q = tmat3_Rotate(f.object, vec_Normalised({v.x, v.y + 0.5f, v.z + 0.5f}));
+                    const GE_VECTOR q = tmat3_Rotate(f.object, gevec_Normalised({v.x, v.y + 0.5f, v.z + 0.5f}));
                     p->v[c].u = q.x * 0.5f + (object->textureU + 0.5f);
                     p->v[c].v = (object->textureV + 0.5f) - q.y * 0.5f;
                 }
@@ -185,7 +185,7 @@ void ge_HighlightPass(const GE_OBJECT* object, const GE_OBJECT_DATA* level, floa
             if (GE_POLYGON* p = begin(s, t, 0, object->extraTexture[3], &edge, &mask)) {
                 for (int c = 0; c < 3; ++c) {
                     const GE_VECTOR n = cameraNormal(f, level->normals[t.normal[c]]);
-                    const float d = 2.0f * vec_Dot(n, L);
+                    const float d = 2.0f * gevec_Dot(n, L);
                     const GE_VECTOR r = {d * n.x - L.x, d * n.y - L.y, d * n.z - L.z};
                     p->v[c].u = (r.x + 1.0f) * 0.5f;
                     p->v[c].v = 0.5f - r.y * 0.5f;

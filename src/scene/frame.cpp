@@ -246,7 +246,7 @@ void drawMovable(GE_FRAME_STATE& f, GE_OBJECT* o, const TMAT3& world, const GE_O
     if (ge_ObjectCull(o, &world) & GE_CLIP_OUTSIDE)
         return;
     const GE_VECTOR& L = f.lightDirection;
-    f.objectLightDirection = {vec_Dot(world.xAxis, L), vec_Dot(world.yAxis, L), vec_Dot(world.zAxis, L)};
+    f.objectLightDirection = {gevec_Dot(world.xAxis, L), gevec_Dot(world.yAxis, L), gevec_Dot(world.zAxis, L)};
     f.objectLightCount = 0;
     for (uint32_t i = 0; i < f.countB && f.objectLightCount < GE_FRAME_MAX_LIGHTS; ++i)
         if (ge_LightReachesObject(f.listB[i], o, &world))
@@ -254,8 +254,8 @@ void drawMovable(GE_FRAME_STATE& f, GE_OBJECT* o, const TMAT3& world, const GE_O
     f.object = tmat3_Compose(f.view, world);
     const GE_VECTOR& cam = f.camera->transform.position;
     const GE_VECTOR d = {cam.x - world.position.x, cam.y - world.position.y, cam.z - world.position.z};
-    f.eye = {vec_Dot(d, world.xAxis), vec_Dot(d, world.yAxis), vec_Dot(d, world.zAxis)};
-    const float distance = std::sqrt(vec_Dot(d, d));
+    f.eye = {gevec_Dot(d, world.xAxis), gevec_Dot(d, world.yAxis), gevec_Dot(d, world.zAxis)};
+    const float distance = std::sqrt(gevec_Dot(d, d));
 
     const GE_OBJECT_DATA* level = o->lod;
     if (!level)
@@ -573,7 +573,7 @@ GE_FRAME* ge_FramePrepare()
     const GE_WORLD& w = *f.world;
     f.ambient = w.ambient;
     f.lightColour = w.lightColour;
-    const float length = vec_Length(w.lightDirection);
+    const float length = gevec_Length(w.lightDirection);
     f.lightDirection = length > 0.0001f ? GE_VECTOR{w.lightDirection.x / length, w.lightDirection.y / length,
                                                     w.lightDirection.z / length}
                                         : GE_VECTOR{0, 0, 0};
@@ -625,8 +625,8 @@ uint32_t ge_PolygonViewClip(const float* points, int32_t count)
         const GE_VECTOR e2 = {c[2].x - c[0].x, c[2].y - c[0].y, c[2].z - c[0].z};
         // The face must point up in the world: the camera-space normal
         // turned back by the camera's rotation.
-        const GE_VECTOR n = tmat3_Rotate(f.camera->transform, vec_Cross(e1, e2));
-        const float length = vec_Length(n);
+        const GE_VECTOR n = tmat3_Rotate(f.camera->transform, gevec_Cross(e1, e2));
+        const float length = gevec_Length(n);
         if (!(length > 0.0001f) || n.y / length < 0.9f)
             continue;
         if (!ge_FrameRoom(f, 3))

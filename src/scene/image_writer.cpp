@@ -185,8 +185,8 @@ std::vector<uint8_t> ge_WriteWorldImage(const WorldImage& image)
 
 GE_PLANE ge_PlaneThrough(const GE_VECTOR& a, const GE_VECTOR& b, const GE_VECTOR& c)
 {
-    const GE_VECTOR n = vec_Normalised(vec_Cross({b.x - a.x, b.y - a.y, b.z - a.z}, {c.x - a.x, c.y - a.y, c.z - a.z}));
-    return {n.x, n.y, n.z, -vec_Dot(n, a)};
+    const GE_VECTOR n = gevec_Normalised(gevec_Cross({b.x - a.x, b.y - a.y, b.z - a.z}, {c.x - a.x, c.y - a.y, c.z - a.z}));
+    return {n.x, n.y, n.z, -gevec_Dot(n, a)};
 }
 
 void ge_ImageAddTriangle(ObjectImage& o, uint32_t a, uint32_t b, uint32_t c, const GE_VECTOR& outward,
@@ -217,7 +217,7 @@ void ge_ImageAddBox(ObjectImage& o, GE_VECTOR low, GE_VECTOR high, const uint8_t
         const GE_VECTOR v = {i & 1 ? high.x : low.x, i & 2 ? high.y : low.y, i & 4 ? high.z : low.z};
         o.vertices.push_back(v);
         o.normals.push_back(
-            vec_Normalised({v.x - (low.x + high.x) / 2, v.y - (low.y + high.y) / 2, v.z - (low.z + high.z) / 2}));
+            gevec_Normalised({v.x - (low.x + high.x) / 2, v.y - (low.y + high.y) / 2, v.z - (low.z + high.z) / 2}));
     }
     const uint32_t faces[6][4] = {{0, 1, 3, 2}, {4, 5, 7, 6}, {0, 1, 5, 4}, {2, 3, 7, 6}, {0, 2, 6, 4}, {1, 3, 7, 5}};
     const GE_VECTOR out[6] = {{0, 0, -1}, {0, 0, 1}, {0, -1, 0}, {0, 1, 0}, {-1, 0, 0}, {1, 0, 0}};

@@ -33,8 +33,8 @@ inline float lightingClampUnit(float c)
 // attenuated by the remaining fraction of the range, squared.
 void fillObjectValues(GE_LIGHT* light, GE_VECTOR d, const TMAT3& m)
 {
-    const GE_VECTOR p = {vec_Dot(d, m.xAxis), vec_Dot(d, m.yAxis), vec_Dot(d, m.zAxis)};
-    const float length = std::sqrt(vec_Dot(p, p));
+    const GE_VECTOR p = {gevec_Dot(d, m.xAxis), gevec_Dot(d, m.yAxis), gevec_Dot(d, m.zAxis)};
+    const float length = std::sqrt(gevec_Dot(p, p));
     light->objectPos = p;
     light->objectDistance = length;
     light->objectDir = length >= 0.0001f ? GE_VECTOR{p.x / length, p.y / length, p.z / length} : GE_VECTOR{0, 0, 0};
@@ -56,7 +56,7 @@ uint32_t ge_LightReachesObject(GE_LIGHT* light, const GE_OBJECT* object, const T
     const GE_VECTOR& lp = light->transform.position;
     const GE_VECTOR d = {lp.x - world->position.x, lp.y - world->position.y, lp.z - world->position.z};
     const float reach = light->range + object->sphereRadius;
-    if (!(reach * reach > vec_Dot(d, d)))
+    if (!(reach * reach > gevec_Dot(d, d)))
         return 0;
     fillObjectValues(light, d, *world);
     return 1;
@@ -70,7 +70,7 @@ uint32_t ge_LightReachesStatic(GE_LIGHT* light, const GE_OBJECT* object, const T
     const GE_VECTOR& c = object->sphereCentre;
     const GE_VECTOR d = {lp.x - c.x, lp.y - c.y, lp.z - c.z};
     const float reach = object->sphereRadius + light->range + kStaticLightMargin;
-    if (!(reach * reach > vec_Dot(d, d)))
+    if (!(reach * reach > gevec_Dot(d, d)))
         return 0;
     if (matrix)
         fillObjectValues(light, {lp.x - matrix->position.x, lp.y - matrix->position.y, lp.z - matrix->position.z},
@@ -161,7 +161,7 @@ uint32_t ge_SpritesDraw(const GE_OBJECT* object, const GE_OBJECT_DATA* level, co
                 continue;
             const GE_VECTOR& lp = light->transform.position;
             const GE_VECTOR d = {lp.x - sp->position.x, lp.y - sp->position.y, lp.z - sp->position.z};
-            const float distance = std::sqrt(vec_Dot(d, d));
+            const float distance = std::sqrt(gevec_Dot(d, d));
             if (distance < light->range) {
                 const float a = (light->range - distance) / light->range;
                 sum[0] += a * a * light->colour.r;

@@ -150,7 +150,7 @@ uint32_t ge_LightSetValue(uint32_t handle, uint32_t value)
 uint32_t ge_LightSetDirection(uint32_t handle, float x, float y, float z)
 {
     return lightsChange(handle, [=](GE_LIGHT& l) {
-        l.direction = vec_Normalised({x, y, z});
+        l.direction = gevec_Normalised({x, y, z});
         l.flags |= GE_LIGHT_CHANGED;
     });
 }

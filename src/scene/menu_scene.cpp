@@ -27,15 +27,15 @@ void step()
 
 } // namespace
 
-void menu_SceneSetAnimation(SCENE* scene, float frameSeconds)
+void menuscene_SetAnimation(SCENE* scene, float frameSeconds)
 {
     g_menuScene.scene = scene;
     g_menuScene.frameSeconds = frameSeconds;
 }
 
-void menu_SceneExit() { g_menuScene = MenuSceneState{}; }
+void menuscene_Exit() { g_menuScene = MenuSceneState{}; }
 
-int menu_SceneDrawPass()
+int menuscene_DrawPass()
 {
     ge_ViewportSet(0, 0, int32_t(sys_ScreenWidth), int32_t(sys_ScreenHeight), 1.0f, 0, 0);
     gd_SetMenuSceneFlag();
@@ -49,6 +49,6 @@ int menu_SceneDrawPlatform()
     if (!gd_BeginDraw())
         return 0;
     gd_ClearBack(0, 0, 0, 1);
-    const int drawn = menu_SceneDrawPass();
+    const int drawn = menuscene_DrawPass();
     return gd_EndDraw() == 1 && drawn == 1 ? 1 : 0;
 }

@@ -9,7 +9,7 @@
 
 // The scene whose animation each frame steps (null: none) and the scene
 // time a frame moves it on, s.
-void menu_SceneSetAnimation(SCENE* scene, float frameSeconds);
+void menuscene_SetAnimation(SCENE* scene, float frameSeconds);
 // One frame: steps the animation, sets the engine viewport to the system
 // screen (aspect 1.0, no mirroring), begins a frame on a cleared background,
 // sets the menu-scene flag, draws the menus' 3D pass and ends the frame.
@@ -18,6 +18,6 @@ int menu_SceneDrawPlatform();
 // The scene's pass inside a frame already begun (the main menu's turntable,
 // drawn between its kept backdrop and its widgets): the viewport, the
 // menu-scene flag and the menus' 3D pass. 1 when the pass drew.
-int menu_SceneDrawPass();
+int menuscene_DrawPass();
 // Forgets the scene (module start and end).
-void menu_SceneExit();
+void menuscene_Exit();

@@ -151,7 +151,7 @@ float wrapOnce(float value)
 // u of a wrapped body decal corner: around the car's long axis.
 float wrapU(const GE_VECTOR& v)
 {
-    const GE_VECTOR p = vec_Normalised({2.1f * v.x, 0.5f * v.y, v.z + 0.5f});
+    const GE_VECTOR p = gevec_Normalised({2.1f * v.x, 0.5f * v.y, v.z + 0.5f});
     const float t = std::acos(p.z) / (2.0f * kObjectsPi);
     return p.x < 0 ? t : 1.0f - t;
 }
@@ -432,11 +432,11 @@ uint32_t ge_ObjectComputePlanes(uint32_t handle)
             const GE_VECTOR a = level->vertices[t.vertex[0]];
             const GE_VECTOR b = level->vertices[t.vertex[1]];
             const GE_VECTOR c = level->vertices[t.vertex[2]];
-            GE_VECTOR n = vec_Cross({b.x - a.x, b.y - a.y, b.z - a.z}, {c.x - a.x, c.y - a.y, c.z - a.z});
-            const float length = vec_Length(n);
+            GE_VECTOR n = gevec_Cross({b.x - a.x, b.y - a.y, b.z - a.z}, {c.x - a.x, c.y - a.y, c.z - a.z});
+            const float length = gevec_Length(n);
             if (length != 0)
                 n = {n.x / length, n.y / length, n.z / length};
-            level->planes[t.plane] = {n.x, n.y, n.z, -vec_Dot(n, a)};
+            level->planes[t.plane] = {n.x, n.y, n.z, -gevec_Dot(n, a)};
         }
     }
     return 1;

@@ -185,7 +185,7 @@ struct WorldBuilder {
             corner[k] = lighting.corner[k];
         image.ambient = lighting.ambient;
         image.lightColour = lighting.light;
-        image.lightDirection = vec_Normalised({0.3f, -0.8f, 0.5f});
+        image.lightDirection = gevec_Normalised({0.3f, -0.8f, 0.5f});
         image.cellsAcross = image.cellsDown = kCells;
         image.cellWidth = image.cellDepth = kCell;
         image.firstCorner = {-128, -1, -128};
@@ -286,7 +286,7 @@ WorldImage trackWorld(uint32_t light)
     const std::vector<RoadPoint> line = roadLine();
     float lineLength = 0;
     for (size_t i = 0; i + 1 < line.size(); ++i)
-        lineLength += vec_Length({line[i + 1].centre.x - line[i].centre.x, 0, line[i + 1].centre.z - line[i].centre.z});
+        lineLength += gevec_Length({line[i + 1].centre.x - line[i].centre.x, 0, line[i + 1].centre.z - line[i].centre.z});
     auto side = [](const RoadPoint& r, float s) {
         return GE_VECTOR{r.centre.x + s * r.outward.x, 0, r.centre.z + s * r.outward.z};
     };
@@ -294,7 +294,7 @@ WorldImage trackWorld(uint32_t light)
     for (size_t i = 0; i + 1 < line.size(); ++i) {
         const RoadPoint& p = line[i];
         const RoadPoint& q = line[i + 1];
-        const float step = vec_Length({q.centre.x - p.centre.x, 0, q.centre.z - p.centre.z});
+        const float step = gevec_Length({q.centre.x - p.centre.x, 0, q.centre.z - p.centre.z});
         const float v0 = along / 12.0f, v1 = (along + step) / 12.0f;
         b.quad({side(p, -kHalfWidth), side(p, kHalfWidth), side(q, kHalfWidth), side(q, -kHalfWidth)},
                {{0, v0}, {1, v0}, {1, v1}, {0, v1}}, kRoad);
@@ -361,7 +361,7 @@ ObjectImage carBody(uint32_t rings, uint32_t around)
         for (uint32_t i = 0; i < around; ++i) {
             const float a = 2.0f * kPackageIndexSamplePi * float(i) / float(around);
             o.vertices.push_back({w * std::cos(a), middle + half * std::sin(a), z});
-            o.normals.push_back(vec_Normalised({std::cos(a) / w, std::sin(a) / half, 0}));
+            o.normals.push_back(gevec_Normalised({std::cos(a) / w, std::sin(a) / half, 0}));
             uv.push_back({float(i) / float(around), float(r) / float(rings - 1)});
         }
     }
@@ -516,7 +516,7 @@ ObjectImage wheel(uint32_t around)
         for (uint32_t i = 0; i < around; ++i) {
             const float a = 2.0f * kPackageIndexSamplePi * float(i) / float(around);
             o.vertices.push_back({x, radius * std::cos(a), radius * std::sin(a)});
-            o.normals.push_back(vec_Normalised({x, std::cos(a), std::sin(a)}));
+            o.normals.push_back(gevec_Normalised({x, std::cos(a), std::sin(a)}));
         }
     }
     const uint8_t black[4] = {30, 30, 32, 255};

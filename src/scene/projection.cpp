@@ -25,8 +25,8 @@ int32_t bits(float f)
 // it is too short to turn into one).
 GE_PLANE plane(GE_VECTOR normal, GE_VECTOR corner)
 {
-    const GE_VECTOR n = vec_Normalised(normal);
-    return {n.x, n.y, n.z, -vec_Dot(n, corner)};
+    const GE_VECTOR n = gevec_Normalised(normal);
+    return {n.x, n.y, n.z, -gevec_Dot(n, corner)};
 }
 
 // Screen outcodes of a projected vertex, compared as the integers of the
@@ -102,7 +102,7 @@ uint32_t updateWorldVolume(GE_CAMERA* c)
         const GE_PLANE& p = c->viewPlanes[i];
         const GE_VECTOR n = tmat3_Rotate(m, {p.a, p.b, p.c});
         const GE_VECTOR& corner = c->worldCorners[i % 2 ? 6 : 0];
-        c->worldPlanes[i] = {n.x, n.y, n.z, -vec_Dot(n, corner)};
+        c->worldPlanes[i] = {n.x, n.y, n.z, -gevec_Dot(n, corner)};
     }
     return 1;
 }
@@ -180,7 +180,7 @@ uint32_t ge_CameraUpdateView(GE_CAMERA* c)
     f.view.xAxis = {m.xAxis.x, m.yAxis.x, m.zAxis.x};
     f.view.yAxis = {m.xAxis.y, m.yAxis.y, m.zAxis.y};
     f.view.zAxis = {m.xAxis.z, m.yAxis.z, m.zAxis.z};
-    f.view.position = {-vec_Dot(m.position, m.xAxis), -vec_Dot(m.position, m.yAxis), -vec_Dot(m.position, m.zAxis)};
+    f.view.position = {-gevec_Dot(m.position, m.xAxis), -gevec_Dot(m.position, m.yAxis), -gevec_Dot(m.position, m.zAxis)};
     // A camera made and never changed has no volume yet either.
     if ((c->flags & GE_CAMERA_PROJECTION_CHANGED) || c->viewCorners[0].z != c->nearClip ||
         c->viewCorners[6].z != c->farClip)

@@ -82,28 +82,28 @@ void tmat3_RotateLocalZ(TMAT3* m, float angle) { turnRows(m->xAxis, m->yAxis, st
 
 void tmat3_LookAt(TMAT3* m, GE_VECTOR* direction, GE_VECTOR* up, const GE_VECTOR* position)
 {
-    *direction = vec_Normalised(*direction);
-    *up = vec_Normalised(*up);
-    m->xAxis = vec_Normalised(vec_Cross(*up, *direction));
-    m->yAxis = vec_Cross(*direction, m->xAxis);
+    *direction = gevec_Normalised(*direction);
+    *up = gevec_Normalised(*up);
+    m->xAxis = gevec_Normalised(gevec_Cross(*up, *direction));
+    m->yAxis = gevec_Cross(*direction, m->xAxis);
     *up = m->yAxis;
     m->zAxis = *direction;
     m->position = *position;
 }
 
-GE_VECTOR vec_Normalised(GE_VECTOR v)
+GE_VECTOR gevec_Normalised(GE_VECTOR v)
 {
-    const float length = vec_Length(v);
+    const float length = gevec_Length(v);
     if (length < kShortest)
         return {0, 0, 0};
     return {v.x / length, v.y / length, v.z / length};
 }
 
-GE_VECTOR vec_Cross(GE_VECTOR a, GE_VECTOR b)
+GE_VECTOR gevec_Cross(GE_VECTOR a, GE_VECTOR b)
 {
     return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
 }
 
-float vec_Dot(GE_VECTOR a, GE_VECTOR b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
+float gevec_Dot(GE_VECTOR a, GE_VECTOR b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
 
-float vec_Length(GE_VECTOR v) { return std::sqrt(vec_Dot(v, v)); }
+float gevec_Length(GE_VECTOR v) { return std::sqrt(gevec_Dot(v, v)); }

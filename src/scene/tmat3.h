@@ -27,7 +27,7 @@ void tmat3_RotateLocalZ(TMAT3* m, float angle);
 void tmat3_LookAt(TMAT3* m, GE_VECTOR* direction, GE_VECTOR* up, const GE_VECTOR* position);
 
 // The vector divided by its length; shorter than 0.0001 gives (0, 0, 0).
-GE_VECTOR vec_Normalised(GE_VECTOR v);
-GE_VECTOR vec_Cross(GE_VECTOR a, GE_VECTOR b);
-float vec_Dot(GE_VECTOR a, GE_VECTOR b);
-float vec_Length(GE_VECTOR v);
+GE_VECTOR gevec_Normalised(GE_VECTOR v);
+GE_VECTOR gevec_Cross(GE_VECTOR a, GE_VECTOR b);
+float gevec_Dot(GE_VECTOR a, GE_VECTOR b);
+float gevec_Length(GE_VECTOR v);

@@ -22,7 +22,7 @@ uint32_t setDirection(GE_WORLD* world, GE_VECTOR direction)
 {
     if (!world)
         return 0;
-    world->lightDirection = vec_Normalised(direction);
+    world->lightDirection = gevec_Normalised(direction);
     return 1;
 }
 
@@ -109,7 +109,7 @@ uint32_t ge_WorldCreate(uint32_t* handle)
     auto* world = static_cast<GE_WORLD*>(block);
     world->ambient = {0.5f, 0.5f, 0.5f};
     world->lightColour = {1.0f, 1.0f, 1.0f};
-    world->lightDirection = vec_Normalised(kFirstLightDirection);
+    world->lightDirection = gevec_Normalised(kFirstLightDirection);
     return 1;
 }
 

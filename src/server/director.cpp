@@ -493,7 +493,7 @@ void raceStep(Director* d)
 uint32_t director_Start(Director* director, AprotServer* server, const DirectorSettings& settings)
 {
     if (!director || !server || settings.maxPlayers < 2 || settings.maxPlayers > DIRECTOR_MAX_PLAYERS ||
-        !multi_RateAllowed(settings.maxRate))
+        !msg_RateAllowed(settings.maxRate))
         return 0;
     *director = Director{};
     director->server = server;

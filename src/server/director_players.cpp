@@ -85,7 +85,7 @@ bool serversName(const char* name)
 bool uniqueName(Director* d, DirectorPlayer& p, const uint8_t* name)
 {
     char base[DIRECTOR_NAME_SIZE];
-    multi_CopyName(base, sizeof base, name, DIRECTOR_NAME_SIZE);
+    msg_CopyName(base, sizeof base, name, DIRECTOR_NAME_SIZE);
     cleanText(base);
     if (nameSkeleton(base).empty() || serversName(base))
         return false;
@@ -120,7 +120,7 @@ void join(Director* d, DirectorPlayer& p, const uint8_t* message, uint32_t lengt
     for (uint32_t i = 0; i < DIRECTOR_NAME_SIZE; ++i)
         terminated = terminated || name[i] == 0;
     if (!terminated || name[0] == 0 || track >= d->settings.trackCount || car >= d->settings.carCount ||
-        !multi_RateAllowed(rate)) {
+        !msg_RateAllowed(rate)) {
         ignored(d, p, "a join out of range", MSG_JOIN);
         return;
     }
@@ -143,7 +143,7 @@ void join(Director* d, DirectorPlayer& p, const uint8_t* message, uint32_t lengt
         std::snprintf(text, sizeof text, "Game server: %s joined", p.name);
         LOG_INFO(text);
     }
-    p.rate = rate <= d->settings.maxRate ? rate : multi_RateAtMost(d->settings.maxRate);
+    p.rate = rate <= d->settings.maxRate ? rate : msg_RateAtMost(d->settings.maxRate);
     if (p.inRace)
         return; // a rate change during the race
     p.track = track;
@@ -184,7 +184,7 @@ void chat(Director* d, DirectorPlayer& p, const uint8_t* message, uint32_t lengt
         return;
     }
     char text[MULTI_CHAT_MAX + 1];
-    multi_CopyName(text, sizeof text, message + 1, length - 1);
+    msg_CopyName(text, sizeof text, message + 1, length - 1);
     cleanText(text);
     if (!text[0])
         return;

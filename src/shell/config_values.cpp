@@ -278,7 +278,7 @@ uint32_t config_PercentToStored(float scale)
 
 float config_StoredToPercent(uint32_t stored) { return float(int32_t(stored)) * 0.01f; }
 
-uint32_t main_FindTrack(const TrackEntry* tracks, uint32_t count, const char* location, const char* variant)
+uint32_t config_FindTrack(const TrackEntry* tracks, uint32_t count, const char* location, const char* variant)
 {
     if (!tracks || !location || !variant)
         return 0;
@@ -310,7 +310,7 @@ uint32_t main_ConfigReadGame()
     ConfigSettings& s = main_Settings;
     s.trackIndex = 0;
     readGroup(s, Group::Game);
-    s.trackIndex = main_FindTrack(s.tracks, s.trackCount, s.gameLocation, s.gameTrack);
+    s.trackIndex = config_FindTrack(s.tracks, s.trackCount, s.gameLocation, s.gameTrack);
     // The best-time records file named by FileHighscores belongs to the race
     // logic above this layer: whoever runs start-up and shut-down hands
     // fileHighscores to records_LoadFile and records_SaveFile.
@@ -341,7 +341,7 @@ uint32_t main_ConfigWrite()
     return ok;
 }
 
-int32_t main_ConfigReadTimer()
+int32_t config_ReadTimer()
 {
     main_Settings.timer = config_GetChoice("Timer", CHOICES_TIMER, 1);
     config_SetChoice("Timer", CHOICES_TIMER, main_Settings.timer);

@@ -139,8 +139,8 @@ uint32_t main_ConfigReadGame();
 // Writes back each group read in this run and clears its mark.
 uint32_t main_ConfigWrite();
 // Reads the clock choice and writes it back at once.
-int32_t main_ConfigReadTimer();
+int32_t config_ReadTimer();
 
 // The track whose location and variant names, joined by a blank, equal the
 // two texts ignoring case; 0 when none does.
-uint32_t main_FindTrack(const TrackEntry* tracks, uint32_t count, const char* location, const char* variant);
+uint32_t config_FindTrack(const TrackEntry* tracks, uint32_t count, const char* location, const char* variant);

@@ -68,7 +68,7 @@ bool knownKey(const std::string& key)
 // Loads "menu.txt" of a language's package as text; false when it cannot be had.
 bool loadMenuFile(int32_t language, std::string* text, bool reportPackage)
 {
-    if (language < 0 || uint32_t(language) >= main_LanguageCount())
+    if (language < 0 || uint32_t(language) >= language_Count())
         return false;
     std::unique_ptr<UGP007_PakFileHandler> package(new (std::nothrow) UGP007_PakFileHandler());
     if (!package) {
@@ -76,7 +76,7 @@ bool loadMenuFile(int32_t language, std::string* text, bool reportPackage)
             LOG_ERROR("Couldn't create new pakfile");
         return false;
     }
-    if (package->Init(main_LanguageTable()[language].packagePath, 0, 1, DIALOG_TEXTS_PACKAGE_CAPACITY) != FILE_OK)
+    if (package->Init(language_Table()[language].packagePath, 0, 1, DIALOG_TEXTS_PACKAGE_CAPACITY) != FILE_OK)
         return false;
     uint32_t size = 0;
     void* data = package->LoadFile(DLG_MENU_FILE, &size);
@@ -137,10 +137,10 @@ uint32_t dlg_LoadTexts(int32_t language, DialogTexts* texts)
         LOG_TRACE();
         return 0;
     }
-    return dlg_ParseTexts(menu.data(), menu.size(), texts);
+    return dlgtext_ParseTexts(menu.data(), menu.size(), texts);
 }
 
-uint32_t dlg_ParseTexts(const void* data, size_t size, DialogTexts* texts)
+uint32_t dlgtext_ParseTexts(const void* data, size_t size, DialogTexts* texts)
 {
     if (!texts || (!data && size)) {
         LOG_NULL_ARG();
@@ -153,7 +153,7 @@ uint32_t dlg_ParseTexts(const void* data, size_t size, DialogTexts* texts)
     return 1;
 }
 
-uint32_t dlg_FindMessage(const void* data, size_t size, int32_t number, std::string* text, std::string* caption)
+uint32_t dlgtext_FindMessage(const void* data, size_t size, int32_t number, std::string* text, std::string* caption)
 {
     if (!text || !caption || (!data && size)) {
         LOG_NULL_ARG();
@@ -174,7 +174,7 @@ uint32_t dlg_MessageBox(const char* defaultText, const char* defaultCaption, uin
 {
     std::string menu, found, foundCaption;
     bool have = loadMenuFile(main_Settings.language, &menu, false) &&
-                dlg_FindMessage(menu.data(), menu.size(), number, &found, &foundCaption);
+                dlgtext_FindMessage(menu.data(), menu.size(), number, &found, &foundCaption);
     const char* text = have ? found.c_str() : (defaultText ? defaultText : "");
     const char* caption = have && !foundCaption.empty() ? foundCaption.c_str() : (defaultCaption ? defaultCaption : "");
     platform::MessageBoxIcon kind = icon == 2   ? platform::MessageBoxIcon::Stop
@@ -184,13 +184,13 @@ uint32_t dlg_MessageBox(const char* defaultText, const char* defaultCaption, uin
     return 1;
 }
 
-std::string dlg_ConfiguredAddress(const char* name)
+std::string dlgtext_ConfiguredAddress(const char* name)
 {
     const char* value = config_IsOpen() ? config_GetString(name, nullptr) : nullptr;
     return value ? std::string(value) : std::string();
 }
 
-void dlg_OpenTarget(const std::string& target)
+void dlgtext_OpenTarget(const std::string& target)
 {
     if (target.empty())
         return;

@@ -16,10 +16,10 @@ extern const char DLG_SETTING_WEB_MAKER[];   // "WebMaker"
 extern const char DLG_SETTING_WEB_FAQ[];     // "WebFaq"
 extern const char DLG_SETTING_WEB_SCORES[];  // "WebScores"
 // The value of such a setting; empty when it is missing (nothing is written).
-std::string dlg_ConfiguredAddress(const char* name);
+std::string dlgtext_ConfiguredAddress(const char* name);
 // Opens a document or address with the desktop, relative to the game folder;
 // nothing for an empty target.
-void dlg_OpenTarget(const std::string& target);
+void dlgtext_OpenTarget(const std::string& target);
 
 // The texts of the dialogs' controls by their key ("IDC_OK" ...).
 struct DialogTexts {
@@ -34,11 +34,11 @@ struct DialogTexts {
 // Reads "menu.txt" of the language into texts. 1, or 0 with the reason reported.
 uint32_t dlg_LoadTexts(int32_t language, DialogTexts* texts);
 // The texts of a "menu.txt" image. 1.
-uint32_t dlg_ParseTexts(const void* data, size_t size, DialogTexts* texts);
+uint32_t dlgtext_ParseTexts(const void* data, size_t size, DialogTexts* texts);
 // The message-box text and caption of a "menu.txt" image for the number:
 // every "|" of the text a line break, the caption empty when the line has
 // none. 1 when the key was found.
-uint32_t dlg_FindMessage(const void* data, size_t size, int32_t number, std::string* text, std::string* caption);
+uint32_t dlgtext_FindMessage(const void* data, size_t size, int32_t number, std::string* text, std::string* caption);
 // Shows a message box with the current language's text for the number, or
 // the defaults. 1.
 uint32_t dlg_MessageBox(const char* defaultText, const char* defaultCaption, uint32_t icon, int32_t number);

@@ -8,11 +8,11 @@ FrameHooks g_hooks;
 
 } // namespace
 
-void frame_SetHooks(const FrameHooks* hooks) { g_hooks = hooks ? *hooks : FrameHooks{}; }
+void framehooks_Set(const FrameHooks* hooks) { g_hooks = hooks ? *hooks : FrameHooks{}; }
 
-const FrameHooks& frame_Hooks() { return g_hooks; }
+const FrameHooks& framehooks_Get() { return g_hooks; }
 
-uint32_t frame_Poll(uint32_t readMode)
+uint32_t framehooks_Poll(uint32_t readMode)
 {
     return g_hooks.frame ? g_hooks.frame(FRAME_WORK_POLL, readMode) : input_Update(readMode);
 }

@@ -34,8 +34,8 @@ struct FrameHooks {
 };
 
 // Null removes the hooks.
-void frame_SetHooks(const FrameHooks* hooks);
-const FrameHooks& frame_Hooks();
+void framehooks_Set(const FrameHooks* hooks);
+const FrameHooks& framehooks_Get();
 
 // The frame's poll: what input_Update returns.
-uint32_t frame_Poll(uint32_t readMode);
+uint32_t framehooks_Poll(uint32_t readMode);

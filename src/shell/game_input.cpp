@@ -90,7 +90,7 @@ PlayerControl* ginput_Spare() { return &g_gameInput.spare; }
 
 uint32_t ginput_Poll(uint32_t readMode)
 {
-    if (frame_Poll(readMode) == INPUT_UPDATE_WINDOW_GONE) {
+    if (framehooks_Poll(readMode) == INPUT_UPDATE_WINDOW_GONE) {
         *g_gameInput.state |= GINPUT_STATE_QUIT;
         LOG_TRACE();
         return 0;

@@ -115,7 +115,7 @@ bool scanPackage(const std::string& path)
     if (package->Exists(LANGUAGE_INFO_FILE) == FILE_OK) {
         void* data = package->LoadFile(LANGUAGE_INFO_FILE, &size);
         if (data) {
-            main_LanguageReadInfo(data, size, &g_languages.building);
+            language_ReadInfo(data, size, &g_languages.building);
             package->FreeBuffer(data);
         }
     }
@@ -142,11 +142,11 @@ bool scanFolder(const std::string& folder)
 
 } // namespace
 
-const LanguageRecord* main_LanguageTable() { return g_languages.table; }
-uint32_t main_LanguageCount() { return g_languages.count; }
-const char* main_LanguageNames() { return g_languages.names; }
+const LanguageRecord* language_Table() { return g_languages.table; }
+uint32_t language_Count() { return g_languages.count; }
+const char* language_Names() { return g_languages.names; }
 
-uint32_t main_LanguageFree()
+uint32_t language_Free()
 {
     mem_Free(g_languages.table);
     mem_Free(g_languages.names);
@@ -208,7 +208,7 @@ uint32_t main_LanguageTxtLine(int32_t argCount, char** args)
     return 1;
 }
 
-uint32_t main_LanguageReadInfo(const void* data, size_t size, LanguageRecord* record)
+uint32_t language_ReadInfo(const void* data, size_t size, LanguageRecord* record)
 {
     if (!record || (!data && size)) {
         LOG_NULL_ARG();
@@ -225,7 +225,7 @@ uint32_t main_LanguageReadInfo(const void* data, size_t size, LanguageRecord* re
 
 uint32_t main_LanguageScan()
 {
-    main_LanguageFree();
+    language_Free();
     if (!scanFolder(LANGUAGE_FOLDER))
         return 0;
     if (main_DataRoot[0] && !scanFolder(std::string(main_DataRoot) + LANGUAGE_FOLDER))

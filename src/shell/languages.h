@@ -33,19 +33,19 @@ struct LanguageRecord {
 
 // The table, in scan order, and the names as a choice list (also handed to
 // the settings as the language list). Null and 0 before a scan.
-const LanguageRecord* main_LanguageTable();
-uint32_t main_LanguageCount();
-const char* main_LanguageNames();
+const LanguageRecord* language_Table();
+uint32_t language_Count();
+const char* language_Names();
 
 // Forgets every language found (and the list in the settings). 1.
-uint32_t main_LanguageFree();
+uint32_t language_Free();
 // Scans both folders and appends every usable package. 1, or 0 when out of memory.
 uint32_t main_LanguageScan();
 // One line of "Language.TXT" for the record being built. 1.
 uint32_t main_LanguageTxtLine(int32_t argCount, char** args);
 // Reads a whole "Language.TXT" into the record (fields it does not name stay
 // as they are). 1, or 0 for null arguments.
-uint32_t main_LanguageReadInfo(const void* data, size_t size, LanguageRecord* record);
+uint32_t language_ReadInfo(const void* data, size_t size, LanguageRecord* record);
 
 // Opens the language's package as the language package and writes the
 // choice back. 1 or 0.

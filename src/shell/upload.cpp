@@ -194,7 +194,7 @@ DialogTexts currentTexts()
 {
     DialogTexts texts;
     const int32_t language = main_Settings.language;
-    if (language >= 0 && uint32_t(language) < main_LanguageCount())
+    if (language >= 0 && uint32_t(language) < language_Count())
         dlg_LoadTexts(language, &texts);
     return texts;
 }
@@ -281,7 +281,7 @@ int32_t upload_Dialog()
 {
     enum : uint32_t { HU_CANCEL = 0, HU_UPLOAD = 1, HU_VISIT_WEB = 2 };
     const DialogTexts texts = currentTexts();
-    const std::string web = dlg_ConfiguredAddress(DLG_SETTING_WEB_PRODUCT);
+    const std::string web = dlgtext_ConfiguredAddress(DLG_SETTING_WEB_PRODUCT);
     char account[UPLOAD_ACCOUNT_SIZE];
     loadAccount(account);
     for (;;) {
@@ -304,7 +304,7 @@ int32_t upload_Dialog()
         if (!dlgbox_Run(&spec, &answer) || answer == HU_CANCEL)
             return UPLOAD_CANCELLED;
         if (answer == HU_VISIT_WEB) {
-            dlg_OpenTarget(web);
+            dlgtext_OpenTarget(web);
             continue;
         }
         storeAccount(account);
@@ -403,11 +403,11 @@ uint32_t bugreport_Ask(const char* logFile)
     if (!askQuestion("Your bug might already be reported.\nYour answer might be found in the FAQ.\n\nView FAQ?", &yes))
         return 0;
     if (yes)
-        dlg_OpenTarget(dlg_ConfiguredAddress(DLG_SETTING_WEB_FAQ));
+        dlgtext_OpenTarget(dlgtext_ConfiguredAddress(DLG_SETTING_WEB_FAQ));
     if (!askQuestion("Sometimes the log file might give a\nclue about what went wrong.\n\nView logfile?", &yes))
         return 0;
     if (yes && logFile)
-        dlg_OpenTarget(logFile);
+        dlgtext_OpenTarget(logFile);
     return 1;
 }
 
@@ -461,11 +461,11 @@ int32_t bugreport_Dialog(const char* logFile)
             return UPLOAD_CANCELLED;
         if (answer == BUG_VIEW_LOG) {
             if (logFile)
-                dlg_OpenTarget(logFile);
+                dlgtext_OpenTarget(logFile);
             continue;
         }
         if (answer == BUG_VIEW_SYSTEMINFO) {
-            dlg_OpenTarget(BUGREPORT_SYSINFO_FILE);
+            dlgtext_OpenTarget(BUGREPORT_SYSINFO_FILE);
             continue;
         }
         BugReport report;

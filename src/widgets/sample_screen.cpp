@@ -42,12 +42,12 @@ std::vector<PackageMember> widgets_SampleScreenMembers(const char* folder, const
     return members;
 }
 
-MeButton* sample_Button(MeSystem* system, LoGroup* group, const char* name, const char* label, AcObject* action,
+MeButton* widgets_SampleButton(MeSystem* system, LoGroup* group, const char* name, const char* label, AcObject* action,
                         float x, float y, float width, float height, uint8_t align)
 {
     auto* text = new GrText(system, DaObjectRef(new DaString(system, label, nullptr)), align, "normal");
     *text->GetEffectRef() = FxObjectRef(new FxStandardButton(system));
-    auto* made = sample_Place(system, group, new MeButton(system, width, height, GrObjectRef(text)), name, x, y);
+    auto* made = widgets_SamplePlace(system, group, new MeButton(system, width, height, GrObjectRef(text)), name, x, y);
     *made->GetActionsRef() = AcObjectRef(action);
     return made;
 }

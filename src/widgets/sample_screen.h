@@ -21,7 +21,7 @@ std::vector<PackageMember> widgets_SampleScreenMembers(const char* folder, const
 // The control named, loaded into the system and placed in the group (when
 // there is one) at x, y; the control back.
 template <class C>
-C* sample_Place(MeSystem* system, LoGroup* group, C* control, const char* name, float x, float y)
+C* widgets_SamplePlace(MeSystem* system, LoGroup* group, C* control, const char* name, float x, float y)
 {
     control->SetName(system, name);
     system->Objects().AddControl(LoControlRef(control));
@@ -31,12 +31,12 @@ C* sample_Place(MeSystem* system, LoGroup* group, C* control, const char* name, 
 }
 
 // A button of the standard look, its label in the font "normal" (align 0
-// left, 1 centred), running the action; placed as sample_Place does.
-MeButton* sample_Button(MeSystem* system, LoGroup* group, const char* name, const char* label, AcObject* action,
+// left, 1 centred), running the action; placed as widgets_SamplePlace does.
+MeButton* widgets_SampleButton(MeSystem* system, LoGroup* group, const char* name, const char* label, AcObject* action,
                         float x, float y, float width, float height, uint8_t align = 0);
 
 // A new group of the system.
-inline LoGroup* sample_NewGroup(MeSystem* system, const char* name, const char* description)
+inline LoGroup* widgets_SampleNewGroup(MeSystem* system, const char* name, const char* description)
 {
     LoGroupRef group(new LoGroup(system, name, description));
     system->Objects().AddGroup(group);

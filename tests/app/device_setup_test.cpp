@@ -82,7 +82,7 @@ protected:
         writeLanguage({"Zbroken.ZQLanguage", "Name Kaputt\nFont1 a\nFont2 b\nFont3 c\n", &texts, nullptr});
         ASSERT_EQ(config_Open(), 1u);
         ASSERT_EQ(main_ReadDevices(), 1u);
-        ASSERT_EQ(main_LanguageCount(), 3u);
+        ASSERT_EQ(language_Count(), 3u);
         platform::dialog_SetAnswerHook(Person::answer, &person);
         previousShower = platform::messagebox_SetShower(catchBox);
         g_boxes.clear();
@@ -335,18 +335,18 @@ TEST(MenuTexts, UnknownLinesHideTheExtras)
     };
     for (const Case& c : cases) {
         DialogTexts texts;
-        ASSERT_EQ(dlg_ParseTexts(c.text, std::strlen(c.text), &texts), 1u);
+        ASSERT_EQ(dlgtext_ParseTexts(c.text, std::strlen(c.text), &texts), 1u);
         EXPECT_EQ(texts.hideExtras, c.hidden) << c.text;
         EXPECT_STREQ(texts.get("IDC_OK", "fallback"), c.ok) << c.text;
     }
     const char menu[] = "MESSAGE_BOX_3 \"one|two\"\nMESSAGE_BOX_3 later\nMESSAGE_BOX_4 \"x\" \"Cap\"\n";
     std::string text, caption;
-    ASSERT_EQ(dlg_FindMessage(menu, sizeof menu - 1, 3, &text, &caption), 1u);
+    ASSERT_EQ(dlgtext_FindMessage(menu, sizeof menu - 1, 3, &text, &caption), 1u);
     EXPECT_EQ(text, "one\ntwo");
     EXPECT_EQ(caption, "");
-    ASSERT_EQ(dlg_FindMessage(menu, sizeof menu - 1, 4, &text, &caption), 1u);
+    ASSERT_EQ(dlgtext_FindMessage(menu, sizeof menu - 1, 4, &text, &caption), 1u);
     EXPECT_EQ(caption, "Cap");
-    EXPECT_EQ(dlg_FindMessage(menu, sizeof menu - 1, 5, &text, &caption), 0u);
+    EXPECT_EQ(dlgtext_FindMessage(menu, sizeof menu - 1, 5, &text, &caption), 0u);
 }
 
 } // namespace

@@ -36,7 +36,7 @@ TEST_F(SampleGame, StartsAndEndsOnTheSampleFolderAndASecondRunReadsWhatTheFirstW
     // Headless nobody sees the loader, so its pictures are not read.
     EXPECT_FALSE(log.contains("Loading window background and logos"));
     // The loader's pictures live only for the loader run.
-    EXPECT_EQ(windows_GetLoaderBitmap(LOADER_BITMAP_BACKGROUND), nullptr);
+    EXPECT_EQ(loader_GetBitmap(LOADER_BITMAP_BACKGROUND), nullptr);
     EXPECT_FALSE(log.contains("Error!!")) << ::testing::PrintToString(log.lines());
     EXPECT_EQ(windows_FullSetupChosen(), 0u); // every choice of the settings file was found
     EXPECT_EQ(main_Settings.gfxDevice, 0);

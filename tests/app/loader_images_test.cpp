@@ -144,13 +144,13 @@ TEST(LoaderBitmap, TakesOnly24And32BitPicturesAndGivesBlueGreenRedUnused)
     EXPECT_EQ(bitmap->height, 1u);
     EXPECT_EQ(bitmap->pitch, 8u);
     EXPECT_EQ(std::vector<uint8_t>(bitmap->pixels, bitmap->pixels + 8), (std::vector<uint8_t>{1, 2, 3, 0, 4, 5, 6, 0}));
-    windows_FreeBitmap(bitmap);
+    loader_FreeBitmap(bitmap);
 
     Picture argb(IMAGE_FORMAT_ABGR32, 1, 1, {9, 1, 2, 3});
     bitmap = windows_CreateBitmap(&argb.image);
     ASSERT_NE(bitmap, nullptr);
     EXPECT_EQ(std::vector<uint8_t>(bitmap->pixels, bitmap->pixels + 4), (std::vector<uint8_t>{1, 2, 3, 0}));
-    windows_FreeBitmap(bitmap);
+    loader_FreeBitmap(bitmap);
 
     Picture rgb565(IMAGE_FORMAT_RGB565, 1, 1, {0, 0});
     EXPECT_EQ(windows_CreateBitmap(&rgb565.image), nullptr);
@@ -167,7 +167,7 @@ protected:
     }
     void TearDown() override
     {
-        windows_FreeLoaderImages();
+        loader_FreeImages();
         windows_SetPaintHook(nullptr);
         delete main_PakHandler;
         main_PakHandler = nullptr;
@@ -200,17 +200,17 @@ TEST_F(LoaderImages, LogosGoRightToLeftAlongTheBottomAndMissingPublishersAreSkip
 {
     ASSERT_EQ(windows_LoadLoaderImages(), 1u);
     EXPECT_TRUE(log.contains("Loading window background and logos"));
-    const WindowBitmap* background = windows_GetLoaderBitmap(LOADER_BITMAP_BACKGROUND);
+    const WindowBitmap* background = loader_GetBitmap(LOADER_BITMAP_BACKGROUND);
     ASSERT_NE(background, nullptr);
     EXPECT_EQ(background->width, 512u);
     EXPECT_EQ(background->height, 384u);
     // The sample has only the primary publisher.
-    EXPECT_EQ(windows_GetLoaderBitmap(LOADER_BITMAP_SECONDARY_PUBLISHER), nullptr);
-    EXPECT_STREQ(windows_GetPublisherUrl(LOADER_PUBLISHER_SECONDARY), "");
-    EXPECT_STREQ(windows_GetPublisherUrl(LOADER_PUBLISHER_PRIMARY), "http://www.example.com/");
+    EXPECT_EQ(loader_GetBitmap(LOADER_BITMAP_SECONDARY_PUBLISHER), nullptr);
+    EXPECT_STREQ(loader_GetPublisherUrl(LOADER_PUBLISHER_SECONDARY), "");
+    EXPECT_STREQ(loader_GetPublisherUrl(LOADER_PUBLISHER_PRIMARY), "http://www.example.com/");
     for (uint32_t which : {LOADER_BITMAP_PRIMARY_PUBLISHER, LOADER_BITMAP_MAKER_LOGO, LOADER_BITMAP_SECOND_LOGO})
-        EXPECT_NE(windows_GetLoaderBitmap(which), nullptr) << which;
-    EXPECT_EQ(windows_GetLoaderBitmap(LOADER_BITMAP_MAKER_LOGO)->width, 96u);
+        EXPECT_NE(loader_GetBitmap(which), nullptr) << which;
+    EXPECT_EQ(loader_GetBitmap(LOADER_BITMAP_MAKER_LOGO)->width, 96u);
 
     // The primary publisher's 80 x 40 logo: x = 512 - 4 - 82 = 426, y = 384 -
     // 40 - 4 = 340; its inside is (230, 180, 20) at alpha 224. The maker's 96
@@ -240,13 +240,13 @@ TEST_F(LoaderImages, LogosGoRightToLeftAlongTheBottomAndMissingPublishersAreSkip
         EXPECT_EQ(std::memcmp(pixel(background, x, y), bg, 3), 0) << x << "," << y;
     }
     // The logos are flattened over the button face for the dialog.
-    const WindowBitmap* second = windows_GetLoaderBitmap(LOADER_BITMAP_SECOND_LOGO);
+    const WindowBitmap* second = loader_GetBitmap(LOADER_BITMAP_SECOND_LOGO);
     EXPECT_EQ(pixel(second, 0, 0)[0], uint8_t(192 * 255 / 256)); // a cut-off corner
     EXPECT_EQ(pixel(second, 32, 32)[1], uint8_t((192 * 31 + 160 * 224) / 256));
 
-    windows_FreeLoaderImages();
-    EXPECT_EQ(windows_GetLoaderBitmap(LOADER_BITMAP_BACKGROUND), nullptr);
-    EXPECT_STREQ(windows_GetPublisherUrl(LOADER_PUBLISHER_PRIMARY), "");
+    loader_FreeImages();
+    EXPECT_EQ(loader_GetBitmap(LOADER_BITMAP_BACKGROUND), nullptr);
+    EXPECT_STREQ(loader_GetPublisherUrl(LOADER_PUBLISHER_PRIMARY), "");
 }
 
 TEST_F(LoaderImages, ASecondPublisherComesFirstAndItsAddressStopsAtTheLineEnd)
@@ -264,8 +264,8 @@ TEST_F(LoaderImages, ASecondPublisherComesFirstAndItsAddressStopsAtTheLineEnd)
                             {{"Logo.TGA", logo}, {"URL.TXT", package_TextBytes("https://second.example/\tx\r\n")}}, 0),
               1u);
     ASSERT_EQ(windows_LoadLoaderImages(), 1u);
-    EXPECT_STREQ(windows_GetPublisherUrl(LOADER_PUBLISHER_SECONDARY), "https://second.example/");
-    const WindowBitmap* background = windows_GetLoaderBitmap(LOADER_BITMAP_BACKGROUND);
+    EXPECT_STREQ(loader_GetPublisherUrl(LOADER_PUBLISHER_SECONDARY), "https://second.example/");
+    const WindowBitmap* background = loader_GetBitmap(LOADER_BITMAP_BACKGROUND);
     // The secondary at x = 508 - 12 = 496 (rows 376..379) is black but for
     // its 1/256; the primary moves left to 496 - 82 = 414.
     EXPECT_LE(pixel(background, 500, 377)[0], 1);
@@ -290,10 +290,10 @@ TEST_F(LoaderImages, TheAddressIsTheFirstLineCutToItsBuffer)
     for (const Case& c : cases) {
         ASSERT_EQ(package_Write(LOADER_PRIMARY_PUBLISHER_FILE, {{"URL.TXT", package_TextBytes(c.file)}}, 0), 1u);
         ASSERT_EQ(windows_LoadLoaderImages(), 1u);
-        EXPECT_EQ(windows_GetPublisherUrl(LOADER_PUBLISHER_PRIMARY), c.want) << c.file;
+        EXPECT_EQ(loader_GetPublisherUrl(LOADER_PUBLISHER_PRIMARY), c.want) << c.file;
         // Without its logo the publisher has no bitmap, and the load goes on.
-        EXPECT_EQ(windows_GetLoaderBitmap(LOADER_BITMAP_PRIMARY_PUBLISHER), nullptr);
-        EXPECT_NE(windows_GetLoaderBitmap(LOADER_BITMAP_MAKER_LOGO), nullptr);
+        EXPECT_EQ(loader_GetBitmap(LOADER_BITMAP_PRIMARY_PUBLISHER), nullptr);
+        EXPECT_NE(loader_GetBitmap(LOADER_BITMAP_MAKER_LOGO), nullptr);
     }
 }
 
@@ -304,9 +304,9 @@ TEST_F(LoaderImages, AMissingBackgroundFailsWithTheTrace)
     log.clear();
     EXPECT_EQ(windows_LoadLoaderImages(), 0u);
     EXPECT_TRUE(log.contains("Called by module ->"));
-    EXPECT_EQ(windows_GetLoaderBitmap(LOADER_BITMAP_BACKGROUND), nullptr);
+    EXPECT_EQ(loader_GetBitmap(LOADER_BITMAP_BACKGROUND), nullptr);
     PaintCanvas canvas{nullptr, 0, 0, 0};
-    EXPECT_EQ(windows_DrawLoader(&canvas), 0u);
+    EXPECT_EQ(loader_Draw(&canvas), 0u);
 }
 
 TEST_F(LoaderImages, ThePaintedFrameHasTheBackgroundTheVersionAndTheProgress)
@@ -324,7 +324,7 @@ TEST_F(LoaderImages, ThePaintedFrameHasTheBackgroundTheVersionAndTheProgress)
     const int32_t pitch = LOADER_WIDTH * 4;
     std::vector<uint8_t> frame(size_t(pitch) * LOADER_HEIGHT, 0xEE);
     PaintCanvas canvas{frame.data(), LOADER_WIDTH, LOADER_HEIGHT, pitch};
-    ASSERT_EQ(windows_DrawLoader(&canvas), 1u);
+    ASSERT_EQ(loader_Draw(&canvas), 1u);
     std::memcpy(main_VersionText, version, sizeof version);
 
     auto white = [&](int32_t x0, int32_t y0, int32_t x1, int32_t y1) {

@@ -104,7 +104,7 @@ TEST_F(MainFrame, NothingWaitsOutsideTheFrameRateWithoutALimitOrOnAFixedFrameTim
 TEST_F(MainFrame, WithoutTheProgramsFunctionAPresentIsThePlainFlip)
 {
     main_FrameRemove();
-    EXPECT_EQ(frame_Hooks().frame, nullptr);
+    EXPECT_EQ(framehooks_Get().frame, nullptr);
     main_Settings.frameLimit = 1;
     const uint32_t before = presenter.presents;
     present(3, FRAME_PRESENT_PACED);

@@ -282,7 +282,7 @@ private:
                 uint8_t packed[PHY_STATE_FULL_SIZE];
                 phy_CarStatePack(packed, sizeof packed, state(k), 0);
                 std::vector<uint8_t> message(MSG_CAR_STATE_SIZE);
-                multi_BuildCarState(message.data(), MSG_CAR_STATE_SIZE, uint32_t(grid), time, packed, sizeof packed);
+                msg_BuildCarState(message.data(), MSG_CAR_STATE_SIZE, uint32_t(grid), time, packed, sizeof packed);
                 send(client.get(), message, 0);
             }
             client_Flush(client.get());

@@ -56,7 +56,7 @@ protected:
     {
         drender_Exit();
         drender_FreeDevices();
-        main_LanguageFree();
+        language_Free();
         if (config_IsOpen())
             config_Close();
         delete main_PakHandler;

@@ -20,9 +20,9 @@ namespace {
 // the frame drawn before, the next frame drawn.
 uint32_t podiumFrame()
 {
-    const uint32_t stepped = gfx_PodiumStep();
+    const uint32_t stepped = podium_Step();
     frame_Present(FRAME_PRESENT_PACED);
-    return stepped == 1 && gfx_PodiumDraw() == 1 ? 1u : 0u;
+    return stepped == 1 && podium_Draw() == 1 ? 1u : 0u;
 }
 
 class Podium : public EffectsTest {
@@ -98,19 +98,19 @@ TEST_F(Podium, TheSpraysRunFromTheFirstSecondAndFade)
     // Size and colour follow the podium's scales: at 7 s the spray is half way.
     DropsAt(7.0f);
     float w = 0, h = 0, a = 0, r = 0, g = 0, b = 0;
-    gfx_ChampagneSize(&w, &h, 0.5f, 0);
+    podium_ChampagneSize(&w, &h, 0.5f, 0);
     EXPECT_FLOAT_EQ(w, (0.5f * 0.8f + 0.4f) * 0.2f * 0.5f);
     EXPECT_EQ(w, h);
     struct Case {
         float t, alpha;
     };
     for (const Case& c : {Case{0.05f, 0.5f * 0.7f}, Case{0.3f, 0.7f}, Case{0.75f, 0.5f * 0.7f}}) {
-        gfx_ChampagneColour(&a, &r, &g, &b, c.t, 0);
+        podium_ChampagneColour(&a, &r, &g, &b, c.t, 0);
         EXPECT_NEAR(a, c.alpha, 1e-6f) << c.t;
         EXPECT_EQ(b, 0.96f);
     }
     EXPECT_EQ(DropsAt(15.0f), 0u) << "run dry: nothing moves or draws";
-    gfx_ChampagneColour(&a, &r, &g, &b, 0.3f, 0);
+    podium_ChampagneColour(&a, &r, &g, &b, 0.3f, 0);
     EXPECT_EQ(a, 0.0f);
 }
 

@@ -256,9 +256,9 @@ TEST_F(IngameTest, AFailingBuildKeepsNothing)
     withGauge = false;
     TearDown();
     SetUp();
-    const uint32_t textures = gfx_TextureCount();
+    const uint32_t textures = texture_Count();
     EXPECT_FALSE(ingamemenu_Build(*screen));
-    EXPECT_EQ(gfx_TextureCount(), textures);
+    EXPECT_EQ(texture_Count(), textures);
     EXPECT_EQ(screen->Objects().GetVariableCount(), 0u);
     EXPECT_EQ(Trace().find("enter Ingame"), std::string::npos);
 }
@@ -268,20 +268,20 @@ TEST_F(IngameTest, TheTrackPictureIsReadOnceATrackIntoOneEntry)
     Build();
     MeRectRecord rect;
     rect.width = rect.height = 32;
-    const uint32_t textures = gfx_TextureCount();
+    const uint32_t textures = texture_Count();
     // Another screen's entry of that name is reused.
     GFX_HANDLE_PC* other = nullptr;
     ASSERT_EQ(gfx_TextureLoadPlatform(&other, "Data\\Menu\\TrackInfo2.tga"), 1);
-    ASSERT_TRUE(menu_PictureAppend("TrackInfo.tga", other));
+    ASSERT_TRUE(fe_PictureAppend("TrackInfo.tga", other));
     RaceSetup.TrackId = 0;
     LogCapture log;
     for (int i = 0; i < 3; ++i)
         EXPECT_TRUE(screen->Device().DeviceDrawPicture("TrackInfo.tga", &rect));
     EXPECT_EQ(ingamemenu_TrackInfoTrack(), 0);
-    EXPECT_EQ(menu_PictureCount(), 1u);
+    EXPECT_EQ(fe_PictureCount(), 1u);
     // The replaced picture goes once the frame's 2D queue is drawn.
-    gfx_TexturesRetiredFree();
-    EXPECT_EQ(gfx_TextureCount(), textures + 1);
+    texture_RetiredFree();
+    EXPECT_EQ(texture_Count(), textures + 1);
     // Another letter case is another picture: the base looks for the file.
     EXPECT_FALSE(screen->Device().DeviceDrawPicture("trackinfo.tga", &rect));
     EXPECT_TRUE(log.contains("Can't load picture: Data\\Menu\\trackinfo.tga"));
@@ -291,7 +291,7 @@ TEST_F(IngameTest, TheTrackPictureIsReadOnceATrackIntoOneEntry)
     EXPECT_FALSE(screen->Device().DeviceDrawPicture("TrackInfo.tga", &rect));
     EXPECT_FALSE(screen->Device().DeviceDrawPicture("TrackInfo.tga", &rect));
     EXPECT_EQ(log.count("Can't load picture: Data\\Menu\\TrackInfo6.tga"), 1);
-    EXPECT_EQ(menu_PictureFind("TrackInfo.tga")->picture, nullptr);
+    EXPECT_EQ(fe_PictureFind("TrackInfo.tga")->picture, nullptr);
     // A new screen reads it again.
     EXPECT_TRUE(ingamemenu_Exit(*screen));
     EXPECT_EQ(ingamemenu_TrackInfoTrack(), -1);

@@ -152,7 +152,7 @@ TEST_F(MainMenuTest, PicturesFollowTheCarOncePerChange)
     EXPECT_EQ(log.count("Can't load picture: Data\\Menu\\oblo_logo.tga"), 1);
     EXPECT_TRUE(menu->Device().DeviceDrawPicture("CarInfo.tga", &rect));
     EXPECT_EQ(menu->ShownCarInfo(), -1);
-    EXPECT_EQ(menu_PictureFind("CarInfo.tga"), nullptr);
+    EXPECT_EQ(fe_PictureFind("CarInfo.tga"), nullptr);
     delete menu;
 }
 

@@ -427,7 +427,7 @@ protected:
     void TearDown() override
     {
         delete screen;
-        EXPECT_EQ(menu_PictureCount(), 0u);
+        EXPECT_EQ(fe_PictureCount(), 0u);
         fontTest_Release();
         MenuGfxTest::TearDown();
     }
@@ -558,17 +558,17 @@ TEST_F(MenuDrawing, PicturesLoadOnceAndAMissingOneIsReportedOnce)
     ASSERT_TRUE(screen->Device().DeviceUploadPicture("X.tga", 16, 16, pixels.data(), 0));
     ASSERT_TRUE(screen->Device().DeviceDrawPicture("X.tga", &rect));
     ASSERT_TRUE(screen->Device().DeviceDrawPicture("X.tga", &rect));
-    EXPECT_EQ(menu_PictureCount(), 1u);
+    EXPECT_EQ(fe_PictureCount(), 1u);
     EXPECT_EQ(Queued().size(), 2u);
     gfx_PrimitivesReset();
     // The upload refreshes the same entry.
     ASSERT_TRUE(screen->Device().DeviceUploadPicture("X.tga", 16, 16, pixels.data(), 0));
-    EXPECT_EQ(menu_PictureCount(), 1u);
+    EXPECT_EQ(fe_PictureCount(), 1u);
 
     EXPECT_FALSE(screen->Device().DeviceDrawPicture("Missing.tga", &rect));
     EXPECT_FALSE(screen->Device().DeviceDrawPicture("Missing.tga", &rect));
     EXPECT_EQ(log.count("Can't load picture: Data\\Menu\\Missing.tga"), 1);
-    EXPECT_EQ(menu_PictureCount(), 2u);
+    EXPECT_EQ(fe_PictureCount(), 2u);
     // Names that leave the folder or do not fit an entry are refused, once.
     for (const std::string& name : {std::string("..\\Main.dta"), std::string("\\abs.tga"), std::string("C:x.tga"),
                                     std::string("a\\..\\b.tga"), std::string(256, 'p')}) {
@@ -577,8 +577,8 @@ TEST_F(MenuDrawing, PicturesLoadOnceAndAMissingOneIsReportedOnce)
         EXPECT_FALSE(screen->Device().DeviceDrawPicture(name.c_str(), &rect)) << name;
         EXPECT_EQ(log.count("Can't load picture: Data\\Menu\\" + name.substr(0, 40)), 1) << name;
     }
-    EXPECT_EQ(menu_PictureCount(), 2u);
-    EXPECT_TRUE(menu_PictureNameAllowed("Sub\\a..b.tga"));
+    EXPECT_EQ(fe_PictureCount(), 2u);
+    EXPECT_TRUE(fe_PictureNameAllowed("Sub\\a..b.tga"));
     gfx_PrimitivesReset();
 }
 
@@ -614,11 +614,11 @@ protected:
 TEST_F(MenuPackage, APictureLoadsOnceAndDrawsFromTheCache)
 {
     const MeRectRecord rect = Rect(10, 20, 64, 32);
-    const uint32_t textures = gfx_TextureCount();
+    const uint32_t textures = texture_Count();
     for (int i = 0; i < 3; ++i)
         ASSERT_TRUE(screen->Device().DeviceDrawPicture("X.tga", &rect));
-    EXPECT_EQ(gfx_TextureCount(), textures + 1);
-    EXPECT_EQ(menu_PictureCount(), 1u);
+    EXPECT_EQ(texture_Count(), textures + 1);
+    EXPECT_EQ(fe_PictureCount(), 1u);
     const auto drawn = Queued();
     ASSERT_EQ(drawn.size(), 3u);
     // Unscaled, the picture keeps its own size; scaled, it fills the rectangle.
@@ -633,7 +633,7 @@ TEST_F(MenuPackage, APictureLoadsOnceAndDrawsFromTheCache)
     // A frame's pictures go with the screen.
     delete screen;
     screen = nullptr;
-    EXPECT_EQ(gfx_TextureCount(), textures);
+    EXPECT_EQ(texture_Count(), textures);
     screen = new MenuScreen();
 }
 
@@ -718,12 +718,12 @@ TEST_F(MenuPackage, TheSweepRemovesTheTemporaryFilesOfCutOffSaves)
 
 TEST(MenuText, CodesAreSevenCharactersWithinTheLength)
 {
-    EXPECT_EQ(menu_TextIdCode("SID_012", 7), 12);
-    EXPECT_EQ(menu_TextIdCode("SID_999x", 8), 999);
-    EXPECT_EQ(menu_TextIdCode("SID_012", 6), -1);
-    EXPECT_EQ(menu_TextIdCode("SID_0a2", 7), -1);
-    EXPECT_EQ(menu_TextIdCode("sid_012", 7), -1);
-    EXPECT_EQ(menu_TextIdCode(nullptr, 7), -1);
+    EXPECT_EQ(fe_TextIdCode("SID_012", 7), 12);
+    EXPECT_EQ(fe_TextIdCode("SID_999x", 8), 999);
+    EXPECT_EQ(fe_TextIdCode("SID_012", 6), -1);
+    EXPECT_EQ(fe_TextIdCode("SID_0a2", 7), -1);
+    EXPECT_EQ(fe_TextIdCode("sid_012", 7), -1);
+    EXPECT_EQ(fe_TextIdCode(nullptr, 7), -1);
 }
 
 } // namespace

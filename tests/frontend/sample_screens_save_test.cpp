@@ -66,7 +66,7 @@ TEST(SampleScreensSaveAll, EveryFileComesBackByteForByteWithItsFunctionsUnknown)
         LogCapture log;
         {
             TestScreen reader(folder.path());
-            for (const char* font : menu_FontNames)
+            for (const char* font : fe_FontNames)
                 reader.Objects().AddFont(font);
             for (const auto& [name, bytes] : written) {
                 const std::string stem = name.substr(0, name.rfind('.'));

@@ -123,10 +123,10 @@ TEST(ShowSample, CarsOfOneModelAndTyreShareTheirLook)
     const RaceSetupBlock setup = RaceSetup;
     RaceSetup.CarData = table.data();
     RaceSetup.CarDataCount = 3;
-    EXPECT_NE(gfx_CarLookKey(0), 0u);
-    EXPECT_EQ(gfx_CarLookKey(0), gfx_CarLookKey(1));
-    EXPECT_NE(gfx_CarLookKey(0), gfx_CarLookKey(2));
-    EXPECT_EQ(gfx_CarLookKey(3), 0u);
+    EXPECT_NE(content_CarLookKey(0), 0u);
+    EXPECT_EQ(content_CarLookKey(0), content_CarLookKey(1));
+    EXPECT_NE(content_CarLookKey(0), content_CarLookKey(2));
+    EXPECT_EQ(content_CarLookKey(3), 0u);
     RaceSetup = setup;
 }
 

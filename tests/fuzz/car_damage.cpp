@@ -14,7 +14,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     std::memcpy(&count, data, 4);
     const uint8_t* member = data + 4;
     const uint32_t bytes = uint32_t(size - 4);
-    float* read = gfx_CarDamageRead(member, bytes, count);
+    float* read = content_CarDamageRead(member, bytes, count);
     const bool whole = count != 0 && uint64_t(count) * 12 == bytes;
     if ((read != nullptr) != whole)
         std::abort();

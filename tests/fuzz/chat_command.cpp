@@ -24,7 +24,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const std::string text(reinterpret_cast<const char*>(data), size);
     multi_ChatCommand(text.c_str());
     const MultiMessages& m = multi_Messages();
-    if (m.predict < 1 || m.predict > 6 || !multi_RateAllowed(m.rate))
+    if (m.predict < 1 || m.predict > 6 || !msg_RateAllowed(m.rate))
         __builtin_trap();
     multi_SetSendHook(nullptr);
     multi_Reset();

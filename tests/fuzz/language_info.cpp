@@ -15,7 +15,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     log_SetOutput(silent);
     LanguageRecord record{};
-    main_LanguageReadInfo(data, size, &record);
+    language_ReadInfo(data, size, &record);
     if (!std::memchr(record.name, 0, sizeof record.name) || !std::memchr(record.readme, 0, sizeof record.readme))
         std::abort();
     if (record.readme[0] && !language_IsBareFileName(record.readme))

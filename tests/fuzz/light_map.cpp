@@ -13,10 +13,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (size > UINT32_MAX)
         return 0;
     uint32_t count = 7;
-    CAM_LIGHT* lights = gfx_LightMapRead(data, uint32_t(size), &count);
+    CAM_LIGHT* lights = content_LightMapRead(data, uint32_t(size), &count);
     if (count != size / 24 || (lights != nullptr) != (count != 0))
         std::abort();
-    const std::vector<uint8_t> back = gfx_LightMapWrite(lights, count);
+    const std::vector<uint8_t> back = content_LightMapWrite(lights, count);
     if (back.size() != size_t(count) * 24 || (count && std::memcmp(back.data(), data, back.size()) != 0))
         std::abort();
     mem_Free(lights);

@@ -15,13 +15,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     log_SetOutput(silent);
     DialogTexts texts;
-    dlg_ParseTexts(data, size, &texts);
+    dlgtext_ParseTexts(data, size, &texts);
     for (const auto& [key, value] : texts.text)
         if (key.size() + value.size() > size)
             std::abort();
     std::string text, caption;
     for (int32_t number : {0, 1, 21})
-        if (dlg_FindMessage(data, size, number, &text, &caption) && text.find('|') != std::string::npos)
+        if (dlgtext_FindMessage(data, size, number, &text, &caption) && text.find('|') != std::string::npos)
             std::abort();
     return 0;
 }

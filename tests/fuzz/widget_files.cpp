@@ -22,7 +22,7 @@ class FileScreen : public MeSystem {
 public:
     FileScreen() : MeSystem(640.0f, 480.0f)
     {
-        for (const char* font : menu_FontNames)
+        for (const char* font : fe_FontNames)
             Objects().AddFont(font);
     }
     InStream* OpenRead(const char* name) override

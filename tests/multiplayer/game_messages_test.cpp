@@ -27,7 +27,7 @@ TEST_F(GameMessages, JoinCarriesTheSettingsFieldByFieldAndANineteenCharacterName
     m.gameMasterId = 0x01020304;
     // The setting's name of 25 characters, as the configuration gives it.
     const char* given = "ABCDEFGHIJKLMNOPQRSTUVWXY";
-    multi_CopyName(m.playerName, sizeof m.playerName, reinterpret_cast<const uint8_t*>(given), 25);
+    msg_CopyName(m.playerName, sizeof m.playerName, reinterpret_cast<const uint8_t*>(given), 25);
     ASSERT_EQ(multi_SendJoin(), 0u);
     ASSERT_EQ(sent().size(), 1u);
     const Bytes& b = sent()[0].data;
@@ -291,7 +291,7 @@ TEST_F(GameMessages, CarStatesOutsideTheTableOrShortAreIgnored)
     uint8_t packed[PHY_STATE_FULL_SIZE];
     ASSERT_EQ(phy_CarStatePack(packed, sizeof packed, state, 0), uint32_t(PHY_STATE_FULL_SIZE));
     uint8_t m[64];
-    const uint32_t n = multi_BuildCarState(m, sizeof m, 1, 500, packed, sizeof packed);
+    const uint32_t n = msg_BuildCarState(m, sizeof m, 1, 500, packed, sizeof packed);
     ASSERT_EQ(n, 41u);
     EXPECT_EQ(multi_ReceiveCarState(m, n, 10), 1u);
     EXPECT_EQ(multi_Playback().history[1].entries[0].time, 500u);

@@ -43,7 +43,7 @@ protected:
         Start();
         ASSERT_EQ(ge_Init(), 1u);
         phy_ModuleInit();
-        gfx_ContentInit();
+        content_Init();
         RaceSetup = RaceSetupBlock{};
         const std::vector<uint8_t> carTable = cardata_SampleTable(), trackTable = track_SampleTable();
         cars = cardata_ReadTable(carTable.data(), carTable.size(), &RaceSetup.CarDataCount);
@@ -64,7 +64,7 @@ protected:
     {
         for (GFX_CAR*& car : loaded)
             gfx_CarFreePlatform(&car);
-        gfx_ContentExit();
+        content_Exit();
         phy_ModuleExit();
         ge_Exit();
         main_PakHandler = nullptr;
@@ -91,7 +91,7 @@ protected:
         std::vector<PackageMember> members = {
             {f + "Track.WC", wcol_SampleOval()},
             {f + "Track.cam", cam_SampleViews()},
-            {f + "Track01.Light", gfx_SampleLightMap()},
+            {f + "Track01.Light", content_SampleLightMap()},
             {f + "trackzone.lwo", zone_SampleObject()},
             {f + "track.lws", package_TextBytes(extraobj_SampleScene())},
         };

@@ -45,10 +45,10 @@ TEST_F(RaceContentTest, TheSampleTrackAndNineteenCarsLoadAndFreeLeavingNoBlock)
     uint32_t world = 0;
     ASSERT_EQ(gfx_TrackLoadPlatform(&world, 0), 1u);
     EXPECT_EQ(ge_HandleKind(world), GE_KIND_WORLD);
-    ASSERT_NE(gfx_TrackCollisionMap(), nullptr);
-    EXPECT_EQ(gfx_TrackCollisionMap()->segmentCount, 40u);
+    ASSERT_NE(content_TrackCollisionMap(), nullptr);
+    EXPECT_EQ(content_TrackCollisionMap()->segmentCount, 40u);
     uint32_t lights = 0;
-    const CAM_LIGHT* light = gfx_TrackLightMap(&lights);
+    const CAM_LIGHT* light = content_TrackLightMap(&lights);
     ASSERT_NE(light, nullptr);
     EXPECT_EQ(lights, 40u);
     EXPECT_FLOAT_EQ(light[0].first[0], 1.0f);
@@ -62,8 +62,8 @@ TEST_F(RaceContentTest, TheSampleTrackAndNineteenCarsLoadAndFreeLeavingNoBlock)
     EXPECT_NE(ge_SkyTexture(0), 0u);
     EXPECT_NE(ge_SkyTexture(1), 0u);
     EXPECT_EQ(ge_GetSettings()->skyEnable, 1u);
-    EXPECT_GE(gfx_TrackSkySet(), 0);
-    EXPECT_LE(gfx_TrackSkySet(), 4);
+    EXPECT_GE(content_TrackSkySet(), 0);
+    EXPECT_LE(content_TrackSkySet(), 4);
 
     for (uint32_t grid = 0; grid < 19; ++grid) {
         ASSERT_EQ(LoadCar(kSampleCar, 0, grid == 0), 1u) << "car " << grid;
@@ -106,7 +106,7 @@ TEST_F(RaceContentTest, TheSampleTrackAndNineteenCarsLoadAndFreeLeavingNoBlock)
         EXPECT_EQ(car, nullptr);
     }
     EXPECT_EQ(gfx_TrackFreePlatform(), 1u);
-    EXPECT_EQ(gfx_TrackCollisionMap(), nullptr);
+    EXPECT_EQ(content_TrackCollisionMap(), nullptr);
     EXPECT_EQ(RaceSetup.CameraViews, nullptr);
     EXPECT_EQ(ge_WorldValid(world), 0u);
     EXPECT_EQ(ge_ObjectCount(), objects);
@@ -155,7 +155,7 @@ TEST_F(RaceContentTest, SceneObjectsStartTheirSoundsOnLoadAndStopThemOnFree)
         SceneSounds::at.push_back({position[0], position[1], position[2]});
     };
     hooks.stop = [](uint32_t sample) { SceneSounds::stopped.push_back(sample); };
-    gfx_SetSceneSoundHooks(hooks);
+    content_SetSceneSoundHooks(hooks);
 
     uint32_t world = 0;
     ASSERT_EQ(gfx_TrackLoadPlatform(&world, 0), 1u);
@@ -173,7 +173,7 @@ TEST_F(RaceContentTest, SceneObjectsStartTheirSoundsOnLoadAndStopThemOnFree)
     EXPECT_EQ(SceneSounds::stopped, (std::vector<uint32_t>{501, 502}));
 
     // Without the hooks the scene is silent and still loads.
-    gfx_SetSceneSoundHooks(GfxSceneSoundHooks{});
+    content_SetSceneSoundHooks(GfxSceneSoundHooks{});
     ASSERT_EQ(gfx_TrackLoadPlatform(&world, 0), 1u);
     ASSERT_EQ(gfx_TrackFreePlatform(), 1u);
     EXPECT_EQ(SceneSounds::started.size(), 2u);
@@ -227,7 +227,7 @@ TEST_F(RaceContentTest, DamageMembersAreReadOnlyAtTwelveBytesAVertex)
     for (float f : {1.0f, 2.0f, 3.0f, -4.0f, 5.5f, 6.0f})
         w.f32le(f);
     const std::vector<uint8_t> two = w.take();
-    float* read = gfx_CarDamageRead(two.data(), 24, 2);
+    float* read = content_CarDamageRead(two.data(), 24, 2);
     ASSERT_NE(read, nullptr);
     EXPECT_EQ(read[3], -4.0f);
     EXPECT_EQ(read[4], 5.5f);
@@ -237,7 +237,7 @@ TEST_F(RaceContentTest, DamageMembersAreReadOnlyAtTwelveBytesAVertex)
     } refused[] = {{24, 1}, {24, 3}, {23, 2}, {0, 0}, {12, 0x40000001}};
     for (const auto& c : refused) {
         log.clear();
-        EXPECT_EQ(gfx_CarDamageRead(two.data(), c.size, c.count), nullptr) << c.size << " " << c.count;
+        EXPECT_EQ(content_CarDamageRead(two.data(), c.size, c.count), nullptr) << c.size << " " << c.count;
         EXPECT_TRUE(log.contains("NOT the same."));
     }
 }
@@ -308,7 +308,7 @@ TEST_F(RaceContentTest, CameraFilesOfWholeViewsAreKeptOthersDropped)
 
 TEST_F(RaceContentTest, TheLightMapIsDroppedWhenItsCountDiffersOrItIsMissing)
 {
-    std::vector<uint8_t> light = gfx_SampleLightMap();
+    std::vector<uint8_t> light = content_SampleLightMap();
     const struct {
         size_t size;
         const char* message;
@@ -331,7 +331,7 @@ TEST_F(RaceContentTest, TheLightMapIsDroppedWhenItsCountDiffersOrItIsMissing)
         if (c.message) {
             EXPECT_TRUE(log.contains(c.message)) << c.size;
         }
-        EXPECT_EQ(gfx_TrackLightMap(&count) != nullptr, c.kept != 0);
+        EXPECT_EQ(content_TrackLightMap(&count) != nullptr, c.kept != 0);
         EXPECT_EQ(count, c.kept);
         gfx_TrackFreePlatform();
     }
@@ -365,13 +365,13 @@ TEST_F(RaceContentTest, TracksThatCannotLoadFailWithAReport)
             members.erase(members.begin()); // the map comes first
         ReplaceMain(members);
         EXPECT_EQ(gfx_TrackLoadPlatform(&world, 0), 0u) << size;
-        EXPECT_EQ(gfx_TrackCollisionMap(), nullptr);
+        EXPECT_EQ(content_TrackCollisionMap(), nullptr);
     }
     // The world's package missing.
     ReplaceMain(TrackMembers());
     std::filesystem::remove("Data/Objects/Track01_Short01.PDW");
     EXPECT_EQ(gfx_TrackLoadPlatform(&world, 0), 0u);
-    EXPECT_EQ(gfx_TrackCollisionMap(), nullptr);
+    EXPECT_EQ(content_TrackCollisionMap(), nullptr);
     EXPECT_EQ(ge_ObjectCount(), objects);
     EXPECT_EQ(RootBlocks(), blocks);
 }
@@ -419,26 +419,26 @@ TEST_F(RaceContentTest, FogFollowsTheRaceOptionsAndTheTrackEntry)
         EXPECT_FLOAT_EQ(end, c.end);
         EXPECT_EQ(colour & 0xFFFFFF, c.colour);
         EXPECT_NE(ge_SkyTexture(0), 0u);
-        EXPECT_LE(gfx_TrackSkySet(), c.atmosphere ? 2 : 4);
+        EXPECT_LE(content_TrackSkySet(), c.atmosphere ? 2 : 4);
         gfx_TrackFreePlatform();
     }
 }
 
 TEST_F(RaceContentTest, TheSkySetChangesBetweenRacesExceptInNetworkRaces)
 {
-    gfx_SkySeed(12345);
+    content_SkySeed(12345);
     uint32_t world = 0;
     int32_t previous = -1;
     for (uint32_t race = 0; race < 6; ++race) {
         ASSERT_EQ(gfx_TrackLoadPlatform(&world, 0), 1u);
-        EXPECT_NE(gfx_TrackSkySet(), previous) << race;
-        previous = gfx_TrackSkySet();
+        EXPECT_NE(content_TrackSkySet(), previous) << race;
+        previous = content_TrackSkySet();
         gfx_TrackFreePlatform();
     }
     RaceSetup.State |= STATE_NETWORK;
     for (uint32_t race = 0; race < 3; ++race) {
         ASSERT_EQ(gfx_TrackLoadPlatform(&world, 0), 1u);
-        EXPECT_EQ(gfx_TrackSkySet(), 0);
+        EXPECT_EQ(content_TrackSkySet(), 0);
         gfx_TrackFreePlatform();
     }
 }
@@ -448,10 +448,10 @@ TEST_F(RaceContentTest, ObjectsLoadByNumberAndTheSixSpecialNumbersAreMarked)
     ASSERT_EQ(package_Write("Data/Objects/941.PDO", pi_SamplePackages()[3].members, 0), 1u);
     uint32_t object = 0;
     ASSERT_EQ(gfx_ObjectLoadPlatform(&object, 941), 1u);
-    EXPECT_EQ(gfx_ObjectLastWasSpecial(), 1u);
+    EXPECT_EQ(content_ObjectLastWasSpecial(), 1u);
     ge_ObjectDelete(object);
     EXPECT_EQ(gfx_ObjectLoadPlatform(&object, 12), 0u);
-    EXPECT_EQ(gfx_ObjectLastWasSpecial(), 0u);
+    EXPECT_EQ(content_ObjectLastWasSpecial(), 0u);
     EXPECT_TRUE(log.contains("Called by module ->"));
 }
 

@@ -112,7 +112,7 @@ TEST_F(RaceLoad, PlayersTakeTheLoadedModels)
     EXPECT_EQ(RaceSetup.Cars[2].loadedModel, loaded[1].graphics);
     EXPECT_EQ(RaceSetup.Cars[0].dyn.bodyObject, loaded[2].graphics->body);
     EXPECT_EQ(phy_GetRace().world, event_World());
-    EXPECT_EQ(phy_GetRace().map, gfx_TrackCollisionMap());
+    EXPECT_EQ(phy_GetRace().map, content_TrackCollisionMap());
     EXPECT_STREQ(RaceSetup.GameControlLayout, ctrllayout_GetDefaultName());
     EXPECT_NE(RaceSetup.Cars[0].input.control.layout, nullptr);
     EXPECT_EQ(RaceSetup.Cars[1].input.control.layout, nullptr);

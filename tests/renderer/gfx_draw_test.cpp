@@ -164,7 +164,7 @@ TEST_F(GfxDrawTest, TexturesGrowToTheDeviceRulesAndThePaddingNeverShows)
     EXPECT_TRUE(log.contains("gfx_TextureCreatePlatform: Texture already created"));
     gfx_TextureFreePlatform(&handle);
     EXPECT_EQ(handle, nullptr);
-    EXPECT_EQ(gfx_TextureCount(), 0u);
+    EXPECT_EQ(texture_Count(), 0u);
 
     // Only the power-of-two rule: a tall thin image widens until 8 : 1.
     Restart(640, 480, 0);
@@ -204,7 +204,7 @@ TEST_F(GfxDrawTest, AHundredTexturesLiveAtOnceAndKeyedPicturesBlend)
     EXPECT_FLOAT_EQ(p.vertices[0].y, 232.0f);
     // Exit frees them all.
     gfx_ExitPlatform();
-    EXPECT_EQ(gfx_TextureCount(), 0u);
+    EXPECT_EQ(texture_Count(), 0u);
 }
 
 // An indicator frame draws only its bar over what the back buffer held and
@@ -252,11 +252,11 @@ TEST_F(GfxDrawTest, TheActivityBarsFrameIsPacedAndTheLoadingBarsIsNot)
 {
     FrameHooks hooks;
     hooks.frame = recordPresents;
-    frame_SetHooks(&hooks);
+    framehooks_Set(&hooks);
     g_presents.clear();
     EXPECT_EQ(gfx_DrawAliveIndicatorPlatform(), 1);
     EXPECT_EQ(gfx_DrawLoadingIndicatorPlatform(0.5f), 1);
-    frame_SetHooks(nullptr);
+    framehooks_Set(nullptr);
     EXPECT_EQ(g_presents, (std::vector<uint32_t>{FRAME_PRESENT_PACED, FRAME_PRESENT_UNPACED}));
 }
 

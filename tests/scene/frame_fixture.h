@@ -43,11 +43,11 @@ protected:
         l->triangles = block<GE_TRIANGLE>(n);
         for (uint32_t t = 0; t < n; ++t) {
             const Corners& c = triangles[t];
-            GE_VECTOR normal = vec_Normalised(vec_Cross({c[1].x - c[0].x, c[1].y - c[0].y, c[1].z - c[0].z},
+            GE_VECTOR normal = gevec_Normalised(gevec_Cross({c[1].x - c[0].x, c[1].y - c[0].y, c[1].z - c[0].z},
                                                         {c[2].x - c[0].x, c[2].y - c[0].y, c[2].z - c[0].z}));
-            if (vec_Dot(normal, c[0]) > 0)
+            if (gevec_Dot(normal, c[0]) > 0)
                 normal = {-normal.x, -normal.y, -normal.z};
-            l->planes[t] = {normal.x, normal.y, normal.z, -vec_Dot(normal, c[0])};
+            l->planes[t] = {normal.x, normal.y, normal.z, -gevec_Dot(normal, c[0])};
             GE_TRIANGLE& tri = l->triangles[t];
             tri.plane = t;
             tri.flags = flags;
@@ -79,7 +79,7 @@ protected:
         float r = 0;
         for (uint32_t i = 0; i < l->vertexCount; ++i) {
             const GE_VECTOR& v = l->vertices[i];
-            r = std::fmax(r, vec_Length({v.x - c.x, v.y - c.y, v.z - c.z}));
+            r = std::fmax(r, gevec_Length({v.x - c.x, v.y - c.y, v.z - c.z}));
         }
         o->sphereCentre = c;
         o->sphereRadius = r + 0.01f;

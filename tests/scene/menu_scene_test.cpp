@@ -24,7 +24,7 @@ protected:
     }
     void TearDown() override
     {
-        menu_SceneExit();
+        menuscene_Exit();
         if (scene)
             scene_Close(scene);
         gd_SetSceneHooks(GD_SCENE_HOOKS{});
@@ -44,7 +44,7 @@ TEST_F(MenuScene, AFrameMovesTheSceneAndDrawsItAsAMenuScene)
     ASSERT_EQ(ge_ObjectCreate(&object), 1u);
     ASSERT_NE(scene_ObjectFirst(scene), 0u);
     ASSERT_EQ(scene_ObjectSetHandle(scene, object), 1u);
-    menu_SceneSetAnimation(scene, 0.25f);
+    menuscene_SetAnimation(scene, 0.25f);
     ge_ViewportSet(10, 10, 100, 100, 0.75f, 1, 1);
 
     EXPECT_EQ(gd_GetMenuSceneFlag(), 0u);

@@ -85,7 +85,7 @@ TEST(Transform, LookAtBuildsRowsAndGivesUpBack)
     expectNear(up, {0, 1, 0}, "leaning up");
 
     GE_VECTOR tiny{0.00001f, 0, 0};
-    expectNear(vec_Normalised(tiny), {0, 0, 0}, "too short");
+    expectNear(gevec_Normalised(tiny), {0, 0, 0}, "too short");
 }
 
 } // namespace

@@ -189,7 +189,7 @@ private:
         uint8_t packed[PHY_STATE_FULL_SIZE];
         phy_CarStatePack(packed, sizeof packed, s, 0);
         std::vector<uint8_t> m(MSG_CAR_STATE_SIZE);
-        multi_BuildCarState(m.data(), MSG_CAR_STATE_SIZE, m_grid, time, packed, sizeof packed);
+        msg_BuildCarState(m.data(), MSG_CAR_STATE_SIZE, m_grid, time, packed, sizeof packed);
         send(m, 0);
     }
 

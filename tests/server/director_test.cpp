@@ -70,7 +70,7 @@ Bytes carState(uint32_t grid, uint32_t time, float x = 0.0f, float z = 0.0f)
     uint8_t packed[PHY_STATE_FULL_SIZE];
     phy_CarStatePack(packed, sizeof packed, s, 0);
     Bytes m(41);
-    multi_BuildCarState(m.data(), 41, grid, time, packed, sizeof packed);
+    msg_BuildCarState(m.data(), 41, grid, time, packed, sizeof packed);
     return m;
 }
 

@@ -138,7 +138,7 @@ TEST_F(Config, FreshStoreGetsEveryDefaultAndChoicesAtWriteBack)
     main_Settings.gfxDeviceNames = "Software device\0";
     ASSERT_EQ(main_ConfigReadDevices(), 1u);
     ASSERT_EQ(main_ConfigReadGame(), 1u);
-    EXPECT_EQ(main_ConfigReadTimer(), 1);
+    EXPECT_EQ(config_ReadTimer(), 1);
     EXPECT_EQ(main_Settings.gfxDevice, -1);
     EXPECT_FLOAT_EQ(main_Settings.volumeCars, 0.6f);
     EXPECT_EQ(main_Settings.viewMode, 2);

@@ -22,7 +22,7 @@ protected:
     void TearDown() override
     {
         main_LanguageClose();
-        main_LanguageFree();
+        language_Free();
     }
     GameFolder folder;
     LogCapture log;
@@ -42,8 +42,8 @@ TEST_F(Languages, ScanKeepsOnlyUsablePackages)
     writeLanguage({"F.ZQLanguage", "Name Deutsch\nFont1 a\nFont2 b\nFont3 c\nFont4 d e\n", &texts, nullptr});
 
     ASSERT_EQ(main_LanguageScan(), 1u);
-    ASSERT_EQ(main_LanguageCount(), 2u);
-    const LanguageRecord* t = main_LanguageTable();
+    ASSERT_EQ(language_Count(), 2u);
+    const LanguageRecord* t = language_Table();
     EXPECT_STREQ(t[0].name, "English");
     EXPECT_STREQ(t[0].readme, "liesmich.txt");
     EXPECT_STREQ(t[0].font[0], "Data\\Fonts\\small.fnt");
@@ -54,7 +54,7 @@ TEST_F(Languages, ScanKeepsOnlyUsablePackages)
     EXPECT_STREQ(t[1].readme, "readme.txt");
     EXPECT_STREQ(t[1].font[3], ""); // a line of three arguments is not read
 
-    const char* names = main_LanguageNames();
+    const char* names = language_Names();
     EXPECT_STREQ(names, "English");
     EXPECT_STREQ(names + 8, "Deutsch");
     EXPECT_EQ(names[16], 0);
@@ -79,9 +79,9 @@ TEST_F(Languages, TheDataRootIsScannedAfterTheGameFolder)
     uint32_t scanned = main_LanguageScan();
     main_DataRoot[0] = 0;
     ASSERT_EQ(scanned, 1u);
-    ASSERT_EQ(main_LanguageCount(), 2u);
-    EXPECT_STREQ(main_LanguageTable()[0].name, "Local");
-    EXPECT_STREQ(main_LanguageTable()[1].name, "Disc");
+    ASSERT_EQ(language_Count(), 2u);
+    EXPECT_STREQ(language_Table()[0].name, "Local");
+    EXPECT_STREQ(language_Table()[1].name, "Disc");
 }
 
 TEST_F(Languages, LongNamesAreCutToTheirFields)
@@ -91,9 +91,9 @@ TEST_F(Languages, LongNamesAreCutToTheirFields)
                    "Font2 b\nFont3 c\n",
                    &texts, nullptr});
     ASSERT_EQ(main_LanguageScan(), 1u);
-    ASSERT_EQ(main_LanguageCount(), 1u);
-    EXPECT_EQ(std::strlen(main_LanguageTable()[0].name), 30u);
-    EXPECT_EQ(std::strlen(main_LanguageTable()[0].font[0]), 30u);
+    ASSERT_EQ(language_Count(), 1u);
+    EXPECT_EQ(std::strlen(language_Table()[0].name), 30u);
+    EXPECT_EQ(std::strlen(language_Table()[0].font[0]), 30u);
 }
 
 TEST_F(Languages, SelectOpensThePackageAndLoadsItsTexts)

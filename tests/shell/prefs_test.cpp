@@ -139,7 +139,7 @@ TEST_F(PrefsTest, ApplyNeedsTheLanguageTexts)
     writeLanguage({"A.ZQLanguage", info, &empty, nullptr});
     writeLanguage({"B.ZQLanguage", info, &file, nullptr});
     ASSERT_EQ(main_LanguageScan(), 1u);
-    ASSERT_EQ(main_LanguageCount(), 2u) << ::testing::PrintToString(log.lines());
+    ASSERT_EQ(language_Count(), 2u) << ::testing::PrintToString(log.lines());
 
     main_Settings.language = 5;
     EXPECT_EQ(prefs_Apply(10, 0), 0u);
@@ -172,7 +172,7 @@ TEST_F(PrefsTest, ApplyNeedsTheLanguageTexts)
     EXPECT_EQ(std::u16string(prefs_Char(134)), u"@");
     EXPECT_EQ(std::u16string(prefs_Char(158)), u"\u00B7");
     EXPECT_EQ(std::u16string(prefs_Char(159)), u"");
-    main_LanguageFree();
+    language_Free();
 }
 
 TEST_F(PrefsTest, LanguageTextsFromUntidyFiles)

@@ -474,9 +474,9 @@ int shoot(const Options& options)
             // on the way is not what stays on the screen.
             g_drawnTexts.clear();
             if (options.lint)
-                menu_SetTextObserver(noteText);
+                fe_SetTextObserver(noteText);
             const bool drawn = ok && drawFrame(*screen, local);
-            menu_SetTextObserver(nullptr);
+            fe_SetTextObserver(nullptr);
             if (!ok) {
                 if (!g_scriptFailed)
                     fail("a frame was not drawn");

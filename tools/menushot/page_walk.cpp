@@ -82,9 +82,9 @@ constexpr double kPageSettle = 0.5;
 bool lintShown(PageWalk& walk, const std::string& name)
 {
     g_drawnTexts.clear();
-    menu_SetTextObserver(noteText);
+    fe_SetTextObserver(noteText);
     const bool drawn = drawFrame(walk.screen, walk.options);
-    menu_SetTextObserver(nullptr);
+    fe_SetTextObserver(nullptr);
     if (!drawn)
         return false;
     const std::set<std::string> findings = lintFindings(walk.screen);

@@ -144,7 +144,7 @@ std::vector<uint32_t> sample_TextIds(const std::vector<uint8_t>& bytes)
     std::vector<uint32_t> ids;
     const char* p = reinterpret_cast<const char*>(bytes.data());
     for (size_t i = 0; i + MENU_TEXT_ID_CHARS <= bytes.size(); ++i)
-        if (const int32_t code = menu_TextIdCode(p + i, bytes.size() - i); code >= 0)
+        if (const int32_t code = fe_TextIdCode(p + i, bytes.size() - i); code >= 0)
             ids.push_back(uint32_t(code));
     return ids;
 }
@@ -218,8 +218,8 @@ uint32_t sample_WriteGameFolder(const char* folder)
         main.push_back({folder + "Track.cam", cam_SampleViews()});
         // Dry and rain share one light map: the rain light map is what a
         // championship weekend with rain loads.
-        main.push_back({folder + "Track01.Light", gfx_SampleLightMap()});
-        main.push_back({folder + "Track02.Light", gfx_SampleLightMap()});
+        main.push_back({folder + "Track01.Light", content_SampleLightMap()});
+        main.push_back({folder + "Track02.Light", content_SampleLightMap()});
         main.push_back({folder + "trackzone.lwo", zone_SampleObject()});
         main.push_back({folder + "Track.tmd", package_TextBytes(tm_SampleText())});
         main.push_back({folder + "Track.mot", package_TextBytes(ai_SampleMainMotion())});

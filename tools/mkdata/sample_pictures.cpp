@@ -229,7 +229,7 @@ bool drawCar(PictureStage& stage, uint32_t world, uint32_t car, std::vector<uint
     } else {
         LOG_ERROR("A car did not load for its picture: ", std::to_string(car + 1).c_str());
     }
-    gfx_CarFreeKeepTextures(&model);
+    content_CarFreeKeepTextures(&model);
     return ok;
 }
 
@@ -281,7 +281,7 @@ uint32_t sample_DrawMenuPictures(const std::string& folder, const std::vector<ui
     std::map<uint64_t, std::vector<uint8_t>> drawnLooks;
     bool ok = true;
     for (uint32_t car = 0; ok && car < SAMPLE_CAR_PICTURES; ++car) {
-        const uint64_t look = gfx_CarLookKey(car);
+        const uint64_t look = content_CarLookKey(car);
         auto drawn = drawnLooks.find(look);
         if (drawn == drawnLooks.end()) {
             std::vector<uint8_t> tga;

@@ -376,7 +376,7 @@ RacesimLaps racesim_RunLaps(uint32_t laps, uint32_t maxSteps)
     const LapsTrace trace = lapsTrace();
     bool wentBad[RACESIM_CARS] = {};
     // The race order the countdown's set-up made, counting these laps.
-    const WCOL_MAP* map = gfx_TrackCollisionMap();
+    const WCOL_MAP* map = content_TrackCollisionMap();
     race_OrderInit(map ? map->segmentCount : 0, 0, laps, 0);
     uint32_t onPitLine[RACESIM_CARS] = {};
     const RacesimRace& settings = g_sim->settings;

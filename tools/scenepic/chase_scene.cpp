@@ -83,7 +83,7 @@ bool loadScene()
         return fail("the horizon or sky pictures did not load");
     // The sky the race shows in dry weather.
     ge_SetSkyEnable(1);
-    gfx_SkyColoursSet(0);
+    content_SkyColoursSet(0);
 
     uint32_t camera = 0;
     if (!ge_CameraCreate(&camera))
