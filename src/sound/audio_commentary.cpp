@@ -1,6 +1,7 @@
 #include "sound/audio_commentary.h"
 
 #include "sound/audio_game.h"
+#include "sound/audio_game_detail.h"
 #include "sound/samples.h"
 
 namespace {
@@ -60,8 +61,14 @@ uint32_t audio_CommentaryPlay(uint32_t fileNumber)
     for (Playing& p : g_audioCommentary.playing)
         if (!slot && p.id == 0)
             slot = &p;
-    if (!slot || !audio_SampleLoad(id))
+    if (!slot)
         return 0;
+    {
+        // The speech lies in the language package, closed between loads.
+        AudioLanguageOpen language;
+        if (!audio_SampleLoad(id))
+            return 0;
+    }
     SoundInstance* voice = audio_PlaySample(0, id, audio_GetSpeechVolume(), 1.0f, nullptr);
     if (!voice) {
         audio_SampleUnload(id);

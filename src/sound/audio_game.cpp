@@ -597,22 +597,35 @@ uint32_t audio_LoadTrack(uint32_t code)
     }
     prepareMaterials();
 
-    // Spoken messages and the pit crew come from the language package; the
-    // bracket leaves that package as it found it.
-    const bool open = main_LanguagePakHandler != nullptr;
-    if (!open && !main_LanguageSelect(main_Settings.language))
-        LOG_ERROR("Language file Init Failed.");
-    std::snprintf(path, sizeof path, "%s_%s_SPEECH", branch, direction);
-    if (SoundInstance* speechRoot = audio_TreeFind(root->firstChild, path))
-        for (SoundInstance* n = speechRoot->firstChild; n; n = n->next) {
-            s.speech.push_back(n);
-            audio_NodeCreateBuffers(n, 1, 0);
-        }
-    for (uint32_t i = 0; i < kPitCrewCount; ++i)
-        audio_SampleLoad(kPitCrewFirst + i);
-    if (!open && !main_LanguageClose())
-        LOG_ERROR("Language file Exit Failed.");
+    // Spoken messages and the pit crew come from the language package.
+    {
+        AudioLanguageOpen language;
+        std::snprintf(path, sizeof path, "%s_%s_SPEECH", branch, direction);
+        if (SoundInstance* speechRoot = audio_TreeFind(root->firstChild, path))
+            for (SoundInstance* n = speechRoot->firstChild; n; n = n->next) {
+                s.speech.push_back(n);
+                audio_NodeCreateBuffers(n, 1, 0);
+            }
+        for (uint32_t i = 0; i < kPitCrewCount; ++i)
+            audio_SampleLoad(kPitCrewFirst + i);
+    }
     return 1;
+}
+
+AudioLanguageOpen::AudioLanguageOpen()
+{
+    if (main_LanguagePakHandler)
+        return;
+    if (main_LanguageSelect(main_Settings.language))
+        m_opened = true;
+    else
+        LOG_ERROR("Language file Init Failed.");
+}
+
+AudioLanguageOpen::~AudioLanguageOpen()
+{
+    if (m_opened && !main_LanguageClose())
+        LOG_ERROR("Language file Exit Failed.");
 }
 
 uint32_t audio_UnloadTrack()

@@ -214,3 +214,17 @@ const char* audio_MaterialName(uint32_t material);
 char audio_MaterialClass(uint32_t material);
 // A raw draw 0..32767 of the module's generator.
 int32_t audio_RandomDraw();
+
+// Spoken samples come from the language package, which stays closed between
+// loads: while one of these lives the package is open, and it is left as it
+// was found (closed again when this opened it).
+class AudioLanguageOpen {
+public:
+    AudioLanguageOpen();
+    ~AudioLanguageOpen();
+    AudioLanguageOpen(const AudioLanguageOpen&) = delete;
+    AudioLanguageOpen& operator=(const AudioLanguageOpen&) = delete;
+
+private:
+    bool m_opened = false;
+};
