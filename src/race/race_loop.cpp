@@ -1,4 +1,5 @@
 #include "race/race_loop.h"
+#include "race/race_loop_detail.h"
 
 #include "foundation/error_reporter.h"
 #include "foundation/timers.h"
@@ -36,68 +37,31 @@
 #include <cstring>
 #include <string>
 
-namespace {
-
-enum Phase : uint32_t { PHASE_INTRO, PHASE_COUNTDOWN, PHASE_RACE };
-
-enum : uint32_t {
-    ACTION_SKIP = 28,
-    MUSIC_FADE_PASSES = 10000, // the music fade never waits longer than this many frames
-    INTRO_SETTLE_STEPS = 100,
-    INTRO_DRIVE_STEPS = 600,
-    GAME_TYPE_CHAMPIONSHIP = 7,
-    COMMENTARY_DELAY = 10000,      // 1/10000 s into the run before the commentary speaks
-    COMMENTARY_DELAY_LONG = 50000, // for the third session
-    ACTION_SKIP_SPEECH = 23,
-    INTRO_VIEW_MASK = 0xCF,
-    SESSION_CAMERA = 9, // the tour of the track
-    PLAYERS_NONE = 0,
-};
-
-constexpr float kStoppedSpeed = 0.01f; // km/h: the intro waits until no car is faster
-constexpr double kSettleFrame = 0.625; // s of the per-frame update after the settling steps
-constexpr double kDriveFrame = 3.75;   // s after the driving steps
-
-// The most steps a live run can take once its fade begins: the quarter
-// second the fade takes, the frame in progress, the frame it ends in and its
-// black frames, each frame at most the longest one. A replay waits in black
-// for the rest of its recording no longer than that.
-constexpr uint32_t kLongestFrameSteps = GAME_MAX_FRAME_TICKS * GAME_STEPS_PER_SECOND / GAME_TICKS_PER_SECOND;
-constexpr uint32_t kReplayTailSteps = GAME_STEPS_PER_SECOND / 4 + (GAME_FADE_BLACK_FRAMES + 2) * kLongestFrameSteps;
-
-struct LoopState {
-    float fadeTarget = 1.0f;
-    float fadeLevel = 1.0f;
-    float fadeApplied = 1.0f;
-    uint32_t finishCountdown = 0;
-    uint32_t pause = 0;
-    uint32_t blackFrames = 0;
-    uint32_t commentaryDone = 0;
-    uint32_t phase = GAME_PHASE_NONE;
-    bool replayRun = false;
-    bool leaveAfterReplay = false;
-    uint64_t clockTicks = 0; // every frame's, since the program began: the game clock
-    std::string hashFile;
-    RaceMenuWords menu{};
-    // Every car as the race's load left it, kept while the race loop runs.
-    PHY_CAR loaded[PHY_MAX_CARS]{};
-    bool loadedKept = false;
-    bool sessionLoop = false;             // the weekend's session menu runs
-    uint32_t simulated = PHASE_COUNTDOWN; // the phase of the last step run without a picture
-    bool computerDrivesHumans = false;    // kept from one race to the next
-    // A replay's recording ran out: no step runs past the race it holds.
-    bool recordingOut = false;
-    // A replay's picture went black at its finish before its recording ran
-    // out, at step `awaitedFrom`.
-    bool awaitingRecording = false;
-    uint32_t awaitedFrom = 0;
-};
+namespace race_loop_detail {
 
 LoopState g_raceLoop;
 
-bool networked() { return (RaceSetup.State & STATE_NETWORK) != 0; }
+void displayFrame()
+{
+    hud_SetRaceEndTimers(race_FinishCountdown() != 0);
+    hud_FadeApply(game_FadeLevel(), game_FadeTarget());
+}
 
-const RaceNetworkHooks& net() { return race_NetworkHooks(); }
+void frameBegins(double seconds, uint32_t ticks, uint8_t flags)
+{
+    RaceSetupBlock& r = RaceSetup;
+    g_raceLoop.clockTicks += ticks;
+    r.GameClock = uint32_t(g_raceLoop.clockTicks / 10);
+    r.FrameTime = seconds;
+    r.GameFlags = flags;
+}
+
+} // namespace race_loop_detail
+
+using namespace race_loop_detail;
+
+namespace {
+
 
 // A live network race keeps the wall clock's pace even with fixed frames:
 // each frame takes at least its length, so every machine's race runs alike.
@@ -121,13 +85,6 @@ int32_t networkRaceStep(Phase phase)
     if (wait == 3 && phase == PHASE_RACE)
         g_raceLoop.fadeTarget = 0.0f;
     return 0;
-}
-
-// The in-race display's part of every frame, after the fade moved.
-void displayFrame()
-{
-    hud_SetRaceEndTimers(race_FinishCountdown() != 0);
-    hud_FadeApply(game_FadeLevel(), game_FadeTarget());
 }
 
 uint32_t physicsStep(uint32_t mode, double seconds) { return phy_Update(mode, seconds); }
@@ -267,17 +224,6 @@ void writeHash(bool race, uint32_t stepCount)
         std::fprintf(f, "%s\n", line);
         std::fclose(f);
     }
-}
-
-// What a frame tells the sound: its length, the game clock, and whether
-// the race is shown and runs.
-void frameBegins(double seconds, uint32_t ticks, uint8_t flags)
-{
-    RaceSetupBlock& r = RaceSetup;
-    g_raceLoop.clockTicks += ticks;
-    r.GameClock = uint32_t(g_raceLoop.clockTicks / 10);
-    r.FrameTime = seconds;
-    r.GameFlags = flags;
 }
 
 bool sessionChosen()
@@ -760,50 +706,6 @@ void game_SimulationEnd() { g_raceLoop.loadedKept = false; }
 
 void game_SetComputerDrivesHumans(uint32_t on) { g_raceLoop.computerDrivesHumans = on != 0; }
 
-int32_t game_MenuStep(uint32_t intro, float seconds)
-{
-    RaceMenuWords& m = g_raceLoop.menu;
-    if (m.menuShown) {
-        g_raceLoop.pause = 1;
-        m.finishedDisplay = 0;
-    } else {
-        const int32_t focus = game_FocusCar();
-        m.finishedDisplay = focus >= 0 && !g_raceLoop.replayRun ? race_CarFinished(uint32_t(focus)) : 1;
-        if (m.runFinished)
-            m.finishedDisplay = 0;
-        g_raceLoop.pause = (m.restart || m.leave) ? 1 : 0;
-        if (g_raceLoop.pause)
-            m.finishedDisplay = 0;
-    }
-    if (!(RaceSetup.GfxAdvanced & 0x20) || intro) {
-        m.finishedDisplay = 0;
-        if (intro)
-            m.runFinished = 0;
-    }
-    if (!game_IngameMenuRun(seconds)) {
-        LOG_TRACE();
-        return RUN_FAILED;
-    }
-    if (networked()) {
-        if (!m.leave)
-            return 0;
-        // The replay of a finished race may be left to wait for the next.
-        if (g_raceLoop.replayRun && (RaceSetup.State & STATE_NET_READY_AFTER_REPLAY)) {
-            m.leave = 0;
-            if (net().sendReady)
-                net().sendReady();
-            return 0;
-        }
-        RaceSetup.State |= STATE_QUIT;
-        return RUN_LEAVE;
-    }
-    if (m.leave)
-        return RUN_LEAVE;
-    if (m.restart)
-        return RUN_RESTART;
-    return 0;
-}
-
 int32_t game_RacePhases(uint32_t runMode)
 {
     RaceSetupBlock& r = RaceSetup;
@@ -963,134 +865,4 @@ uint32_t game_RaceLoop(uint32_t runMode)
     game_SetSpeedFactor(1.0);
     input_SetPollMovesClock(1);
     return result == RUN_FAILED ? 0 : 1;
-}
-
-namespace {
-
-// The weekend's session menu over the tour of the track, until a session
-// is chosen or it is left and the picture has gone black. Each frame: the
-// frame's time, the commentary, the in-race menu's input and update, the
-// display readied; the loop shows the frame drawn before, then the session
-// draws this one.
-class SessionActivity : public Activity {
-public:
-    explicit SessionActivity(uint32_t argument) : m_argument(argument) {}
-    const char* Name() const override { return "Session"; }
-
-    ActivityFrame Step() override
-    {
-        RaceSetupBlock& r = RaceSetup;
-        const RaceSoundHooks& h = race_SoundHooks();
-        uint32_t& argument = m_argument;
-        int32_t& result = m_result;
-        double seconds = 0.0;
-        uint32_t ticks = 0;
-        if (!game_FrameTimeGet(&seconds, &ticks)) {
-            LOG_TRACE();
-            return failed();
-        }
-        r.RunTicks += ticks;
-        r.StepLength = seconds;
-        frameBegins(seconds, ticks, GAME_FLAG_RACE_VIEW | GAME_FLAG_RUNNING);
-        game_FadeStep(seconds);
-        displayFrame();
-        if (!ginput_ReadControls(0) && !result)
-            result = RUN_LEAVE;
-        if (argument) {
-            // Skipping the commentary silences it.
-            if (ginput_ActionPressed(ACTION_SKIP, nullptr) || ginput_ActionPressed(ACTION_SKIP_SPEECH, nullptr)) {
-                if (h.stopAll)
-                    h.stopAll();
-                argument = 0;
-            } else if (r.RunTicks > COMMENTARY_DELAY && game_ChampSpeakStandings() == SPEECH_STATE_DONE) {
-                argument = 0;
-            }
-        }
-        if (!game_IngameMenuInput(float(seconds)) && !result)
-            result = 1;
-        if ((!game_IngameMenuUpdate(float(seconds)) || !game_IngameMenuRun(float(seconds))) && !result)
-            result = RUN_LEAVE;
-        if (h.update)
-            h.update(r.PhaseTime, seconds);
-        for (uint32_t i = 0; i < 5 && !result; ++i)
-            if (g_raceLoop.menu.session[i])
-                result = int32_t(3 + i);
-        // Retire from the weekend's menu leaves the weekend (a championship
-        // stays saved as its last session left it).
-        if (!result && g_raceLoop.menu.leave)
-            result = RUN_LEAVE;
-        if (result)
-            g_raceLoop.fadeTarget = 0.0f;
-        cam_Update(0, SESSION_CAMERA, r.RunTicks, float(seconds));
-        extraobj_Update(float(seconds));
-        if (!game_DisplaySession()) {
-            LOG_TRACE();
-            return failed();
-        }
-        return {};
-    }
-
-    void Presented(bool shown) override
-    {
-        game_FrameShown(shown);
-        if (g_raceLoop.fadeLevel == 0.0f && ++m_blackFrames >= GAME_FADE_BLACK_FRAMES)
-            Finish(m_result);
-    }
-
-private:
-    ActivityFrame failed()
-    {
-        Finish(RUN_FAILED);
-        return {false, FRAME_PRESENT_PACED};
-    }
-
-    uint32_t m_argument;
-    int32_t m_result = 0;
-    uint32_t m_blackFrames = 0;
-};
-
-} // namespace
-
-int32_t game_SessionLoop(uint32_t argument)
-{
-    RaceSetupBlock& r = RaceSetup;
-    const RaceSoundHooks& h = race_SoundHooks();
-    const float music = h.musicLevel ? h.musicLevel() : 0.0f;
-    if (argument == 0 && music != 0.0f && h.musicTarget)
-        h.musicTarget(0.0f);
-    const uint32_t savedPlayers = r.NumPlayers;
-    r.NumPlayers = PLAYERS_NONE;
-    for (uint32_t& word : g_raceLoop.menu.session)
-        word = 0;
-    // What ended the session's race (its retire, its restart) is no request
-    // of the weekend's menu.
-    g_raceLoop.menu.leave = g_raceLoop.menu.restart = g_raceLoop.menu.menuShown = 0;
-    // Nor are its results: the weekend's menu lists the session itself. The
-    // in-race menu hides them once it is drawn, but an Escape and a Continue
-    // within one frame leave it undrawn.
-    hud_State().ActivateResults = 0;
-    g_raceLoop.pause = 0;
-    if (h.levels)
-        h.levels(0.0f, 0.0f, 0.0f);
-    game_SetCameraMode(SESSION_CAMERA);
-    g_raceLoop.fadeTarget = 1.0f;
-    game_SetSpeedFactor(1.0);
-    r.RunTicks = r.PhaseTime = r.RaceTime = 0;
-    ginput_ClearAll();
-    input_SetPollMovesClock(0);
-    game_FrameClockReset();
-    g_raceLoop.sessionLoop = true;
-    SessionActivity session(argument);
-    const int32_t result = frame_RunActivity(session);
-    g_raceLoop.sessionLoop = false;
-    g_raceLoop.menu.leave = g_raceLoop.menu.restart = g_raceLoop.menu.menuShown = 0;
-    g_raceLoop.pause = 0;
-    frameBegins(0.1, 0, 0);
-    if (h.stopAll)
-        h.stopAll();
-    r.NumPlayers = savedPlayers;
-    if ((result == RUN_LEAVE || result == 7) && h.musicTarget)
-        h.musicTarget(music);
-    input_SetPollMovesClock(1);
-    return result;
 }
