@@ -29,6 +29,7 @@
 #include <map>
 #include <sstream>
 #include <tuple>
+#include <utility>
 
 namespace {
 
@@ -351,13 +352,23 @@ TEST_F(MenuShot, EveryCarChosenShowsItsInfoPicture)
         ASSERT_EQ(runProgram({VRAX_BIN_DIR "/menushot", game(), "Main", shot, "--events", script}), 0) << car;
         TgaPicture picture(readBytes(shot));
         ASSERT_NE(picture.image(), nullptr) << car;
-        // The sample's info picture of car c is one colour: red 6 (c + 1),
-        // green 250 - 6 (c + 1); it fills (20, 100)-(200, 220), a little
-        // dimmed by the page's colour.
-        const ImagePixel p = picture.pixel(110, 160);
-        const int red = int(6 * (car + 1)), green = int(250 - 6 * (car + 1));
-        EXPECT_NEAR(int(p.r), red, red / 6 + 8) << car;
-        EXPECT_NEAR(int(p.g), green, green / 6 + 8) << car;
+        // The car's own info picture, as the package holds it: it fills
+        // (20, 144)-(200, 264) at its own size, a little dimmed by the
+        // page's colour.
+        const std::string own = (dir() / "own.tga").string();
+        ASSERT_EQ(runProgram({VRAX_BIN_DIR "/pdi", "cat", game() + "/Data/Main.dta",
+                              "Data\\Menu\\CarInfo" + std::to_string(car + 1) + ".tga"},
+                             own),
+                  0)
+            << car;
+        TgaPicture info(readBytes(own));
+        ASSERT_NE(info.image(), nullptr) << car;
+        for (const auto& [x, y] : {std::pair{90u, 60u}, std::pair{30u, 10u}, std::pair{150u, 100u}}) {
+            const ImagePixel p = picture.pixel(20 + x, 144 + y), e = info.pixel(x, y);
+            EXPECT_NEAR(int(p.r), int(e.r), e.r / 6 + 8) << car << " at " << x << ", " << y;
+            EXPECT_NEAR(int(p.g), int(e.g), e.g / 6 + 8) << car << " at " << x << ", " << y;
+            EXPECT_NEAR(int(p.b), int(e.b), e.b / 6 + 8) << car << " at " << x << ", " << y;
+        }
     }
 }
 
