@@ -120,6 +120,8 @@ VideoSystem* video_System()
 
 void video_Install(std::unique_ptr<VideoSystem> system) { installed() = std::move(system); }
 
+std::unique_ptr<VideoSystem> video_Uninstall() { return std::move(installed()); }
+
 namespace {
 std::atomic<uint64_t> g_textureContentVersion{0};
 } // namespace

@@ -518,6 +518,9 @@ public:
 VideoSystem* video_System();
 // Takes over the system (null goes back to the default on next use).
 void video_Install(std::unique_ptr<VideoSystem> system);
+// Hands back the system installed (null if none was), leaving none: a
+// passing user of its own system puts the caller's back afterwards.
+std::unique_ptr<VideoSystem> video_Uninstall();
 
 // Grows whenever the texels of any texture may have changed (a lock, a copy,
 // a load, a draw into it): a screen that queues the same quads over textures

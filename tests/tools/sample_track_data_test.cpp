@@ -8,12 +8,15 @@
 #include "ai/track_data.h"
 #include "foundation/memory.h"
 #include "foundation/package_handler.h"
+#include "physics/car_sample.h"
 #include "physics/car_setup.h"
 #include "physics/physics.h"
 #include "physics/telemetry.h"
 #include "physics/trackside_objects.h"
 #include "physics/telemetry_sample.h"
 #include "physics/track_zones.h"
+#include "platform_media/video.h"
+#include "platform_media/video_software.h"
 #include "race/camera_views.h"
 #include "race/championship.h"
 #include "race/race_setup.h"
@@ -32,6 +35,7 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <set>
 #include <string>
 #include <vector>
@@ -267,6 +271,21 @@ TEST_F(SamplePackage, EveryCarAndTrackHasAPictureDrawnFromItsModels)
             const std::set<uint32_t> colours(p.rgb.begin(), p.rgb.end());
             EXPECT_GT(colours.size(), 200u) << name;
         }
+}
+
+// A test that builds the sample folder in its own process has a video
+// system of its own installed: the pictures are drawn on another, and the
+// caller's comes back as it was, not destroyed under it.
+TEST_F(SamplePackage, DrawingThePicturesLeavesTheCallersVideoSystemInstalled)
+{
+    HeadlessPresenter presenter;
+    video_Install(std::make_unique<SoftwareVideoSystem>(video_DefaultEnumeration(0, 0), &presenter));
+    VideoSystem* callers = video_System();
+    std::vector<PackageMember> pictures;
+    EXPECT_EQ(sample_DrawMenuPictures(dir.path().string(), cardata_SampleTable(), track_SampleTable(), &pictures), 1u);
+    EXPECT_FALSE(pictures.empty());
+    EXPECT_EQ(video_System(), callers);
+    video_Install(nullptr);
 }
 
 TEST_F(SamplePackage, TheCarStandsInTheMiddleOfItsPicture)

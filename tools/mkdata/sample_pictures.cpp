@@ -72,8 +72,9 @@ public:
         }
         if (m_renderer)
             drender_Exit();
+        // The caller's video system (a test's, say) comes back as it was.
         if (m_video)
-            video_Install(nullptr);
+            video_Install(std::move(m_callersVideo));
         if (!m_previousFolder.empty()) {
             std::error_code ignored;
             fs::current_path(m_previousFolder, ignored);
@@ -95,6 +96,7 @@ public:
             m_previousFolder.clear();
             return false;
         }
+        m_callersVideo = video_Uninstall();
         video_Install(std::make_unique<SoftwareVideoSystem>(video_DefaultEnumeration(0, 0), &m_presenter));
         m_video = true;
         m_renderer = drender_Init(nullptr, 0) == 1;
@@ -171,6 +173,7 @@ public:
 private:
     HeadlessPresenter m_presenter;
     fs::path m_previousFolder;
+    std::unique_ptr<VideoSystem> m_callersVideo; // put back as it was when the stage ends
     bool m_video = false, m_renderer = false, m_engine = false;
     uint32_t m_camera = 0;
 };
