@@ -13,6 +13,7 @@
 #include "frontend/ingame_sample.h"
 #include "frontend/main_menu_sample.h"
 #include "frontend/replays_sample.h"
+#include "race/championship.h"
 #include "shell/config.h"
 #include "support/game_run_fixture.h"
 #include "support/input_recording.h"
@@ -82,7 +83,6 @@ enum : uint32_t {
     FN_ZID_CHAMPIONSHIP = 4,
     FN_VRAX_CLASS = 6,
     FN_ZID_CLASS = 7,
-    CHAMP_WEEKENDS = 8,
 };
 
 // The whole road as one recording.
@@ -136,7 +136,7 @@ InputScript tour()
         // weekend's result ends it.
         const char* const before[] = {nullptr, "TestRun",
                                       championship == FN_ZID_CHAMPIONSHIP ? "TimeQualifing" : "Shootout", "Race"};
-        for (uint32_t weekend = 0; weekend < CHAMP_WEEKENDS; ++weekend) {
+        for (uint32_t weekend = 0; weekend < uint32_t(CHAMP_WEEKENDS); ++weekend) {
             if (weekend < std::size(before) && before[weekend]) {
                 ingame(s, before[weekend], kShortSession);
                 hold(s, "RetireRace");
