@@ -264,7 +264,8 @@ uint32_t ask(Lobby& lobby, int32_t* row, bool* unseen)
         items.push_back(r.c_str());
     using namespace platform;
     DialogItem dialog[10] = {};
-    dialog[0] = {DIALOG_TEXT, rows.empty() ? "No game server answered." : "Game servers (name, track, players, ping):"};
+    dialog[0].kind = DIALOG_TEXT;
+    dialog[0].label = rows.empty() ? "No game server answered." : "Game servers (name, track, players, ping):";
     dialog[1] = {DIALOG_LIST_BOX, "Servers", row, items.data(), int32_t(items.size())};
     dialog[2] = {DIALOG_TEXT_FIELD, "Address (typed)"};
     dialog[2].text = lobby.address;

@@ -206,7 +206,6 @@ void MenuScreen::stepPointerButton(float seconds)
 void MenuScreen::stepRaceKeys()
 {
     RaceSetupBlock& r = RaceSetup;
-    HudState& hud = hud_State();
     uint32_t& menuShown = game_MenuWords().menuShown;
     const bool replay = (r.State & STATE_REPLAY) != 0;
     const bool pause = pressed(MENUKEY_PAUSE) || (pressed(MENUKEY_SELECT) && replay && !menuShown);

@@ -98,7 +98,7 @@ OutStream* MenuScreen::CreateScreenFile(const char* screen, const char* name)
         return nullptr;
     // The screen's folder is made when the package alone held its files.
     std::string folder;
-    for (const std::string part : {std::string("Data"), std::string("Menu"), std::string("Data"), std::string(screen)}) {
+    for (const std::string& part : {std::string("Data"), std::string("Menu"), std::string("Data"), std::string(screen)}) {
         folder += folder.empty() ? part : "\\" + part;
         if (!files::isDirectory(folder.c_str()))
             files::createDirectory(folder.c_str());
