@@ -266,16 +266,24 @@ uint32_t ask(Lobby& lobby, int32_t* row, bool* unseen)
     DialogItem dialog[10] = {};
     dialog[0].kind = DIALOG_TEXT;
     dialog[0].label = rows.empty() ? "No game server answered." : "Game servers (name, track, players, ping):";
-    dialog[1] = {DIALOG_LIST_BOX, "Servers", row, items.data(), int32_t(items.size())};
-    dialog[2] = {DIALOG_TEXT_FIELD, "Address (typed)"};
-    dialog[2].text = lobby.address;
-    dialog[2].textSize = sizeof lobby.address;
-    dialog[3] = {DIALOG_TEXT_FIELD, "Player name"};
-    dialog[3].text = lobby.name;
-    dialog[3].textSize = sizeof lobby.name;
-    dialog[4] = {DIALOG_TEXT_FIELD, "Password"};
-    dialog[4].text = lobby.password;
-    dialog[4].textSize = sizeof lobby.password;
+    dialog[1].kind = DIALOG_LIST_BOX;
+    dialog[1].label = "Servers";
+    dialog[1].value = row;
+    dialog[1].items = items.data();
+    dialog[1].itemCount = int32_t(items.size());
+    const struct {
+        const char* label;
+        char* text;
+        uint32_t size;
+    } fields[3] = {{"Address (typed)", lobby.address, sizeof lobby.address},
+                   {"Player name", lobby.name, sizeof lobby.name},
+                   {"Password", lobby.password, sizeof lobby.password}};
+    for (uint32_t i = 0; i < 3; ++i) {
+        dialog[2 + i].kind = DIALOG_TEXT_FIELD;
+        dialog[2 + i].label = fields[i].label;
+        dialog[2 + i].text = fields[i].text;
+        dialog[2 + i].textSize = fields[i].size;
+    }
     const char* labels[5] = {"Join", "Refresh", "Add to favourites", "Host a LAN game", "Quit"};
     for (uint32_t i = 0; i < 5; ++i) {
         dialog[5 + i].kind = DIALOG_BUTTON | (i ? uint32_t(DIALOG_SAME_LINE) : 0u);
