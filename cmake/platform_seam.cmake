@@ -22,21 +22,25 @@ set(pending "")
 # it is made and by frame_Show, and frame_Show only by the program's frame
 # function (and frame_Present while no program installed one).
 set(flip "(^|[^A-Za-z0-9_])drender_Flip(WithVSync)?([^A-Za-z0-9_]|$)|(->|[.])Flip[ \t]*\\(")
-set(flip_allowed renderer/drender.h renderer/drender_surfaces.cpp renderer/frame_present.cpp)
+set(flip_allowed renderer/drender.h renderer/drender_surfaces.cpp renderer/frame_present.cpp
+  # a display mode's start makes every buffer of its chain black, before any frame
+  renderer/drender_display.cpp)
 set(show "(^|[^A-Za-z0-9_])frame_Show([^A-Za-z0-9_]|$)")
 set(show_allowed renderer/frame_present.h renderer/frame_present.cpp app/main_frame.cpp)
 # A frame is shown, and held to the frame rate, by the program's loop
 # (app/activity_loop.cpp) through its frame function: an activity draws and
 # the loop presents. frame_Present is called in app/ (and defined in
-# renderer/frame_present.*); present_pending names the frames that are still
-# shown from inside a call, each with why.
+# renderer/frame_present.*). The only others are the functions the game's
+# design defines as one whole frame shown within their own call, each from a
+# single call that cannot return to the loop between its frames: the loading
+# picture put into every back buffer as a race load starts
+# (menu_PictureDisplayPlatform), and the indicator frames (begin, bar, end,
+# flip) of the race load and of the network wait
+# (gfx_DrawLoadingIndicatorPlatform, gfx_DrawAliveIndicatorPlatform). They go
+# through the program's frame function like any other frame.
 set(present "(^|[^A-Za-z0-9_])frame_Present[ \t]*\\(")
 set(present_allowed renderer/frame_present.h renderer/frame_present.cpp)
-set(present_pending
-  # frames shown inside one call of a lower layer: a display mode's first
-  # buffers, the backdrop put into every buffer, the loading bar of a race
-  # load and the network wait's activity bar
-  renderer/drender_display.cpp renderer/menu_background.cpp renderer/gfx_draw.cpp)
+set(present_whole_frames renderer/menu_background.cpp renderer/gfx_draw.cpp)
 # Nothing but the program's loop waits for a frame's time. The waits named
 # here are no frame's: a key held until it is let go and the debugger's
 # pause (input_poll.cpp), the loader's thread and its button
@@ -93,7 +97,7 @@ foreach(source IN LISTS sources)
       string(APPEND presents "  ${source}:${number}: ${line}\n")
     endif()
     if(NOT source MATCHES "^(app|platform|platform_media)/" AND code MATCHES "${present}" AND
-       NOT source IN_LIST present_allowed AND NOT source IN_LIST present_pending)
+       NOT source IN_LIST present_allowed AND NOT source IN_LIST present_whole_frames)
       string(APPEND loop_presents "  ${source}:${number}: ${line}\n")
     endif()
     if(NOT source MATCHES "^(app|platform|platform_media)/" AND code MATCHES "${sleep}" AND

@@ -5,7 +5,6 @@
 #include "renderer/drender_detail.h"
 #include "renderer/dx_errors.h"
 #include "shell/window_handle.h"
-#include "renderer/frame_present.h"
 
 #include <cstring>
 
@@ -284,14 +283,15 @@ int drender_InitDisplayMode(uint32_t width, uint32_t height, uint32_t flags)
         LOG_ERROR("drender_InitDisplayMode: GetAttachedSurface failed.", drender_DDrawErrorText(r));
         return 0;
     }
-    // Every buffer of the chain starts black. Black frames cannot tear, so
-    // they do not wait for the retrace: a mode started with vsync on would
-    // otherwise wait three of them.
+    // Every buffer of the chain starts black. This is the device being made,
+    // not a frame of the game: the chain is flipped directly, and no frame is
+    // counted or captured. Black buffers cannot tear, so they do not wait for
+    // the retrace: a mode started with vsync on would otherwise wait three.
     const uint32_t vsync = s.vsync;
     s.vsync = 0;
     for (int i = 0; i < 3; ++i) {
         drender_ClearBackBuffer(nullptr, 0);
-        frame_Present(FRAME_PRESENT_UNPACED);
+        drender_Flip();
     }
     s.vsync = vsync;
 
