@@ -5,6 +5,21 @@
 #   cmake -DVRAX_CMAKE_DIR=<cmake folder> -DVRAX_LINK_WORK=<folder> -P link_graph_test.cmake
 cmake_minimum_required(VERSION 3.25)
 
+# Fails this test where a run's outcome is not the one expected: RESULT the
+# run's exit code, TEXT what it said (or wrote) to look for EXPECT_TEXT in.
+function(expect_outcome what result text expect_failure expect_text)
+  if(expect_failure AND result EQUAL 0)
+    message(FATAL_ERROR "${what}: passed a link graph that differs from the includes")
+  endif()
+  if(NOT expect_failure AND NOT result EQUAL 0)
+    message(FATAL_ERROR "${what}: failed: ${text}")
+  endif()
+  string(FIND "${text}" "${expect_text}" at)
+  if(at EQUAL -1)
+    message(FATAL_ERROR "${what}: expected \"${expect_text}\" in:\n${text}")
+  endif()
+endfunction()
+
 # TOP_LINK replaces how the top library gets its links (by default from its
 # includes); EXTRA runs after every library is made. A sixth argument is the
 # top library's header.
@@ -45,21 +60,12 @@ vrax_check_link_graph(vrax_low vrax_mid vrax_top \${programs})
 ")
   execute_process(COMMAND ${CMAKE_COMMAND} -S ${root} -B ${root}/build
     RESULT_VARIABLE result OUTPUT_VARIABLE out ERROR_VARIABLE err)
-  if(expect_failure AND result EQUAL 0)
-    message(FATAL_ERROR "${name}: the configure passed a link graph that differs from the includes")
-  endif()
-  if(NOT expect_failure AND NOT result EQUAL 0)
-    message(FATAL_ERROR "${name}: the configure failed: ${err}")
-  endif()
-  if(expect_failure)
+  if(expect_failure OR NOT result EQUAL 0)
     string(REGEX REPLACE "[ \t\r\n]+" " " text "${err}")
   else()
     file(READ ${root}/build/library_graph.txt text)
   endif()
-  string(FIND "${text}" "${expect_text}" at)
-  if(at EQUAL -1)
-    message(FATAL_ERROR "${name}: expected \"${expect_text}\" in:\n${text}")
-  endif()
+  expect_outcome("${name}: the configure" "${result}" "${text}" ${expect_failure} "${expect_text}")
 endfunction()
 
 # What the files include is linked: mid publicly (its header names low), top
@@ -90,17 +96,8 @@ function(tree_case name graph expect_failure expect_text)
   execute_process(COMMAND ${CMAKE_COMMAND} -DVRAX_GRAPH=${VRAX_LINK_WORK}/${name}.txt
     -DVRAX_SRC=${VRAX_LINK_WORK}/derived/src -DVRAX_LAYERS=low,mid,top -P ${VRAX_CMAKE_DIR}/link_graph_tree.cmake
     RESULT_VARIABLE result OUTPUT_VARIABLE out ERROR_VARIABLE err)
-  if(expect_failure AND result EQUAL 0)
-    message(FATAL_ERROR "tree ${name}: passed a link graph that differs from the includes")
-  endif()
-  if(NOT expect_failure AND NOT result EQUAL 0)
-    message(FATAL_ERROR "tree ${name}: failed: ${err}")
-  endif()
   string(REGEX REPLACE "[ \t\r\n]+" " " text "${out}${err}")
-  string(FIND "${text}" "${expect_text}" at)
-  if(at EQUAL -1)
-    message(FATAL_ERROR "tree ${name}: expected \"${expect_text}\" in:\n${text}")
-  endif()
+  expect_outcome("tree ${name}" "${result}" "${text}" ${expect_failure} "${expect_text}")
 endfunction()
 file(READ ${VRAX_LINK_WORK}/derived/build/library_graph.txt graph)
 tree_case(tree_as_made "${graph}" FALSE "3 libraries link exactly what their files include")
