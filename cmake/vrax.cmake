@@ -29,10 +29,12 @@ function(vrax_included_subsystems out out_public self)
       endif()
       set(included ${CMAKE_MATCH_1})
       if(included MATCHES "^([a-z_]+)/" AND CMAKE_MATCH_1 IN_LIST VRAX_SUBSYSTEMS_AND_APP)
-        if(NOT CMAKE_MATCH_1 STREQUAL self)
-          list(APPEND found ${CMAKE_MATCH_1})
+        # Kept by name: the next MATCHES clears CMAKE_MATCH_1.
+        set(subsystem ${CMAKE_MATCH_1})
+        if(NOT subsystem STREQUAL self)
+          list(APPEND found ${subsystem})
           if(file MATCHES "\\.h$")
-            list(APPEND public ${CMAKE_MATCH_1})
+            list(APPEND public ${subsystem})
           endif()
         endif()
       elseif(EXISTS ${folder}/${included} AND NOT ${folder}/${included} MATCHES "/src/")
@@ -48,9 +50,10 @@ function(vrax_included_subsystems out out_public self)
   set(${out_public} ${public} PARENT_SCOPE)
 endfunction()
 
-# TARGET links the libraries of the subsystems its SOURCES include (and the
-# headers beside them): publicly where a header includes one, else privately.
-function(vrax_link_included target self)
+# The subsystems a target's SOURCES include, with the headers beside them
+# (a library's folder is its interface): OUT all of them, OUT_PUBLIC those a
+# header includes. SELF is the target's own subsystem, or "" for a program.
+function(vrax_sources_included out out_public self)
   set(headers "")
   foreach(source IN LISTS ARGN)
     get_filename_component(folder ${source} DIRECTORY)
@@ -63,6 +66,20 @@ function(vrax_link_included target self)
   else()
     vrax_included_subsystems(used used_public "" ${ARGN})
   endif()
+  set(${out} ${used} PARENT_SCOPE)
+  set(${out_public} ${used_public} PARENT_SCOPE)
+endfunction()
+
+# TARGET links the libraries of the subsystems its SOURCES include (and the
+# headers beside them): publicly where a header includes one, else privately.
+function(vrax_link_included target self)
+  if(self)
+    set_property(TARGET ${target} PROPERTY VRAX_LINK_SELF ${self})
+  else()
+    set_property(TARGET ${target} PROPERTY VRAX_LINK_SELF "(program)")
+    set_property(GLOBAL APPEND PROPERTY VRAX_LINKED_PROGRAMS ${target})
+  endif()
+  vrax_sources_included(used used_public "${self}" ${ARGN})
   foreach(name IN LISTS used)
     if(name IN_LIST used_public)
       target_link_libraries(${target} PUBLIC vrax_${name})
@@ -70,36 +87,100 @@ function(vrax_link_included target self)
       target_link_libraries(${target} PRIVATE vrax_${name})
     endif()
   endforeach()
-  set_property(TARGET ${target} PROPERTY VRAX_INCLUDED_SUBSYSTEMS ${used})
 endfunction()
 
-# Fails the configure where a library's links differ from what its files
-# include: a link added by hand, or a library the includes no longer name.
+# The subsystem names of the vrax_ libraries in LINKS (a LINK_LIBRARIES or
+# INTERFACE_LINK_LIBRARIES value), sorted; with PUBLIC_ONLY, leaving out
+# those a static library passes on only for the link ($<LINK_ONLY:>).
+function(vrax_linked_subsystems out links public_only)
+  set(names "")
+  foreach(link IN LISTS links)
+    if(link MATCHES "^vrax_([a-z_]+)$" OR (NOT public_only AND link MATCHES "^\\$<LINK_ONLY:vrax_([a-z_]+)>$"))
+      # A tool's own library (vrax_tool_mkdata) is no subsystem.
+      if(CMAKE_MATCH_1 IN_LIST VRAX_SUBSYSTEMS_AND_APP)
+        list(APPEND names ${CMAKE_MATCH_1})
+      endif()
+    endif()
+  endforeach()
+  list(REMOVE_DUPLICATES names)
+  list(SORT names)
+  set(${out} ${names} PARENT_SCOPE)
+endfunction()
+
+# Fails the configure where a library's (or a program's) direct links to the
+# subsystems differ from what its files include, either way: a link no include asks for (added by hand, or
+# left behind when the includes went), a subsystem included but not linked
+# (a file added to the target by hand), or a link PUBLIC that no header needs
+# or PRIVATE where a header includes the other. The includes are read again
+# from the target's sources as they stand at the end of the configure, not
+# taken from what vrax_link_included saw. Writes both graphs, side by side,
+# to library_graph.txt in the build folder ("includes" from the files,
+# "links" from CMake).
 function(vrax_check_link_graph)
   set(graph "")
+  set(faults "")
   foreach(target IN LISTS ARGN)
-    get_target_property(included ${target} VRAX_INCLUDED_SUBSYSTEMS)
-    get_target_property(links ${target} LINK_LIBRARIES)
-    set(linked "")
-    foreach(link IN LISTS links)
-      if(link MATCHES "^(\\$<LINK_ONLY:)?vrax_([a-z_]+)>?$")
-        list(APPEND linked ${CMAKE_MATCH_2})
-      endif()
+    # A program, or a tool's library, takes no headers from beside its
+    # sources (vrax_link_included with no subsystem of its own).
+    get_target_property(self ${target} VRAX_LINK_SELF)
+    if(self STREQUAL "(program)")
+      set(self "")
+    elseif(NOT self)
+      string(REGEX REPLACE "^vrax_" "" self ${target})
+    endif()
+    get_target_property(sources ${target} SOURCES)
+    get_target_property(source_dir ${target} SOURCE_DIR)
+    set(files "")
+    foreach(source IN LISTS sources)
+      cmake_path(ABSOLUTE_PATH source BASE_DIRECTORY ${source_dir} OUTPUT_VARIABLE full)
+      list(APPEND files ${full})
     endforeach()
-    if(NOT included)
-      set(included "")
+    if(self)
+      vrax_sources_included(included included_public ${self} ${files})
+    else()
+      vrax_included_subsystems(included included_public "" ${files})
     endif()
     list(SORT included)
-    list(SORT linked)
-    list(REMOVE_DUPLICATES linked)
-    if(NOT included STREQUAL linked)
-      message(FATAL_ERROR "${target} links [${linked}] but its files include [${included}]: "
-        "a library links exactly the subsystems it includes (cmake/vrax.cmake)")
+    list(SORT included_public)
+    set(included_private ${included})
+    if(included_public)
+      list(REMOVE_ITEM included_private ${included_public})
     endif()
-    string(REPLACE ";" " " names "${included}")
-    string(APPEND graph "${target}: ${names}\n")
+    get_target_property(links ${target} LINK_LIBRARIES)
+    get_target_property(interface ${target} INTERFACE_LINK_LIBRARIES)
+    vrax_linked_subsystems(linked "${links}" FALSE)
+    vrax_linked_subsystems(linked_public "${interface}" TRUE)
+    set(linked_private ${linked})
+    if(linked_public)
+      list(REMOVE_ITEM linked_private ${linked_public})
+    endif()
+    foreach(name IN LISTS linked)
+      if(NOT name IN_LIST included)
+        list(APPEND faults "${target} links vrax_${name}, which none of its files includes")
+      endif()
+    endforeach()
+    foreach(name IN LISTS included)
+      if(NOT name IN_LIST linked)
+        list(APPEND faults "${target} includes ${name}/ but does not link vrax_${name}")
+      elseif(name IN_LIST included_public AND NOT name IN_LIST linked_public)
+        list(APPEND faults "${target} links vrax_${name} PRIVATE, but a header of its includes ${name}/")
+      elseif(NOT name IN_LIST included_public AND name IN_LIST linked_public)
+        list(APPEND faults "${target} links vrax_${name} PUBLIC, but none of its headers includes ${name}/")
+      endif()
+    endforeach()
+    string(REPLACE ";" " " ip "${included_public}")
+    string(REPLACE ";" " " iv "${included_private}")
+    string(REPLACE ";" " " lp "${linked_public}")
+    string(REPLACE ";" " " lv "${linked_private}")
+    string(APPEND graph "${target} includes: PUBLIC ${ip} PRIVATE ${iv}\n"
+      "${target} links:    PUBLIC ${lp} PRIVATE ${lv}\n")
   endforeach()
   file(WRITE ${CMAKE_BINARY_DIR}/library_graph.txt "${graph}")
+  if(faults)
+    list(JOIN faults "\n  " text)
+    message(FATAL_ERROR "The link graph differs from the include graph (a library links exactly the "
+      "subsystems its files include, cmake/vrax.cmake):\n  ${text}")
+  endif()
 endfunction()
 
 # Standard headers most files include, precompiled (VRAX_PCH): parsing them

@@ -4,9 +4,7 @@
 #include "foundation/memory.h"
 #include "scene/cameras.h"
 #include "scene/engine_detail.h"
-#include "scene/frame.h"
 #include "scene/lights.h"
-#include "scene/textures.h"
 #include "scene/objects.h"
 #include "scene/transform_family_detail.h"
 #include "scene/worlds.h"
@@ -136,38 +134,21 @@ uint32_t ge_ObjectTableFree() { return tableFree(GE_KIND_OBJECT); }
 uint32_t ge_WorldTableAlloc() { return tableAlloc(GE_KIND_WORLD); }
 uint32_t ge_WorldTableFree() { return tableFree(GE_KIND_WORLD); }
 
-uint32_t ge_Init()
+uint32_t ge_TablesAlloc()
 {
     for (uint32_t (*alloc)() : {ge_CameraTableAlloc, ge_LightTableAlloc, ge_ObjectTableAlloc, ge_WorldTableAlloc})
-        if (!alloc()) {
-            LOG_TRACE();
+        if (!alloc())
             return 0;
-        }
-    for (uint32_t (*alloc)() :
-         {ge_LightListsAlloc, ge_PolygonBufferAlloc, ge_VertexBufferAlloc, ge_ColourCacheAlloc, ge_FrameListsAlloc})
-        if (!alloc()) {
-            LOG_TRACE();
-            return 0;
-        }
-    ge_TexturesReset();
-    ge_SettingsReset();
-    ge_ViewportReset();
-    g_engine.initiated = 1;
     return 1;
 }
 
-uint32_t ge_Exit()
+void ge_TablesReady() { g_engine.initiated = 1; }
+
+void ge_TablesFree()
 {
     for (uint32_t (*free)() : {ge_CameraTableFree, ge_LightTableFree, ge_ObjectTableFree, ge_WorldTableFree})
         free();
-    for (uint32_t (*free)() :
-         {ge_LightListsFree, ge_PolygonBufferFree, ge_VertexBufferFree, ge_ColourCacheFree, ge_FrameListsFree})
-        free();
     g_engine = EngineState{};
-    ge_TexturesReset();
-    ge_SettingsReset();
-    ge_ViewportReset();
-    return 1;
 }
 
 uint32_t ge_IsInitiated() { return g_engine.initiated; }

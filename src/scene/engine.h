@@ -25,13 +25,24 @@ uint32_t ge_SetMaxWorlds(uint32_t maximum);
 uint32_t ge_GetMaxObjects();
 
 // (Re)allocates the four slot tables, freeing earlier ones with their
-// records; the engine settings and the viewport take their first values.
-// A failing step is reported with "Called by module ->" and gives 0.
+// records, and the frame's working buffers; the texture tables, the engine
+// settings and the viewport take their first values. A failing step is
+// reported with "Called by module ->" and gives 0. (engine_start.cpp: the
+// start reaches the drawing side, the record tables below do not.)
 uint32_t ge_Init();
-// Deletes every record, frees the tables and clears the initialised flag;
-// the maxima, settings and viewport go back to their first values. 1.
+// Deletes every record, frees the tables and the frame's buffers and clears
+// the initialised flag; the maxima, textures, settings and viewport go back
+// to their first values. 1.
 uint32_t ge_Exit();
 uint32_t ge_IsInitiated();
+
+// The record side of ge_Init and ge_Exit: the four slot tables (0 at the
+// first that cannot be allocated), the initialised flag set once the rest of
+// the start has passed, and the tables freed with every state of the pools
+// (flag, maxima, current camera and world) back to its first value.
+uint32_t ge_TablesAlloc();
+void ge_TablesReady();
+void ge_TablesFree();
 
 // The slot tables. An alloc frees its earlier table first (with its
 // records); a free deletes every record of the kind first and keeps the

@@ -7,7 +7,6 @@
 #include "scene/engine.h"
 #include "scene/engine_detail.h"
 #include "scene/objects.h"
-#include "scene/textures.h"
 #include "scene/tmat3.h"
 #include "scene/worlds.h"
 
@@ -15,6 +14,10 @@
 #include <cstring>
 
 namespace {
+
+// The environment map's texture number, from the textures' module once the
+// program gives it a source (ge_SetEnvMapSource); null: objects carry none.
+uint32_t (*g_imagesEnvMap)() = nullptr;
 
 enum class Kind { Object, World };
 
@@ -479,6 +482,8 @@ const char* ge_TextureNameAt(const char* block, uint32_t blockSize, uint32_t ind
     return at < blockSize && std::memchr(block + at, 0, blockSize - at) ? block + at : nullptr;
 }
 
+void ge_SetObjectEnvMap(uint32_t (*envMapTexture)()) { g_imagesEnvMap = envMapTexture; }
+
 uint32_t ge_ObjectBuild(GE_OBJECT* object, const void* image, uint32_t size)
 {
     if (!object || !image) {
@@ -486,7 +491,7 @@ uint32_t ge_ObjectBuild(GE_OBJECT* object, const void* image, uint32_t size)
         return 0;
     }
     // Every object reflects the one environment map, loaded before anything else.
-    const uint32_t envMap = ge_EnvMapTexture();
+    const uint32_t envMap = g_imagesEnvMap ? g_imagesEnvMap() : 0;
     Failure f;
     ByteReader r(image, size);
     auto* level = ge_AllocArray<GE_OBJECT_DATA>(1);

@@ -22,6 +22,12 @@ enum : uint32_t {
     GE_IMAGE_MAX_CELLS = 1u << 20, // a grid larger than this is refused
 };
 
+// Where ge_ObjectBuild gets the texture number of the environment map every
+// object reflects (loaded before anything else of the object): the textures'
+// module sets it with its source (ge_SetEnvMapSource), so that building an
+// object from its image needs nothing of the drawing side. Null: none.
+void ge_SetObjectEnvMap(uint32_t (*envMapTexture)());
+
 // Builds the object's first level from an object image and sets its drawing
 // values as a fresh load leaves them (list links are kept). 0 with the reason
 // reported, and the object unchanged, when the image is refused or memory

@@ -6,7 +6,6 @@
 #include "scene/engine.h"
 #include "scene/images.h"
 #include "scene/objects.h"
-#include "scene/textures.h"
 #include "scene/worlds.h"
 #include "shell/main_package.h"
 
@@ -17,6 +16,9 @@ namespace {
 
 const char kIndexName[] = "index.toc";
 const char kTextures[] = "textures";
+
+// The drawing side's texture makers (pi_SetTextureHooks); unset: records only.
+PI_TEXTURE_HOOKS g_packageTextures;
 
 struct Entry {
     uint16_t kind;
@@ -81,7 +83,8 @@ bool loadWorldEntry(UGP007_PakFileHandler& package, const Entry& e, uint32_t* ha
         return false;
     }
     *handle = world;
-    if (!ge_WorldCreateTexturesAndIndex(&package, world, kTextures)) {
+    if (g_packageTextures.worldTexturesAndIndex &&
+        !g_packageTextures.worldTexturesAndIndex(&package, world, kTextures)) {
         LOG_ERROR("Error creating textures for world object : ", e.name);
         return false;
     }
@@ -95,7 +98,8 @@ bool loadObject(UGP007_PakFileHandler& package, const char* member, const char* 
         LOG_ERROR("Error loading object : ", reportName);
         return false;
     }
-    if (!ge_ObjectCreateTexturesAndInit(&package, *object, kTextures)) {
+    if (g_packageTextures.objectTexturesAndInit &&
+        !g_packageTextures.objectTexturesAndInit(&package, *object, kTextures)) {
         LOG_ERROR("Error loading textures for object : ", reportName);
         return false;
     }
@@ -160,6 +164,8 @@ uint8_t* openAndLoad(UGP007_PakFileHandler& package, const char* packageName, co
 }
 
 } // namespace
+
+void pi_SetTextureHooks(const PI_TEXTURE_HOOKS* hooks) { g_packageTextures = hooks ? *hooks : PI_TEXTURE_HOOKS{}; }
 
 uint32_t pi_LoadObject(const char* packageName, uint32_t* handle)
 {
@@ -239,7 +245,8 @@ uint32_t pi_LoadWorld(const char* packageName, uint32_t light, uint32_t* handle)
         LOG_TRACE();
         return 0;
     }
-    if (!ge_WorldCreateTextures(&package, world, "Textures", light) || !ge_WorldIndexTextures(world)) {
+    if (g_packageTextures.worldTextures && (!g_packageTextures.worldTextures(&package, world, "Textures", light) ||
+                                            !g_packageTextures.worldIndexTextures(world))) {
         LOG_TRACE();
         return 0;
     }

@@ -34,6 +34,23 @@ struct PiIndexEntry {
     GE_VECTOR position{}, direction{}, up{};
 };
 
+class UGP007_FileHandler;
+
+// How a load makes the textures of what it loads: the scene textures'
+// makers (scene/textures.h), which the engine's start installs (ge_Init) and
+// its end takes away, so that loading a package needs nothing of the drawing
+// side. Unset, a load builds the records alone, without textures, as a
+// program that draws nothing needs them. All four, or none.
+struct PI_TEXTURE_HOOKS {
+    uint32_t (*objectTexturesAndInit)(UGP007_FileHandler* handler, uint32_t object, const char* folder) = nullptr;
+    uint32_t (*worldTexturesAndIndex)(UGP007_FileHandler* handler, uint32_t world, const char* folder) = nullptr;
+    uint32_t (*worldTextures)(UGP007_FileHandler* handler, GE_WORLD* world, const char* folder,
+                              uint32_t variant) = nullptr;
+    uint32_t (*worldIndexTextures)(GE_WORLD* world) = nullptr;
+};
+// Null: none.
+void pi_SetTextureHooks(const PI_TEXTURE_HOOKS* hooks);
+
 // 1 on success (also when the index names nothing loadable) with an object
 // or world handle, or 0 for none.
 uint32_t pi_LoadObject(const char* package, uint32_t* handle);

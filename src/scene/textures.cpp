@@ -307,7 +307,11 @@ uint32_t loadSlot(uint32_t& slot, const char* name, float scale)
 
 void ge_TexturesReset() { g_textures = TextureState{}; }
 
-void ge_SetEnvMapSource(const GE_ENVMAP_SOURCE& source) { g_envMap = source; }
+void ge_SetEnvMapSource(const GE_ENVMAP_SOURCE& source)
+{
+    g_envMap = source;
+    ge_SetObjectEnvMap(ge_EnvMapTexture);
+}
 
 uint32_t ge_EnvMapTexture()
 {

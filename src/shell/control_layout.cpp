@@ -11,7 +11,6 @@
 #include "shell/config_values.h"
 #include "shell/control_table.h"
 #include "shell/game_input.h"
-#include "shell/input_devices.h"
 
 #include <cstddef>
 #include <cstdio>
@@ -630,19 +629,5 @@ uint32_t ctrllayout_Apply(PlayerControl* record)
         record->values[a] = value;
     }
     std::memcpy(record->response, layout.response, sizeof record->response);
-    return 1;
-}
-
-uint32_t ctrllayout_EnableDevices(const ControlLayout* image)
-{
-    if (!image) {
-        LOG_NULL_ARG();
-        return 0;
-    }
-    for (const ControlAction& action : image->actions)
-        for (const ControlCombination& c : action.combinations)
-            for (uint32_t handle : c.handles)
-                if (handle != 0xFFFFFFFFu)
-                    di_DeviceEnable(handle); // an empty 0 names the first keyboard
     return 1;
 }

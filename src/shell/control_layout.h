@@ -93,8 +93,6 @@ const char16_t* ctrllayout_GetBindingText(const ControlLayout* image, int32_t ac
 uint32_t ctrllayout_SetCurrent(ControlLayout* image);
 // Evaluates the record's layout into its action values and response groups.
 uint32_t ctrllayout_Apply(PlayerControl* record);
-// Lets the devices that the layout's handles name be read again.
-uint32_t ctrllayout_EnableDevices(const ControlLayout* image);
 
 // The built-in layout.
 void ctrllayout_MakeDefault(ControlLayout* out);

@@ -4,6 +4,7 @@
 #include "foundation/timers.h"
 #include "platform/clock.h"
 #include "platform/open_document.h"
+#include "platform_media/message_box.h"
 #include "platform_media/window.h"
 #include "shell/input_rings.h"
 #include "shell/window_handle.h"
@@ -228,4 +229,15 @@ uint32_t windows_OpenDocument(const char* target, const char* gameFolder)
         return 0;
     default: LOG_ERROR("windows_OpenDocument: Couldn't start the program for ", target); return 0;
     }
+}
+
+uint32_t windows_ShowErrorMessage()
+{
+    const char* text = windows_GetErrorMessage();
+    if (!text)
+        return 1;
+    // Hiding the window before the box is the window service's business: its
+    // message-box shower does it when it takes over from the stderr fallback.
+    platform::messagebox_Show("Error!", text, platform::MessageBoxIcon::Stop);
+    return 1;
 }

@@ -45,6 +45,10 @@ uint32_t windows_GetCursorMode();
 // Once per frame: handles every waiting event; while the game is inactive it
 // does not return. 0 once the window was asked to close, else 1.
 uint32_t windows_PumpMessages();
+// Shows the text a failing layer left (windows_SetErrorMessage) in a message
+// box titled "Error!" (stop icon); 1. Here, beside the window, so that the
+// text's keeper (window_handle.h) needs no message box.
+uint32_t windows_ShowErrorMessage();
 uint32_t windows_Update();
 uint32_t windows_IsActive();
 uint32_t windows_QuitRequested();

@@ -1,7 +1,5 @@
 #include "shell/window_handle.h"
 
-#include "platform_media/message_box.h"
-
 namespace {
 struct WindowHandleState {
     void* hwnd = nullptr;
@@ -20,13 +18,3 @@ void windows_SetErrorMessage(const char* text) { g_windowHandle.errorMessage = t
 void windows_ClearErrorMessage() { g_windowHandle.errorMessage = nullptr; }
 
 const char* windows_GetErrorMessage() { return g_windowHandle.errorMessage; }
-
-uint32_t windows_ShowErrorMessage()
-{
-    if (!g_windowHandle.errorMessage)
-        return 1;
-    // Hiding the window before the box is the window service's business: its
-    // message-box shower does it when it takes over from the stderr fallback.
-    platform::messagebox_Show("Error!", g_windowHandle.errorMessage, platform::MessageBoxIcon::Stop);
-    return 1;
-}

@@ -52,6 +52,27 @@ TEST_F(Packages, OneObjectIndexLoadsTheObjectWithItsTextures)
     EXPECT_EQ(ge_ObjectTextureCount(), 3u);
 }
 
+// A program that draws nothing (the engine's record side alone) loads the
+// same package into records, without a texture made or named.
+TEST_F(Packages, WithoutTheTextureMakersAnObjectLoadsAsRecordsAlone)
+{
+    write("one.pdo", objectMembers({entry(PI_KIND_SINGLE, "square.xo")}));
+    pi_SetTextureHooks(nullptr);
+    uint32_t h = 0;
+    ASSERT_EQ(pi_LoadObject("one.pdo", &h), 1u);
+    GE_OBJECT* o = nullptr;
+    ASSERT_EQ(ge_ObjectGetPointer(&o, h), 1u);
+    ASSERT_GT(o->lod->triangleCount, 1u);
+    EXPECT_EQ(o->lod->triangles[1].texture, 0u);
+    EXPECT_EQ(drender_TextureCount(), 0u);
+    EXPECT_EQ(ge_ObjectTextureCount(), 1u);
+    // The engine's next start gives the loads their texture makers again.
+    ge_Exit();
+    ASSERT_EQ(ge_Init(), 1u);
+    ASSERT_EQ(pi_LoadObject("one.pdo", &h), 1u);
+    EXPECT_EQ(drender_TextureCount(), 2u);
+}
+
 TEST_F(Packages, DamagedIndicesAreRefused)
 {
     const std::vector<uint8_t> good = pi_WriteIndex({entry(PI_KIND_SINGLE, "square.xo")});

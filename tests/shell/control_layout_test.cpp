@@ -1,4 +1,5 @@
 #include "shell/control_layout.h"
+#include "shell/control_layout_devices.h"
 
 #include "foundation/file_handler.h"
 #include "foundation/sorting.h"
