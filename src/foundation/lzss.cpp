@@ -40,12 +40,71 @@ inline uint32_t keysDifferAt(const uint8_t* a, const uint8_t* b)
 
 inline bool keysEqual(const uint8_t* a, const uint8_t* b) { return a[0] == b[0] && keysDifferAt(a, b) == F; }
 
+// Where a walk starts. A tree's keys that begin with the same bytes lie
+// together in its order, so the walk of any key that begins with them passes
+// through the topmost of them, and every node above that one matches fewer of
+// the key's bytes: starting there gives the same walk below it and the same
+// longest match. The topmost node of each first two bytes is kept exactly
+// (a table by the pair), that of the first four where the quad's slot of a
+// smaller table is free for it; a flag on each top says which it is, so the
+// tree's changes find the tops they move without looking them up.
+constexpr uint16_t kNoTop = 0xFFFF;
+constexpr uint32_t kQuadBits = 13;
+static_assert(LZSS_TOPS_COUNT == 65536 + (1u << kQuadBits), "a slot per pair and the quads' slots");
+constexpr uint8_t kPairTop = 1, kQuadTop = 2;
+
+// The first two and four bytes of the key at p, the first byte highest, so
+// that they order as their keys do.
+inline uint32_t pairAt(const uint8_t* ring, uint32_t p) { return uint32_t(ring[p]) << 8 | ring[p + 1]; }
+
+inline uint32_t quadAt(const uint8_t* ring, uint32_t p)
+{
+    uint32_t v;
+    std::memcpy(&v, ring + p, 4);
+    return __builtin_bswap32(v);
+}
+
+inline uint16_t* quadSlot(const LzssState* s, uint32_t quad)
+{
+    return s->tops + 65536 + ((quad * 2654435761u) >> (32 - kQuadBits));
+}
+
+inline void setPairTop(LzssState* s, uint32_t pair, uint32_t node)
+{
+    s->tops[pair] = uint16_t(node);
+    if (node != kNoTop)
+        s->topFlags[node] |= kPairTop;
+}
+
+inline void setQuadTop(LzssState* s, uint16_t* slot, uint32_t node)
+{
+    *slot = uint16_t(node);
+    if (node != kNoTop)
+        s->topFlags[node] |= kQuadTop;
+}
+
+// The topmost node at or under y whose head (as headOf gives it) is `head`,
+// kNoTop if none: the keys under y are searched by their heads alone.
+template <uint32_t (*headOf)(const uint8_t*, uint32_t)>
+uint32_t topUnder(const LzssState* s, uint32_t y, uint32_t head)
+{
+    while (y != LZSS_NONE) {
+        const uint32_t at = headOf(s->ring, y);
+        if (at == head)
+            return y;
+        y = head < at ? s->lesser[y] : s->greater[y];
+    }
+    return kNoTop;
+}
+
 void initTree(LzssState* s)
 {
     for (uint32_t i = N + 1; i < LZSS_GREATER_COUNT; ++i)
         s->greater[i] = LZSS_NONE;
     for (uint32_t i = 0; i < N; ++i)
         s->parents[i] = LZSS_NONE;
+    std::memset(s->tops, 0xFF, LZSS_TOPS_COUNT * sizeof s->tops[0]);
+    std::memset(s->topFlags, 0, N);
 }
 
 // Hangs position r into the tree of its first byte and leaves the longest
@@ -71,23 +130,56 @@ void insertNode(LzssState* s, uint32_t r, uint32_t* equalBefore)
         s->matchPosition = p;
         s->matchLength = F;
     } else {
-        p = N + 1 + key[0];
-        uint32_t* child = greater;
+        const uint32_t pair = pairAt(ring, r);
+        const uint32_t quad = quadAt(ring, r);
+        uint16_t* slot = quadSlot(s, quad);
+        uint32_t* child;
+        s->topFlags[r] = 0;
+        if (s->tops[pair] == kNoTop) {
+            // No key begins with these two bytes: the walk from the root
+            // matches no more than the first, every step decided by the
+            // second, and ends at a leaf. A literal goes out.
+            p = N + 1 + key[0];
+            child = greater;
+            const uint32_t second = key[1];
+            while (child[p] != LZSS_NONE) {
+                p = child[p];
+                if (second > ring[p + 1]) {
+                    child = greater;
+                } else {
+                    child = lesser;
+                    asm("" : "+r"(child));
+                }
+            }
+            child[p] = r;
+            parents[r] = p;
+            setPairTop(s, pair, r);
+            if (*slot == kNoTop)
+                setQuadTop(s, slot, r);
+            s->matchLength = 0;
+            *equalBefore = LZSS_NONE;
+            return;
+        }
+        // From the top of the quad where it is known, else of the pair; the
+        // quad's top, met on the way, takes a free slot.
+        bool claim = false;
+        if (*slot != kNoTop && quadAt(ring, *slot) == quad) {
+            p = *slot;
+        } else {
+            p = s->tops[pair];
+            claim = *slot == kNoTop;
+        }
         uint32_t matchLength = 0;
         for (;;) {
-            if (child[p] == LZSS_NONE) {
-                child[p] = r;
-                parents[r] = p;
-                s->matchLength = matchLength;
-                *equalBefore = LZSS_NONE;
-                return;
-            }
-            p = child[p];
             const uint8_t* other = ring + p;
             const uint32_t i = keysDifferAt(key, other);
             if (i >= F)
                 break;
             if (i > matchLength) {
+                if (claim && i >= 4) {
+                    setQuadTop(s, slot, p);
+                    claim = false;
+                }
                 s->matchPosition = p;
                 matchLength = i;
             }
@@ -100,9 +192,29 @@ void insertNode(LzssState* s, uint32_t r, uint32_t* equalBefore)
                 child = lesser;
                 asm("" : "+r"(child));
             }
+            if (child[p] == LZSS_NONE) {
+                child[p] = r;
+                parents[r] = p;
+                if (claim)
+                    setQuadTop(s, slot, r);
+                s->matchLength = matchLength;
+                *equalBefore = LZSS_NONE;
+                return;
+            }
+            p = child[p];
         }
         s->matchPosition = p;
         s->matchLength = F;
+    }
+    // r takes the place of p, whose key is the same, and its tops.
+    const uint8_t tops = s->topFlags[p];
+    s->topFlags[r] = tops;
+    if (tops) [[unlikely]] {
+        s->topFlags[p] = 0;
+        if (tops & kPairTop)
+            s->tops[pairAt(ring, r)] = uint16_t(r);
+        if (tops & kQuadTop)
+            *quadSlot(s, quadAt(ring, r)) = uint16_t(r);
     }
     *equalBefore = p;
     parents[r] = parents[p];
@@ -122,6 +234,7 @@ void deleteNode(LzssState* s, uint32_t p)
     uint32_t* lesser = s->lesser;
     uint32_t* greater = s->greater;
     uint32_t* parents = s->parents;
+    const uint8_t* ring = s->ring;
     uint32_t q;
     if (parents[p] == LZSS_NONE)
         return;
@@ -132,9 +245,27 @@ void deleteNode(LzssState* s, uint32_t p)
     } else {
         q = lesser[p];
         if (greater[q] != LZSS_NONE) {
+            uint8_t spineTops = 0;
             do {
+                spineTops |= s->topFlags[q];
                 q = greater[q];
             } while (greater[q] != LZSS_NONE);
+            // q rises above the right spine it ends: where the top of its
+            // pair or quad lay on that spine, q is that top now.
+            if (spineTops) [[unlikely]] {
+                const uint32_t pair = pairAt(ring, q), quad = quadAt(ring, q);
+                for (uint32_t y = lesser[p]; y != q; y = greater[y]) {
+                    const uint8_t tops = s->topFlags[y];
+                    if ((tops & kPairTop) && pairAt(ring, y) == pair) {
+                        s->topFlags[y] &= uint8_t(~kPairTop);
+                        setPairTop(s, pair, q);
+                    }
+                    if ((tops & kQuadTop) && quadAt(ring, y) == quad) {
+                        s->topFlags[y] &= uint8_t(~kQuadTop);
+                        setQuadTop(s, quadSlot(s, quad), q);
+                    }
+                }
+            }
             greater[parents[q]] = lesser[q];
             parents[lesser[q]] = parents[q];
             lesser[q] = lesser[p];
@@ -149,6 +280,19 @@ void deleteNode(LzssState* s, uint32_t p)
     else
         lesser[parents[p]] = q;
     parents[p] = LZSS_NONE;
+    // The keys p topped are all under the node now in its place.
+    const uint8_t tops = s->topFlags[p];
+    if (tops) [[unlikely]] {
+        s->topFlags[p] = 0;
+        if (tops & kPairTop) {
+            const uint32_t pair = pairAt(ring, p);
+            setPairTop(s, pair, topUnder<pairAt>(s, q, pair));
+        }
+        if (tops & kQuadTop) {
+            const uint32_t quad = quadAt(ring, p);
+            setQuadTop(s, quadSlot(s, quad), topUnder<quadAt>(s, q, quad));
+        }
+    }
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 // LZSS packing with a 4096-byte window and one binary search tree per first
-// byte, producing the packed stream of our packed files and package members:
+// byte (a walk starting at the topmost key that shares the first two or four
+// bytes with the new one), producing the packed stream of our packed files and package members:
 // groups of one flag byte (bit set: literal) and up to eight items, a match
 // being two bytes of 12-bit window position and 4-bit length - 3.
 #pragma once
@@ -15,6 +16,7 @@ enum : uint32_t {
     LZSS_LESSER_COUNT = LZSS_RING_SIZE + 1,                // 4097
     LZSS_GREATER_COUNT = LZSS_RING_SIZE + 1 + 256,         // 4353: plus one root per first byte
     LZSS_PARENT_COUNT = LZSS_RING_SIZE + 1,                // 4097
+    LZSS_TOPS_COUNT = 65536 + 8192,                        // a slot per first two bytes, 8192 for the first four
 };
 
 // The window and trees one packer works in. The file handler owns one set and
@@ -24,6 +26,8 @@ struct LzssState {
     uint32_t* lesser;  // LZSS_LESSER_COUNT
     uint32_t* greater; // LZSS_GREATER_COUNT
     uint32_t* parents; // LZSS_PARENT_COUNT
+    uint16_t* tops;     // LZSS_TOPS_COUNT
+    uint8_t* topFlags;  // LZSS_RING_SIZE
     uint32_t matchPosition;
     uint32_t matchLength;
 };

@@ -20,7 +20,9 @@ struct State {
     std::vector<uint32_t> lesser = std::vector<uint32_t>(LZSS_LESSER_COUNT, 0x5A5A);
     std::vector<uint32_t> greater = std::vector<uint32_t>(LZSS_GREATER_COUNT, 0x5A5A);
     std::vector<uint32_t> parents = std::vector<uint32_t>(LZSS_PARENT_COUNT, 0x5A5A);
-    LzssState s{ring.data(), lesser.data(), greater.data(), parents.data(), 0, 0};
+    std::vector<uint16_t> tops = std::vector<uint16_t>(LZSS_TOPS_COUNT, 0x0A5A);
+    std::vector<uint8_t> topFlags = std::vector<uint8_t>(LZSS_RING_SIZE, 0xA5);
+    LzssState s{ring.data(), lesser.data(), greater.data(), parents.data(), tops.data(), topFlags.data(), 0, 0};
 };
 
 std::vector<uint8_t> pack(State& st, const std::vector<uint8_t>& in, size_t capacity)
@@ -172,6 +174,154 @@ uint64_t fnv1a(const std::vector<uint8_t>& bytes)
     return hash;
 }
 
+// The packer as it was first written: every key walks its tree from the
+// root and the longest match is the first node on the way to reach it. The
+// packer's shortcuts (walks starting lower down, equal keys replaced without
+// a walk) must give its bytes on any input, whatever the tree's history.
+class ReferencePacker {
+public:
+    std::vector<uint8_t> pack(const std::vector<uint8_t>& input)
+    {
+        std::fill(m_parent.begin(), m_parent.end(), kNone);
+        std::fill(m_greater.begin() + kN + 1, m_greater.end(), kNone);
+        std::fill(m_ring.begin(), m_ring.end(), uint8_t(0));
+        std::fill(m_ring.begin(), m_ring.begin() + kStart, uint8_t(' '));
+        std::vector<uint8_t> out, code(1, 0);
+        size_t in = 0;
+        uint32_t s = 0, r = kStart, len = 0;
+        while (len < kF && in < input.size())
+            m_ring[r + len++] = input[in++];
+        for (uint32_t i = 1; i <= kF; ++i)
+            insert(r - i);
+        insert(r);
+        uint8_t mask = 1;
+        do {
+            m_matchLength = std::min(m_matchLength, len);
+            if (m_matchLength <= LZSS_THRESHOLD) {
+                m_matchLength = 1;
+                code[0] |= mask;
+                code.push_back(m_ring[r]);
+            } else {
+                code.push_back(uint8_t(m_matchPosition));
+                code.push_back(uint8_t(((m_matchPosition >> 4) & 0xF0) | (m_matchLength - LZSS_THRESHOLD - 1)));
+            }
+            mask = uint8_t(mask << 1);
+            if (mask == 0) {
+                out.insert(out.end(), code.begin(), code.end());
+                code.assign(1, 0);
+                mask = 1;
+            }
+            const uint32_t last = m_matchLength;
+            for (uint32_t i = 0; i < last; ++i) {
+                remove(s);
+                if (in < input.size()) {
+                    m_ring[s] = input[in++];
+                    if (s < kF - 1)
+                        m_ring[s + kN] = m_ring[s];
+                } else {
+                    --len;
+                }
+                s = (s + 1) % kN;
+                r = (r + 1) % kN;
+                if (len)
+                    insert(r);
+            }
+        } while (len > 0);
+        if (code.size() > 1)
+            out.insert(out.end(), code.begin(), code.end());
+        return out;
+    }
+
+private:
+    static constexpr uint32_t kN = LZSS_RING_SIZE, kF = LZSS_MAX_MATCH, kStart = kN - kF, kNone = LZSS_NONE;
+
+    void insert(uint32_t r)
+    {
+        uint32_t p = kN + 1 + m_ring[r];
+        m_lesser[r] = m_greater[r] = kNone;
+        m_matchLength = 0;
+        for (bool greater = true;;) {
+            std::vector<uint32_t>& child = greater ? m_greater : m_lesser;
+            if (child[p] == kNone) {
+                child[p] = r;
+                m_parent[r] = p;
+                return;
+            }
+            p = child[p];
+            uint32_t i = 1;
+            while (i < kF && m_ring[r + i] == m_ring[p + i])
+                ++i;
+            if (i > m_matchLength) {
+                m_matchPosition = p;
+                m_matchLength = i;
+                if (i >= kF)
+                    break;
+            }
+            greater = m_ring[r + i] >= m_ring[p + i];
+        }
+        // An equal key: r takes p's place.
+        m_parent[r] = m_parent[p];
+        m_lesser[r] = m_lesser[p];
+        m_greater[r] = m_greater[p];
+        m_parent[m_lesser[p]] = r;
+        m_parent[m_greater[p]] = r;
+        (m_greater[m_parent[p]] == p ? m_greater : m_lesser)[m_parent[p]] = r;
+        m_parent[p] = kNone;
+    }
+
+    void remove(uint32_t p)
+    {
+        if (m_parent[p] == kNone)
+            return;
+        uint32_t q;
+        if (m_lesser[p] == kNone) {
+            q = m_greater[p];
+        } else if (m_greater[p] == kNone) {
+            q = m_lesser[p];
+        } else {
+            q = m_lesser[p];
+            if (m_greater[q] != kNone) {
+                while (m_greater[q] != kNone)
+                    q = m_greater[q];
+                m_greater[m_parent[q]] = m_lesser[q];
+                m_parent[m_lesser[q]] = m_parent[q];
+                m_lesser[q] = m_lesser[p];
+                m_parent[m_lesser[p]] = q;
+            }
+            m_greater[q] = m_greater[p];
+            m_parent[m_greater[p]] = q;
+        }
+        m_parent[q] = m_parent[p];
+        (m_greater[m_parent[p]] == p ? m_greater : m_lesser)[m_parent[p]] = q;
+        m_parent[p] = kNone;
+    }
+
+    std::vector<uint8_t> m_ring = std::vector<uint8_t>(LZSS_RING_BYTES);
+    std::vector<uint32_t> m_lesser = std::vector<uint32_t>(LZSS_LESSER_COUNT);
+    std::vector<uint32_t> m_greater = std::vector<uint32_t>(LZSS_GREATER_COUNT);
+    std::vector<uint32_t> m_parent = std::vector<uint32_t>(LZSS_PARENT_COUNT);
+    uint32_t m_matchPosition = 0, m_matchLength = 0;
+};
+
+// Bytes where the same few-byte beginnings keep coming back with new
+// endings and going out of the window: the tops of pairs and quads move up,
+// leave and return all the time.
+std::vector<uint8_t> churningHeads(size_t size, uint32_t seed)
+{
+    std::vector<uint8_t> out;
+    uint32_t state = seed;
+    auto next = [&] { return (state = state * 1103515245u + 12345u) >> 16; };
+    while (out.size() < size) {
+        const uint32_t head = next() % 6;
+        out.push_back(uint8_t('a' + head % 3));
+        out.push_back(uint8_t('a' + head / 3));
+        for (uint32_t k = next() % 7; k > 0; --k)
+            out.push_back(uint8_t('a' + next() % 4));
+    }
+    out.resize(size);
+    return out;
+}
+
 TEST(Lzss, PacksToTheKnownStream)
 {
     struct Known {
@@ -221,6 +371,43 @@ TEST(Lzss, PacksTheSameBytesAsBefore)
         std::vector<uint8_t> back;
         ASSERT_TRUE(unpack(packed, c.data.size(), &back, c.name));
         EXPECT_EQ(back, c.data) << c.name;
+    }
+}
+
+TEST(Lzss, PacksAsTheReferencePackerAndRoundTrips)
+{
+    struct Case {
+        std::string name;
+        std::vector<uint8_t> data;
+    };
+    std::vector<Case> cases = {
+        {"one byte", sample::bytes("x")},
+        {"two bytes", sample::bytes("xy")},
+        {"a run", sample::run(70000, 0)},
+        {"a run of blanks, as the window starts", sample::run(5000, ' ')},
+        {"incompressible", sample::noise(30000, 5)},
+        {"text", sample::text(40000)},
+        {"mixed", sample::mixed(200000, 11)},
+        {"picture rows", pictureRows(120000, 3)},
+        {"churning heads", churningHeads(100000, 1)},
+        {"churning heads, another seed", churningHeads(9000, 77)},
+    };
+    // Lengths about the window's size and the lookahead's, where positions
+    // wrap and the input ends inside the lookahead.
+    for (size_t length : {17u, 18u, 19u, 4077u, 4078u, 4079u, 4095u, 4096u, 4097u, 4114u, 8192u, 8193u}) {
+        cases.push_back({"picture rows of " + std::to_string(length), pictureRows(length, uint32_t(length))});
+        cases.push_back({"churning heads of " + std::to_string(length), churningHeads(length, uint32_t(length))});
+    }
+    ReferencePacker reference;
+    State st;
+    for (const auto& c : cases) {
+        const auto packed = pack(st, c.data, c.data.size() + c.data.size() / 8 + 16);
+        ASSERT_FALSE(packed.empty()) << c.name;
+        EXPECT_EQ(packed, reference.pack(c.data)) << c.name;
+        std::vector<uint8_t> back;
+        ASSERT_TRUE(unpack(packed, c.data.size(), &back, c.name));
+        EXPECT_EQ(back, c.data) << c.name;
+        EXPECT_EQ(unpackThroughRing(packed), c.data) << c.name;
     }
 }
 
