@@ -70,9 +70,9 @@ const std::string& seasonResultText() { return g_seasonResult; }
 
 // One line of a text made in words (a page shows each in a box of its
 // own): line 0 is the whole text.
-class DaTextLine : public DaString {
+class DaSeasonTextLine : public DaString {
 public:
-    DaTextLine(MeSystem* owner, const std::string& (*text)(), uint32_t line, const char* name)
+    DaSeasonTextLine(MeSystem* owner, const std::string& (*text)(), uint32_t line, const char* name)
         : DaString(owner, m_text, sizeof m_text - 1, name), m_source(text), m_line(line)
     {
     }
@@ -161,7 +161,7 @@ void fe_AddTextLines(MeSystem* screen, const char* name, const std::string& (*te
         return;
     for (uint32_t line = 0; line <= lines; ++line) {
         const std::string named = line ? name + std::to_string(line) : std::string(name);
-        screen->Objects().AddVariable(DaObjectRef(new DaTextLine(screen, text, line, named.c_str())));
+        screen->Objects().AddVariable(DaObjectRef(new DaSeasonTextLine(screen, text, line, named.c_str())));
     }
 }
 
