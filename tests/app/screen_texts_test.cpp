@@ -151,8 +151,9 @@ TEST_F(ScreenTexts, AFinishedSessionsResultsShowItsTimesAndBestLap)
 // names and no text over another, as at 640 x 480 (the screens are laid
 // out on 640 x 480 and scaled, their letters drawn at the larger size).
 // The script's pointer moves in display pixels: its places are scaled to
-// the display (given as 640 x 480 places, they led a run at this size into
-// the time attack, which never holds up a field at its finish).
+// the display (given as 640 x 480 places, they pressed other functions of
+// the title menu than the single race meant, and the run never reached a
+// finish with a field).
 TEST_F(ScreenTexts, TheRacePageAndTheFinishReadAt1024x768)
 {
     setSetting("GfxDisplayWidth", 1024);
