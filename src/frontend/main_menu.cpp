@@ -200,6 +200,7 @@ void MainMenu::registerAll(bool runsRaces)
     Objects().AddVariableUL("ChampType", &ChampType);
     Objects().AddVariable(DaObjectRef(new DaChampName(this)));
     fe_AddSeasonVariables(this);
+    fe_AddTextLines(this, "SessionLaps", fe_SessionLapsText, FE_SESSION_LAP_LINES);
     Objects().AddVariableUL("LapOrRace", &LapOrRace);
     fe_AddHighscoreScroll(this);
     fe_AddRaceVariables(this);

@@ -47,14 +47,18 @@ const float kPageInnerBottom = kPagePanelTop + kPagePanelHeight - 14.0f;
 // lie under the page).
 const float kCarButtonsTop = kPageInnerBottom - 4.0f - kMainMenuSampleButtonHeight;
 const float kNewCarsLeft = 270.0f, kNewCarsWidth = 124.0f, kScrollLeft = 400.0f;
-// The race page's rows, so that its ninth and the championship's name
-// end above the line.
+// The race page's rows: its nine settings, the four lines of the sessions'
+// laps and the championship's name. Its panel reaches further down than
+// the others, still clear of Quit below it.
 const float kRacePitch = FE_SAMPLE_RACE_PITCH;
+const float kRacePanelHeight = 330.0f;
 // A page's settings: the caption, the value (or its name) and its slider,
 // side by side inside the page's panel (210 to 630).
 const float kCaptionLeft = 216.0f, kCaptionWidth = 170.0f;
 const float kValueLeft = 388.0f, kValueWidth = 140.0f;
 const float kSliderLeft = 532.0f, kSliderWidth = 92.0f;
+// A value without a slider reaches the panel's right line.
+const float kSessionLapsWidth = kSliderLeft + kSliderWidth - kValueLeft;
 
 // Button labels of the menu functions, in table order.
 const char* const kLabels[FE_MAIN_FUNCTIONS] = {
@@ -196,7 +200,7 @@ void panel(MeSystem* system, LoGroup* group, const char* name, const char* label
 // The title menu's two columns (the page column with room for eight
 // pages) and each page's settings get a panel, labelled below: the
 // controls begin right at the frame's top.
-void panels(MeSystem* system, LoGroup* mainGroup, LoGroup* const* pages, uint32_t count)
+void panels(MeSystem* system, LoGroup* mainGroup, LoGroup* const* pages, const float* heights, uint32_t count)
 {
     const float functionsBottom = kButtonTop + kButtonPitch * float(FE_MAIN_FUNCTIONS - 1) + kMainMenuSampleButtonHeight;
     panel(system, mainGroup, "FunctionPanel", "Race", BARVRAX_LOWER_LEFT, kButtonLeft - 10.0f, 4.0f,
@@ -209,7 +213,7 @@ void panels(MeSystem* system, LoGroup* mainGroup, LoGroup* const* pages, uint32_
     for (uint32_t i = 0; i < count; ++i) {
         const char* label = pages[i]->GetDescriptionText();
         panel(system, pages[i], (std::string(label) + "Panel").c_str(), label, BARVRAX_LOWER_RIGHT, 210.0f,
-              kPagePanelTop, 420.0f, kPagePanelHeight);
+              kPagePanelTop, 420.0f, heights[i]);
     }
 }
 
@@ -241,15 +245,18 @@ void mainMenuSampleBuildScreen(MeSystem* system, uint32_t trackCount)
         const char* button;
         const char* label;
         const char* description;
+        float panelHeight;
     };
     // The description labels the page's panel, whose label box holds five
     // letters.
-    const Page pages[] = {{"CarGroup", "CarPage", "Car", "Car"},
-                          {"TrackGroup", "TrackPage", "Track", "Track"},
-                          {"RaceGroup", "RacePage", "Race", "Race"},
-                          {"OptionsGroup", "OptionsPage", "Options", "Game"}};
+    const Page pages[] = {{"CarGroup", "CarPage", "Car", "Car", kPagePanelHeight},
+                          {"TrackGroup", "TrackPage", "Track", "Track", kPagePanelHeight},
+                          {"RaceGroup", "RacePage", "Race", "Race", kRacePanelHeight},
+                          {"OptionsGroup", "OptionsPage", "Options", "Game", kPagePanelHeight}};
     LoGroup* pageGroups[4];
+    float panelHeights[4];
     for (uint32_t i = 0; i < 4; ++i) {
+        panelHeights[i] = pages[i].panelHeight;
         pageGroups[i] = widgets_SampleNewGroup(system, pages[i].group, pages[i].description);
         button(system, mainGroup, pages[i].button, pages[i].label, new AcSetGroup(system, main, pageGroups[i], false),
                FE_SAMPLE_PAGE_X, fe_SamplePageY(i), FE_SAMPLE_PAGE_WIDTH);
@@ -294,27 +301,38 @@ void mainMenuSampleBuildScreen(MeSystem* system, uint32_t trackCount)
     setting<DaUL>(system, track, "Direction", "Direction", 0.0f, 1.0f, kPageTop + 40.0f, "DirectionName");
     picture(system, track, "TrackInfo", "TrackInfo.tga", 20.0f, kPageTop + 10.0f, 180.0f, 120.0f);
 
-    // Race page.
+    // Race page: its settings, then the laps each session takes with them
+    // (a line each, beside its caption, as the settings' values) and the
+    // championship's name.
     LoGroup* race = pageGroups[2];
-    setting<DaUL>(system, race, "NLaps", "Laps", 1.0f, 25.0f, kPageTop + 10.0f + kRacePitch * 0.0f);
-    setting<DaUL>(system, race, "NOpponents", "Opponents", 0.0f, 18.0f, kPageTop + 10.0f + kRacePitch * 1.0f);
-    setting<DaUL>(system, race, "Difficulty", "Difficulty", 0.0f, 4.0f, kPageTop + 10.0f + kRacePitch * 2.0f,
-                  "DifficultyName");
-    setting<DaUL>(system, race, "StartType", "Start", 0.0f, 1.0f, kPageTop + 10.0f + kRacePitch * 3.0f, "StartTypeName");
-    setting<DaUL>(system, race, "Condition", "Weather", 0.0f, 1.0f, kPageTop + 10.0f + kRacePitch * 4.0f, "ConditionName");
-    setting<DaUL>(system, race, "Rules", "Rules", 0.0f, 1.0f, kPageTop + 10.0f + kRacePitch * 5.0f,
-                  "RulesName");
-    setting<DaUL>(system, race, "CatchUp", "Catch-up", 0.0f, 1.0f, kPageTop + 10.0f + kRacePitch * 6.0f,
-                  "CatchUpName");
-    setting<DaUL>(system, race, "AiPhysics", "Driver physics", 0.0f, 1.0f, kPageTop + 10.0f + kRacePitch * 7.0f,
-                  "AiPhysicsName");
-    setting<DaUL>(system, race, "Damage", "Damage", 0.0f, 2.0f, kPageTop + 10.0f + kRacePitch * 8.0f, "DamageName");
+    const auto raceRow = [](uint32_t row) { return kPageTop + FE_SAMPLE_RACE_FIRST_ROW + kRacePitch * float(row); };
+    setting<DaUL>(system, race, "NLaps", "Laps", 1.0f, 25.0f, raceRow(0));
+    setting<DaUL>(system, race, "NOpponents", "Opponents", 0.0f, 18.0f, raceRow(1));
+    setting<DaUL>(system, race, "Difficulty", "Difficulty", 0.0f, 4.0f, raceRow(2), "DifficultyName");
+    setting<DaUL>(system, race, "StartType", "Start", 0.0f, 1.0f, raceRow(3), "StartTypeName");
+    setting<DaUL>(system, race, "Condition", "Weather", 0.0f, 1.0f, raceRow(4), "ConditionName");
+    setting<DaUL>(system, race, "Rules", "Rules", 0.0f, 1.0f, raceRow(5), "RulesName");
+    setting<DaUL>(system, race, "CatchUp", "Catch-up", 0.0f, 1.0f, raceRow(6), "CatchUpName");
+    setting<DaUL>(system, race, "AiPhysics", "Driver physics", 0.0f, 1.0f, raceRow(7), "AiPhysicsName");
+    setting<DaUL>(system, race, "Damage", "Damage", 0.0f, 2.0f, raceRow(8), "DamageName");
+    static const char* const kSessionCaptions[FE_SESSION_LAP_LINES] = {"Qualifying", "Shoot-out", "Heats",
+                                                                        "Season heats"};
+    for (uint32_t line = 1; line <= FE_SESSION_LAP_LINES; ++line) {
+        const std::string name = "SessionLaps" + std::to_string(line);
+        const float y = raceRow(8 + line);
+        label(system, race, (name + "Label").c_str(), kSessionCaptions[line - 1], kCaptionLeft, y);
+        widgets_SamplePlace(system, race,
+                            new MeVisual(system, kSessionLapsWidth, 20.0f,
+                                         GrObjectRef(new GrText(system, mainMenuSampleNamed<DaString>(system, name.c_str()),
+                                                                kMainMenuSampleFont))),
+                            (name + "Value").c_str(), kValueLeft, y);
+    }
     widgets_SamplePlace(system, race, new MeVisual(system, 200.0f, 20.0f, GrObjectRef(new GrText(system, mainMenuSampleNamed<DaString>(system, "ChampName"), kMainMenuSampleFont))),
-          "ChampNameValue", 220.0f, kPageTop + 10.0f + kRacePitch * 9.0f);
+          "ChampNameValue", 220.0f, raceRow(9 + FE_SESSION_LAP_LINES));
 
     // Options page: a page for each kind of setting.
     fe_SampleOptionsPages(system, main, pageGroups[3]);
-    panels(system, mainGroup, pageGroups, 4);
+    panels(system, mainGroup, pageGroups, panelHeights, 4);
 
     // The championship's closing pages.
     LoGroup* timeTrial = widgets_SampleNewGroup(system, "TimeTrialGroup", "New cars");

@@ -35,7 +35,7 @@ constexpr float fe_SamplePageY(uint32_t row) { return FE_SAMPLE_PAGE_TOP + FE_SA
 constexpr float FE_SAMPLE_PAGE_CONTENT_TOP = 44.0f;
 // The race page's rows: the first's top below the content's, and their pitch.
 constexpr float FE_SAMPLE_RACE_FIRST_ROW = 10.0f;
-constexpr float FE_SAMPLE_RACE_PITCH = 28.0f;
+constexpr float FE_SAMPLE_RACE_PITCH = 22.0f;
 // The set-up's gears page starts its rows this much lower than the chassis
 // page: the gearbox's name reaches under the corner a saved picture's
 // imprint covers.

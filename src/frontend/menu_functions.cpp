@@ -21,6 +21,7 @@
 #include "widgets/frame.h"
 #include "widgets/system.h"
 
+#include <algorithm>
 #include <cstdarg>
 #include <cstdio>
 #include <string>
@@ -28,7 +29,6 @@
 namespace {
 
 enum : uint32_t {
-    PRACTICE_LAPS = 25,
     SESSION_PLAYERS_ALONE = 1,
     SESSION_FLAG_ALONE = 8,   // the countdown start of a session driven alone
     SESSION_FLAG_ROLLING = 4, // the start code of a rolling start
@@ -93,7 +93,7 @@ struct ClassRules {
     uint32_t firstCar; // entry i stands for car firstCar + i
     uint32_t entries;
     uint32_t maxOpponents;
-    uint32_t simulated; // sessions simulated before the race
+    uint32_t simulated; // sessions simulated before the race: the timed one, and the shoot-out when 2
     uint32_t extra;
     // The weekend's sessions after the first: laps and players of the races.
     void (*sessions)(ChampWeekend* weekend, uint8_t laps, uint8_t players);
@@ -104,7 +104,7 @@ uint32_t startCode() { return RaceSetup.GameStartMode == 1 ? SESSION_FLAG_ROLLIN
 const ClassRules kVrax = {"VRAX", FE_GAME_TYPE_VRAX_RACE, 0, CHAMP_MAX_ENTRIES_4, FE_VRAX_MAX_OPPONENTS, 2, 0,
                           [](ChampWeekend* weekend, uint8_t laps, uint8_t players) {
                               auto* four = static_cast<ChampWeekend4*>(weekend);
-                              four->SetSession2(1, SESSION_PLAYERS_ALONE, SESSION_FLAG_ALONE);
+                              four->SetSession2(CHAMP_SHOOTOUT_LAPS, SESSION_PLAYERS_ALONE, SESSION_FLAG_ALONE);
                               four->SetSession3(laps, players, startCode());
                               four->SetSession4(laps, players, startCode());
                           }};
@@ -196,7 +196,7 @@ uint32_t singleRaceLoad(const MenuRaceLogic& race, const ClassRules& rules, Cham
     const uint8_t players = uint8_t(opponents + 1);
     const uint8_t laps = uint8_t(r.GameNLaps);
     weekend.SetTrack(r.TrackId);
-    weekend.SetSession1(PRACTICE_LAPS, SESSION_PLAYERS_ALONE, SESSION_FLAG_ALONE);
+    weekend.SetSession1(CHAMP_SOLO_SESSION_LAPS, SESSION_PLAYERS_ALONE, SESSION_FLAG_ALONE);
     rules.sessions(&weekend, laps, players);
     weekend.SetCondition(r.GameAtmosphere);
     return race.weekendStart(weekend, players, rules.gameType, 0);
@@ -273,6 +273,25 @@ ChampWeekend* fe_SingleRaceWeekendLoad(uint32_t gameType)
 }
 
 const MenuRaceLogic& fe_MenuRaceLogic() { return g_logic; }
+
+const std::string& fe_SessionLapsText()
+{
+    static std::string text;
+    const RaceSetupBlock& r = RaceSetup;
+    const ClassRules& rules = r.GameCar < FE_ZID_FIRST_CAR ? kVrax : kZid;
+    const auto laps = [](uint32_t n) { return std::to_string(n) + (n == 1 ? " lap" : " laps"); };
+    const float factor = champ_RaceLengthFactor(champ_GetRaceLengthOption());
+    uint32_t shortest = champ_SeasonRaceLaps(factor, 0), longest = shortest;
+    for (uint32_t weekend = 1; weekend < CHAMP_WEEKENDS; ++weekend) {
+        shortest = std::min(shortest, champ_SeasonRaceLaps(factor, weekend));
+        longest = std::max(longest, champ_SeasonRaceLaps(factor, weekend));
+    }
+    text = laps(CHAMP_SOLO_SESSION_LAPS) + " alone\n";
+    text += rules.simulated > 1 ? laps(CHAMP_SHOOTOUT_LAPS) + " alone\n" : "none (" + std::string(rules.name) + " class)\n";
+    text += "2 x " + laps(r.GameNLaps) + "\n";
+    text += std::to_string(shortest) + " to " + laps(longest);
+    return text;
+}
 
 void fe_SetMenuRaceLogic(const MenuRaceLogic* logic) { g_logic = logic ? *logic : kGameLogic; }
 

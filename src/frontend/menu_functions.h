@@ -15,6 +15,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <string>
 
 class ChampWeekend;
 class ChampPlayerData;
@@ -74,6 +75,15 @@ const MenuRaceLogic& fe_MenuRaceLogic();
 bool fe_RaceFrame(MainMenuHost& host, const std::function<uint32_t(const MenuRaceLogic&)>& body);
 // Null puts the game's own calls back.
 void fe_SetMenuRaceLogic(const MenuRaceLogic* logic);
+
+// What the race settings make of each session's laps, for the page that
+// sets the race, a line each: the timed session and the shoot-out that set
+// the grid (driven alone; the shoot-out only in weekends of the VRAX class),
+// the single race's two heats (of the Laps setting) and a season's heats
+// (the season's own lengths, at its race-length option). The class is the
+// chosen car's. Made afresh at each call.
+enum : uint32_t { FE_SESSION_LAP_LINES = 4 };
+const std::string& fe_SessionLapsText();
 
 enum : uint32_t {
     FE_GAME_TYPE_TIME_ATTACK = 4,

@@ -68,11 +68,11 @@ const std::string& chosenSeasonText()
 
 const std::string& seasonResultText() { return g_seasonResult; }
 
-// One line of a season's words (a page shows each in a box of its own):
-// line 0 is the whole text.
-class DaSeasonLine : public DaString {
+// One line of a text made in words (a page shows each in a box of its
+// own): line 0 is the whole text.
+class DaSeasonTextLine : public DaString {
 public:
-    DaSeasonLine(MeSystem* owner, const std::string& (*text)(), uint32_t line, const char* name)
+    DaSeasonTextLine(MeSystem* owner, const std::string& (*text)(), uint32_t line, const char* name)
         : DaString(owner, m_text, sizeof m_text - 1, name), m_source(text), m_line(line)
     {
     }
@@ -152,10 +152,17 @@ void fe_AddSeasonVariables(MeSystem* screen)
     } kinds[] = {{"ChampSummary", chosenSeasonText, FE_SEASON_SUMMARY_LINES},
                  {"SeasonResult", seasonResultText, FE_SEASON_RESULT_LINES}};
     for (const auto& kind : kinds)
-        for (uint32_t line = 0; line <= kind.lines; ++line) {
-            const std::string name = line ? kind.name + std::to_string(line) : std::string(kind.name);
-            screen->Objects().AddVariable(DaObjectRef(new DaSeasonLine(screen, kind.text, line, name.c_str())));
-        }
+        fe_AddTextLines(screen, kind.name, kind.text, kind.lines);
+}
+
+void fe_AddTextLines(MeSystem* screen, const char* name, const std::string& (*text)(), uint32_t lines)
+{
+    if (!screen || !name || !text)
+        return;
+    for (uint32_t line = 0; line <= lines; ++line) {
+        const std::string named = line ? name + std::to_string(line) : std::string(name);
+        screen->Objects().AddVariable(DaObjectRef(new DaSeasonTextLine(screen, text, line, named.c_str())));
+    }
 }
 
 void fe_SetSeasonResult(const std::string& text) { g_seasonResult = text; }

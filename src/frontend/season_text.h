@@ -30,6 +30,9 @@ ChampSaveSummary fe_SeasonNow(uint8_t kind, uint32_t weekend);
 // also line by line, from "ChampSummary1" and "SeasonResult1" on (empty past
 // the last line): a page shows each line in a box of its own.
 void fe_AddSeasonVariables(MeSystem* screen);
+// Any text made afresh at each read, under that name whole and line by line
+// from NAME1 to NAME<lines> (empty past the last line).
+void fe_AddTextLines(MeSystem* screen, const char* name, const std::string& (*text)(), uint32_t lines);
 void fe_SetSeasonResult(const std::string& text);
 // The saves were listed again: "ChampSummary" reads the chosen one afresh.
 void fe_SeasonSavesListed();

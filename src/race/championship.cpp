@@ -31,7 +31,6 @@ const uint32_t kSecondTimeExtra[CHAMP_MAX_DIFFICULTY + 1] = {400, 300, 200, 100,
 
 enum : uint32_t {
     DEFAULT_RACE_LENGTH_OPTION = 2,
-    CHAMPIONSHIP_PRACTICE_LAPS = 25,
     BASE_TIME_EXTRA_3 = 700, // 1/100 s
     SESSION_START_SOLO = 8,
     SESSION_START_LATE = 4,
@@ -286,6 +285,11 @@ void champ_Exit() { champ_Init(); }
 
 uint32_t champ_GetRaceLengthOption() { return g_championship.raceLengthOption; }
 void champ_SetRaceLengthOption(uint32_t option) { g_championship.raceLengthOption = option; }
+float champ_RaceLengthFactor(uint32_t option) { return option == 0 ? 0.25f : option == 1 ? 0.5f : 1.0f; }
+uint32_t champ_SeasonRaceLaps(float factor, uint32_t weekend)
+{
+    return weekend < CHAMP_WEEKENDS ? uint32_t(factor * float(CHAMP_RACE_LAPS[weekend])) : 0u;
+}
 
 const char* champ_GetSaveName() { return g_championship.saveName; }
 
@@ -364,8 +368,7 @@ bool ChampPlayerData::startSeason(uint32_t entries, uint32_t type, uint32_t leve
         LOG_ERROR("Championship::New: Difficulty out of range");
         return false;
     }
-    const uint32_t option = g_championship.raceLengthOption;
-    raceLengthFactor = option == 0 ? 0.25f : option == 1 ? 0.5f : 1.0f;
+    raceLengthFactor = champ_RaceLengthFactor(g_championship.raceLengthOption);
     str_CopyCut(name, sizeof name, RaceSetup.PlayerName);
     difficulty = level;
     entryCount = entries;
@@ -390,18 +393,18 @@ void ChampPlayerData::setUpWeekends()
     for (uint32_t i = 0; i < CHAMP_WEEKENDS; ++i) {
         ChampWeekend& w = Weekend(i);
         w.SetTrack(CHAMP_CALENDAR[i]);
-        const auto laps = uint8_t(uint32_t(raceLengthFactor * float(CHAMP_RACE_LAPS[i])));
+        const auto laps = uint8_t(champ_SeasonRaceLaps(raceLengthFactor, i));
         const auto players = uint8_t(entryCount);
         if (four) {
             auto& w4 = static_cast<ChampWeekend4&>(w);
-            w4.SetSession1(CHAMPIONSHIP_PRACTICE_LAPS, 1, SESSION_START_SOLO);
-            w4.SetSession2(1, 1, SESSION_START_SOLO);
+            w4.SetSession1(CHAMP_SOLO_SESSION_LAPS, 1, SESSION_START_SOLO);
+            w4.SetSession2(CHAMP_SHOOTOUT_LAPS, 1, SESSION_START_SOLO);
             const uint32_t flag = i <= 2 ? 0u : uint32_t(SESSION_START_LATE);
             w4.SetSession3(laps, players, flag);
             w4.SetSession4(laps, players, flag);
         } else {
             auto& w3 = static_cast<ChampWeekend3&>(w);
-            w3.SetSession1(CHAMPIONSHIP_PRACTICE_LAPS, 1, SESSION_START_SOLO);
+            w3.SetSession1(CHAMP_SOLO_SESSION_LAPS, 1, SESSION_START_SOLO);
             w3.SetSession2(laps, players, 0);
             w3.SetSession3(laps, players, 0);
         }
@@ -592,7 +595,7 @@ bool ChampPlayerData::Load(ByteReader& in)
     }
     // The race length's factor follows from its option when the season is
     // made: a factor that does not is a damaged save (or not a number).
-    const float expectedFactor = option == 0 ? 0.25f : option == 1 ? 0.5f : 1.0f;
+    const float expectedFactor = champ_RaceLengthFactor(option);
     const char* refusal = nullptr;
     if (entries < 1 || entries > MaxEntries() || playerEntry >= CHAMP_MAX_ENTRIES)
         refusal = "the number of entries or the player's entry";

@@ -108,6 +108,10 @@ void champ_Exit();
 // The race-length option: 0 short, 1 medium, else full.
 uint32_t champ_GetRaceLengthOption();
 void champ_SetRaceLengthOption(uint32_t option);
+// The option's factor on the season's race lengths (0.25, 0.5 or 1), and
+// the laps of a weekend's races at a factor (0 past the last weekend).
+float champ_RaceLengthFactor(uint32_t option);
+uint32_t champ_SeasonRaceLaps(float factor, uint32_t weekend);
 // The name the championship is saved under. A name that is not a bare file
 // name (see champ_SaveNameValid) is refused with a report.
 const char* champ_GetSaveName();

@@ -11,7 +11,6 @@
 namespace {
 
 enum : uint32_t {
-    RACE_WEEKEND_PRACTICE_LAPS = 25,
     SWAPS = 1000,
     SIMULATED_SPREAD = 500, // 1/100 s
     KIND3_EXTRA = 700,      // 1/100 s a lap
@@ -282,7 +281,7 @@ uint32_t ChampWeekend::practice()
 {
     if (ChampStanding* p = playerEntry())
         p->grid = 0;
-    ChampSession temporary(RACE_WEEKEND_PRACTICE_LAPS, 1);
+    ChampSession temporary(CHAMP_SOLO_SESSION_LAPS, 1);
     temporary.startFlag = RACE_FLAG_COUNTDOWN_4;
     if (!temporary.Fill() || !temporary.RunRace(0))
         return 0;

@@ -14,6 +14,11 @@ enum : uint32_t {
     CHAMP_GAME_TYPE_WEEKEND3 = 8,
     CHAMP_GAME_TYPE_WEEKEND4 = 7,
     CHAMP_PLACES_SCORED = 10,
+    // Laps of the sessions a player drives alone: the free practice and the
+    // timed session that sets the grid, then the one-lap shoot-out of the
+    // weekends of four sessions.
+    CHAMP_SOLO_SESSION_LAPS = 25,
+    CHAMP_SHOOTOUT_LAPS = 1,
 };
 
 // Session codes of the weekend-session loop (race_RunSession).

@@ -6,6 +6,7 @@
 #include "frontend/main_menu_sample.h"
 #include "frontend/menu_functions.h"
 #include "shell/config.h"
+#include "support/frame_checks.h"
 #include "support/game_run_fixture.h"
 #include "support/input_recording.h"
 #include "support/scoped_env.h"
@@ -30,6 +31,12 @@ namespace {
 // and the weekend's menu comes up straight from the results: the results
 // must not stay under its lists.
 constexpr int kTextFadePolls = 400;
+// The title menu's Race page and every page's Back (the frame lies 40
+// below the screen's top), and the frames a page is given to come up.
+constexpr uint32_t kRacePageRow = 2;
+constexpr float kBackX = FE_SAMPLE_BACK_X + FE_SAMPLE_BACK_WIDTH / 2.0f;
+constexpr float kBackY = 40.0f + FE_SAMPLE_BACK_Y + FE_SAMPLE_BACK_HEIGHT / 2.0f;
+constexpr int kPageFrames = 20;
 
 class ScreenTexts : public GameFolderTest {
 protected:
@@ -136,6 +143,44 @@ TEST_F(ScreenTexts, AFinishedSessionsResultsShowItsTimesAndBestLap)
             findings += finding + "\n";
         EXPECT_EQ(findings, "") << c.name;
     }
+}
+
+// The heat above at 1024 x 768, the Race page seen first: the laps of each
+// session, the cars round the player's held up at the finish on their
+// shaded place, the results and the weekend's menu, each screen with whole
+// names and no text over another, as at 640 x 480 (the screens are laid
+// out on 640 x 480 and scaled, their letters drawn at the larger size).
+// The script's pointer moves in display pixels: its places are scaled to
+// the display (given as 640 x 480 places, they pressed other functions of
+// the title menu than the single race meant, and the run never reached a
+// finish with a field).
+TEST_F(ScreenTexts, TheRacePageAndTheFinishReadAt1024x768)
+{
+    setSetting("GfxDisplayWidth", 1024);
+    setSetting("GfxDisplayHeight", 768);
+    setSetting("GameCar", FE_ZID_FIRST_CAR);
+    float pageX = 0.0f, pageY = 0.0f;
+    ASSERT_TRUE(fe_SampleMainPageCentre(kRacePageRow, &pageX, &pageY));
+    InputScript script(1024, 768);
+    script.idle(5).pressAt(pageX, pageY).idle(kPageFrames).pressAt(kBackX, kBackY).idle(kPageFrames);
+    sessionToFlag(script, 2, "Race", 8600, kTextFadePolls);
+    ASSERT_EQ(playScript("texts.rec", script), 0) << said();
+    const std::vector<std::string> shown = screens();
+    keep("heat-1024");
+    SavedFrame first;
+    ASSERT_TRUE(readSavedFrame(m_pictures / "screen0000.tga", &first));
+    EXPECT_EQ(first.width, 1024u);
+    EXPECT_EQ(first.height, 768u);
+    EXPECT_GE(screenWith(shown, TextPattern("^Qualifying 25 laps alone$")), 0) << all(shown);
+    EXPECT_GE(screenWith(shown, TextPattern("^Heats 2 x 1 lap$")), 0) << all(shown);
+    const int standings = screenWith(shown, TextPattern("^[0-9]+ Tester 00:00:00$"));
+    EXPECT_GE(standings, 0) << "no finish standings\n" << all(shown);
+    const TextPattern results(std::string("^1 Tester ") + kTime + " " + kTime + " " + kTime + "$");
+    EXPECT_GT(screenWith(shown, results), standings) << "no results after the finish\n" << all(shown);
+    std::string findings;
+    for (const std::string& finding : screenTextFindings(m_pictures))
+        findings += finding + "\n";
+    EXPECT_EQ(findings, "");
 }
 
 } // namespace

@@ -20,6 +20,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <fstream>
 #include <sstream>
@@ -251,6 +252,51 @@ TEST_F(MenuFunctions, VraxSingleRaceFillsTheStandingsAndTheWeekend)
     EXPECT_EQ(session(w.session2), (std::vector<uint32_t>{1, 1, 8}));
     EXPECT_EQ(session(w.sessions[1]), (std::vector<uint32_t>{5, 19, 4}));
     EXPECT_EQ(session(w.sessions[2]), (std::vector<uint32_t>{5, 19, 4}));
+}
+
+// The Race page says how many laps each session takes with the settings
+// as they stand, for the chosen car's class: what the single race then sets
+// up (the timed session, the shoot-out of the four-session weekend, the two
+// heats of the Laps setting) and the shortest and longest heats of a season
+// at its race-length option.
+TEST_F(MenuFunctions, TheSessionLapsShownAreThoseTheRacesAreGiven)
+{
+    struct Case {
+        uint32_t car, laps, option;
+        const char* shown;
+        uint32_t shootout, seasonShortest, seasonLongest; // laps; shootout 0: none
+    };
+    const Case cases[] = {
+        {3, 5, 2, "25 laps alone\n1 lap alone\n2 x 5 laps\n12 to 25 laps", 1, 12, 25},
+        {FE_ZID_FIRST_CAR, 1, 0, "25 laps alone\nnone (ZID class)\n2 x 1 lap\n3 to 6 laps", 0, 3, 6},
+        {FE_ZID_LAST_CAR, 25, 1, "25 laps alone\nnone (ZID class)\n2 x 25 laps\n6 to 12 laps", 0, 6, 12},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.shown);
+        RaceSetup.GameCar = c.car;
+        RaceSetup.GameNLaps = c.laps;
+        RaceSetup.GameNOpponents = 3;
+        champ_SetRaceLengthOption(c.option);
+        EXPECT_EQ(fe_SessionLapsText(), c.shown);
+        const bool four = c.car < FE_ZID_FIRST_CAR;
+        ASSERT_TRUE((four ? fe_VraxSingleRace : fe_ZidSingleRace)(host, 0));
+        ChampWeekend& weekend = four ? static_cast<ChampWeekend&>(*weekend4) : *weekend3;
+        EXPECT_EQ(weekend.sessions[0].laps, 25u);
+        EXPECT_EQ(four ? uint32_t(weekend4->session2.laps) : 0u, c.shootout);
+        EXPECT_EQ(weekend.sessions[1].laps, c.laps);
+        EXPECT_EQ(weekend.sessions[2].laps, c.laps);
+        ChampPlayerData& season = four ? static_cast<ChampPlayerData&>(*championship4) : *championship3;
+        ASSERT_TRUE(season.New(4, four ? FE_GAME_TYPE_VRAX_CHAMPIONSHIP : FE_GAME_TYPE_ZID_CHAMPIONSHIP, 1));
+        uint32_t shortest = 255, longest = 0;
+        for (uint32_t w = 0; w < CHAMP_WEEKENDS; ++w)
+            for (uint32_t heat = 1; heat <= 2; ++heat) {
+                shortest = std::min<uint32_t>(shortest, season.Weekend(w).sessions[heat].laps);
+                longest = std::max<uint32_t>(longest, season.Weekend(w).sessions[heat].laps);
+            }
+        EXPECT_EQ(shortest, c.seasonShortest);
+        EXPECT_EQ(longest, c.seasonLongest);
+    }
+    champ_SetRaceLengthOption(2);
 }
 
 TEST_F(MenuFunctions, ZidSingleRaceDrawsFromItsSeventeenEntries)

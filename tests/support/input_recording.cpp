@@ -224,11 +224,14 @@ InputScript& InputScript::quit()
 
 InputScript& InputScript::pressAt(float x, float y) { return moveTo(x, y).idle(2).press(SCRIPT_KEY_ENTER); }
 
-InputScript& InputScript::moveTo(float x, float y) { return movePointer(int(x) - m_x, int(y) - m_y); }
+InputScript& InputScript::moveTo(float x, float y)
+{
+    return movePointer(int(x * m_scaleX) - m_x, int(y * m_scaleY) - m_y);
+}
 
 InputScript& InputScript::moveHome()
 {
-    movePointer(-m_x - 700, -m_y - 500);
+    movePointer(-m_x - int(700.0f * m_scaleX), -m_y - int(500.0f * m_scaleY));
     m_x = m_y = 0;
     return *this;
 }

@@ -13,6 +13,13 @@ std::vector<unsigned char> quitRecording(int frames = 4);
 // the first mouse's counts, keys of the first keyboard pressed and let go.
 class InputScript {
 public:
+    // A script for a display of that size: the places it is given are the
+    // menus' logical 640 x 480 units, the pointer moves in display pixels.
+    explicit InputScript(int displayWidth = 640, int displayHeight = 480)
+        : m_scaleX(float(displayWidth) / 640.0f), m_scaleY(float(displayHeight) / 480.0f), m_x(displayWidth / 2),
+          m_y(displayHeight / 2)
+    {
+    }
     // Frames in which nothing changes.
     InputScript& idle(int frames);
     // The pointer moves by dx, dy display pixels, at most 40 a frame, then
@@ -34,8 +41,8 @@ public:
     // Left Alt, then F4 with it held: the quit combination.
     InputScript& quit();
     // The pointer onto (x, y) from where the script left it (a run starts
-    // it at the centre of a 640 x 480 display), then Enter: the button
-    // there is pressed.
+    // it at the centre of the display), then Enter: the button there is
+    // pressed.
     InputScript& pressAt(float x, float y);
     // The pointer onto (x, y) and resting there: the control under it takes
     // the keys pressed next.
@@ -49,7 +56,8 @@ public:
 private:
     std::vector<unsigned char> m_bytes;
     int m_frame = 0;
-    int m_x = 320, m_y = 240;
+    float m_scaleX, m_scaleY; // display pixels a logical unit
+    int m_x, m_y;             // display pixels
 };
 enum : unsigned {
     SCRIPT_KEY_ESCAPE = 1,
