@@ -48,7 +48,6 @@ enum : uint32_t {
 };
 
 constexpr const char kPictureFolder[] = "Data\\Menu\\";
-constexpr const char kCantLoad[] = "Can't load picture: ";
 
 PictureCacheEntry* g_pictures = nullptr;
 // Names the cache cannot hold (too long, or leaving the picture folder),
@@ -494,14 +493,14 @@ bool MenuDrawDevice::DeviceDrawPicture(const char* picture, const MeRectRecord* 
     if (!entry) {
         if (!fe_PictureNameAllowed(picture)) {
             if (std::find(g_refusedPictures.begin(), g_refusedPictures.end(), picture) == g_refusedPictures.end()) {
-                LOG_ERROR(kCantLoad, path.c_str(), readingFileNote().c_str());
+                LOG_ERROR(FE_CANT_LOAD_PICTURE, path.c_str(), readingFileNote().c_str());
                 g_refusedPictures.push_back(picture);
             }
             return false;
         }
         GFX_HANDLE_PC* handle = nullptr;
         if (gfx_TextureLoadPlatform(&handle, path.c_str()) != 1) {
-            LOG_ERROR(kCantLoad, path.c_str(), readingFileNote().c_str());
+            LOG_ERROR(FE_CANT_LOAD_PICTURE, path.c_str(), readingFileNote().c_str());
             handle = nullptr;
         }
         // A missing picture is remembered too, so it is reported once.

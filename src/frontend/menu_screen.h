@@ -96,6 +96,9 @@ void fe_PictureCacheFree();
 uint32_t fe_PictureCount();
 // Whether a picture name stays inside "Data\Menu\" and fits an entry.
 bool fe_PictureNameAllowed(const char* name);
+// The start of the log line of a picture that cannot be loaded: the path
+// and the screen file naming it follow.
+inline constexpr char FE_CANT_LOAD_PICTURE[] = "Can't load picture: ";
 
 // A whole menu description file read from the packages (language package
 // first). Open when the file was found and is not empty.

@@ -49,7 +49,7 @@ bool MenuDrawDevice::ReloadPicture(const char* picture, const char* file)
     }
     GFX_HANDLE_PC* loaded = nullptr;
     if (!gfx_TextureLoadPlatform(&loaded, file)) {
-        LOG_ERROR("Can't load picture: ", file);
+        LOG_ERROR(FE_CANT_LOAD_PICTURE, file);
         return false;
     }
     entry->picture = loaded;

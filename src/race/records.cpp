@@ -126,10 +126,12 @@ const char* tableRefusal(const RecordTable& table)
             return "a time beyond 99 minutes";
         if (i > 0 && timeOf(e) < timeOf(table.entry[i - 1]))
             return "a table not in order of time";
+        // One comparison of the tail, not one a byte: a whole file's 8,840
+        // names are checked at every load.
+        static constexpr char kZeros[RECORDS_NAME_SIZE] = {};
         const size_t length = strnlen(e.name, RECORDS_NAME_SIZE);
-        for (size_t k = length; k < RECORDS_NAME_SIZE; ++k)
-            if (e.name[k] != 0)
-                return "a name not padded with zeros";
+        if (std::memcmp(e.name + length, kZeros, RECORDS_NAME_SIZE - length) != 0)
+            return "a name not padded with zeros";
     }
     return nullptr;
 }
@@ -293,14 +295,24 @@ void records_SetName2(const char* text) { str_CopyCut(block().name2, sizeof bloc
 
 std::vector<uint8_t> records_WriteImage()
 {
+    std::vector<uint8_t> image;
+    records_WriteImage(&image);
+    return image;
+}
+
+void records_WriteImage(std::vector<uint8_t>* image)
+{
+    if (!image) {
+        LOG_NULL_ARG();
+        return;
+    }
     const RecordBlock& b = block();
     // The image's size is fixed: written in place, not grown field by field.
-    std::vector<uint8_t> image(RECORDS_FILE_SIZE);
-    ByteWriter out(image.data(), image.size());
+    image->resize(RECORDS_FILE_SIZE);
+    ByteWriter out(image->data(), image->size());
     forEachTable(b, [&](const RecordTable& table) { writeTable(out, table); });
     out.bytes(b.name1, sizeof b.name1);
     out.bytes(b.name2, sizeof b.name2);
-    return image;
 }
 
 namespace {
@@ -312,19 +324,21 @@ const char* readImage(const void* data, size_t size)
     if (!data || size != RECORDS_FILE_SIZE)
         return "the wrong size";
     // With the size checked every read below succeeds, and fills every
-    // byte of the block.
+    // byte of the block. Each table is checked as it is read: the first
+    // out of range ends the read (the block is left as it was).
     RecordBlock& b = g_records.incoming;
     ByteReader in(data, size);
-    forEachTable(b, [&](RecordTable& table) { readTable(in, table); });
-    in.bytes(b.name1, sizeof b.name1);
-    in.bytes(b.name2, sizeof b.name2);
     const char* refusal = nullptr;
-    forEachTable(b, [&](const RecordTable& table) {
-        if (!refusal)
-            refusal = tableRefusal(table);
+    forEachTable(b, [&](RecordTable& table) {
+        if (refusal)
+            return;
+        readTable(in, table);
+        refusal = tableRefusal(table);
     });
     if (refusal)
         return refusal;
+    in.bytes(b.name1, sizeof b.name1);
+    in.bytes(b.name2, sizeof b.name2);
     // The texts are handed out as C strings.
     b.name1[RECORDS_TEXT_SIZE - 1] = 0;
     b.name2[RECORDS_TEXT_SIZE - 1] = 0;

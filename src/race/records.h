@@ -77,6 +77,9 @@ void records_SetName2(const char* text);
 // The file image of the block, and the block from an image (1, or 0 with a
 // report when the image is not a whole block).
 std::vector<uint8_t> records_WriteImage();
+// The same into the caller's vector, whose room is used again (a check that
+// writes the image over and over).
+void records_WriteImage(std::vector<uint8_t>* image);
 uint32_t records_ReadImage(const void* data, size_t size);
 
 // Start-up: reads the highscore file when there is one. A file that cannot

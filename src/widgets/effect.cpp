@@ -5,6 +5,7 @@
 #include "widgets/record_io.h"
 #include "widgets/system.h"
 
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -262,7 +263,17 @@ bool FxPaint::PassText(MeSystem*, const char* text, const char* font, uint32_t l
     if (!m_system)
         return false;
     const MeRectRecord rect = rectOf(record);
-    const std::string copy(text ? text : "", text ? length : 0);
+    // The device takes a terminated text: a line's run is copied, on the
+    // stack when it is short (every text of every frame comes through here).
+    char line[256];
+    if (!text || length < sizeof line) {
+        const uint32_t used = text ? length : 0;
+        if (used)
+            std::memcpy(line, text, used);
+        line[used] = 0;
+        return m_system->Device().DeviceDrawText(line, font, &rect, rect.flags);
+    }
+    const std::string copy(text, length);
     return m_system->Device().DeviceDrawText(copy.c_str(), font, &rect, rect.flags);
 }
 

@@ -43,6 +43,7 @@ bool GrPicture::Paint(MeSystem* system, GrPaintRecord* record, GrPainter* painte
     if (!text)
         return true;
     record->scale = m_scale;
+    MeSystem::DrawingFrom from(system, m_file);
     return PaintPicture(system, text, record, painter);
 }
 
@@ -59,6 +60,7 @@ bool GrPicture::Save(OutStream* stream)
 
 bool GrPicture::LoadFields(InStream* stream, MeSystem* system)
 {
+    m_file = system ? system->ReadingFile() : std::string();
     return GrObject::Load(stream, system) && DaObject::LoadByName(stream, &m_variable, system) &&
            me_GetByte(stream, &m_scale);
 }
@@ -123,7 +125,8 @@ bool GrBink::Open(MeSystem* system, const char* path)
         const std::string name = path ? path : "";
         if (m_failed != name) {
             m_failed = name;
-            LOG_WARNING("The movie could not be played", name.c_str(), error.c_str());
+            const std::string where = system ? system->ReadingFileNote() : std::string();
+            LOG_WARNING("The movie could not be played", (name + where).c_str(), error.c_str());
         }
         return false;
     }
@@ -150,6 +153,7 @@ bool GrBink::openNamed(MeSystem* system)
     if (!text)
         return false;
     const std::string path = std::string("Data\\Movies\\") + text;
+    MeSystem::DrawingFrom from(system, m_file);
     return Open(system, path.c_str());
 }
 

@@ -37,6 +37,9 @@ public:
 protected:
     DaObjectRef m_variable;
     uint8_t m_scale = 0;
+    // The widget file it was read from, which a picture that cannot be
+    // loaded at a later draw is reported with; empty when made in code.
+    std::string m_file;
 };
 
 // Plays "Data\Movies\<variable's text>" through the movie service into a

@@ -77,7 +77,24 @@ void MeSystem::ShowMessage(const char* text, const char* argument)
 
 std::string MeSystem::ReadingFileNote() const
 {
-    return m_objects.m_readingFile.empty() ? std::string() : " in " + m_objects.m_readingFile;
+    if (!m_objects.m_readingFile.empty())
+        return " in " + m_objects.m_readingFile;
+    return m_drawingFrom && !m_drawingFrom->empty() ? " in " + *m_drawingFrom : std::string();
+}
+
+const std::string& MeSystem::ReadingFile() const { return m_objects.m_readingFile; }
+
+MeSystem::DrawingFrom::DrawingFrom(MeSystem* system, const std::string& file)
+    : m_system(system), m_outer(system ? system->m_drawingFrom : nullptr)
+{
+    if (m_system)
+        m_system->m_drawingFrom = &file;
+}
+
+MeSystem::DrawingFrom::~DrawingFrom()
+{
+    if (m_system)
+        m_system->m_drawingFrom = m_outer;
 }
 
 void MeSystem::SetFirstControl(LoControl* control)

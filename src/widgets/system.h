@@ -77,8 +77,24 @@ public:
     // The framework's message dialog, for every load and save failure.
     void ShowMessage(const char* text, const char* argument);
     // " in FILE" while a widget file is read (what its records name is
-    // reported with it), else empty.
+    // reported with it), or while a widget read from FILE draws (a picture
+    // is loaded at its first draw, perhaps long after its file), else empty.
     std::string ReadingFileNote() const;
+    // The widget file being read, or empty.
+    const std::string& ReadingFile() const;
+    // Names FILE in ReadingFileNote while it lives (a widget's draw): the
+    // file a widget was read from, or empty for one made in code.
+    class DrawingFrom {
+    public:
+        DrawingFrom(MeSystem* system, const std::string& file);
+        ~DrawingFrom();
+        DrawingFrom(const DrawingFrom&) = delete;
+        DrawingFrom& operator=(const DrawingFrom&) = delete;
+
+    private:
+        MeSystem* m_system;
+        const std::string* m_outer;
+    };
 
     // The system's entries of every edit menu ("System\\..."); the last
     // entry added.
@@ -146,4 +162,6 @@ private:
     MeDrawDevice* m_device = &s_noDevice;
     // Messages about files already given: a file may be read again.
     std::vector<std::string> m_told;
+    // The file of the widget drawing (DrawingFrom), or null.
+    const std::string* m_drawingFrom = nullptr;
 };

@@ -700,6 +700,68 @@ TEST_F(MenuPackage, ScreenFilesReadALooseFileBeforeThePackagesMember)
     }
 }
 
+// A picture that cannot be loaded is told with the screen file naming it,
+// whether it is loaded as its file is read or at a draw long after (its
+// name changed since); one made in code has no file to name.
+TEST_F(MenuPackage, APictureThatCannotBeLoadedIsToldWithTheScreenFileNamingIt)
+{
+    struct Case {
+        const char* what;
+        const char* saved;     // the picture's name in the file
+        const char* drawn;     // its name at the later draw (same length)
+        bool fromFile;         // read from "Strip.control", else made in code
+        std::string said;      // how the log's line ends
+    };
+    const Case cases[] = {
+        {"a name leaving the picture folder", "../../etc/pa", "../../etc/pa", true,
+         "Can't load picture: Data\\Menu\\../../etc/pa in Strip.control"},
+        {"a picture the package lacks", "Missing.tga", "Missing.tga", true,
+         "Can't load picture: Data\\Menu\\Missing.tga in Strip.control"},
+        {"a name changed after the load, loaded at its draw", "X.tga", "Y.tga", true,
+         "Can't load picture: Data\\Menu\\Y.tga in Strip.control"},
+        {"a picture made in code", "Z.tga", "Z.tga", false, "Can't load picture: Data\\Menu\\Z.tga"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove_all("Data/Menu/Data/Main");
+        auto strip = [&c](MeSystem* system) {
+            auto* picture = new GrPicture(system, DaObjectRef(new DaString(system, c.saved, nullptr)));
+            auto* visual = new MeVisual(system, 64.0f, 32.0f, GrObjectRef(picture));
+            visual->SetName(system, "Strip");
+            return visual;
+        };
+        if (c.fromFile) {
+            MainFolderScreen writer;
+            writer.Objects().AddControl(LoControlRef(strip(&writer)));
+            ASSERT_TRUE(writer.Objects().SaveAll());
+        }
+        LogCapture log;
+        MainFolderScreen reader;
+        LoControlRef loaded = c.fromFile ? reader.Objects().FindControl("Strip") : LoControlRef(strip(&reader));
+        auto* visual = dynamic_cast<MeVisual*>(loaded.Get());
+        ASSERT_TRUE(visual);
+        reader.Objects().AddControl(loaded);
+        auto* picture = dynamic_cast<GrPicture*>(visual->GetGraphicalRef()->Get());
+        ASSERT_TRUE(picture);
+        (*picture->GetVariableRef())->SetFromText(c.drawn);
+        reader.SetFirstControl(visual);
+        for (int frame = 0; frame < 2; ++frame)
+            ASSERT_TRUE(reader.Draw());
+        gfx_PrimitivesReset();
+        // Told once (the screen's own pointer picture is not in this
+        // package either), and the line ends with the file naming it.
+        const std::string cantLoad = std::string("Can't load picture: Data\\Menu\\") + c.drawn;
+        int told = 0;
+        for (const std::string& line : log.lines())
+            if (line.find(cantLoad) != std::string::npos) {
+                ++told;
+                EXPECT_TRUE(line.ends_with(c.said)) << line;
+            }
+        EXPECT_EQ(told, 1) << ::testing::PrintToString(log.lines());
+    }
+    std::filesystem::remove_all("Data/Menu/Data/Main");
+}
+
 // A save killed before its rename leaves its temporary file in the screen's
 // folder: the start-up sweep removes those, and only those.
 TEST_F(MenuPackage, TheSweepRemovesTheTemporaryFilesOfCutOffSaves)

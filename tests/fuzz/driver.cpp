@@ -2,7 +2,9 @@
 // of files, each file one input. In a build with libFuzzer (VRAX_LIBFUZZER)
 // any other command line goes to libFuzzer, so one program serves both the
 // seed runs of the tests and fuzzing. Every target is linked in: the name the
-// program is started by, fuzz_NAME, picks target NAME.
+// program is started by, fuzz_NAME, picks target NAME. A target may name
+// its largest input and libFuzzer options of its own, which go before the
+// command line's.
 #include "fuzz/fuzz_targets.h"
 
 #include <algorithm>
@@ -84,6 +86,11 @@ int main(int argc, char** argv)
             maxLen = "-max_len=" + std::to_string(g_target->maxLen());
             arguments.insert(arguments.begin() + 1, maxLen.data());
         }
+        // libFuzzer takes the last of an option given twice: the target's
+        // go first, so the command line's win.
+        if (g_target->options)
+            for (const char* const* option = g_target->options(); *option; ++option)
+                arguments.insert(arguments.begin() + 1, const_cast<char*>(*option));
         arguments.push_back(nullptr);
         int count = int(arguments.size() - 1);
         char** list = arguments.data();

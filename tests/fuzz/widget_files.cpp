@@ -193,6 +193,16 @@ void runScrollerText(const uint8_t* data, size_t size)
 // Screen files nest records deeply: inputs up to 512 KB.
 extern "C" size_t vrax_FuzzMaxLen() { return 512 * 1024; }
 
+// An input reaches thousands of features; libFuzzer's default (entropic)
+// schedule counts each one's frequency at every run, which took more time
+// than the input itself (43 % against 14 %). The plain schedule runs half
+// again as many inputs a second and found more new ones in the same minute.
+extern "C" const char* const* vrax_FuzzOptions()
+{
+    static const char* const options[] = {"-entropic=0", nullptr};
+    return options;
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     if (size == 0)
