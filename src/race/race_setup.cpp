@@ -388,7 +388,11 @@ const RaceCar* race_GetCarList(uint32_t* count)
 
 uint32_t race_IsLoaded() { return g_raceSetup.loaded; }
 
-void race_SettingsFromConfig() { moveSettings(true); }
+void race_SettingsFromConfig()
+{
+    moveSettings(true);
+    race_SetGraphicsChoices(RaceSetup.GfxAdvanced);
+}
 
 void race_SettingsToConfig() { moveSettings(false); }
 
