@@ -4,6 +4,7 @@
 #pragma once
 #include "foundation/memory.h"
 #include "race/race_setup.h"
+#include "race/race_setup_detail.h"
 #include "race/records.h"
 #include "shell/config_values.h"
 #include "shell/file_load.h"
@@ -36,7 +37,7 @@ public:
             main_Settings.tracks = nullptr;
             main_Settings.trackCount = 0;
         }
-        if (RaceSetup.Tracks == m_tracks) {
+        if (race_Setup().Tracks == m_tracks) {
             RaceSetup.Tracks = nullptr;
             RaceSetup.TrackCount = 0;
         }

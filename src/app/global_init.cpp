@@ -440,7 +440,7 @@ uint32_t main_LoaderHook(void*) { return 1; }
 uint32_t main_ApplyTrackGfxOptions()
 {
     const uint32_t gfxFlags = main_Settings.gfxFlags;
-    const RaceSetupBlock& r = RaceSetup;
+    const RaceSetupBlock& r = race_Setup();
     // Bits 24 and 28 of the chosen track's flags, plus the atmosphere (0 day,
     // 1 rain): far fade and fog for that weather on that track.
     uint32_t trackFlags = 0;
@@ -708,7 +708,7 @@ uint32_t main_GlobalExit()
         di_Close(g_globalInit.controls);
         g_globalInit.controls = nullptr;
     }
-    if (RaceSetup.State & STATE_NETWORK)
+    if (race_Setup().State & STATE_NETWORK)
         multi_Exit();
     g_globalInit.layout = nullptr;
     if (ctrllayout_GetCount() >= 0)
@@ -731,7 +731,7 @@ uint32_t music_PlayTrack(int32_t track, uint32_t argument)
 {
     if (g_globalInit.noSound)
         return 1;
-    if (RaceSetup.State & STATE_DATA_ROOT)
+    if (race_Setup().State & STATE_DATA_ROOT)
         return 0;
     if (track == g_globalInit.musicTrack)
         return 1;
@@ -747,7 +747,7 @@ uint32_t music_Stop()
 {
     if (g_globalInit.noSound)
         return 1;
-    if (RaceSetup.State & STATE_DATA_ROOT)
+    if (race_Setup().State & STATE_DATA_ROOT)
         return 0;
     g_globalInit.musicTrack = -1;
     if (main_Settings.soundFlags & MUSIC_OPTION_BIT)
@@ -759,7 +759,7 @@ uint32_t music_SetVolume(float volume)
 {
     if (g_globalInit.noSound)
         return 1;
-    if (RaceSetup.State & STATE_DATA_ROOT)
+    if (race_Setup().State & STATE_DATA_ROOT)
         return 0;
     sdr_SetCDVolume(volume);
     return 1;
@@ -767,7 +767,7 @@ uint32_t music_SetVolume(float volume)
 
 uint32_t music_GetTrack()
 {
-    if (g_globalInit.noSound || (RaceSetup.State & STATE_DATA_ROOT) || !(main_Settings.soundFlags & MUSIC_OPTION_BIT))
+    if (g_globalInit.noSound || (race_Setup().State & STATE_DATA_ROOT) || !(main_Settings.soundFlags & MUSIC_OPTION_BIT))
         return NO_TRACK;
     const uint8_t playing = cd_IsPlaying();
     return playing ? uint32_t(playing) - 2u : uint32_t(NO_TRACK);

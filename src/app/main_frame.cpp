@@ -69,7 +69,7 @@ uint32_t present(uint32_t flags)
         if (const uint64_t frame = platform::clock_FixedFrameNanoseconds())
             holdToWallClock(frame);
     // The menus take the player's choice as the race does.
-    const bool vsyncChosen = (RaceSetup.GfxAdvanced & kVSyncFlag) != 0;
+    const bool vsyncChosen = (race_Setup().GfxAdvanced & kVSyncFlag) != 0;
     if (drender_IsInitiated())
         drender_SetVSync(vsyncChosen ? 1 : 0);
     if (!(flags & FRAME_PRESENT_UNPACED) && !platform::window_PresentsWithVSync()) {

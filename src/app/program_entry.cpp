@@ -217,7 +217,7 @@ void shutDown()
     LOG_INFO("Deleting PDI handlers done");
     // The descriptors live in the memory manager's blocks: gone before it frees them all.
     MeClass::DestroyRegistry();
-    if (RaceSetup.State & STATE_START_LOBBY)
+    if (race_Setup().State & STATE_START_LOBBY)
         main_StartLobby();
     // The sort buffer lives outside the memory manager's lists: it goes first.
     sort_FreeBuffer();

@@ -124,7 +124,7 @@ uint32_t addCars()
 {
     // The human's model with its cockpit, then one model per computer car.
     for (uint32_t i = 0; i < race_PlayerCount(); ++i) {
-        const PHY_CAR& car = RaceSetup.Cars[i];
+        const PHY_CAR& car = race_Setup().Cars[i];
         if (!race_AddCar(car.carModelId, car.tyre, car.playerType == PHY_PLAYER_HUMAN ? 1 : 0))
             return 0;
     }
@@ -140,9 +140,9 @@ uint32_t game_CPULoad(uint32_t trackId)
         LOG_WARNING("No colmap loaded before calling game_CPULoad");
         return 1;
     }
-    if (!RaceSetup.Tracks || trackId >= RaceSetup.TrackCount)
+    if (!race_Setup().Tracks || trackId >= race_Setup().TrackCount)
         return 0;
-    const TrackEntry& entry = RaceSetup.Tracks[trackId];
+    const TrackEntry& entry = race_Setup().Tracks[trackId];
     const char* location = track_LocationName(track_LocationIndex(entry));
     const char* variant = track_VariantName(track_VariantIndex(entry));
     char folder[128];
@@ -216,10 +216,10 @@ void main_RaceHooksInstall()
         // The race loop's word on the frame reaches the sound drivers. The
         // weekend's menu shows the race's scene but no race: its cars and
         // trackside stay silent under it (the race's end stopped them).
-        audio_Frame.gameFlags = RaceSetup.GameFlags;
+        audio_Frame.gameFlags = race_Setup().GameFlags;
         if (game_SessionLoopRuns())
             audio_Frame.gameFlags &= ~uint32_t(AUDIO_RACE_VIEW);
-        audio_Frame.frameTime = RaceSetup.FrameTime;
+        audio_Frame.frameTime = race_Setup().FrameTime;
         RaceSetup.ViewedCar = view.target >= 0 ? uint32_t(view.target) : uint32_t(PHY_MAX_CARS);
         audio_Update(float(seconds), true);
         soundcapture_Frame(seconds);

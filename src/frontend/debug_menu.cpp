@@ -59,7 +59,7 @@ template <size_t N> void nameOf(const char* const (&table)[N], uint32_t value, c
 // variant without a name goes by its body's package name.
 void carText(char* out, size_t size)
 {
-    const RaceSetupBlock& r = RaceSetup;
+    const RaceSetupBlock& r = race_Setup();
     if (!r.CarData || r.GameCar >= r.CarDataCount) {
         std::snprintf(out, size, "Car: %u (--)", r.GameCar);
         return;
@@ -242,7 +242,7 @@ bool dbgmenu_RowText(uint32_t row, char* out, size_t size)
 {
     if (!out || size == 0)
         return false;
-    const RaceSetupBlock& r = RaceSetup;
+    const RaceSetupBlock& r = race_Setup();
     char name[DBGMENU_TEXT_SIZE];
     const char* format = nullptr;
     switch (row) {

@@ -256,7 +256,7 @@ uint32_t MainMenu::Enter()
         LOG_TRACE();
         return 0;
     }
-    const float volume = RaceSetup.SoundVolumeMusic;
+    const float volume = race_Setup().SoundVolumeMusic;
     if (volume != 0.0f) {
         audio_SetMusicVolume(volume);
         if (!menuTrackPlays())
@@ -296,7 +296,7 @@ uint32_t MainMenu::release()
 
 void MainMenu::MusicStep()
 {
-    const float volume = RaceSetup.SoundVolumeMusic;
+    const float volume = race_Setup().SoundVolumeMusic;
     if (volume == m_lastMusicVolume)
         return;
     if (g_music.track && g_music.track() == NO_TRACK)
@@ -382,13 +382,13 @@ void MainMenu::FramePresented(bool presented)
 
 bool MainMenu::SceneStep(double seconds)
 {
-    const uint32_t car = RaceSetup.GameCar;
+    const uint32_t car = race_Setup().GameCar;
     const bool shown = fe_ShowIsOpen() && std::strcmp(fe_ShowSceneFile(), MAIN_MENU_SCENE) == 0;
     if (!shown) {
         if (m_sceneFailed || !ge_IsInitiated())
             return false;
         m_sceneCar = car;
-        if (!fe_ShowOpen(MAIN_MENU_SCENE, car < RaceSetup.CarDataCount ? car : FE_SHOW_NO_CAR, kMenuSceneView)) {
+        if (!fe_ShowOpen(MAIN_MENU_SCENE, car < race_Setup().CarDataCount ? car : FE_SHOW_NO_CAR, kMenuSceneView)) {
             m_sceneFailed = true;
             return false;
         }
@@ -396,7 +396,7 @@ bool MainMenu::SceneStep(double seconds)
         // A car that does not load leaves the turntable empty until the
         // choice changes again.
         m_sceneCar = car;
-        if (car < RaceSetup.CarDataCount)
+        if (car < race_Setup().CarDataCount)
             fe_ShowSetCar(car);
     }
     fe_ShowStep(seconds);
@@ -539,7 +539,7 @@ bool MainMenuDevice::DeviceDrawPicture(const char* picture, const MeRectRecord* 
 
 bool MainMenuDevice::drawPicture(const char* picture, const MeRectRecord* rect)
 {
-    const RaceSetupBlock& r = RaceSetup;
+    const RaceSetupBlock& r = race_Setup();
     char file[64];
     if (picture && std::strcmp(picture, "CarLogo.tga") == 0)
         return followingPicture(picture, rect, SHOWN_LOGO, int32_t(r.GameCar), fe_CarLogoFile(r.GameCar));

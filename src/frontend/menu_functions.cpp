@@ -83,7 +83,7 @@ uint32_t simulatedScore(uint32_t pace, uint32_t driverId, uint32_t extra)
     int32_t m = int32_t(1u - uint32_t(k));
     if (m <= 0)
         m = 1;
-    const RaceSetupBlock& r = RaceSetup;
+    const RaceSetupBlock& r = race_Setup();
     return pace_SimulatedLap(pace, r.TrackId, r.GameDifficulty, game_Rand() % uint32_t(m), extra, 0);
 }
 
@@ -99,7 +99,7 @@ struct ClassRules {
     void (*sessions)(ChampWeekend* weekend, uint8_t laps, uint8_t players);
 };
 
-uint32_t startCode() { return RaceSetup.GameStartMode == 1 ? SESSION_FLAG_ROLLING : 0u; }
+uint32_t startCode() { return race_Setup().GameStartMode == 1 ? SESSION_FLAG_ROLLING : 0u; }
 
 const ClassRules kVrax = {"VRAX", FE_GAME_TYPE_VRAX_RACE, 0, CHAMP_MAX_ENTRIES_4, FE_VRAX_MAX_OPPONENTS, 2, 0,
                           [](ChampWeekend* weekend, uint8_t laps, uint8_t players) {
@@ -124,12 +124,12 @@ void singleRaceStandings(const ClassRules& rules, uint32_t opponents)
     st.count = opponents + 1;
     for (ChampStanding& e : st.entry)
         champ_StandingsEntryReset(&e);
-    const uint32_t player = RaceSetup.GameCar - rules.firstCar;
+    const uint32_t player = race_Setup().GameCar - rules.firstCar;
     st.playerEntry = player;
     ChampStanding& own = st.entry[player];
     own.kind = 0;
     own.active = 1;
-    own.driverId = own.carId = RaceSetup.GameCar;
+    own.driverId = own.carId = race_Setup().GameCar;
     game_SeedRandomFromTime();
     for (uint32_t active = 1; active <= opponents;) {
         st.entry[game_Rand() % rules.entries].active = 1;
@@ -141,7 +141,7 @@ void singleRaceStandings(const ClassRules& rules, uint32_t opponents)
             }
     }
     game_SeedRandomFromTime();
-    const uint32_t pace = pace_TrackLap(RaceSetup.TrackId, RaceSetup.GameDifficulty);
+    const uint32_t pace = pace_TrackLap(race_Setup().TrackId, race_Setup().GameDifficulty);
     for (ChampStanding& e : st.entry)
         for (uint32_t s = 0; s < rules.simulated; ++s)
             e.time[s] = e.active == 1 ? simulatedScore(pace, e.driverId, rules.extra) : CHAMP_NOT_TAKING_PART;
@@ -165,7 +165,7 @@ ChampWeekend* classWeekend(uint32_t gameType)
 bool carInClass(const ClassRules& rules)
 {
     const uint32_t lastCar = rules.firstCar + rules.entries - 1;
-    if (RaceSetup.GameCar < rules.firstCar || RaceSetup.GameCar > lastCar) {
+    if (race_Setup().GameCar < rules.firstCar || race_Setup().GameCar > lastCar) {
         LOG_WARNING("Selected car is not in the class: ", rules.name, "");
         fe_RefuseWith(rules.gameType == FE_GAME_TYPE_VRAX_RACE ? FE_TEXT_CAR_NOT_VRAX : FE_TEXT_CAR_NOT_ZID);
         return false;
@@ -209,7 +209,7 @@ bool singleRace(MainMenuHost& host, const ClassRules& rules, ChampWeekend* weeke
     return fe_RaceFrame(host, [&](const MenuRaceLogic& race) -> uint32_t {
         if (!singleRaceLoad(race, rules, *weekend))
             return 0;
-        return race.weekendStep(*weekend, RaceSetup.GameDifficulty);
+        return race.weekendStep(*weekend, race_Setup().GameDifficulty);
     });
 }
 
@@ -395,7 +395,7 @@ bool fe_Multiplayer(MainMenuHost&, uint32_t)
 
 bool fe_SetCarInVraxRange(MainMenuHost&, uint32_t)
 {
-    if (RaceSetup.GameCar > FE_VRAX_LAST_ID)
+    if (race_Setup().GameCar > FE_VRAX_LAST_ID)
         RaceSetup.GameCar = 0;
     return setSaveName("VRAX");
 }
@@ -510,7 +510,7 @@ void fe_MainMenuAddFunctions(MeSystem* system, MainMenuHost* host, bool runsRace
 
 uint32_t fe_WinnerScrollCount()
 {
-    const bool vrax = RaceSetup.GameWinnerVRAX != 0, zid = RaceSetup.GameWinnerZID != 0;
+    const bool vrax = race_Setup().GameWinnerVRAX != 0, zid = race_Setup().GameWinnerZID != 0;
     return vrax && zid ? FE_SCROLL_CARS_BOTH : vrax || zid ? FE_SCROLL_CARS_ONE : 0u;
 }
 
@@ -528,7 +528,7 @@ void fe_ShowChampionshipResult(MeSystem* system, uint32_t won)
 {
     fe_MenuTrace("result %s", won ? "won" : "lost");
     // The closing page names the class, the champion and the table.
-    const uint8_t kind = RaceSetup.GameType == FE_GAME_TYPE_ZID_CHAMPIONSHIP ? uint8_t(CHAMP_KIND_3) : uint8_t(CHAMP_KIND_4);
+    const uint8_t kind = race_Setup().GameType == FE_GAME_TYPE_ZID_CHAMPIONSHIP ? uint8_t(CHAMP_KIND_3) : uint8_t(CHAMP_KIND_4);
     fe_SetSeasonResult(fe_SeasonText(fe_SeasonNow(kind, CHAMP_WEEKENDS), FE_SEASON_TABLE_ROWS));
     if (!system)
         return;

@@ -61,7 +61,7 @@ uint32_t held(uint32_t action) { return ginput_ActionHeld(action, nullptr); }
 uint32_t pressed(uint32_t action) { return ginput_ActionPressed(action, nullptr); }
 
 // The race loop runs a race while it tells the sound a race is shown.
-bool raceRunning() { return (RaceSetup.GameFlags & GAME_FLAG_RACE_VIEW) != 0; }
+bool raceRunning() { return (race_Setup().GameFlags & GAME_FLAG_RACE_VIEW) != 0; }
 
 } // namespace
 

@@ -58,7 +58,7 @@ private:
 int32_t carName(uint32_t car) { return language_CarNameText(car); }
 int32_t trackName(uint32_t track)
 {
-    return track < RaceSetup.TrackCount && track < FE_NAMED_TRACKS ? int32_t(FE_TRACK_NAME_TEXT + track) : -1;
+    return track < race_Setup().TrackCount && track < FE_NAMED_TRACKS ? int32_t(FE_TRACK_NAME_TEXT + track) : -1;
 }
 int32_t tyreName(uint32_t tyre) { return tyre < 3 ? int32_t(FE_TYRE_NAME_TEXT + tyre) : -1; }
 int32_t transmissionName(uint32_t manual) { return manual < 2 ? int32_t(FE_TRANSMISSION_NAME_TEXT + manual) : -1; }
@@ -91,7 +91,7 @@ bool fe_WordOf(int32_t id, char* out, size_t size)
 
 std::string fe_TrackName(uint32_t track)
 {
-    const RaceSetupBlock& r = RaceSetup;
+    const RaceSetupBlock& r = race_Setup();
     if (r.Tracks && track < r.TrackCount) {
         char word[64];
         if (fe_WordOf(trackName(track), word, sizeof word))

@@ -61,7 +61,7 @@ AprotClient* multi_Client() { return &g_client; }
 
 uint32_t multi_BuildJoin(uint8_t* out)
 {
-    const RaceSetupBlock& r = RaceSetup;
+    const RaceSetupBlock& r = race_Setup();
     MsgJoin m;
     if (r.GameTrackMode == 1)
         m.options |= MSG_JOIN_DIRECTION;
@@ -105,7 +105,7 @@ uint32_t multi_SendText(const char* text)
 uint32_t multi_SendCarStateAt(uint32_t raceTime)
 {
     for (uint32_t i = 0; i < playerCount(); ++i) {
-        const PHY_CAR& car = RaceSetup.Cars[i];
+        const PHY_CAR& car = race_Setup().Cars[i];
         if (car.playerType != PHY_PLAYER_HUMAN || !car.loadedModel)
             continue;
         uint8_t packed[PHY_STATE_MAX_SIZE];
@@ -129,7 +129,7 @@ uint32_t multi_SendCarStateAt(uint32_t raceTime)
 
 uint32_t multi_SendViewedCar()
 {
-    const uint32_t viewed = RaceSetup.ViewedCar;
+    const uint32_t viewed = race_Setup().ViewedCar;
     if (viewed == g_messages.viewedReported)
         return APROT_OK;
     g_messages.viewedReported = viewed;
@@ -146,7 +146,7 @@ uint32_t multi_ReceiveScreenPage(const uint8_t* message, uint32_t length)
         return 0;
     g_messages.pageWord |= 2u << page;
     setOption(RACE_OPTION_128, (message[3] & 2) != 0);
-    if (RaceSetup.GameCar > MULTI_CAR_LIMIT)
+    if (race_Setup().GameCar > MULTI_CAR_LIMIT)
         RaceSetup.GameCar = MULTI_CAR_LIMIT;
     return 1;
 }
@@ -158,10 +158,10 @@ uint32_t multi_ReceiveDriverList(const uint8_t* message, uint32_t length)
         return 0;
     const uint32_t count = m.count < MULTI_CARS ? m.count : MULTI_CARS;
     RaceSetup.NumPlayers = count;
-    if (m.track < RaceSetup.TrackCount)
+    if (m.track < race_Setup().TrackCount)
         RaceSetup.TrackId = m.track;
     for (uint32_t i = 0; i < count; ++i) {
-        msg_CopyName(RaceSetup.Cars[i].name, MULTI_NAME_SIZE, reinterpret_cast<const uint8_t*>(m.entries[i].name),
+        msg_CopyName(race_Cars()[i].name, MULTI_NAME_SIZE, reinterpret_cast<const uint8_t*>(m.entries[i].name),
                        MULTI_NAME_SIZE);
         g_messages.cars[i].listValue = m.entries[i].listValue;
     }
@@ -241,7 +241,7 @@ uint32_t multi_ReceiveResults(const uint8_t* message, uint32_t length)
     r.skip(1);
     uint32_t filled = 0;
     for (uint32_t i = 0; i < playerCount() && r.has(MSG_RESULTS_ENTRY); ++i) {
-        PHY_CAR& car = RaceSetup.Cars[i];
+        PHY_CAR& car = race_Cars()[i];
         for (uint32_t& word : g_messages.cars[i].result)
             word = r.u32le();
         car.resultPosition = g_messages.cars[i].result[0];
@@ -357,9 +357,9 @@ uint32_t multi_ReceiveCarFlags(const uint8_t* message, uint32_t length)
 {
     if (!message || length < 1)
         return 0;
-    const bool assistsOff = !(RaceSetup.RaceOptions & RACE_OPT_CPU_ASSISTS);
+    const bool assistsOff = !(race_Setup().RaceOptions & RACE_OPT_CPU_ASSISTS);
     for (uint32_t i = 0; i < playerCount() && i + 1 < length; ++i) {
-        PHY_CAR& car = RaceSetup.Cars[i];
+        PHY_CAR& car = race_Cars()[i];
         const uint32_t b = message[1 + i];
         if (b & MSG_FLAG_OUT)
             car.carFlags |= PLAYBACK_CAR_OUT;

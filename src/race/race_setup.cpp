@@ -2,6 +2,7 @@
 
 #include "foundation/error_reporter.h"
 #include "foundation/strings.h"
+#include "race/race_setup_detail.h"
 #include "shell/config_values.h"
 
 #include <cstring>

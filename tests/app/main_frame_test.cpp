@@ -5,6 +5,7 @@
 #include "app/main_frame.h"
 #include "platform/clock.h"
 #include "race/race_setup.h"
+#include "race/race_setup_detail.h"
 #include "renderer/drender_fixture.h"
 #include "renderer/frame_present.h"
 #include "shell/config_values.h"

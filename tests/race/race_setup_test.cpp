@@ -1,5 +1,6 @@
 #include "race/race_setup.h"
 
+#include "race/race_setup_detail.h"
 #include "shell/config_values.h"
 #include "support/log_capture.h"
 

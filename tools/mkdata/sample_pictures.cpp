@@ -7,6 +7,7 @@
 #include "platform_media/video_software.h"
 #include "race/gfx_content.h"
 #include "race/race_setup.h"
+#include "race/race_setup_detail.h"
 #include "renderer/drender.h"
 #include "renderer/geodraw.h"
 #include "renderer/geodraw_3d.h"
@@ -216,7 +217,7 @@ bool drawCar(PictureStage& stage, uint32_t world, uint32_t car, std::vector<uint
     ok = ok && gfx_CarGetObject(&model, 0, &body) == 1;
     if (ok) {
         ge_ObjectSetPosition(body, kPictureCarX, kPictureCarY, kPictureCarZ);
-        const CarDataRecord& entry = RaceSetup.CarData[car];
+        const CarDataRecord& entry = race_Setup().CarData[car];
         // The body's first four children are its wheels, as the physics takes them.
         uint32_t wheel = 0;
         if (!ge_ObjectGetFirstChild(&wheel, body))
@@ -277,8 +278,8 @@ uint32_t sample_DrawMenuPictures(const std::string& folder, const std::vector<ui
     LoadedWorld world;
     if (!world.load(worldFile(tracks.get()[0])))
         return 0;
-    const CarDataRecord* previousCars = RaceSetup.CarData;
-    const uint32_t previousCount = RaceSetup.CarDataCount;
+    const CarDataRecord* previousCars = race_Setup().CarData;
+    const uint32_t previousCount = race_Setup().CarDataCount;
     RaceSetup.CarData = cars.get();
     RaceSetup.CarDataCount = carCount;
     std::map<uint64_t, std::vector<uint8_t>> drawnLooks;
