@@ -4,7 +4,6 @@
 #pragma once
 #include "foundation/memory.h"
 #include "race/race_setup.h"
-#include "race/race_setup_detail.h"
 #include "race/records.h"
 #include "shell/config_values.h"
 #include "shell/file_load.h"
@@ -38,8 +37,7 @@ public:
             main_Settings.trackCount = 0;
         }
         if (race_Setup().Tracks == m_tracks) {
-            RaceSetup.Tracks = nullptr;
-            RaceSetup.TrackCount = 0;
+            race_SetTracks(nullptr, 0);
         }
         mem_Free(m_tracks);
     }

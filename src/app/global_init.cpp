@@ -139,12 +139,9 @@ void freeTables()
     g_globalInit.cars = nullptr;
     g_globalInit.tracks = nullptr;
     g_globalInit.drivers = nullptr;
-    RaceSetup.CarData = nullptr;
-    RaceSetup.CarDataCount = 0;
-    RaceSetup.Tracks = nullptr;
-    RaceSetup.TrackCount = 0;
-    RaceSetup.Drivers = nullptr;
-    RaceSetup.DriverCount = 0;
+    race_SetCarData(nullptr, 0);
+    race_SetTracks(nullptr, 0);
+    race_SetDrivers(nullptr, 0);
     main_Settings.tracks = nullptr;
     main_Settings.trackCount = 0;
 }
@@ -346,22 +343,19 @@ void main_ListAllSoundDrivers()
 uint32_t main_LoadTables()
 {
     ConfigSettings& s = main_Settings;
-    RaceSetupBlock& r = RaceSetup;
     freeTables();
     uint32_t count = 0;
     if (!loadTable("Data\\Car\\Cars.Bin", cardata_ReadTable, &g_globalInit.cars, &count)) {
         LOG_TRACE();
         return 0;
     }
-    r.CarData = g_globalInit.cars;
-    r.CarDataCount = count;
+    race_SetCarData(g_globalInit.cars, count);
     windows_SetProgress(10);
     if (!loadTable("Data\\Location\\Tracks.Bin", track_ReadTable, &g_globalInit.tracks, &count)) {
         LOG_TRACE();
         return 0;
     }
-    r.Tracks = g_globalInit.tracks;
-    r.TrackCount = count;
+    race_SetTracks(g_globalInit.tracks, count);
     s.tracks = g_globalInit.tracks;
     s.trackCount = count;
     windows_SetProgress(20);
@@ -369,11 +363,10 @@ uint32_t main_LoadTables()
         LOG_TRACE();
         return 0;
     }
-    r.Drivers = g_globalInit.drivers;
-    r.DriverCount = count;
+    race_SetDrivers(g_globalInit.drivers, count);
     windows_SetProgress(30);
 
-    r.GameType = 2;
+    race_SetGameType(2);
     if (!main_ConfigReadGame()) {
         LOG_TRACE();
         return 0;

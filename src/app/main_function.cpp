@@ -253,7 +253,7 @@ uint32_t gmain_ParseOptions()
             LOG_INFO("Arg -scaleframes: Animation frames will be scaled before saving");
             break;
         case OPTION_NO_INTRO:
-            RaceSetup.State |= STATE_NO_INTRO;
+            race_SetStateBits(STATE_NO_INTRO);
             LOG_INFO("Arg -nointro: No intro will be executed");
             break;
         case OPTION_NO_LOGOS:
@@ -264,7 +264,7 @@ uint32_t gmain_ParseOptions()
             // The recording is optional: without one the last race replays.
             // It is copied once the settings say where recordings live.
             gmain_ReplayName = next;
-            RaceSetup.State |= STATE_REPLAY | STATE_NO_BEST_TIMES;
+            race_SetStateBits(STATE_REPLAY | STATE_NO_BEST_TIMES);
             LOG_INFO("Arg -replay: Replay enabled");
             break;
         case OPTION_EDIT:
@@ -276,7 +276,7 @@ uint32_t gmain_ParseOptions()
             LOG_INFO("Arg -debugmenu: The debug menu replaces the main menu");
             break;
         case OPTION_SCRIPT:
-            RaceSetup.State |= STATE_SCRIPT;
+            race_SetStateBits(STATE_SCRIPT);
             gmain_ScriptName = next;
             LOG_INFO("Arg -script: Script set: ", next);
             break;
@@ -407,7 +407,7 @@ uint32_t startGame()
     }
     // A game server that cannot be reached ends network mode, not the game.
     if ((race_Setup().State & STATE_NETWORK) && !multi_Init())
-        RaceSetup.State &= ~uint32_t(STATE_NETWORK);
+        race_ClearStateBits(STATE_NETWORK);
     return 1;
 }
 
@@ -455,7 +455,7 @@ namespace {
 // One pass of the main loop: 1 when it ran, 0 when it failed.
 uint32_t loopPass()
 {
-    RaceSetup.GameType = 0;
+    race_SetGameType(0);
     uint32_t ran;
     if (race_Setup().State & STATE_NETWORK)
         ran = game_MultiplayerLoop();
@@ -500,7 +500,7 @@ uint32_t gmain_Loop()
 uint32_t gmain_Main(int argCount, char** argVector)
 {
     gmain_SetArguments(argCount, argVector);
-    RaceSetup.State &= ~STATE_QUIT;
+    race_ClearStateBits(STATE_QUIT);
     // Errors of the program's entry (the data package) stay: a start that
     // then fails tells them as its cause.
     uint32_t result = 0;

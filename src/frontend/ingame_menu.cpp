@@ -118,13 +118,13 @@ void addHudVariable(IngameMenu& m, const char* name)
 
 void registerVariables(IngameMenu& m)
 {
-    RaceSetupBlock& r = RaceSetup;
+    const RacePlayerChoices c = race_PlayerChoices();
     ConfigSettings& s = main_Settings;
-    PHY_CARSETUP& setup = r.CarSetup;
+    PHY_CARSETUP& setup = *c.carSetup;
     auto add = [&m](DaObject* variable) { m.Objects().AddVariable(DaObjectRef(variable)); };
-    m.Objects().AddVariableString("PlayerName", r.PlayerName, RACE_TEXT_SIZE - 1);
-    m.Objects().AddVariableUL("Car", &r.GameCar);
-    m.Objects().AddVariableUL("Track", &r.TrackId);
+    m.Objects().AddVariableString("PlayerName", c.playerName, RACE_TEXT_SIZE - 1);
+    m.Objects().AddVariableUL("Car", c.car);
+    m.Objects().AddVariableUL("Track", c.trackId);
     for (const char* name : kHudDisplayNames)
         addHudVariable(m, name);
     // The settings as the main menu binds them (the detail levels are signed).
@@ -136,11 +136,11 @@ void registerVariables(IngameMenu& m)
     m.Objects().AddVariableUL("NameTags", &s.nameTags);
     static const char* const kFlags[8] = {"BestLine", "Skidmarks", "Envmap", "Demomap", "Lensref", "HUD", "Sky", "VSync"};
     for (uint32_t bit = 0; bit < 8; ++bit)
-        add(new DaULFlag(&m, &r.GfxAdvanced, 1u << bit, kFlags[bit]));
+        add(new FeGraphicsFlag(&m, 1u << bit, kFlags[bit]));
     add(new DaFloatPercent(&m, &s.volumeCars, "CarVolume"));
     add(new DaFloatPercent(&m, &s.volumeSpeech, "SpeechVolume"));
     add(new DaFloatPercent(&m, &s.volumeEnv, "EnvironmentVolume"));
-    add(new DaFloatPercent(&m, &r.SoundVolumeMusic, "MusicVolume"));
+    add(new DaFloatPercent(&m, c.musicVolume, "MusicVolume"));
     add(new DaFloatPercent(&m, &s.volumeMenu, "MenuVolume"));
     for (const char* name : kHudListNames)
         addHudVariable(m, name);
@@ -159,13 +159,13 @@ void registerVariables(IngameMenu& m)
     add(new DaBreakBalance(&m, &setup.brakeBalance, "BrakeBalance"));
     m.Objects().AddVariableUL("RideHeightFront", &setup.rideheightFront);
     m.Objects().AddVariableUL("RideHeightRear", &setup.rideheightRear);
-    m.Objects().AddVariableUL("TyreType", &r.GameTyre);
+    m.Objects().AddVariableUL("TyreType", c.tyre);
     add(new DaToeFront(&m));
     add(new DaToeRear(&m));
     add(new DaCamber(&m, &setup.camberFront, "CamberFront"));
     add(new DaCamber(&m, &setup.camberRear, "CamberRear"));
     // The transmission is 0 or 1: the same bits as an int.
-    m.Objects().AddVariableINT("Transmission", reinterpret_cast<int32_t*>(&r.GameTransmission));
+    m.Objects().AddVariableINT("Transmission", reinterpret_cast<int32_t*>(c.transmission));
     for (uint32_t gear = 0; gear < 6; ++gear) {
         char name[8];
         std::snprintf(name, sizeof name, "Gear%u", gear + 1);
@@ -445,7 +445,7 @@ void ingamemenu_FormatScore(char* out, uint32_t size, uint32_t t)
 
 bool ingamemenu_Build(IngameMenu& m)
 {
-    RaceSetupBlock& r = RaceSetup;
+    const RaceSetupBlock& r = race_Setup();
     g_trackInfoTrack = -1;
     input_KeyEventsClear();
     if (!gfx_PrimitivesReset())

@@ -195,7 +195,7 @@ MainMenu::~MainMenu()
 
 void MainMenu::registerAll(bool runsRaces)
 {
-    RaceSetupBlock& r = RaceSetup;
+    const RacePlayerChoices c = race_PlayerChoices();
     ConfigSettings& s = main_Settings;
     Objects().AddVariableUL("ChampType", &ChampType);
     Objects().AddVariable(DaObjectRef(new DaChampName(this)));
@@ -203,22 +203,22 @@ void MainMenu::registerAll(bool runsRaces)
     Objects().AddVariableUL("LapOrRace", &LapOrRace);
     fe_AddHighscoreScroll(this);
     fe_AddRaceVariables(this);
-    Objects().AddVariableString("PlayerName", r.PlayerName, RACE_TEXT_SIZE - 1);
-    Objects().AddVariableUL("Difficulty", &r.GameDifficulty);
-    fe_AddNameOf(this, "DifficultyName", &r.GameDifficulty, [](uint32_t level) {
+    Objects().AddVariableString("PlayerName", c.playerName, RACE_TEXT_SIZE - 1);
+    Objects().AddVariableUL("Difficulty", c.difficulty);
+    fe_AddNameOf(this, "DifficultyName", c.difficulty, [](uint32_t level) {
         return int32_t(FE_DIFFICULTY_NAME_TEXT + (level < CHAMP_MAX_DIFFICULTY ? level : CHAMP_MAX_DIFFICULTY));
     });
-    Objects().AddVariableUL("CatchUp", &r.GameCatchup);
+    Objects().AddVariableUL("CatchUp", c.catchup);
     Objects().AddVariableUL("Speedometer", &Speedometer);
     // The gauges show miles for every choice but the first.
     fe_AddNameOf(this, "SpeedometerName", &Speedometer,
                  [](uint32_t units) { return int32_t(hud_SpeedUnitTextId(units) - MENU_TEXT_ID_BASE); });
-    Objects().AddVariableUL("Rules", &r.GameRules);
-    Objects().AddVariableUL("AiPhysics", &r.GameAIPhysics);
+    Objects().AddVariableUL("Rules", c.rules);
+    Objects().AddVariableUL("AiPhysics", c.aiPhysics);
     // The cars' damage (off, the bodywork only, or faults too), which the
     // race takes at its start.
-    Objects().AddVariableUL("Damage", &r.GameDamage);
-    fe_AddNameOf(this, "DamageName", &r.GameDamage,
+    Objects().AddVariableUL("Damage", c.damage);
+    fe_AddNameOf(this, "DamageName", c.damage,
                  [](uint32_t level) { return int32_t(FE_DAMAGE_NAME_TEXT + (level < 2 ? level : 2)); });
     Objects().AddVariable(DaObjectRef(new DaFloatRound(this, &s.fieldOfView, 1.0f, "FOV")));
     Objects().AddVariable(DaObjectRef(new DaFloatPercent(this, &s.viewDistance, "ViewDistance")));
@@ -230,11 +230,11 @@ void MainMenu::registerAll(bool runsRaces)
     static const char* const kFlags[8] = {"BestLine", "Skidmarks", "Envmap", "Demomap",
                                           "Lensref",  "HUD",       "Sky",    "VSync"};
     for (uint32_t bit = 0; bit < 8; ++bit)
-        Objects().AddVariable(DaObjectRef(new DaULFlag(this, &r.GfxAdvanced, 1u << bit, kFlags[bit])));
+        Objects().AddVariable(DaObjectRef(new FeGraphicsFlag(this, 1u << bit, kFlags[bit])));
     Objects().AddVariable(DaObjectRef(new DaFloatPercent(this, &s.volumeCars, "CarVolume")));
     Objects().AddVariable(DaObjectRef(new DaFloatPercent(this, &s.volumeSpeech, "SpeechVolume")));
     Objects().AddVariable(DaObjectRef(new DaFloatPercent(this, &s.volumeEnv, "EnvironmentVolume")));
-    Objects().AddVariable(DaObjectRef(new DaFloatPercent(this, &r.SoundVolumeMusic, "MusicVolume")));
+    Objects().AddVariable(DaObjectRef(new DaFloatPercent(this, c.musicVolume, "MusicVolume")));
     Objects().AddVariable(DaObjectRef(new DaFloatPercent(this, &s.volumeMenu, "MenuVolume")));
     fe_AddSoundDeviceVariables(this);
     fe_MainMenuAddFunctions(this, this, runsRaces);
@@ -309,11 +309,10 @@ void MainMenu::MusicStep()
 
 bool MainMenu::FrameStep()
 {
-    RaceSetupBlock& r = RaceSetup;
     platform::clock_BeginFrame();
     timer_Update(&m_frameTimer);
     const double seconds = m_frameTimer.delta;
-    r.GameClock = uint32_t(m_frameTimer.accumulated * 1000.0); // ms
+    race_SetMenuClock(uint32_t(m_frameTimer.accumulated * 1000.0)); // ms
     MusicStep();
     if (!ginput_ReadControls(0))
         return false;
@@ -434,7 +433,7 @@ bool MainMenu::Begin()
     m_framesDrawn = 0;
     m_tracedPage = shownPage();
     m_tracedBase = shownPage("BaseFrame");
-    RaceSetup.GameFlags = 0;
+    race_SetGameFlags(0);
     input_KeyEventsClear();
     input_CharsClear();
     return true;

@@ -189,9 +189,9 @@ bool singleRaceAllowed(const ClassRules& rules, const ChampWeekend* weekend)
 // through the race logic: 1, or 0 when the load failed.
 uint32_t singleRaceLoad(const MenuRaceLogic& race, const ClassRules& rules, ChampWeekend& weekend)
 {
-    RaceSetupBlock& r = RaceSetup;
+    const RaceSetupBlock& r = race_Setup();
     const uint32_t opponents = r.GameNOpponents < rules.maxOpponents ? r.GameNOpponents : rules.maxOpponents;
-    r.GameType = rules.gameType;
+    race_SetGameType(rules.gameType);
     singleRaceStandings(rules, opponents);
     const uint8_t players = uint8_t(opponents + 1);
     const uint8_t laps = uint8_t(r.GameNLaps);
@@ -224,8 +224,8 @@ bool championship(MainMenuHost& host, uint32_t gameType, ChampPlayerData* season
     if (!carInClass(*rules))
         return false;
     return fe_RaceFrame(host, [&](const MenuRaceLogic& race) -> uint32_t {
-        RaceSetupBlock& r = RaceSetup;
-        r.GameType = gameType;
+        const RaceSetupBlock& r = race_Setup();
+        race_SetGameType(gameType);
         if (!race.championshipNew(*season, r.GameNOpponents + 1, gameType, r.GameDifficulty))
             return 0;
         return race.championshipRun(*season, 0);
@@ -309,8 +309,8 @@ const MainMenuFunctionEntry kMainMenuFunctions[FE_MAIN_FUNCTIONS] = {
 bool fe_TimeAttack(MainMenuHost& host, uint32_t)
 {
     return fe_RaceFrame(host, [](const MenuRaceLogic& race) -> uint32_t {
-        RaceSetupBlock& r = RaceSetup;
-        r.GameType = FE_GAME_TYPE_TIME_ATTACK;
+        const RaceSetupBlock& r = race_Setup();
+        race_SetGameType(FE_GAME_TYPE_TIME_ATTACK);
         if (!race.setupClear() || !race.setFlags(RACE_FLAG_TIME_ATTACK))
             return 0;
         if (r.GameTrackMode == 1 && !race.setFlags(RACE_FLAG_TRACK_MODE))
@@ -356,7 +356,7 @@ FeChampLoad fe_LoadChampionship(MainMenuHost& host, uint32_t index, bool runsRac
             LOG_ERROR("Race series not made");
         return FE_CHAMP_LOAD_NO_KIND;
     }
-    RaceSetup.GameType = kind == CHAMP_KIND_4 ? FE_GAME_TYPE_VRAX_CHAMPIONSHIP : FE_GAME_TYPE_ZID_CHAMPIONSHIP;
+    race_SetGameType(kind == CHAMP_KIND_4 ? FE_GAME_TYPE_VRAX_CHAMPIONSHIP : FE_GAME_TYPE_ZID_CHAMPIONSHIP);
     // Refused, the object may hold what it held before: nothing runs on it.
     if (!champ_Load(season, index))
         return FE_CHAMP_LOAD_REFUSED;
@@ -388,25 +388,25 @@ bool fe_Multiplayer(MainMenuHost&, uint32_t)
         fe_RefuseWith(FE_TEXT_NO_LOBBY);
         return false;
     }
-    RaceSetup.GameType = FE_GAME_TYPE_MULTIPLAYER;
-    RaceSetup.State |= STATE_MULTIPLAYER;
+    race_SetGameType(FE_GAME_TYPE_MULTIPLAYER);
+    race_SetStateBits(STATE_MULTIPLAYER);
     return true;
 }
 
 bool fe_SetCarInVraxRange(MainMenuHost&, uint32_t)
 {
     if (race_Setup().GameCar > FE_VRAX_LAST_ID)
-        RaceSetup.GameCar = 0;
+        *race_PlayerChoices().car = 0;
     return setSaveName("VRAX");
 }
 
 bool fe_SetCarInZidRange(MainMenuHost&, uint32_t)
 {
-    RaceSetupBlock& r = RaceSetup;
-    if (r.GameCar < FE_ZID_FIRST_CAR)
-        r.GameCar = FE_ZID_FIRST_CAR;
-    if (r.GameNOpponents > FE_ZID_MAX_OPPONENTS)
-        r.GameNOpponents = FE_ZID_MAX_OPPONENTS;
+    const RacePlayerChoices c = race_PlayerChoices();
+    if (*c.car < FE_ZID_FIRST_CAR)
+        *c.car = FE_ZID_FIRST_CAR;
+    if (*c.opponents > FE_ZID_MAX_OPPONENTS)
+        *c.opponents = FE_ZID_MAX_OPPONENTS;
     return setSaveName("ZID");
 }
 
@@ -431,12 +431,12 @@ bool fe_SetCarSetupDefault(MainMenuHost&, uint32_t)
 
 bool fe_SetDifficultyDefault(MainMenuHost&, uint32_t)
 {
-    RaceSetupBlock& r = RaceSetup;
-    r.GameCatchup = 0;
-    r.GameAIPhysics = 0;
-    r.GameDifficulty = 2;
-    r.GameDamage = 2;
-    r.GameRules = 1;
+    const RacePlayerChoices c = race_PlayerChoices();
+    *c.catchup = 0;
+    *c.aiPhysics = 0;
+    *c.difficulty = 2;
+    *c.damage = 2;
+    *c.rules = 1;
     return true;
 }
 
@@ -449,14 +449,14 @@ bool fe_SetGraphicsDefault(MainMenuHost&, uint32_t)
     s.viewDistance = 1.0f;
     s.rearMirror = 0;
     s.nameTags = 1;
-    RaceSetup.GfxAdvanced = GRAPHICS_FLAGS_ALL;
+    race_SetGraphicsChoices(GRAPHICS_FLAGS_ALL);
     return true;
 }
 
 bool fe_SetSoundDefault(MainMenuHost&, uint32_t)
 {
     prefs_SoundDefaults();
-    RaceSetup.SoundVolumeMusic = main_Settings.volumeMusic;
+    *race_PlayerChoices().musicVolume = main_Settings.volumeMusic;
     return true;
 }
 
@@ -542,13 +542,13 @@ void fe_ShowChampionshipResult(MeSystem* system, uint32_t won)
         showGroup(system, baseFrame.Get(), "LooserGroup", false, AcSetGroup::kStandardTime, true);
         return;
     }
-    RaceSetupBlock& r = RaceSetup;
+    const RacePlayerChoices c = race_PlayerChoices();
     const uint32_t count = fe_WinnerScrollCount();
     // The unlocked car only when the car table holds it: a race on a car
     // not loaded would fail.
     const uint32_t car = count == FE_SCROLL_CARS_BOTH ? FE_WINNER_CAR_BOTH : FE_WINNER_CAR_ONE;
-    if (count && car < r.CarDataCount) {
-        r.GameCar = car;
+    if (count && car < race_Setup().CarDataCount) {
+        *c.car = car;
         fe_SetCarScrollRange(system, count);
     }
     showGroup(system, mainFrame.Get(), "TimeTrialGroup", false, AcSetGroup::kStandardTime, true);

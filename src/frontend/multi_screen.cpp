@@ -56,7 +56,7 @@ private:
     MultiMenu* m_screen;
 };
 
-void quit() { RaceSetup.State |= STATE_QUIT; }
+void quit() { race_SetStateBits(STATE_QUIT); }
 
 // The frame drawn; false (and nothing to show) when the draw failed.
 bool drawFrame(MultiMenu* menu)

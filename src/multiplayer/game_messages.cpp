@@ -37,9 +37,9 @@ void setOption(uint32_t flag, bool on)
 void setState(uint32_t bit, bool on)
 {
     if (on)
-        RaceSetup.State |= bit;
+        race_SetStateBits(bit);
     else
-        RaceSetup.State &= ~bit;
+        race_ClearStateBits(bit);
 }
 
 uint32_t send(const uint8_t* data, uint32_t length, uint32_t flags)
@@ -147,7 +147,7 @@ uint32_t multi_ReceiveScreenPage(const uint8_t* message, uint32_t length)
     g_messages.pageWord |= 2u << page;
     setOption(RACE_OPTION_128, (message[3] & 2) != 0);
     if (race_Setup().GameCar > MULTI_CAR_LIMIT)
-        RaceSetup.GameCar = MULTI_CAR_LIMIT;
+        *race_PlayerChoices().car = MULTI_CAR_LIMIT;
     return 1;
 }
 
@@ -157,9 +157,7 @@ uint32_t multi_ReceiveDriverList(const uint8_t* message, uint32_t length)
     if (!message || !msg_Read(m, message, length))
         return 0;
     const uint32_t count = m.count < MULTI_CARS ? m.count : MULTI_CARS;
-    RaceSetup.NumPlayers = count;
-    if (m.track < race_Setup().TrackCount)
-        RaceSetup.TrackId = m.track;
+    race_SetServerGrid(count, m.track);
     for (uint32_t i = 0; i < count; ++i) {
         msg_CopyName(race_Cars()[i].name, MULTI_NAME_SIZE, reinterpret_cast<const uint8_t*>(m.entries[i].name),
                        MULTI_NAME_SIZE);
@@ -170,7 +168,7 @@ uint32_t multi_ReceiveDriverList(const uint8_t* message, uint32_t length)
 
 uint32_t multi_ReceiveRaceSetup(const uint8_t* message, uint32_t length)
 {
-    RaceSetupBlock& rs = RaceSetup;
+    const RaceSetupBlock& rs = race_Setup();
     if (!message || length < MSG_RACE_SETUP_HEADER) {
         LOG_ERROR("Race setup too short!");
         return 0;
@@ -290,25 +288,25 @@ uint32_t multi_ReceiveRaceStatus(const uint8_t* message, uint32_t length)
 {
     if (!message || length < MSG_RACE_STATUS_SIZE)
         return 0;
-    RaceSetupBlock& rs = RaceSetup;
+    const RaceSetupBlock& rs = race_Setup();
     MsgRaceStatus m;
     msg_Read(m, message, length);
     const uint32_t bits = m.bits;
     const uint8_t* lapByte = m.lap;
     const uint32_t* crossTime = m.cross;
     if (bits & MSG_STATUS_BIT1)
-        rs.NetRaceWord |= NET_STATUS_BIT1;
+        race_SetNetRaceBits(NET_STATUS_BIT1);
     if (bits & MSG_STATUS_MAY_START)
-        rs.NetRaceWord |= NET_MAY_START;
+        race_SetNetRaceBits(NET_MAY_START);
     if (bits & MSG_STATUS_GRID_COMPLETE)
-        rs.NetRaceWord |= NET_GRID_COMPLETE;
+        race_SetNetRaceBits(NET_GRID_COMPLETE);
     if (bits & MSG_STATUS_RACE_OVER)
-        rs.NetRaceWord |= NET_RACE_OVER;
+        race_SetNetRaceBits(NET_RACE_OVER);
     if (bits & MSG_STATUS_REPLAY_OVER)
-        rs.NetRaceWord |= NET_REPLAY_OVER;
+        race_SetNetRaceBits(NET_REPLAY_OVER);
     const uint32_t laps = rs.GameNLaps;
     for (uint32_t i = 0; i < playerCount(); ++i) {
-        PHY_CAR& car = rs.Cars[i];
+        PHY_CAR& car = race_Cars()[i];
         MultiCarRace& c = g_messages.cars[i];
         // The race's length, which the display shows beside the lap: no
         // lap tracker counts a network car's laps.
@@ -346,9 +344,9 @@ uint32_t multi_ReceiveRaceStatus(const uint8_t* message, uint32_t length)
     const uint32_t followed = rs.ViewedCar;
     if (followed < playerCount()) {
         if (bits & MSG_STATUS_FOLLOWED)
-            rs.Cars[followed].statusFlags |= PHY_STATUS_WRONG_WAY;
+            race_Cars()[followed].statusFlags |= PHY_STATUS_WRONG_WAY;
         else
-            rs.Cars[followed].statusFlags &= ~uint32_t(PHY_STATUS_WRONG_WAY);
+            race_Cars()[followed].statusFlags &= ~uint32_t(PHY_STATUS_WRONG_WAY);
     }
     return 1;
 }

@@ -64,7 +64,7 @@ uint32_t now() { return platform::clock_Milliseconds(); }
 
 bool watchingOffline() { return (race_Setup().State & STATE_NO_BEST_TIMES) != 0; }
 
-void quit() { RaceSetup.State |= STATE_QUIT; }
+void quit() { race_SetStateBits(STATE_QUIT); }
 
 void chatLine(const char* text) { hud_ChatAddLine(text); }
 
@@ -425,7 +425,7 @@ uint32_t multi_ParseCommandLine(int argCount, const char* const* argVector)
         if (str_EqualNoCase(key, "-address")) {
             if (length < MULTI_ADDRESS_SIZE) {
                 std::memcpy(g_multiLoop.address, value, length + 1);
-                RaceSetup.State |= STATE_NETWORK;
+                race_SetStateBits(STATE_NETWORK);
             }
         } else if (str_EqualNoCase(key, "-gamemasterid")) {
             uint32_t id = 0;
@@ -504,7 +504,7 @@ void multi_Exit()
     char name[PLAYER_NAME_MAX + 1];
     msg_CopyName(name, sizeof name, reinterpret_cast<const uint8_t*>(m.playerName), sizeof m.playerName);
     if (name[0])
-        std::snprintf(RaceSetup.PlayerName, sizeof race_Setup().PlayerName, "%s", name);
+        std::snprintf(race_PlayerChoices().playerName, RACE_TEXT_SIZE, "%s", name);
     if (g_multiLoop.clientUp)
         client_Disconnect(multi_Client());
     g_multiLoop.clientUp = false;

@@ -141,8 +141,6 @@ struct RaceSetupBlock {
     float TelemetryOffset[RACE_TELEMETRY_TRACKS];
 };
 
-extern RaceSetupBlock RaceSetup;
-
 // The record as everyone outside the race module reads it. It changes only
 // through the race_ operations: those below and the named groups after them.
 const RaceSetupBlock& race_Setup();
@@ -180,6 +178,8 @@ void race_SetGameType(uint32_t gameType);
 void race_SetServerGrid(uint32_t players, uint32_t trackId);
 // Grid index of the car the first view follows (PHY_MAX_CARS: none).
 void race_SetViewedCar(uint32_t grid);
+// The viewed car's time off the road, cleared by the remark that reads it.
+void race_ClearViewedSurfaceTime();
 // The menus' own clock (ms) and the game's word to the sound (GAME_FLAG_*),
 // while no race loop keeps them.
 void race_SetMenuClock(uint32_t milliseconds);

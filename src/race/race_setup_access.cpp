@@ -65,6 +65,8 @@ void race_SetServerGrid(uint32_t players, uint32_t trackId)
 
 void race_SetViewedCar(uint32_t grid) { RaceSetup.ViewedCar = grid; }
 
+void race_ClearViewedSurfaceTime() { RaceSetup.Viewed.surfaceTime = 0; }
+
 void race_SetMenuClock(uint32_t milliseconds) { RaceSetup.GameClock = milliseconds; }
 
 void race_SetGameFlags(uint8_t flags) { RaceSetup.GameFlags = flags; }

@@ -31,7 +31,7 @@ void audio_RemarksStep(float dt)
     if (target < 0 || uint32_t(target) >= PHY_MAX_CARS)
         return;
     PHY_CAR& car = race_Cars()[target];
-    RaceViewedCar& race = race_Setup().Viewed;
+    const RaceViewedCar& race = race_Setup().Viewed;
     if (car.playerType != PHY_PLAYER_HUMAN || (car.statusFlags & kComputerDrives) || race_Setup().NumPlayers <= 1 ||
         (race_Setup().State & STATE_REPLAY) || car.sound.remarkEnable == 0 || race_Setup().SoundVolumeSpeech == 0)
         return;
@@ -106,7 +106,7 @@ void audio_RemarksStep(float dt)
             if (i >= 4)
                 r.armed[i] = false;
             if (i == 5)
-                race.surfaceTime = 0;
+                race_ClearViewedSurfaceTime();
         }
     }
     if (r.pending)

@@ -7,7 +7,6 @@
 #include "platform_media/video_software.h"
 #include "race/gfx_content.h"
 #include "race/race_setup.h"
-#include "race/race_setup_detail.h"
 #include "renderer/drender.h"
 #include "renderer/geodraw.h"
 #include "renderer/geodraw_3d.h"
@@ -280,8 +279,7 @@ uint32_t sample_DrawMenuPictures(const std::string& folder, const std::vector<ui
         return 0;
     const CarDataRecord* previousCars = race_Setup().CarData;
     const uint32_t previousCount = race_Setup().CarDataCount;
-    RaceSetup.CarData = cars.get();
-    RaceSetup.CarDataCount = carCount;
+    race_SetCarData(cars.get(), carCount);
     std::map<uint64_t, std::vector<uint8_t>> drawnLooks;
     bool ok = true;
     for (uint32_t car = 0; ok && car < SAMPLE_CAR_PICTURES; ++car) {
@@ -294,7 +292,6 @@ uint32_t sample_DrawMenuPictures(const std::string& folder, const std::vector<ui
         }
         pictures->push_back({"Data\\Menu\\CarInfo" + std::to_string(car + 1) + ".tga", drawn->second});
     }
-    RaceSetup.CarData = previousCars;
-    RaceSetup.CarDataCount = previousCount;
+    race_SetCarData(previousCars, previousCount);
     return ok ? 1 : 0;
 }
