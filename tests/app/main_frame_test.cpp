@@ -88,7 +88,7 @@ TEST_F(MainFrame, NothingWaitsOutsideTheFrameRateWithoutALimitOrOnAFixedFrameTim
         main_FrameInstall();
         platform::clock_SetFixedFrame(c.fixedFrame);
         main_Settings.frameLimit = c.limit;
-        RaceSetup.GfxAdvanced = c.graphics;
+        race_SetGraphicsChoices(c.graphics);
         const uint32_t before = presenter.presents;
         present(kFrames, c.flags);
         EXPECT_EQ(presenter.presents - before, kFrames) << c.what;
