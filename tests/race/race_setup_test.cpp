@@ -8,6 +8,7 @@
 
 #include <cstring>
 #include <string>
+#include <iterator>
 #include <vector>
 
 namespace {
@@ -414,7 +415,7 @@ TEST_F(RaceSetupTest, TheGraphicsListenerHearsTheChoicesOnceWhenTheyChange)
     }
     race_SetGraphicsListener(nullptr);
     race_SetGraphicsChoices(0);
-    EXPECT_EQ(g_raceSetupTestHeard.size(), 5u) << "nobody listens any more";
+    EXPECT_EQ(g_raceSetupTestHeard, steps[std::size(steps) - 1].heard) << "nobody listens any more";
     main_Settings = saved;
 }
 
