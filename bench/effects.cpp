@@ -12,6 +12,7 @@
 #include "platform_media/video_software.h"
 #include "physics/car.h"
 #include "race/race_setup.h"
+#include "race/race_setup_detail.h"
 #include "renderer/drender.h"
 #include "scene/cameras.h"
 #include "scene/engine.h"
@@ -38,7 +39,7 @@ constexpr int kWarmUpFrames = 120, kTimedFrames = 1200;
 void placeCars()
 {
     for (uint32_t i = 0; i < FX_MAX_CARS; ++i) {
-        PHY_CAR& car = RaceSetup.Cars[i];
+        PHY_CAR& car = race_Cars()[i];
         uint32_t model = 0;
         require(ge_ObjectCreate(&model), "car body");
         const TMAT3 m = {
@@ -69,7 +70,7 @@ void placeCars()
 void moveCars(uint32_t frame)
 {
     for (uint32_t i = 0; i < FX_MAX_CARS; ++i) {
-        PHY_CAR& car = RaceSetup.Cars[i];
+        PHY_CAR& car = race_Cars()[i];
         TMAT3& m = *car.dyn.bodyTransform;
         m.position.z = 8.0f + float(i / 5) * 6.0f + 0.05f * float(frame % 100);
         car.sound.soundEvent = 1;

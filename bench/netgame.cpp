@@ -14,6 +14,7 @@
 // it (asleep in the socket until a datagram or its next timer); the figure is
 // its thread's CPU time over 5 s, as a share of one core.
 #include "aprot_bench.h"
+#include "race/race_setup_detail.h"
 #include "server/director.h"
 #include "multiplayer/game_messages.h"
 #include "multiplayer/playback.h"
@@ -53,8 +54,8 @@ double playbackBench()
 {
     RaceSetup.NumPlayers = kCars + 1;
     for (uint32_t i = 0; i <= kCars; ++i) {
-        RaceSetup.Cars[i] = PHY_CAR{};
-        RaceSetup.Cars[i].playerType = i == 0 ? PHY_PLAYER_HUMAN : PHY_PLAYER_NETWORK;
+        race_Cars()[i] = PHY_CAR{};
+        race_Cars()[i].playerType = i == 0 ? PHY_PLAYER_HUMAN : PHY_PLAYER_NETWORK;
     }
     multi_ClearHistories();
     uint8_t packed[kCars + 1][PHY_STATE_FULL_SIZE];

@@ -17,6 +17,7 @@
 #include "frontend/main_menu.h"
 #include "frontend/main_menu_sample.h"
 #include "race/hud.h"
+#include "race/race_setup_detail.h"
 #include "shell/file_load.h"
 #include "shell/main_package.h"
 #include "widgets/frame.h"

@@ -57,6 +57,11 @@ set(platform_presenter platform_media/window.cpp)
 # (process.cpp waits for a child process to end, no frame.)
 set(platform_sleep_allowed platform/clock.cpp platform_media/window.cpp platform/process.cpp)
 
+# The race set-up record is the race module's own (race/race_setup_detail.h):
+# the rest reads it through race_Setup() and changes it through the named
+# race_ operations of race/race_setup.h.
+set(race_record "(^|[^A-Za-z0-9_])RaceSetup([^A-Za-z0-9_]|$)")
+
 # The core (platform/) serves the game server too, which links no window,
 # sound or movie library: their headers are the media library's alone.
 set(media_headers "#[ \t]*include[ \t]*<(SDL2?/|SDL[._]|AL/|libav|libsw|sndfile|imgui|backends/imgui)")
@@ -73,6 +78,7 @@ set(loop_presents "")
 set(loop_sleeps "")
 set(platform_frames "")
 set(core_media "")
+set(race_records "")
 foreach(source IN LISTS sources)
   set(system_allowed FALSE)
   if(source MATCHES "^platform(_media)?/" OR source IN_LIST pending)
@@ -111,6 +117,9 @@ foreach(source IN LISTS sources)
     if(source MATCHES "^platform/" AND code MATCHES "${media_headers}")
       string(APPEND core_media "  ${source}:${number}: ${line}\n")
     endif()
+    if(NOT source MATCHES "^race/" AND code MATCHES "${race_record}")
+      string(APPEND race_records "  ${source}:${number}: ${line}\n")
+    endif()
     # A module's internal header stays inside its own folder.
     if(code MATCHES "#[ \t]*include[ \t]*\"([a-z0-9_]+)/[a-z0-9_]+_detail\\.h\"")
       if(NOT source MATCHES "^${CMAKE_MATCH_1}/")
@@ -136,6 +145,10 @@ if(core_media)
 endif()
 if(detail)
   message(FATAL_ERROR "An internal (_detail.h) header is included outside its folder:\n${detail}")
+endif()
+if(race_records)
+  message(FATAL_ERROR "The race set-up record is the race module's: outside src/race read it through race_Setup() "
+    "and change it through the race_ operations of race/race_setup.h:\n${race_records}")
 endif()
 if(presents)
   message(FATAL_ERROR "A frame is shown only through frame_Present (renderer/frame_present.h), which the "

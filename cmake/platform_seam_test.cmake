@@ -40,6 +40,8 @@ function(run_check folder source line expect_failure why)
     set(reason "In src/platform only the window")
   elseif(why STREQUAL "core")
     set(reason "The platform's core .src/platform. includes no window")
+  elseif(why STREQUAL "record")
+    set(reason "The race set-up record is the race module's")
   elseif(why STREQUAL "detail")
     set(reason "_detail.h. header is included outside its folder")
   else()
@@ -61,6 +63,14 @@ run_check(${tree} shell/example.cpp "#include \"renderer/drender_detail.h\"" TRU
 run_check(${tree} shell/example.cpp "#include \"platform_media/window_detail.h\"" TRUE detail)
 run_check(${tree} shell/example.cpp "#include \"shell/input_detail.h\"" FALSE detail)
 run_check(${tree} shell/example.cpp "#include \"renderer/drender.h\"" FALSE detail)
+
+# The race set-up record: named only in race/; its type, the accessors and
+# names that merely contain it pass anywhere.
+run_check(${tree} ai/drive.cpp "const uint32_t n = RaceSetup.NumPlayers" TRUE record)
+run_check(${tree} shell/example.cpp "RaceSetupBlock& r = RaceSetup" TRUE record)
+run_check(${tree} race/race_loop.cpp "RaceSetup.State |= STATE_QUIT" FALSE record)
+run_check(${tree} ai/drive.cpp "const RaceSetupBlock& r = race_Setup()" FALSE record)
+run_check(${tree} ai/drive.cpp "hooks.waitForRaceSetup = nullptr; // RaceSetup in a comment" FALSE record)
 
 # Layers: a library includes those below it and itself; one above it is
 # refused, and so is app/ from any library; app/ includes anything.

@@ -15,6 +15,7 @@
 #include "foundation/error_reporter.h"
 #include "platform_media/sound.h"
 #include "race/race_setup.h"
+#include "race/race_setup_detail.h"
 #include "sound/audio_game_detail.h"
 #include "sound/audio_platform.h"
 #include "sound_tool.h"
@@ -85,7 +86,7 @@ bool parse(int argc, char** argv, Options* o)
 
 void sweep(const Options& o, AudioCarSet* set, std::vector<float>* mix)
 {
-    PHY_CAR& car = RaceSetup.Cars[0];
+    PHY_CAR& car = race_Cars()[0];
     std::printf("rpm");
     for (uint32_t i = 0; i < set->engineCount; ++i)
         std::printf(",%s.volume,%s.pitch", set->engineNode[i].name, set->engineNode[i].name);
@@ -134,7 +135,7 @@ int run(const Options& o)
             for (uint32_t i = 0; i < set->engineCount; ++i)
                 if (o.only != set->engineNode[i].name)
                     set->engineNode[i].volume = 0;
-        PHY_CAR& car = RaceSetup.Cars[0];
+        PHY_CAR& car = race_Cars()[0];
         car.sound.throttle = o.throttle;
         car.sound.gear = 3;
         car.sound.hasBody = true;

@@ -36,9 +36,8 @@ public:
             main_Settings.tracks = nullptr;
             main_Settings.trackCount = 0;
         }
-        if (RaceSetup.Tracks == m_tracks) {
-            RaceSetup.Tracks = nullptr;
-            RaceSetup.TrackCount = 0;
+        if (race_Setup().Tracks == m_tracks) {
+            race_SetTracks(nullptr, 0);
         }
         mem_Free(m_tracks);
     }

@@ -34,6 +34,7 @@
 #include "physics/tuning.h"
 #include "race/race_loop.h"
 #include "race/race_setup.h"
+#include "race/race_setup_detail.h"
 #include "scene/engine.h"
 #include "scene/objects.h"
 #include "scene/world_collision.h"

@@ -70,14 +70,14 @@ bool reversedTrack() { return ai_TrackDirection() > 0; }
 
 int32_t gridIndex(const PHY_CAR* car)
 {
-    const ptrdiff_t i = car - RaceSetup.Cars;
+    const ptrdiff_t i = car - race_Cars();
     return i >= 0 && i < ptrdiff_t(PHY_MAX_CARS) ? int32_t(i) : CPU_NO_CAR;
 }
 
 PHY_CAR* carAt(int32_t index)
 {
-    const uint32_t count = std::min<uint32_t>(RaceSetup.NumPlayers, PHY_MAX_CARS);
-    return index >= 0 && uint32_t(index) < count ? &RaceSetup.Cars[index] : nullptr;
+    const uint32_t count = std::min<uint32_t>(race_Setup().NumPlayers, PHY_MAX_CARS);
+    return index >= 0 && uint32_t(index) < count ? &race_Cars()[index] : nullptr;
 }
 
 const AI_PATH* pathOf(const PHY_CAR* car) { return car->line ? car->line : ai_MainPath(); }
@@ -107,8 +107,8 @@ float sampledSpeed(PHY_CAR* car)
     const TM_DATA* lap = ai_Telemetry();
     if (!lap)
         return 0.0f;
-    const uint32_t track = RaceSetup.TrackId;
-    const float offset = track < RACE_TELEMETRY_TRACKS ? RaceSetup.TelemetryOffset[track] : 0.0f;
+    const uint32_t track = race_Setup().TrackId;
+    const float offset = track < RACE_TELEMETRY_TRACKS ? race_Setup().TelemetryOffset[track] : 0.0f;
     PHY_DRIVER& d = car->driver;
     if (!ai_MotionSpeed(lap, ai_TelemetryScale(), car->lineDistance + offset, &d.lapSampleIndex, &d.lapSpeed))
         return 0.0f;
@@ -177,9 +177,9 @@ Traffic scanTraffic(PHY_CAR* car, const Frame& f, uint32_t see)
         t.index[i] = CPU_NO_CAR;
         t.gap[i] = CPU_GAP_NONE;
     }
-    if (see == kSeeNone || (RaceSetup.RaceOptions & PHY_OPTION_NO_CAR_CONTACT))
+    if (see == kSeeNone || (race_Setup().RaceOptions & PHY_OPTION_NO_CAR_CONTACT))
         return t;
-    const uint32_t count = std::min<uint32_t>(RaceSetup.NumPlayers, PHY_MAX_CARS);
+    const uint32_t count = std::min<uint32_t>(race_Setup().NumPlayers, PHY_MAX_CARS);
     const PHY_DRIVER& d = car->driver;
     const float length = pathOf(car)->length;
     const float window = cpu_AheadWindow(f.bend, f.lookAhead);
@@ -259,7 +259,7 @@ void finish(PHY_CAR* car, CPU_OUTPUTS out, uint32_t mode, float dt, uint32_t con
         sim.checkRaceFinish(car);
     if (sim.carStep)
         sim.carStep(car, mode, dt);
-    const uint32_t argument = isHuman(car) || RaceSetup.ForceHumanControl ? 1u : control;
+    const uint32_t argument = isHuman(car) || race_Setup().ForceHumanControl ? 1u : control;
     if (sim.dynamicsStep)
         sim.dynamicsStep(car, argument, dt, mode);
 }
@@ -324,7 +324,7 @@ void pitLaneRules(PHY_CAR* car, const Frame& f, CPU_DRIVE_STATE* s)
                 d.pitSubState = 0;
                 d.pitCounter = 0;
                 if (d.serviceFlag) {
-                    if ((RaceSetup.RaceOptions & PHY_OPTION_PIT_SERVICE) && sim.clearForces)
+                    if ((race_Setup().RaceOptions & PHY_OPTION_PIT_SERVICE) && sim.clearForces)
                         sim.clearForces(car);
                     std::memset(d.wear, 0, sizeof d.wear);
                     std::memset(car->wearOutput, 0, sizeof car->wearOutput);
@@ -440,7 +440,7 @@ void cpu_Drive(PHY_CAR* car, uint32_t mode, float dt, uint32_t index, uint32_t c
 {
     PHY_DRIVER& d = car->driver;
     const bool pit = d.pathIndex == AI_PATH_PIT;
-    const uint32_t track = RaceSetup.TrackId;
+    const uint32_t track = race_Setup().TrackId;
     commonStart(car, mode);
     if (mode == 0)
         d.startTimer = 0.0f;
@@ -449,7 +449,7 @@ void cpu_Drive(PHY_CAR* car, uint32_t mode, float dt, uint32_t index, uint32_t c
     if (std::fabs(f.bend) > 0.05f)
         d.straightStart = 0;
     d.targetSpeed = pit ? cpu_PitLineTarget(track, d.pitSubState, d.pitFlag)
-                        : cpu_MainLineTarget(f.sampled * 3.6f, track, RaceSetup.GameDifficulty);
+                        : cpu_MainLineTarget(f.sampled * 3.6f, track, race_Setup().GameDifficulty);
 
     Traffic t = scanTraffic(car, f, kSeeAround);
     CPU_DRIVE_STATE s = loadState(d);
@@ -492,7 +492,7 @@ void cpu_Drive(PHY_CAR* car, uint32_t mode, float dt, uint32_t index, uint32_t c
     tc.target = d.targetSpeed;
     tc.closeTraffic = closeCase;
     tc.capAt60 = computerControl ? 1u : 0u;
-    tc.slowDown = RaceSetup.SlowDown;
+    tc.slowDown = race_Setup().SlowDown;
     tc.pitLine = pit ? 1u : 0u;
     tc.straightStart = d.straightStart;
     tc.paceFactor = d.paceFactor;
@@ -578,8 +578,8 @@ Routine routineFrame(PHY_CAR* car, uint32_t routine, uint32_t mode)
     r.f = commonFrame(car, near, far, false);
     if (routine != CPU_ROUTINE_GUIDED)
         pointAt(car, reversedTrack(), near * r.f.lookAhead + 1.0f, r.f.n2);
-    const float raw = cpu_RawTarget(r.f.sampled, d.skillClass, RaceSetup.SlowDown);
-    d.targetSpeed = cpu_RoutineTarget(routine, raw, RaceSetup.SlowDown, d.sharpBend, d.lateralOffset, r.f.bend);
+    const float raw = cpu_RawTarget(r.f.sampled, d.skillClass, race_Setup().SlowDown);
+    d.targetSpeed = cpu_RoutineTarget(routine, raw, race_Setup().SlowDown, d.sharpBend, d.lateralOffset, r.f.bend);
     // The guided human car drives as if alone.
     r.t = scanTraffic(car, r.f, routine == CPU_ROUTINE_GUIDED ? kSeeNone : kSeeAhead);
     r.out = outputsOf(d);

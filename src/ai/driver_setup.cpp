@@ -58,8 +58,8 @@ void cpu_CarInit(PHY_CAR* car, const CarDataRecord* data)
     const uint32_t option = car->optionWords[0] > car->optionWords[1] ? car->optionWords[0] : car->optionWords[1];
     d.physicsOption = human ? (option & 1) : 1;
     char name[RACE_TEXT_SIZE + 1] = {};
-    std::memcpy(name, RaceSetup.PlayerName, RACE_TEXT_SIZE);
-    car->drivingMode = human && !(RaceSetup.State & STATE_NETWORK) ? cpu_HiddenMode(name) : 0;
+    std::memcpy(name, race_Setup().PlayerName, RACE_TEXT_SIZE);
+    car->drivingMode = human && !(race_Setup().State & STATE_NETWORK) ? cpu_HiddenMode(name) : 0;
 }
 
 uint32_t cpu_CarResetToLine(PHY_CAR* car, float)

@@ -31,7 +31,7 @@ float square3(const float* a, const float* b)
 // enough to interpolate between them: there the lap distance is searched.
 bool searchesLapDistance(const PHY_CAR* car, float d)
 {
-    const uint32_t track = RaceSetup.TrackId;
+    const uint32_t track = race_Setup().TrackId;
     if ((track == 0 || track == 2 || track == 4) && car->driver.pathIndex == AI_PATH_PIT)
         return true;
     if (track == 5 && d > 1750.0f && d < 1950.0f)
@@ -225,10 +225,10 @@ float ai_CarLapDistance(PHY_CAR* car)
 
 void ai_UpdateRaceOrder()
 {
-    const uint32_t count = RaceSetup.NumPlayers < PHY_MAX_CARS ? RaceSetup.NumPlayers : PHY_MAX_CARS;
+    const uint32_t count = race_Setup().NumPlayers < PHY_MAX_CARS ? race_Setup().NumPlayers : PHY_MAX_CARS;
     const WCOL_MAP* map = s_racingLine.sectors;
     for (uint32_t i = 0; i < count; ++i) {
-        PHY_CAR* car = &RaceSetup.Cars[i];
+        PHY_CAR* car = &race_Cars()[i];
         WCOL_QUERY& q = car->driver.position;
         ai_detail::bodyPosition(car, q.point);
         if (map) {
@@ -239,16 +239,16 @@ void ai_UpdateRaceOrder()
         const AI_PATH* path = car->line ? car->line : &s_racingLine.main;
         car->lineDistance = ai_WrapDistance(ai_CarLapDistance(car), path->length);
     }
-    if (count > 0 && orderFromLast(RaceSetup.Cars, count))
+    if (count > 0 && orderFromLast(race_Cars(), count))
         return;
     s_racingLine.head = s_racingLine.tail = nullptr;
     if (count == 0)
         return;
-    PHY_CAR* first = &RaceSetup.Cars[0];
+    PHY_CAR* first = &race_Cars()[0];
     first->racePrev = first->raceNext = nullptr;
     s_racingLine.head = s_racingLine.tail = first;
     for (uint32_t i = 1; i < count; ++i) {
-        PHY_CAR* car = &RaceSetup.Cars[i];
+        PHY_CAR* car = &race_Cars()[i];
         PHY_CAR* at = s_racingLine.head;
         while (at && !(at->lineDistance < car->lineDistance))
             at = at->raceNext;

@@ -125,7 +125,7 @@ void hookTrackWidth(const AI_PATH* line, float distance, float* first, float* se
 // when the race has no track table.
 uint16_t modeBlockWord(uint32_t offset)
 {
-    const RaceSetupBlock& r = RaceSetup;
+    const RaceSetupBlock& r = race_Setup();
     if (!r.Tracks || r.TrackId >= r.TrackCount || r.GameTrackMode > 1)
         return 0;
     // Read in place: the drivers ask for the track's direction twice a car

@@ -279,7 +279,7 @@ uint32_t dlg_DeviceSetup()
             return 0;
         if (result == DLG_QUIT) {
             // The player's own choice: the start ends without a failure.
-            RaceSetup.State |= STATE_QUIT;
+            race_SetStateBits(STATE_QUIT);
             return 0;
         }
 

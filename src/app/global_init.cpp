@@ -139,12 +139,9 @@ void freeTables()
     g_globalInit.cars = nullptr;
     g_globalInit.tracks = nullptr;
     g_globalInit.drivers = nullptr;
-    RaceSetup.CarData = nullptr;
-    RaceSetup.CarDataCount = 0;
-    RaceSetup.Tracks = nullptr;
-    RaceSetup.TrackCount = 0;
-    RaceSetup.Drivers = nullptr;
-    RaceSetup.DriverCount = 0;
+    race_SetCarData(nullptr, 0);
+    race_SetTracks(nullptr, 0);
+    race_SetDrivers(nullptr, 0);
     main_Settings.tracks = nullptr;
     main_Settings.trackCount = 0;
 }
@@ -346,22 +343,19 @@ void main_ListAllSoundDrivers()
 uint32_t main_LoadTables()
 {
     ConfigSettings& s = main_Settings;
-    RaceSetupBlock& r = RaceSetup;
     freeTables();
     uint32_t count = 0;
     if (!loadTable("Data\\Car\\Cars.Bin", cardata_ReadTable, &g_globalInit.cars, &count)) {
         LOG_TRACE();
         return 0;
     }
-    r.CarData = g_globalInit.cars;
-    r.CarDataCount = count;
+    race_SetCarData(g_globalInit.cars, count);
     windows_SetProgress(10);
     if (!loadTable("Data\\Location\\Tracks.Bin", track_ReadTable, &g_globalInit.tracks, &count)) {
         LOG_TRACE();
         return 0;
     }
-    r.Tracks = g_globalInit.tracks;
-    r.TrackCount = count;
+    race_SetTracks(g_globalInit.tracks, count);
     s.tracks = g_globalInit.tracks;
     s.trackCount = count;
     windows_SetProgress(20);
@@ -369,11 +363,10 @@ uint32_t main_LoadTables()
         LOG_TRACE();
         return 0;
     }
-    r.Drivers = g_globalInit.drivers;
-    r.DriverCount = count;
+    race_SetDrivers(g_globalInit.drivers, count);
     windows_SetProgress(30);
 
-    r.GameType = 2;
+    race_SetGameType(2);
     if (!main_ConfigReadGame()) {
         LOG_TRACE();
         return 0;
@@ -440,7 +433,7 @@ uint32_t main_LoaderHook(void*) { return 1; }
 uint32_t main_ApplyTrackGfxOptions()
 {
     const uint32_t gfxFlags = main_Settings.gfxFlags;
-    const RaceSetupBlock& r = RaceSetup;
+    const RaceSetupBlock& r = race_Setup();
     // Bits 24 and 28 of the chosen track's flags, plus the atmosphere (0 day,
     // 1 rain): far fade and fog for that weather on that track.
     uint32_t trackFlags = 0;
@@ -708,7 +701,7 @@ uint32_t main_GlobalExit()
         di_Close(g_globalInit.controls);
         g_globalInit.controls = nullptr;
     }
-    if (RaceSetup.State & STATE_NETWORK)
+    if (race_Setup().State & STATE_NETWORK)
         multi_Exit();
     g_globalInit.layout = nullptr;
     if (ctrllayout_GetCount() >= 0)
@@ -731,7 +724,7 @@ uint32_t music_PlayTrack(int32_t track, uint32_t argument)
 {
     if (g_globalInit.noSound)
         return 1;
-    if (RaceSetup.State & STATE_DATA_ROOT)
+    if (race_Setup().State & STATE_DATA_ROOT)
         return 0;
     if (track == g_globalInit.musicTrack)
         return 1;
@@ -747,7 +740,7 @@ uint32_t music_Stop()
 {
     if (g_globalInit.noSound)
         return 1;
-    if (RaceSetup.State & STATE_DATA_ROOT)
+    if (race_Setup().State & STATE_DATA_ROOT)
         return 0;
     g_globalInit.musicTrack = -1;
     if (main_Settings.soundFlags & MUSIC_OPTION_BIT)
@@ -759,7 +752,7 @@ uint32_t music_SetVolume(float volume)
 {
     if (g_globalInit.noSound)
         return 1;
-    if (RaceSetup.State & STATE_DATA_ROOT)
+    if (race_Setup().State & STATE_DATA_ROOT)
         return 0;
     sdr_SetCDVolume(volume);
     return 1;
@@ -767,7 +760,7 @@ uint32_t music_SetVolume(float volume)
 
 uint32_t music_GetTrack()
 {
-    if (g_globalInit.noSound || (RaceSetup.State & STATE_DATA_ROOT) || !(main_Settings.soundFlags & MUSIC_OPTION_BIT))
+    if (g_globalInit.noSound || (race_Setup().State & STATE_DATA_ROOT) || !(main_Settings.soundFlags & MUSIC_OPTION_BIT))
         return NO_TRACK;
     const uint8_t playing = cd_IsPlaying();
     return playing ? uint32_t(playing) - 2u : uint32_t(NO_TRACK);

@@ -119,9 +119,9 @@ void ingame_DisplayStep()
         h.ActivateHUD = h.ActivateResults = h.ActivateChat = 0;
     } else {
         h.ActivateHUD = h.ActivateResults || words.restart || words.leave ? 0 : 1;
-        if (RaceSetup.State & STATE_NETWORK)
+        if (race_Setup().State & STATE_NETWORK)
             h.ActivateChat = 1;
     }
-    if (!(RaceSetup.GfxAdvanced & GRAPHICS_HUD))
+    if (!(race_Setup().GfxAdvanced & GRAPHICS_HUD))
         h.ActivateHUD = 0;
 }

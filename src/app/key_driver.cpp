@@ -61,7 +61,7 @@ bool pedalHeld(double* debt, float wish, float onGives, float offGives, double d
 int32_t humanGrid()
 {
     for (uint32_t i = 0; i < race_PlayerCount(); ++i)
-        if (RaceSetup.Cars[i].playerType == PHY_PLAYER_HUMAN)
+        if (race_Setup().Cars[i].playerType == PHY_PLAYER_HUMAN)
             return int32_t(i);
     return -1;
 }
@@ -113,14 +113,14 @@ void hand()
 {
     const int32_t grid = humanGrid();
     const bool held = game_PauseFlag() != 0 || game_MenuWords().menuShown != 0;
-    const bool race = game_RunPhase() == GAME_PHASE_RACE && !(RaceSetup.State & STATE_REPLAY) && grid >= 0 &&
-                      !held && !(RaceSetup.Cars[grid].statusFlags & PHY_STATUS_FINISHED);
+    const bool race = game_RunPhase() == GAME_PHASE_RACE && !(race_Setup().State & STATE_REPLAY) && grid >= 0 &&
+                      !held && !(race_Setup().Cars[grid].statusFlags & PHY_STATUS_FINISHED);
     if (!race) {
         g_keyDriver.driving = false;
         holdKeys(0);
         return;
     }
-    PHY_CAR* car = &RaceSetup.Cars[grid];
+    PHY_CAR* car = &race_Cars()[grid];
     if (!g_keyDriver.driving) {
         g_keyDriver.driving = true;
         g_keyDriver.mind = car->driver;

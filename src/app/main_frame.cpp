@@ -27,6 +27,7 @@ struct FrameState {
     uint64_t firstShown = 0; // wall clock of the first frame shown
     FramePacing pacing{};
     bool pathLogged = false; // how the frames reach the window
+    uint32_t graphics = 0;   // the player's graphics choices, as the race set-up last told them
 };
 
 FrameState g_mainFrame;
@@ -69,7 +70,7 @@ uint32_t present(uint32_t flags)
         if (const uint64_t frame = platform::clock_FixedFrameNanoseconds())
             holdToWallClock(frame);
     // The menus take the player's choice as the race does.
-    const bool vsyncChosen = (RaceSetup.GfxAdvanced & kVSyncFlag) != 0;
+    const bool vsyncChosen = (g_mainFrame.graphics & kVSyncFlag) != 0;
     if (drender_IsInitiated())
         drender_SetVSync(vsyncChosen ? 1 : 0);
     if (!(flags & FRAME_PRESENT_UNPACED) && !platform::window_PresentsWithVSync()) {
@@ -107,6 +108,11 @@ uint32_t idle(uint32_t milliseconds)
     return platform::window_WaitForEvent(milliseconds);
 }
 
+// The race set-up tells the choices when the frame function starts
+// listening and whenever they change (the settings taken in, a menu's
+// graphics page), not at every present.
+void graphicsChosen(uint32_t flags) { g_mainFrame.graphics = flags; }
+
 } // namespace
 
 uint64_t main_FramePeriod(uint32_t framesPerSecond)
@@ -133,10 +139,12 @@ void main_FrameInstall()
     FrameHooks hooks;
     hooks.frame = main_Frame;
     framehooks_Set(&hooks);
+    race_SetGraphicsListener(graphicsChosen);
 }
 
 void main_FrameRemove()
 {
+    race_SetGraphicsListener(nullptr);
     framehooks_Set(nullptr);
     eventscript_Remove();
 }

@@ -253,7 +253,7 @@ uint32_t gmain_ParseOptions()
             LOG_INFO("Arg -scaleframes: Animation frames will be scaled before saving");
             break;
         case OPTION_NO_INTRO:
-            RaceSetup.State |= STATE_NO_INTRO;
+            race_SetStateBits(STATE_NO_INTRO);
             LOG_INFO("Arg -nointro: No intro will be executed");
             break;
         case OPTION_NO_LOGOS:
@@ -264,7 +264,7 @@ uint32_t gmain_ParseOptions()
             // The recording is optional: without one the last race replays.
             // It is copied once the settings say where recordings live.
             gmain_ReplayName = next;
-            RaceSetup.State |= STATE_REPLAY | STATE_NO_BEST_TIMES;
+            race_SetStateBits(STATE_REPLAY | STATE_NO_BEST_TIMES);
             LOG_INFO("Arg -replay: Replay enabled");
             break;
         case OPTION_EDIT:
@@ -276,7 +276,7 @@ uint32_t gmain_ParseOptions()
             LOG_INFO("Arg -debugmenu: The debug menu replaces the main menu");
             break;
         case OPTION_SCRIPT:
-            RaceSetup.State |= STATE_SCRIPT;
+            race_SetStateBits(STATE_SCRIPT);
             gmain_ScriptName = next;
             LOG_INFO("Arg -script: Script set: ", next);
             break;
@@ -315,7 +315,7 @@ uint32_t gmain_PlayIntro()
     // the player leaves them out. Set before "-nointro" is heeded: a won
     // season's movies play all the same.
     intro_SetDisplay(drender_IsInitiated() ? drender_IntroDisplay() : nullptr);
-    if (RaceSetup.State & STATE_NO_INTRO)
+    if (race_Setup().State & STATE_NO_INTRO)
         return 1;
     uint32_t result = introHook() > 0 && introHook() > 0 && intro_PlayStartMovies() > 0;
     introHook(); // the closing hook runs in every case
@@ -361,7 +361,7 @@ uint32_t startGame()
         LOG_TRACE();
         return 0;
     }
-    input_SelectMode((RaceSetup.State & STATE_SCRIPT) ? gmain_ScriptName : nullptr, recordInputSetting());
+    input_SelectMode((race_Setup().State & STATE_SCRIPT) ? gmain_ScriptName : nullptr, recordInputSetting());
     if (!input_PlaybackOpen() || !eventscript_Install()) {
         LOG_TRACE();
         return 0;
@@ -371,7 +371,7 @@ uint32_t startGame()
         return 0;
     }
     // No car override exists yet: the chosen car is kept within the table.
-    if (!prefs_Apply(RaceSetup.CarDataCount, 0)) {
+    if (!prefs_Apply(race_Setup().CarDataCount, 0)) {
         LOG_TRACE();
         return 0;
     }
@@ -406,8 +406,8 @@ uint32_t startGame()
         return 0;
     }
     // A game server that cannot be reached ends network mode, not the game.
-    if ((RaceSetup.State & STATE_NETWORK) && !multi_Init())
-        RaceSetup.State &= ~uint32_t(STATE_NETWORK);
+    if ((race_Setup().State & STATE_NETWORK) && !multi_Init())
+        race_ClearStateBits(STATE_NETWORK);
     return 1;
 }
 
@@ -455,9 +455,9 @@ namespace {
 // One pass of the main loop: 1 when it ran, 0 when it failed.
 uint32_t loopPass()
 {
-    RaceSetup.GameType = 0;
+    race_SetGameType(0);
     uint32_t ran;
-    if (RaceSetup.State & STATE_NETWORK)
+    if (race_Setup().State & STATE_NETWORK)
         ran = game_MultiplayerLoop();
     else if (gmain_DebugMenu)
         ran = gmain_DebugMenuRun();
@@ -485,14 +485,14 @@ void tellFailure(const char* what)
 
 } // namespace
 
-uint32_t gmain_LoopStep() { return loopPass() && !(RaceSetup.State & STATE_QUIT); }
+uint32_t gmain_LoopStep() { return loopPass() && !(race_Setup().State & STATE_QUIT); }
 
 uint32_t gmain_Loop()
 {
     for (;;) {
         if (!loopPass())
             return 0;
-        if (RaceSetup.State & STATE_QUIT)
+        if (race_Setup().State & STATE_QUIT)
             return 1;
     }
 }
@@ -500,13 +500,13 @@ uint32_t gmain_Loop()
 uint32_t gmain_Main(int argCount, char** argVector)
 {
     gmain_SetArguments(argCount, argVector);
-    RaceSetup.State &= ~STATE_QUIT;
+    race_ClearStateBits(STATE_QUIT);
     // Errors of the program's entry (the data package) stay: a start that
     // then fails tells them as its cause.
     uint32_t result = 0;
     if (!gmain_Init()) {
         // Quit in the device setup stops the start on purpose.
-        if (RaceSetup.State & STATE_QUIT) {
+        if (race_Setup().State & STATE_QUIT) {
             LOG_INFO("Quit chosen before the game started");
             result = 1;
         } else {

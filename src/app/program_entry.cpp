@@ -217,7 +217,7 @@ void shutDown()
     LOG_INFO("Deleting PDI handlers done");
     // The descriptors live in the memory manager's blocks: gone before it frees them all.
     MeClass::DestroyRegistry();
-    if (RaceSetup.State & STATE_START_LOBBY)
+    if (race_Setup().State & STATE_START_LOBBY)
         main_StartLobby();
     // The sort buffer lives outside the memory manager's lists: it goes first.
     sort_FreeBuffer();
@@ -319,7 +319,7 @@ const char* main_FindDataRoot() { return main_FindDataRootIn(platform::mounts_Cd
 
 uint32_t main_OpenDataPackage(const char* dataRoot)
 {
-    RaceSetup.State &= ~STATE_DATA_ROOT;
+    race_ClearStateBits(STATE_DATA_ROOT);
     if (!main_PakHandler)
         return 0;
     // The package in the game folder is always tried first: a machine without
@@ -331,7 +331,7 @@ uint32_t main_OpenDataPackage(const char* dataRoot)
         return 0;
     }
     LOG_INFO("No local data file found, trying CD (THIS TAKES CARE OF THE ERROR ABOVE)");
-    RaceSetup.State |= STATE_DATA_ROOT;
+    race_SetStateBits(STATE_DATA_ROOT);
     std::string path = std::string(dataRoot) + "data\\Main.dta";
     if (main_PakHandler->Init(path.c_str(), 0, 1, PROGRAM_ENTRY_PACKAGE_CAPACITY) == FILE_OK) {
         // The CD's package stands in for the local one: its errors are no cause.
@@ -397,8 +397,7 @@ uint32_t WinMain(int argc, char** argv)
 
     // The run-time state starts clean; the settings get their defaults from
     // the preferences.
-    RaceSetup.State = 0;
-    RaceSetup.NumPlayers = 0;
+    race_ResetRunState();
     main_PakHandler = nullptr;
     main_FileHandler = nullptr;
 

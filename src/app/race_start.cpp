@@ -124,7 +124,7 @@ uint32_t addCars()
 {
     // The human's model with its cockpit, then one model per computer car.
     for (uint32_t i = 0; i < race_PlayerCount(); ++i) {
-        const PHY_CAR& car = RaceSetup.Cars[i];
+        const PHY_CAR& car = race_Setup().Cars[i];
         if (!race_AddCar(car.carModelId, car.tyre, car.playerType == PHY_PLAYER_HUMAN ? 1 : 0))
             return 0;
     }
@@ -140,9 +140,9 @@ uint32_t game_CPULoad(uint32_t trackId)
         LOG_WARNING("No colmap loaded before calling game_CPULoad");
         return 1;
     }
-    if (!RaceSetup.Tracks || trackId >= RaceSetup.TrackCount)
+    if (!race_Setup().Tracks || trackId >= race_Setup().TrackCount)
         return 0;
-    const TrackEntry& entry = RaceSetup.Tracks[trackId];
+    const TrackEntry& entry = race_Setup().Tracks[trackId];
     const char* location = track_LocationName(track_LocationIndex(entry));
     const char* variant = track_VariantName(track_VariantIndex(entry));
     char folder[128];
@@ -216,11 +216,11 @@ void main_RaceHooksInstall()
         // The race loop's word on the frame reaches the sound drivers. The
         // weekend's menu shows the race's scene but no race: its cars and
         // trackside stay silent under it (the race's end stopped them).
-        audio_Frame.gameFlags = RaceSetup.GameFlags;
+        audio_Frame.gameFlags = race_Setup().GameFlags;
         if (game_SessionLoopRuns())
             audio_Frame.gameFlags &= ~uint32_t(AUDIO_RACE_VIEW);
-        audio_Frame.frameTime = RaceSetup.FrameTime;
-        RaceSetup.ViewedCar = view.target >= 0 ? uint32_t(view.target) : uint32_t(PHY_MAX_CARS);
+        audio_Frame.frameTime = race_Setup().FrameTime;
+        race_SetViewedCar(view.target >= 0 ? uint32_t(view.target) : uint32_t(PHY_MAX_CARS));
         audio_Update(float(seconds), true);
         soundcapture_Frame(seconds);
     };
@@ -273,9 +273,9 @@ void main_RaceHooksInstall()
     fe_SetLobbyProgram(main_LobbyProgram);
     // The Replays page plays a kept race as "-replay" does.
     fe_SetReplayPlayer([]() -> uint32_t {
-        RaceSetup.State |= STATE_REPLAY | STATE_NO_BEST_TIMES;
+        race_SetStateBits(STATE_REPLAY | STATE_NO_BEST_TIMES);
         const uint32_t ran = gmain_ReplayFileRace();
-        RaceSetup.State &= ~uint32_t(STATE_REPLAY | STATE_NO_BEST_TIMES);
+        race_ClearStateBits(STATE_REPLAY | STATE_NO_BEST_TIMES);
         return ran;
     });
     MainMenuMusic music;
@@ -339,7 +339,7 @@ void main_RaceHooksRemove()
 
 uint32_t gmain_RaceSetupFromSettings()
 {
-    RaceSetupBlock& r = RaceSetup;
+    const RaceSetupBlock& r = race_Setup();
     const uint32_t opponents = r.GameNOpponents < RACE_MAX_CARS ? r.GameNOpponents : RACE_MAX_CARS - 1;
     if (!r.DriverCount && opponents) {
         LOG_ERROR("Driver ID not allowed!");
@@ -381,9 +381,9 @@ namespace {
 // open, with the loop's answer in *result.
 bool menuOpensAfterReplay(uint32_t* result)
 {
-    RaceSetupBlock& r = RaceSetup;
+    const RaceSetupBlock& r = race_Setup();
     if ((r.State & STATE_REPLAY) && !gmain_ReplayFileRace()) {
-        r.State |= STATE_QUIT;
+        race_SetStateBits(STATE_QUIT);
         *result = 0;
         return false;
     }
@@ -395,27 +395,25 @@ bool menuOpensAfterReplay(uint32_t* result)
 
 uint32_t game_MainMenuRun()
 {
-    RaceSetupBlock& r = RaceSetup;
     if (uint32_t result = 0; !menuOpensAfterReplay(&result))
         return result;
     auto menu = std::make_unique<MainMenuActivity>();
     loop_Run(*menu);
     const bool started = menu->Menu().Started();
     // Leaving the main menu ends the program.
-    r.State |= STATE_QUIT;
+    race_SetStateBits(STATE_QUIT);
     menu.reset();
     return started ? 1 : 0;
 }
 
 uint32_t gmain_DebugMenuRun()
 {
-    RaceSetupBlock& r = RaceSetup;
     if (uint32_t result = 0; !menuOpensAfterReplay(&result))
         return result;
     const uint32_t ran = dbgmenu_Run();
     if (!ran)
         LOG_TRACE();
-    r.State |= STATE_QUIT;
+    race_SetStateBits(STATE_QUIT);
     return ran;
 }
 
@@ -426,7 +424,7 @@ namespace {
 uint32_t menuAfterLostLink()
 {
     multi_Exit();
-    RaceSetup.State &= ~uint32_t(STATE_QUIT | STATE_NETWORK);
+    race_ClearStateBits(STATE_QUIT | STATE_NETWORK);
     return 1;
 }
 
@@ -434,8 +432,8 @@ uint32_t menuAfterLostLink()
 
 uint32_t game_MultiplayerLoop()
 {
-    RaceSetupBlock& r = RaceSetup;
-    r.GameType = GAME_TYPE_MULTIPLAYER;
+    const RaceSetupBlock& r = race_Setup();
+    race_SetGameType(GAME_TYPE_MULTIPLAYER);
     LOG_INFO("Network mode: races as the game server sets them up, until it ends them, Alt+F4 or a close of the window");
     while (multi_Process()) {
         // The network cars are the server's, the computer drives none.
@@ -459,6 +457,6 @@ uint32_t game_MultiplayerLoop()
         return menuAfterLostLink();
     // The network ends the game: the server closed, the link broke or the
     // player left.
-    r.State |= STATE_QUIT;
+    race_SetStateBits(STATE_QUIT);
     return 1;
 }

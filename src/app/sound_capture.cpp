@@ -102,7 +102,7 @@ void noteFrame(uint32_t firstFrame)
     float knock = 0.0f;
     uint32_t knockType = 0, knockMaterial = 0;
     if (focus >= 0 && uint32_t(focus) < PHY_MAX_CARS) {
-        const PHY_CAR& car = RaceSetup.Cars[focus];
+        const PHY_CAR& car = race_Setup().Cars[focus];
         rpm = car.dyn.engineRpm;
         kmh = car.dyn.speedKmh;
         knock = car.sound.collisionImpulse;
@@ -118,7 +118,7 @@ void noteFrame(uint32_t firstFrame)
     }
     char line[128 + GMAIN_FRAME_NAME_SIZE];
     std::snprintf(line, sizeof line, "%u %u %u %.1f %.1f %.3f %s %.1f %u %u\n", firstFrame, game_RunPhase(),
-                  (RaceSetup.State & STATE_REPLAY) ? 1u : 0u, double(rpm), double(kmh), double(game_FadeApplied()),
+                  (race_Setup().State & STATE_REPLAY) ? 1u : 0u, double(rpm), double(kmh), double(game_FadeApplied()),
                   picture, double(knock), knockType, knockMaterial);
     g_soundCapture.frames += line;
 }

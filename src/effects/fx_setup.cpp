@@ -393,7 +393,7 @@ uint32_t fx_EmitterCreate(uint32_t* handle, uint32_t ringSize, const FX_EMITTER_
 
 uint32_t fx_EffectsInitPlatform()
 {
-    g_fx.wet = RaceSetup.RainLevel > 0.0f || RaceSetup.GameAtmosphere == 1 ? 1 : 0;
+    g_fx.wet = race_Setup().RainLevel > 0.0f || race_Setup().GameAtmosphere == 1 ? 1 : 0;
     if (!drender_IsInitiated()) {
         LOG_ERROR("fx_EffectsInitPlatform: DRender not initiated");
         return 0;
@@ -426,7 +426,7 @@ uint32_t fx_EffectsInitPlatform()
         LOG_TRACE();
         return 0;
     }
-    if (!makeSystems() || !makeCarEffects(RaceSetup.TrackLocation))
+    if (!makeSystems() || !makeCarEffects(race_Setup().TrackLocation))
         return 0;
     fx_FrameClockReset();
     g_fx.initialised = 1;
@@ -459,8 +459,8 @@ uint32_t fx_EffectsExitPlatform()
 uint32_t fx_EffectsReset()
 {
     // A restart puts every car's reflections back where the model loader left them.
-    for (uint32_t i = 0; i < std::min<uint32_t>(RaceSetup.NumPlayers, FX_MAX_CARS); ++i)
-        if (const uint32_t model = RaceSetup.Cars[i].dyn.bodyObject) {
+    for (uint32_t i = 0; i < std::min<uint32_t>(race_Setup().NumPlayers, FX_MAX_CARS); ++i)
+        if (const uint32_t model = race_Setup().Cars[i].dyn.bodyObject) {
             ge_ObjectSetTextureU(model, 0.5f);
             ge_ObjectSetTextureV(model, 0.5f);
         }

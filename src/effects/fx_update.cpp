@@ -57,11 +57,11 @@ void groundTint(uint32_t index, float* tint)
 // car the camera follows.
 void carFrame(uint32_t index, const FX_FRAME& frame, FX_CAR_FRAME& c)
 {
-    PHY_CAR& car = RaceSetup.Cars[index];
+    PHY_CAR& car = race_Cars()[index];
     c = FX_CAR_FRAME{};
     c.car = &car;
     c.slots = fx_CarSlotsWritable(index);
-    if (index == RaceSetup.ViewedCar) {
+    if (index == race_Setup().ViewedCar) {
         const GE_VECTOR direction = {car.ambientDirection[0], car.ambientDirection[1], car.ambientDirection[2]};
         fx_WindSetDirection(&direction);
         fx_WindSetSpeed(car.ambientFactor);
@@ -327,7 +327,7 @@ float fx_EngineSmokeRate(float engineDamage) { return 2.0f * engineDamage > 0.2f
 
 uint32_t fx_EffectsUpdatePlatform(uint32_t now, uint32_t)
 {
-    if (!fx_EffectsInitialised() || RaceSetup.NumPlayers > FX_MAX_CARS)
+    if (!fx_EffectsInitialised() || race_Setup().NumPlayers > FX_MAX_CARS)
         return 0;
     fx_SpriteBufferReset();
     fx_FlashClear();
@@ -346,19 +346,19 @@ uint32_t fx_EffectsUpdatePlatform(uint32_t now, uint32_t)
 
     fx_EngineFramesBegin();
 
-    const uint32_t cars = std::min(RaceSetup.NumPlayers, FX_MAX_CARS);
+    const uint32_t cars = std::min(race_Setup().NumPlayers, FX_MAX_CARS);
     FX_CAR_FRAME* c = g_update.cars;
     for (uint32_t i = 0; i < cars; ++i)
         carFrame(i, frame, c[i]);
     if (frame.wet)
-        fx_LightningUpdate(frame.dt, RaceSetup.TrackLocation);
+        fx_LightningUpdate(frame.dt, race_Setup().TrackLocation);
     for (uint32_t i = 0; i < cars; ++i)
         fx_CarLightsDraw(c[i], frame);
     for (uint32_t i = 0; i < cars; ++i)
         if (c[i].skipped)
             carQuiet(c[i]);
         else
-            wheelEffects(c[i], frame.wet, RaceSetup.TrackLocation);
+            wheelEffects(c[i], frame.wet, race_Setup().TrackLocation);
     for (uint32_t i = 0; i < cars; ++i)
         if (!c[i].skipped)
             dirtEffects(c[i], frame.wet);

@@ -130,7 +130,7 @@ bool AcLoadChamp::Run(MeSystem* system, LoEntry*)
     case FE_CHAMP_LOAD_RACE_FAILED:
         // A close of the window ends the menu as before; a weekend that
         // could not be set up is told on the page.
-        if (RaceSetup.State & STATE_QUIT)
+        if (race_Setup().State & STATE_QUIT)
             return false;
         tellWhy(system, uint32_t(chosen), "its race could not be loaded (" + lastErrorReason() + ")");
         return true;

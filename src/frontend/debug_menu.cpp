@@ -59,7 +59,7 @@ template <size_t N> void nameOf(const char* const (&table)[N], uint32_t value, c
 // variant without a name goes by its body's package name.
 void carText(char* out, size_t size)
 {
-    const RaceSetupBlock& r = RaceSetup;
+    const RaceSetupBlock& r = race_Setup();
     if (!r.CarData || r.GameCar >= r.CarDataCount) {
         std::snprintf(out, size, "Car: %u (--)", r.GameCar);
         return;
@@ -89,28 +89,28 @@ void leave(bool quit)
 {
     g_debugMenu.flags |= DBGMENU_LEAVE;
     if (quit)
-        RaceSetup.State |= STATE_QUIT;
+        race_SetStateBits(STATE_QUIT);
 }
 
 uint32_t decreased(uint32_t value) { return value > 0 ? value - 1 : 0; }
 
 void changeRow(uint32_t row, bool right)
 {
-    RaceSetupBlock& r = RaceSetup;
+    const RacePlayerChoices c = race_PlayerChoices();
     switch (row) {
     case 0: right ? dbgmenu_GameTypeNext() : dbgmenu_GameTypePrev(); break;
     case 1: right ? dbgmenu_CircuitNext() : dbgmenu_CircuitPrev(); break;
     case 2:
-        if (right && r.CarDataCount > 0 && r.GameCar < r.CarDataCount - 1)
-            ++r.GameCar;
-        else if (!right && r.GameCar > 0)
-            --r.GameCar;
-        r.GameCarVariant = 0;
+        if (right && race_Setup().CarDataCount > 0 && *c.car < race_Setup().CarDataCount - 1)
+            ++*c.car;
+        else if (!right && *c.car > 0)
+            --*c.car;
+        *c.carVariant = 0;
         break;
     case 3: right ? dbgmenu_ConditionNext() : dbgmenu_ConditionPrev(); break;
-    case 4: r.GameTyre = right ? (r.GameTyre < 2 ? r.GameTyre + 1 : 2) : decreased(r.GameTyre); break;
+    case 4: *c.tyre = right ? (*c.tyre < 2 ? *c.tyre + 1 : 2) : decreased(*c.tyre); break;
     // Right goes to "Automatic", Left to "Manual".
-    case 5: r.GameTransmission = right ? 0 : 1; break;
+    case 5: *c.transmission = right ? 0 : 1; break;
     case 6: g_debugMenu.startType = right ? 1 : 0; break;
     default: break;
     }
@@ -144,7 +144,7 @@ public:
 bool opponentsRace(MainMenuHost& host)
 {
     return fe_RaceFrame(host, [](const MenuRaceLogic& race) -> uint32_t {
-        RaceSetupBlock& r = RaceSetup;
+        const RaceSetupBlock& r = race_Setup();
         const uint32_t opponents = r.GameNOpponents < RACE_MAX_CARS ? r.GameNOpponents : RACE_MAX_CARS - 1;
         if (opponents && !r.DriverCount) {
             LOG_ERROR("Driver ID not allowed!");
@@ -215,9 +215,9 @@ uint32_t dbgmenu_Input()
 
 uint32_t dbgmenu_ApplyKeys(const DbgMenuKeys& keys)
 {
-    RaceSetupBlock& r = RaceSetup;
-    if (r.GameAtmosphere > 1)
-        r.GameAtmosphere = 0;
+    const RacePlayerChoices c = race_PlayerChoices();
+    if (*c.atmosphere > 1)
+        *c.atmosphere = 0;
     if (keys.enter)
         leave(false);
     if (keys.escape)
@@ -242,7 +242,7 @@ bool dbgmenu_RowText(uint32_t row, char* out, size_t size)
 {
     if (!out || size == 0)
         return false;
-    const RaceSetupBlock& r = RaceSetup;
+    const RaceSetupBlock& r = race_Setup();
     char name[DBGMENU_TEXT_SIZE];
     const char* format = nullptr;
     switch (row) {
@@ -385,7 +385,7 @@ bool valueMenuInput(DbgValueMenu& menu)
 {
     menu.direction = 0;
     if (!ginput_ReadControls(0) || debugMenuQuitAsked()) {
-        RaceSetup.State |= STATE_QUIT;
+        race_SetStateBits(STATE_QUIT);
         return false;
     }
     const uint32_t count = uint32_t(menu.entries.size());
@@ -524,12 +524,12 @@ uint32_t dbgchamp_ValueMenu(DbgValueMenu* menu)
 
 uint32_t dbgmenu_EditValues()
 {
-    RaceSetupBlock& r = RaceSetup;
+    const RacePlayerChoices c = race_PlayerChoices();
     DbgValueMenu menu;
     DbgValueEntry laps{"Laps: ", VALUE_CODE_LAPS, {}, {}};
-    dbgchamp_SetValueRecord(&laps.record, float(r.GameNLaps), float(MIN_LAPS), float(MAX_LAPS), 1.0f);
+    dbgchamp_SetValueRecord(&laps.record, float(*c.laps), float(MIN_LAPS), float(MAX_LAPS), 1.0f);
     DbgValueEntry opponents{"Opponents: ", VALUE_CODE_OPPONENTS, {}, {}};
-    dbgchamp_SetValueRecord(&opponents.record, float(r.GameNOpponents), 0.0f, float(RACE_MAX_CARS - 1), 1.0f);
+    dbgchamp_SetValueRecord(&opponents.record, float(*c.opponents), 0.0f, float(RACE_MAX_CARS - 1), 1.0f);
     menu.entries = {laps, opponents};
     fe_MenuTrace("enter ValueMenu");
     const uint32_t code = dbgchamp_ValueMenu(&menu);
@@ -538,10 +538,10 @@ uint32_t dbgmenu_EditValues()
         return 0;
     }
     // Every pass ends inside the bounds, so the numbers convert exactly.
-    r.GameNLaps = uint32_t(menu.entries[0].record.value);
-    r.GameNOpponents = uint32_t(menu.entries[1].record.value);
-    fe_MenuTrace("leave ValueMenu laps %u opponents %u", r.GameNLaps, r.GameNOpponents);
-    if (r.State & STATE_QUIT)
+    *c.laps = uint32_t(menu.entries[0].record.value);
+    *c.opponents = uint32_t(menu.entries[1].record.value);
+    fe_MenuTrace("leave ValueMenu laps %u opponents %u", *c.laps, *c.opponents);
+    if (race_Setup().State & STATE_QUIT)
         leave(true);
     return 1;
 }
@@ -578,9 +578,9 @@ uint32_t dbgmenu_Loading()
 
 uint32_t dbgmenu_QuickRace()
 {
-    RaceSetupBlock& r = RaceSetup;
-    const uint32_t gameType = r.GameType, startMode = r.GameStartMode;
-    r.GameStartMode = g_debugMenu.startType;
+    const RacePlayerChoices c = race_PlayerChoices();
+    const uint32_t gameType = race_Setup().GameType, startMode = *c.startMode;
+    *c.startMode = g_debugMenu.startType;
     QuickRaceHost host;
     bool ran = false;
     switch (gameType) {
@@ -591,12 +591,12 @@ uint32_t dbgmenu_QuickRace()
         // Without a championship or a network session behind it, a race of
         // those types runs as a debug race.
         if (gameType >= FE_GAME_TYPE_VRAX_CHAMPIONSHIP)
-            r.GameType = GAME_TYPE_DEBUG;
+            race_SetGameType(GAME_TYPE_DEBUG);
         ran = opponentsRace(host);
         break;
     }
-    r.GameType = gameType;
-    r.GameStartMode = startMode;
+    race_SetGameType(gameType);
+    *c.startMode = startMode;
     if (!ran)
         LOG_WARNING("The quick race did not run: back to the debug menu");
     return ran ? 1 : 0;
@@ -604,7 +604,7 @@ uint32_t dbgmenu_QuickRace()
 
 uint32_t dbgmenu_Run()
 {
-    RaceSetupBlock& r = RaceSetup;
+    const RaceSetupBlock& r = race_Setup();
     if (!dbgmenu_Start())
         return 0;
     LOG_INFO("Debug menu loaded");

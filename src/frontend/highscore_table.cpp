@@ -34,7 +34,7 @@ enum : uint8_t { ALIGN_LEFT = 0, ALIGN_RIGHT = 2 };
 // no chosen track.
 bool currentTable(uint32_t* selector, uint32_t* kind)
 {
-    const RaceSetupBlock& r = RaceSetup;
+    const RaceSetupBlock& r = race_Setup();
     if (!r.Tracks || r.TrackId >= r.TrackCount)
         return false;
     *selector = r.Tracks[r.TrackId].trackId;
@@ -62,7 +62,7 @@ void MeHighscore::Draw(LoEntry*, MePoint position, const MeClipRect& clip, FxPai
     uint32_t selector = 0, kind = 0;
     // The page's lap-or-race switch: the best laps, or the best race times
     // over the race's length.
-    const uint32_t laps = LapOrRace ? RaceSetup.GameNLaps : 0;
+    const uint32_t laps = LapOrRace ? race_Setup().GameNLaps : 0;
     if (!m_textGraphical || !m_timeGraphical || !currentTable(&selector, &kind) ||
         !records_GetLapsEntry(0, selector, kind, laps, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr))
         return;

@@ -45,7 +45,7 @@ GrInfoText::GrInfoText(MeSystem* owner, FeInfoKind kind) : GrTextAbstract(owner,
 
 bool GrInfoText::Paint(MeSystem* system, GrPaintRecord* record, GrPainter* painter)
 {
-    const uint32_t index = m_kind == FE_INFO_TRACK ? RaceSetup.TrackId : RaceSetup.GameCar;
+    const uint32_t index = m_kind == FE_INFO_TRACK ? race_Setup().TrackId : race_Setup().GameCar;
     char text[FE_INFO_TEXT_SIZE];
     if (!fe_InfoText(m_kind, index, text)) {
         // Nothing to say about the car, but the child and the style still

@@ -118,13 +118,13 @@ void addHudVariable(IngameMenu& m, const char* name)
 
 void registerVariables(IngameMenu& m)
 {
-    RaceSetupBlock& r = RaceSetup;
+    const RacePlayerChoices c = race_PlayerChoices();
     ConfigSettings& s = main_Settings;
-    PHY_CARSETUP& setup = r.CarSetup;
+    PHY_CARSETUP& setup = *c.carSetup;
     auto add = [&m](DaObject* variable) { m.Objects().AddVariable(DaObjectRef(variable)); };
-    m.Objects().AddVariableString("PlayerName", r.PlayerName, RACE_TEXT_SIZE - 1);
-    m.Objects().AddVariableUL("Car", &r.GameCar);
-    m.Objects().AddVariableUL("Track", &r.TrackId);
+    m.Objects().AddVariableString("PlayerName", c.playerName, RACE_TEXT_SIZE - 1);
+    m.Objects().AddVariableUL("Car", c.car);
+    m.Objects().AddVariableUL("Track", c.trackId);
     for (const char* name : kHudDisplayNames)
         addHudVariable(m, name);
     // The settings as the main menu binds them (the detail levels are signed).
@@ -136,11 +136,11 @@ void registerVariables(IngameMenu& m)
     m.Objects().AddVariableUL("NameTags", &s.nameTags);
     static const char* const kFlags[8] = {"BestLine", "Skidmarks", "Envmap", "Demomap", "Lensref", "HUD", "Sky", "VSync"};
     for (uint32_t bit = 0; bit < 8; ++bit)
-        add(new DaULFlag(&m, &r.GfxAdvanced, 1u << bit, kFlags[bit]));
+        add(new FeGraphicsFlag(&m, 1u << bit, kFlags[bit]));
     add(new DaFloatPercent(&m, &s.volumeCars, "CarVolume"));
     add(new DaFloatPercent(&m, &s.volumeSpeech, "SpeechVolume"));
     add(new DaFloatPercent(&m, &s.volumeEnv, "EnvironmentVolume"));
-    add(new DaFloatPercent(&m, &r.SoundVolumeMusic, "MusicVolume"));
+    add(new DaFloatPercent(&m, c.musicVolume, "MusicVolume"));
     add(new DaFloatPercent(&m, &s.volumeMenu, "MenuVolume"));
     for (const char* name : kHudListNames)
         addHudVariable(m, name);
@@ -159,13 +159,13 @@ void registerVariables(IngameMenu& m)
     add(new DaBreakBalance(&m, &setup.brakeBalance, "BrakeBalance"));
     m.Objects().AddVariableUL("RideHeightFront", &setup.rideheightFront);
     m.Objects().AddVariableUL("RideHeightRear", &setup.rideheightRear);
-    m.Objects().AddVariableUL("TyreType", &r.GameTyre);
+    m.Objects().AddVariableUL("TyreType", c.tyre);
     add(new DaToeFront(&m));
     add(new DaToeRear(&m));
     add(new DaCamber(&m, &setup.camberFront, "CamberFront"));
     add(new DaCamber(&m, &setup.camberRear, "CamberRear"));
     // The transmission is 0 or 1: the same bits as an int.
-    m.Objects().AddVariableINT("Transmission", reinterpret_cast<int32_t*>(&r.GameTransmission));
+    m.Objects().AddVariableINT("Transmission", reinterpret_cast<int32_t*>(c.transmission));
     for (uint32_t gear = 0; gear < 6; ++gear) {
         char name[8];
         std::snprintf(name, sizeof name, "Gear%u", gear + 1);
@@ -233,7 +233,7 @@ void setResultsText(IngameMenu& m, uint32_t page)
 
 const char* driverName(uint32_t id)
 {
-    const RaceSetupBlock& r = RaceSetup;
+    const RaceSetupBlock& r = race_Setup();
     if (!r.Drivers || id >= r.DriverCount)
         return "";
     return r.Drivers[id].name;
@@ -253,7 +253,7 @@ void fillRows(uint32_t page)
     for (uint32_t i = 0; i < h.NDrivers && i < HUD_LIST_ROWS; ++i) {
         h.PositionsList[i] = i + 1;
         if (champ_StandingsGetEntry(i) == 0) {
-            h.DriverList[i] = RaceSetup.PlayerName;
+            h.DriverList[i] = race_Setup().PlayerName;
             h.PlayerNumber = i;
         } else {
             h.DriverList[i] = driverName(champ_StandingsGetId(i));
@@ -349,11 +349,11 @@ bool leaveAction(uint32_t& request)
     request = 1;
     game_ChampSpeechFlagSet();
     audio_SetSpeechVolume(main_Settings.volumeSpeech);
-    audio_SetMusicVolume(RaceSetup.SoundVolumeMusic);
+    audio_SetMusicVolume(race_Setup().SoundVolumeMusic);
     return true;
 }
 
-bool fourSessionPaging() { return RaceSetup.GameType == GAME_TYPE_WEEKEND4 || RaceSetup.GameType == GAME_TYPE_CHAMP4; }
+bool fourSessionPaging() { return race_Setup().GameType == GAME_TYPE_WEEKEND4 || race_Setup().GameType == GAME_TYPE_CHAMP4; }
 
 } // namespace
 
@@ -420,7 +420,7 @@ InStream* IngameMenu::OpenReadOriginal(const char* name)
 
 bool IngameMenuDevice::DeviceDrawPicture(const char* picture, const MeRectRecord* rect)
 {
-    const int32_t track = int32_t(RaceSetup.TrackId);
+    const int32_t track = int32_t(race_Setup().TrackId);
     if (picture && std::strcmp(picture, kTrackInfo) == 0 && track != g_trackInfoTrack) {
         // Recorded first: a picture that cannot be loaded is reported once a
         // track, and its entry draws nothing meanwhile.
@@ -445,7 +445,7 @@ void ingamemenu_FormatScore(char* out, uint32_t size, uint32_t t)
 
 bool ingamemenu_Build(IngameMenu& m)
 {
-    RaceSetupBlock& r = RaceSetup;
+    const RaceSetupBlock& r = race_Setup();
     g_trackInfoTrack = -1;
     input_KeyEventsClear();
     if (!gfx_PrimitivesReset())
@@ -499,7 +499,7 @@ bool ingamemenu_Update(IngameMenu& m, float seconds)
     for (uint32_t i = 0; i < SESSION_REQUESTS; ++i)
         if (words.session[i])
             return true;
-    switch (RaceSetup.GameType) {
+    switch (race_Setup().GameType) {
     case GAME_TYPE_WEEKEND4: ingamemenu_RefreshWeekend4(m); break;
     case GAME_TYPE_WEEKEND3: ingamemenu_RefreshWeekend3(m); break;
     case GAME_TYPE_CHAMP4: ingamemenu_RefreshChamp4(m); break;
@@ -561,7 +561,7 @@ bool ingamemenu_ContinueRace(IngameMenu&, uint32_t)
     words.menuShown = 0;
     // A weekend's session that has run to its flag goes on to the weekend's
     // menu, not round its replay again.
-    const uint32_t type = RaceSetup.GameType;
+    const uint32_t type = race_Setup().GameType;
     const bool weekend = type == GAME_TYPE_WEEKEND4 || type == GAME_TYPE_WEEKEND3 || type == GAME_TYPE_CHAMP4 ||
                          type == GAME_TYPE_CHAMP3;
     if (weekend && words.runFinished && !game_SessionLoopRuns())
@@ -571,7 +571,7 @@ bool ingamemenu_ContinueRace(IngameMenu&, uint32_t)
     audio_SetCarVolume(s.volumeCars);
     audio_SetSpeechVolume(s.volumeSpeech);
     audio_SetEnvironmentVolume(s.volumeEnv);
-    audio_SetMusicVolume(RaceSetup.SoundVolumeMusic);
+    audio_SetMusicVolume(race_Setup().SoundVolumeMusic);
     return true;
 }
 

@@ -195,7 +195,7 @@ MainMenu::~MainMenu()
 
 void MainMenu::registerAll(bool runsRaces)
 {
-    RaceSetupBlock& r = RaceSetup;
+    const RacePlayerChoices c = race_PlayerChoices();
     ConfigSettings& s = main_Settings;
     Objects().AddVariableUL("ChampType", &ChampType);
     Objects().AddVariable(DaObjectRef(new DaChampName(this)));
@@ -204,22 +204,22 @@ void MainMenu::registerAll(bool runsRaces)
     Objects().AddVariableUL("LapOrRace", &LapOrRace);
     fe_AddHighscoreScroll(this);
     fe_AddRaceVariables(this);
-    Objects().AddVariableString("PlayerName", r.PlayerName, RACE_TEXT_SIZE - 1);
-    Objects().AddVariableUL("Difficulty", &r.GameDifficulty);
-    fe_AddNameOf(this, "DifficultyName", &r.GameDifficulty, [](uint32_t level) {
+    Objects().AddVariableString("PlayerName", c.playerName, RACE_TEXT_SIZE - 1);
+    Objects().AddVariableUL("Difficulty", c.difficulty);
+    fe_AddNameOf(this, "DifficultyName", c.difficulty, [](uint32_t level) {
         return int32_t(FE_DIFFICULTY_NAME_TEXT + (level < CHAMP_MAX_DIFFICULTY ? level : CHAMP_MAX_DIFFICULTY));
     });
-    Objects().AddVariableUL("CatchUp", &r.GameCatchup);
+    Objects().AddVariableUL("CatchUp", c.catchup);
     Objects().AddVariableUL("Speedometer", &Speedometer);
     // The gauges show miles for every choice but the first.
     fe_AddNameOf(this, "SpeedometerName", &Speedometer,
                  [](uint32_t units) { return int32_t(hud_SpeedUnitTextId(units) - MENU_TEXT_ID_BASE); });
-    Objects().AddVariableUL("Rules", &r.GameRules);
-    Objects().AddVariableUL("AiPhysics", &r.GameAIPhysics);
+    Objects().AddVariableUL("Rules", c.rules);
+    Objects().AddVariableUL("AiPhysics", c.aiPhysics);
     // The cars' damage (off, the bodywork only, or faults too), which the
     // race takes at its start.
-    Objects().AddVariableUL("Damage", &r.GameDamage);
-    fe_AddNameOf(this, "DamageName", &r.GameDamage,
+    Objects().AddVariableUL("Damage", c.damage);
+    fe_AddNameOf(this, "DamageName", c.damage,
                  [](uint32_t level) { return int32_t(FE_DAMAGE_NAME_TEXT + (level < 2 ? level : 2)); });
     Objects().AddVariable(DaObjectRef(new DaFloatRound(this, &s.fieldOfView, 1.0f, "FOV")));
     Objects().AddVariable(DaObjectRef(new DaFloatPercent(this, &s.viewDistance, "ViewDistance")));
@@ -231,11 +231,11 @@ void MainMenu::registerAll(bool runsRaces)
     static const char* const kFlags[8] = {"BestLine", "Skidmarks", "Envmap", "Demomap",
                                           "Lensref",  "HUD",       "Sky",    "VSync"};
     for (uint32_t bit = 0; bit < 8; ++bit)
-        Objects().AddVariable(DaObjectRef(new DaULFlag(this, &r.GfxAdvanced, 1u << bit, kFlags[bit])));
+        Objects().AddVariable(DaObjectRef(new FeGraphicsFlag(this, 1u << bit, kFlags[bit])));
     Objects().AddVariable(DaObjectRef(new DaFloatPercent(this, &s.volumeCars, "CarVolume")));
     Objects().AddVariable(DaObjectRef(new DaFloatPercent(this, &s.volumeSpeech, "SpeechVolume")));
     Objects().AddVariable(DaObjectRef(new DaFloatPercent(this, &s.volumeEnv, "EnvironmentVolume")));
-    Objects().AddVariable(DaObjectRef(new DaFloatPercent(this, &r.SoundVolumeMusic, "MusicVolume")));
+    Objects().AddVariable(DaObjectRef(new DaFloatPercent(this, c.musicVolume, "MusicVolume")));
     Objects().AddVariable(DaObjectRef(new DaFloatPercent(this, &s.volumeMenu, "MenuVolume")));
     fe_AddSoundDeviceVariables(this);
     fe_MainMenuAddFunctions(this, this, runsRaces);
@@ -257,7 +257,7 @@ uint32_t MainMenu::Enter()
         LOG_TRACE();
         return 0;
     }
-    const float volume = RaceSetup.SoundVolumeMusic;
+    const float volume = race_Setup().SoundVolumeMusic;
     if (volume != 0.0f) {
         audio_SetMusicVolume(volume);
         if (!menuTrackPlays())
@@ -297,7 +297,7 @@ uint32_t MainMenu::release()
 
 void MainMenu::MusicStep()
 {
-    const float volume = RaceSetup.SoundVolumeMusic;
+    const float volume = race_Setup().SoundVolumeMusic;
     if (volume == m_lastMusicVolume)
         return;
     if (g_music.track && g_music.track() == NO_TRACK)
@@ -310,11 +310,10 @@ void MainMenu::MusicStep()
 
 bool MainMenu::FrameStep()
 {
-    RaceSetupBlock& r = RaceSetup;
     platform::clock_BeginFrame();
     timer_Update(&m_frameTimer);
     const double seconds = m_frameTimer.delta;
-    r.GameClock = uint32_t(m_frameTimer.accumulated * 1000.0); // ms
+    race_SetMenuClock(uint32_t(m_frameTimer.accumulated * 1000.0)); // ms
     MusicStep();
     if (!ginput_ReadControls(0))
         return false;
@@ -383,13 +382,13 @@ void MainMenu::FramePresented(bool presented)
 
 bool MainMenu::SceneStep(double seconds)
 {
-    const uint32_t car = RaceSetup.GameCar;
+    const uint32_t car = race_Setup().GameCar;
     const bool shown = fe_ShowIsOpen() && std::strcmp(fe_ShowSceneFile(), MAIN_MENU_SCENE) == 0;
     if (!shown) {
         if (m_sceneFailed || !ge_IsInitiated())
             return false;
         m_sceneCar = car;
-        if (!fe_ShowOpen(MAIN_MENU_SCENE, car < RaceSetup.CarDataCount ? car : FE_SHOW_NO_CAR, kMenuSceneView)) {
+        if (!fe_ShowOpen(MAIN_MENU_SCENE, car < race_Setup().CarDataCount ? car : FE_SHOW_NO_CAR, kMenuSceneView)) {
             m_sceneFailed = true;
             return false;
         }
@@ -397,7 +396,7 @@ bool MainMenu::SceneStep(double seconds)
         // A car that does not load leaves the turntable empty until the
         // choice changes again.
         m_sceneCar = car;
-        if (car < RaceSetup.CarDataCount)
+        if (car < race_Setup().CarDataCount)
             fe_ShowSetCar(car);
     }
     fe_ShowStep(seconds);
@@ -435,7 +434,7 @@ bool MainMenu::Begin()
     m_framesDrawn = 0;
     m_tracedPage = shownPage();
     m_tracedBase = shownPage("BaseFrame");
-    RaceSetup.GameFlags = 0;
+    race_SetGameFlags(0);
     input_KeyEventsClear();
     input_CharsClear();
     return true;
@@ -540,7 +539,7 @@ bool MainMenuDevice::DeviceDrawPicture(const char* picture, const MeRectRecord* 
 
 bool MainMenuDevice::drawPicture(const char* picture, const MeRectRecord* rect)
 {
-    const RaceSetupBlock& r = RaceSetup;
+    const RaceSetupBlock& r = race_Setup();
     char file[64];
     if (picture && std::strcmp(picture, "CarLogo.tga") == 0)
         return followingPicture(picture, rect, SHOWN_LOGO, int32_t(r.GameCar), fe_CarLogoFile(r.GameCar));

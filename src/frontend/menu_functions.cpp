@@ -83,7 +83,7 @@ uint32_t simulatedScore(uint32_t pace, uint32_t driverId, uint32_t extra)
     int32_t m = int32_t(1u - uint32_t(k));
     if (m <= 0)
         m = 1;
-    const RaceSetupBlock& r = RaceSetup;
+    const RaceSetupBlock& r = race_Setup();
     return pace_SimulatedLap(pace, r.TrackId, r.GameDifficulty, game_Rand() % uint32_t(m), extra, 0);
 }
 
@@ -99,7 +99,7 @@ struct ClassRules {
     void (*sessions)(ChampWeekend* weekend, uint8_t laps, uint8_t players);
 };
 
-uint32_t startCode() { return RaceSetup.GameStartMode == 1 ? SESSION_FLAG_ROLLING : 0u; }
+uint32_t startCode() { return race_Setup().GameStartMode == 1 ? SESSION_FLAG_ROLLING : 0u; }
 
 const ClassRules kVrax = {"VRAX", FE_GAME_TYPE_VRAX_RACE, 0, CHAMP_MAX_ENTRIES_4, FE_VRAX_MAX_OPPONENTS, 2, 0,
                           [](ChampWeekend* weekend, uint8_t laps, uint8_t players) {
@@ -124,12 +124,12 @@ void singleRaceStandings(const ClassRules& rules, uint32_t opponents)
     st.count = opponents + 1;
     for (ChampStanding& e : st.entry)
         champ_StandingsEntryReset(&e);
-    const uint32_t player = RaceSetup.GameCar - rules.firstCar;
+    const uint32_t player = race_Setup().GameCar - rules.firstCar;
     st.playerEntry = player;
     ChampStanding& own = st.entry[player];
     own.kind = 0;
     own.active = 1;
-    own.driverId = own.carId = RaceSetup.GameCar;
+    own.driverId = own.carId = race_Setup().GameCar;
     game_SeedRandomFromTime();
     for (uint32_t active = 1; active <= opponents;) {
         st.entry[game_Rand() % rules.entries].active = 1;
@@ -141,7 +141,7 @@ void singleRaceStandings(const ClassRules& rules, uint32_t opponents)
             }
     }
     game_SeedRandomFromTime();
-    const uint32_t pace = pace_TrackLap(RaceSetup.TrackId, RaceSetup.GameDifficulty);
+    const uint32_t pace = pace_TrackLap(race_Setup().TrackId, race_Setup().GameDifficulty);
     for (ChampStanding& e : st.entry)
         for (uint32_t s = 0; s < rules.simulated; ++s)
             e.time[s] = e.active == 1 ? simulatedScore(pace, e.driverId, rules.extra) : CHAMP_NOT_TAKING_PART;
@@ -165,7 +165,7 @@ ChampWeekend* classWeekend(uint32_t gameType)
 bool carInClass(const ClassRules& rules)
 {
     const uint32_t lastCar = rules.firstCar + rules.entries - 1;
-    if (RaceSetup.GameCar < rules.firstCar || RaceSetup.GameCar > lastCar) {
+    if (race_Setup().GameCar < rules.firstCar || race_Setup().GameCar > lastCar) {
         LOG_WARNING("Selected car is not in the class: ", rules.name, "");
         fe_RefuseWith(rules.gameType == FE_GAME_TYPE_VRAX_RACE ? FE_TEXT_CAR_NOT_VRAX : FE_TEXT_CAR_NOT_ZID);
         return false;
@@ -189,9 +189,9 @@ bool singleRaceAllowed(const ClassRules& rules, const ChampWeekend* weekend)
 // through the race logic: 1, or 0 when the load failed.
 uint32_t singleRaceLoad(const MenuRaceLogic& race, const ClassRules& rules, ChampWeekend& weekend)
 {
-    RaceSetupBlock& r = RaceSetup;
+    const RaceSetupBlock& r = race_Setup();
     const uint32_t opponents = r.GameNOpponents < rules.maxOpponents ? r.GameNOpponents : rules.maxOpponents;
-    r.GameType = rules.gameType;
+    race_SetGameType(rules.gameType);
     singleRaceStandings(rules, opponents);
     const uint8_t players = uint8_t(opponents + 1);
     const uint8_t laps = uint8_t(r.GameNLaps);
@@ -209,7 +209,7 @@ bool singleRace(MainMenuHost& host, const ClassRules& rules, ChampWeekend* weeke
     return fe_RaceFrame(host, [&](const MenuRaceLogic& race) -> uint32_t {
         if (!singleRaceLoad(race, rules, *weekend))
             return 0;
-        return race.weekendStep(*weekend, RaceSetup.GameDifficulty);
+        return race.weekendStep(*weekend, race_Setup().GameDifficulty);
     });
 }
 
@@ -224,8 +224,8 @@ bool championship(MainMenuHost& host, uint32_t gameType, ChampPlayerData* season
     if (!carInClass(*rules))
         return false;
     return fe_RaceFrame(host, [&](const MenuRaceLogic& race) -> uint32_t {
-        RaceSetupBlock& r = RaceSetup;
-        r.GameType = gameType;
+        const RaceSetupBlock& r = race_Setup();
+        race_SetGameType(gameType);
         if (!race.championshipNew(*season, r.GameNOpponents + 1, gameType, r.GameDifficulty))
             return 0;
         return race.championshipRun(*season, 0);
@@ -328,8 +328,8 @@ const MainMenuFunctionEntry kMainMenuFunctions[FE_MAIN_FUNCTIONS] = {
 bool fe_TimeAttack(MainMenuHost& host, uint32_t)
 {
     return fe_RaceFrame(host, [](const MenuRaceLogic& race) -> uint32_t {
-        RaceSetupBlock& r = RaceSetup;
-        r.GameType = FE_GAME_TYPE_TIME_ATTACK;
+        const RaceSetupBlock& r = race_Setup();
+        race_SetGameType(FE_GAME_TYPE_TIME_ATTACK);
         if (!race.setupClear() || !race.setFlags(RACE_FLAG_TIME_ATTACK))
             return 0;
         if (r.GameTrackMode == 1 && !race.setFlags(RACE_FLAG_TRACK_MODE))
@@ -375,7 +375,7 @@ FeChampLoad fe_LoadChampionship(MainMenuHost& host, uint32_t index, bool runsRac
             LOG_ERROR("Race series not made");
         return FE_CHAMP_LOAD_NO_KIND;
     }
-    RaceSetup.GameType = kind == CHAMP_KIND_4 ? FE_GAME_TYPE_VRAX_CHAMPIONSHIP : FE_GAME_TYPE_ZID_CHAMPIONSHIP;
+    race_SetGameType(kind == CHAMP_KIND_4 ? FE_GAME_TYPE_VRAX_CHAMPIONSHIP : FE_GAME_TYPE_ZID_CHAMPIONSHIP);
     // Refused, the object may hold what it held before: nothing runs on it.
     if (!champ_Load(season, index))
         return FE_CHAMP_LOAD_REFUSED;
@@ -407,25 +407,25 @@ bool fe_Multiplayer(MainMenuHost&, uint32_t)
         fe_RefuseWith(FE_TEXT_NO_LOBBY);
         return false;
     }
-    RaceSetup.GameType = FE_GAME_TYPE_MULTIPLAYER;
-    RaceSetup.State |= STATE_MULTIPLAYER;
+    race_SetGameType(FE_GAME_TYPE_MULTIPLAYER);
+    race_SetStateBits(STATE_MULTIPLAYER);
     return true;
 }
 
 bool fe_SetCarInVraxRange(MainMenuHost&, uint32_t)
 {
-    if (RaceSetup.GameCar > FE_VRAX_LAST_ID)
-        RaceSetup.GameCar = 0;
+    if (race_Setup().GameCar > FE_VRAX_LAST_ID)
+        *race_PlayerChoices().car = 0;
     return setSaveName("VRAX");
 }
 
 bool fe_SetCarInZidRange(MainMenuHost&, uint32_t)
 {
-    RaceSetupBlock& r = RaceSetup;
-    if (r.GameCar < FE_ZID_FIRST_CAR)
-        r.GameCar = FE_ZID_FIRST_CAR;
-    if (r.GameNOpponents > FE_ZID_MAX_OPPONENTS)
-        r.GameNOpponents = FE_ZID_MAX_OPPONENTS;
+    const RacePlayerChoices c = race_PlayerChoices();
+    if (*c.car < FE_ZID_FIRST_CAR)
+        *c.car = FE_ZID_FIRST_CAR;
+    if (*c.opponents > FE_ZID_MAX_OPPONENTS)
+        *c.opponents = FE_ZID_MAX_OPPONENTS;
     return setSaveName("ZID");
 }
 
@@ -450,12 +450,12 @@ bool fe_SetCarSetupDefault(MainMenuHost&, uint32_t)
 
 bool fe_SetDifficultyDefault(MainMenuHost&, uint32_t)
 {
-    RaceSetupBlock& r = RaceSetup;
-    r.GameCatchup = 0;
-    r.GameAIPhysics = 0;
-    r.GameDifficulty = 2;
-    r.GameDamage = 2;
-    r.GameRules = 1;
+    const RacePlayerChoices c = race_PlayerChoices();
+    *c.catchup = 0;
+    *c.aiPhysics = 0;
+    *c.difficulty = 2;
+    *c.damage = 2;
+    *c.rules = 1;
     return true;
 }
 
@@ -468,14 +468,14 @@ bool fe_SetGraphicsDefault(MainMenuHost&, uint32_t)
     s.viewDistance = 1.0f;
     s.rearMirror = 0;
     s.nameTags = 1;
-    RaceSetup.GfxAdvanced = GRAPHICS_FLAGS_ALL;
+    race_SetGraphicsChoices(GRAPHICS_FLAGS_ALL);
     return true;
 }
 
 bool fe_SetSoundDefault(MainMenuHost&, uint32_t)
 {
     prefs_SoundDefaults();
-    RaceSetup.SoundVolumeMusic = main_Settings.volumeMusic;
+    *race_PlayerChoices().musicVolume = main_Settings.volumeMusic;
     return true;
 }
 
@@ -529,7 +529,7 @@ void fe_MainMenuAddFunctions(MeSystem* system, MainMenuHost* host, bool runsRace
 
 uint32_t fe_WinnerScrollCount()
 {
-    const bool vrax = RaceSetup.GameWinnerVRAX != 0, zid = RaceSetup.GameWinnerZID != 0;
+    const bool vrax = race_Setup().GameWinnerVRAX != 0, zid = race_Setup().GameWinnerZID != 0;
     return vrax && zid ? FE_SCROLL_CARS_BOTH : vrax || zid ? FE_SCROLL_CARS_ONE : 0u;
 }
 
@@ -547,7 +547,7 @@ void fe_ShowChampionshipResult(MeSystem* system, uint32_t won)
 {
     fe_MenuTrace("result %s", won ? "won" : "lost");
     // The closing page names the class, the champion and the table.
-    const uint8_t kind = RaceSetup.GameType == FE_GAME_TYPE_ZID_CHAMPIONSHIP ? uint8_t(CHAMP_KIND_3) : uint8_t(CHAMP_KIND_4);
+    const uint8_t kind = race_Setup().GameType == FE_GAME_TYPE_ZID_CHAMPIONSHIP ? uint8_t(CHAMP_KIND_3) : uint8_t(CHAMP_KIND_4);
     fe_SetSeasonResult(fe_SeasonText(fe_SeasonNow(kind, CHAMP_WEEKENDS), FE_SEASON_TABLE_ROWS));
     if (!system)
         return;
@@ -561,13 +561,13 @@ void fe_ShowChampionshipResult(MeSystem* system, uint32_t won)
         showGroup(system, baseFrame.Get(), "LooserGroup", false, AcSetGroup::kStandardTime, true);
         return;
     }
-    RaceSetupBlock& r = RaceSetup;
+    const RacePlayerChoices c = race_PlayerChoices();
     const uint32_t count = fe_WinnerScrollCount();
     // The unlocked car only when the car table holds it: a race on a car
     // not loaded would fail.
     const uint32_t car = count == FE_SCROLL_CARS_BOTH ? FE_WINNER_CAR_BOTH : FE_WINNER_CAR_ONE;
-    if (count && car < r.CarDataCount) {
-        r.GameCar = car;
+    if (count && car < race_Setup().CarDataCount) {
+        *c.car = car;
         fe_SetCarScrollRange(system, count);
     }
     showGroup(system, mainFrame.Get(), "TimeTrialGroup", false, AcSetGroup::kStandardTime, true);

@@ -61,13 +61,13 @@ uint32_t held(uint32_t action) { return ginput_ActionHeld(action, nullptr); }
 uint32_t pressed(uint32_t action) { return ginput_ActionPressed(action, nullptr); }
 
 // The race loop runs a race while it tells the sound a race is shown.
-bool raceRunning() { return (RaceSetup.GameFlags & GAME_FLAG_RACE_VIEW) != 0; }
+bool raceRunning() { return (race_Setup().GameFlags & GAME_FLAG_RACE_VIEW) != 0; }
 
 } // namespace
 
 uint32_t MenuScreen::InputStep(float seconds)
 {
-    RaceSetupBlock& r = RaceSetup;
+    const RaceSetupBlock& r = race_Setup();
     bool quit = false;
     const PlayerControl* active = ginput_GetActive();
     if (active)
@@ -85,7 +85,7 @@ uint32_t MenuScreen::InputStep(float seconds)
     if (!quit && !human && !active)
         quit = menuInputQuitAsked(*ginput_Spare());
     if (quit)
-        r.State |= STATE_QUIT;
+        race_SetStateBits(STATE_QUIT);
     if (r.State & STATE_QUIT)
         return 0;
     stepPointer();
@@ -205,7 +205,7 @@ void MenuScreen::stepPointerButton(float seconds)
 
 void MenuScreen::stepRaceKeys()
 {
-    RaceSetupBlock& r = RaceSetup;
+    const RaceSetupBlock& r = race_Setup();
     uint32_t& menuShown = game_MenuWords().menuShown;
     const bool replay = (r.State & STATE_REPLAY) != 0;
     const bool pause = pressed(MENUKEY_PAUSE) || (pressed(MENUKEY_SELECT) && replay && !menuShown);
@@ -234,7 +234,7 @@ void MenuScreen::stepRaceKeys()
 
 void MenuScreen::stepRaceHolds(bool replay)
 {
-    RaceSetupBlock& r = RaceSetup;
+    const RaceSetupBlock& r = race_Setup();
     HudState& hud = hud_State();
     const uint32_t menuShown = game_MenuWords().menuShown;
     if (!menuShown && !hud.ActivateResults) {

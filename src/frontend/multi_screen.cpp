@@ -56,7 +56,7 @@ private:
     MultiMenu* m_screen;
 };
 
-void quit() { RaceSetup.State |= STATE_QUIT; }
+void quit() { race_SetStateBits(STATE_QUIT); }
 
 // The frame drawn; false (and nothing to show) when the draw failed.
 bool drawFrame(MultiMenu* menu)
@@ -150,7 +150,7 @@ InStream* MultiMenu::OpenReadOriginal(const char* name)
 
 void MultiMenu::setTexts()
 {
-    std::snprintf(Circuit, sizeof Circuit, "SID_%03u", (RaceSetup.TrackId + MULTIMENU_TRACK_NAME_BASE) % 1000u);
+    std::snprintf(Circuit, sizeof Circuit, "SID_%03u", (race_Setup().TrackId + MULTIMENU_TRACK_NAME_BASE) % 1000u);
     std::snprintf(TimeScore, sizeof TimeScore, "SID_%03u", uint32_t(MULTIMENU_SCORE_TITLE));
 }
 
@@ -187,7 +187,7 @@ void MultiMenu::Build(uint32_t pageWord, MultiListValueFn listValue)
     h.NDrivers = race_PlayerCount();
     h.PlayerNumber = 0;
     for (uint32_t i = 0; i < MULTIMENU_ROWS; ++i) {
-        h.DriverList[i] = RaceSetup.PlayerName;
+        h.DriverList[i] = race_Setup().PlayerName;
         h.PositionsList[i] = i + 1;
         h.timeText[i][0] = 0;
         h.MiscTimesList[i] = h.timeText[i];
@@ -203,7 +203,7 @@ bool MultiMenu::LoadFrame()
         LOG_ERROR("The multiplayer screen's ", kRoot, " did not load");
         return false;
     }
-    if (RaceSetup.RaceOptions & MULTIMENU_CAR_SCROLL_OPTION) {
+    if (race_Setup().RaceOptions & MULTIMENU_CAR_SCROLL_OPTION) {
         const uint32_t count = fe_WinnerScrollCount();
         if (count)
             SetCarScrollRange(count);
@@ -250,7 +250,7 @@ void MultiMenu::Refresh()
     h.NDrivers = count;
     uint32_t local = 0;
     for (uint32_t i = 0; i < count && i < MULTIMENU_ROWS; ++i) {
-        const PHY_CAR& car = RaceSetup.Cars[i];
+        const PHY_CAR& car = race_Setup().Cars[i];
         h.PositionsList[i] = i + 1;
         h.DriverList[i] = car.name;
         std::snprintf(h.timeText[i], HUD_TIME_TEXT, "%u", m_listValue ? m_listValue(i) : 0u);
@@ -290,5 +290,5 @@ uint32_t multimenu_Init(uint32_t pageWord, MultiListValueFn listValue, void (*ea
         LOG_TRACE();
     fe_PictureCacheFree();
     ginput_SetActive(nullptr);
-    return result && released && !(RaceSetup.State & STATE_QUIT) ? 1 : 0;
+    return result && released && !(race_Setup().State & STATE_QUIT) ? 1 : 0;
 }

@@ -112,8 +112,8 @@ uint32_t fe_ChampionCar()
     for (const ChampStanding& e : s.entry)
         if (e.active == 1 && e.carId != ~0u && (!leader || e.points > leader->points))
             leader = &e;
-    const uint32_t car = leader && leader->points > 0 ? leader->carId : RaceSetup.GameCar;
-    return car < RaceSetup.CarDataCount ? car : FE_SHOW_NO_CAR;
+    const uint32_t car = leader && leader->points > 0 ? leader->carId : race_Setup().GameCar;
+    return car < race_Setup().CarDataCount ? car : FE_SHOW_NO_CAR;
 }
 
 uint32_t fe_PodiumRun(uint32_t carId, uint32_t won)

@@ -62,7 +62,7 @@ std::string dateOf(uint32_t seconds)
 std::string trackOf(uint32_t trackId)
 {
     const uint32_t location = trackId >> 16, variant = trackId & 0xFFFF;
-    const RaceSetupBlock& r = RaceSetup;
+    const RaceSetupBlock& r = race_Setup();
     for (uint32_t t = 0; r.Tracks && t < r.TrackCount; ++t)
         if (track_LocationIndex(r.Tracks[t]) == location && track_VariantIndex(r.Tracks[t]) == variant)
             return fe_TrackName(t);

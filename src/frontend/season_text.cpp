@@ -32,7 +32,7 @@ std::string entryName(const ChampSaveSummary& season, uint32_t index)
     const ChampStanding& e = season.entry[index];
     if (index == season.playerEntry || e.kind == 0)
         return season.name[0] ? season.name : "You";
-    const RaceSetupBlock& r = RaceSetup;
+    const RaceSetupBlock& r = race_Setup();
     if (r.Drivers && e.driverId < r.DriverCount && r.Drivers[e.driverId].name[0])
         return r.Drivers[e.driverId].name;
     return "Driver " + std::to_string(e.driverId + 1);
@@ -136,7 +136,7 @@ ChampSaveSummary fe_SeasonNow(uint8_t kind, uint32_t weekend)
     season.currentWeekend = weekend;
     season.entryCount = st.count;
     season.playerEntry = st.playerEntry;
-    std::snprintf(season.name, sizeof season.name, "%s", RaceSetup.PlayerName);
+    std::snprintf(season.name, sizeof season.name, "%s", race_Setup().PlayerName);
     std::copy(std::begin(st.entry), std::end(st.entry), std::begin(season.entry));
     return season;
 }

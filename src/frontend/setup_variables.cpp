@@ -58,7 +58,7 @@ private:
 int32_t carName(uint32_t car) { return language_CarNameText(car); }
 int32_t trackName(uint32_t track)
 {
-    return track < RaceSetup.TrackCount && track < FE_NAMED_TRACKS ? int32_t(FE_TRACK_NAME_TEXT + track) : -1;
+    return track < race_Setup().TrackCount && track < FE_NAMED_TRACKS ? int32_t(FE_TRACK_NAME_TEXT + track) : -1;
 }
 int32_t tyreName(uint32_t tyre) { return tyre < 3 ? int32_t(FE_TYRE_NAME_TEXT + tyre) : -1; }
 int32_t transmissionName(uint32_t manual) { return manual < 2 ? int32_t(FE_TRANSMISSION_NAME_TEXT + manual) : -1; }
@@ -91,7 +91,7 @@ bool fe_WordOf(int32_t id, char* out, size_t size)
 
 std::string fe_TrackName(uint32_t track)
 {
-    const RaceSetupBlock& r = RaceSetup;
+    const RaceSetupBlock& r = race_Setup();
     if (r.Tracks && track < r.TrackCount) {
         char word[64];
         if (fe_WordOf(trackName(track), word, sizeof word))
@@ -202,39 +202,53 @@ const char* DaToe::GetText()
 
 float DaToe::GetFloat() { return float(int64_t(*m_storage) - m_centre); }
 
-DaToeFront::DaToeFront(MeSystem* owner) : DaToe(owner, &RaceSetup.CarSetup.toeFront, "ToeFront", 8) {}
+FeGraphicsFlag::FeGraphicsFlag(MeSystem* owner, uint32_t flag, const char* name)
+    : DaULFlag(owner, nullptr, flag, name), m_flag(flag)
+{
+}
 
-DaToeRear::DaToeRear(MeSystem* owner) : DaToe(owner, &RaceSetup.CarSetup.toeRear, "ToeRear", 5) {}
+void FeGraphicsFlag::SetFloat(float value)
+{
+    const uint32_t flags = race_Setup().GfxAdvanced;
+    race_SetGraphicsChoices(value != 0.0f ? flags | m_flag : flags & ~m_flag);
+}
+
+float FeGraphicsFlag::GetFloat() { return race_Setup().GfxAdvanced & m_flag ? 1.0f : 0.0f; }
+
+DaToeFront::DaToeFront(MeSystem* owner) : DaToe(owner, &race_PlayerChoices().carSetup->toeFront, "ToeFront", 8) {}
+
+DaToeRear::DaToeRear(MeSystem* owner) : DaToe(owner, &race_PlayerChoices().carSetup->toeRear, "ToeRear", 5) {}
 
 void fe_AddRaceVariables(MeSystem* screen)
 {
     if (!screen)
         return;
-    RaceSetupBlock& r = RaceSetup;
-    screen->Objects().AddVariableUL("Direction", &r.GameTrackMode);
-    screen->Objects().AddVariableUL("StartType", &r.GameStartMode);
-    screen->Objects().AddVariableUL("NLaps", &r.GameNLaps);
-    screen->Objects().AddVariableUL("NOpponents", &r.GameNOpponents);
-    screen->Objects().AddVariableUL("Condition", &r.GameAtmosphere);
-    screen->Objects().AddVariableUL("Track", &r.TrackId);
-    screen->Objects().AddVariableUL("Car", &r.GameCar);
-    fe_AddNameOf(screen, "DirectionName", &r.GameTrackMode, directionName);
-    fe_AddNameOf(screen, "StartTypeName", &r.GameStartMode, startName);
-    fe_AddNameOf(screen, "ConditionName", &r.GameAtmosphere, conditionName);
-    fe_AddNameOf(screen, "TrackName", &r.TrackId, trackName);
-    fe_AddNameOf(screen, "CarName", &r.GameCar, carName);
+    const RacePlayerChoices c = race_PlayerChoices();
+    screen->Objects().AddVariableUL("Direction", c.trackMode);
+    screen->Objects().AddVariableUL("StartType", c.startMode);
+    screen->Objects().AddVariableUL("NLaps", c.laps);
+    screen->Objects().AddVariableUL("NOpponents", c.opponents);
+    screen->Objects().AddVariableUL("Condition", c.atmosphere);
+    screen->Objects().AddVariableUL("Track", c.trackId);
+    screen->Objects().AddVariableUL("Car", c.car);
+    fe_AddNameOf(screen, "DirectionName", c.trackMode, directionName);
+    fe_AddNameOf(screen, "StartTypeName", c.startMode, startName);
+    fe_AddNameOf(screen, "ConditionName", c.atmosphere, conditionName);
+    fe_AddNameOf(screen, "TrackName", c.trackId, trackName);
+    fe_AddNameOf(screen, "CarName", c.car, carName);
     // The race's switches by their words: the black-flag rules, the
     // catch-up, the computer drivers' full physics.
-    fe_AddNameOf(screen, "RulesName", &r.GameRules, switchName);
-    fe_AddNameOf(screen, "CatchUpName", &r.GameCatchup, switchName);
-    fe_AddNameOf(screen, "AiPhysicsName", &r.GameAIPhysics, switchName);
+    fe_AddNameOf(screen, "RulesName", c.rules, switchName);
+    fe_AddNameOf(screen, "CatchUpName", c.catchup, switchName);
+    fe_AddNameOf(screen, "AiPhysicsName", c.aiPhysics, switchName);
 }
 
 void fe_AddSetupNames(MeSystem* screen)
 {
-    fe_AddNameOf(screen, "TyreTypeName", &RaceSetup.GameTyre, tyreName);
-    fe_AddNameOf(screen, "TransmissionName", &RaceSetup.GameTransmission, transmissionName);
-    fe_AddNameOf(screen, "AntiSpinName", &RaceSetup.CarSetup.antiSpinSystem, switchName);
+    const RaceSetupBlock& r = race_Setup();
+    fe_AddNameOf(screen, "TyreTypeName", &r.GameTyre, tyreName);
+    fe_AddNameOf(screen, "TransmissionName", &r.GameTransmission, transmissionName);
+    fe_AddNameOf(screen, "AntiSpinName", &r.CarSetup.antiSpinSystem, switchName);
 }
 
 void fe_AddOptionNames(MeSystem* screen)
@@ -242,7 +256,7 @@ void fe_AddOptionNames(MeSystem* screen)
     if (!screen)
         return;
     ConfigSettings& s = main_Settings;
-    const uint32_t* flags = &RaceSetup.GfxAdvanced;
+    const uint32_t* flags = &race_Setup().GfxAdvanced;
     fe_AddNameOf(screen, "RearMirrorName", &s.rearMirror, switchName);
     fe_AddNameOf(screen, "NameTagsName", &s.nameTags, switchName);
     fe_AddNameOf(screen, "CarDetailName", reinterpret_cast<const uint32_t*>(&s.carDetail), detailName);
@@ -269,18 +283,18 @@ void fe_AddCarSetupVariables(MeSystem* screen)
 {
     if (!screen)
         return;
-    RaceSetupBlock& r = RaceSetup;
-    PHY_CARSETUP& s = r.CarSetup;
+    const RacePlayerChoices c = race_PlayerChoices();
+    PHY_CARSETUP& s = *c.carSetup;
     // Each made by its class is added, and the making reference let go.
     auto add = [screen](DaObject* variable) { screen->Objects().AddVariable(DaObjectRef(variable)); };
     add(new DaForceFeedback(screen, "ForceFeedback"));
     // The transmission is 0 or 1: the same bits as an int.
-    screen->Objects().AddVariableINT("Transmission", reinterpret_cast<int32_t*>(&r.GameTransmission));
+    screen->Objects().AddVariableINT("Transmission", reinterpret_cast<int32_t*>(c.transmission));
     add(new DaBreakBalance(screen, &s.brakeBalance, "BrakeBalance"));
     screen->Objects().AddVariableUL("RideHeightFront", &s.rideheightFront);
     screen->Objects().AddVariableUL("RideHeightRear", &s.rideheightRear);
     screen->Objects().AddVariableUL("AntiSpin", &s.antiSpinSystem);
-    screen->Objects().AddVariableUL("TyreType", &r.GameTyre);
+    screen->Objects().AddVariableUL("TyreType", c.tyre);
     fe_AddSetupNames(screen);
     add(new DaToeFront(screen));
     add(new DaToeRear(screen));

@@ -61,6 +61,19 @@ public:
     ME_DECLARE_CLASS();
 };
 
+// One of the player's graphics choices (a bit of the race set-up's graphics
+// flags) as a menu variable. It changes them through the race module, which
+// tells the frame function at once ("VSync" takes effect on the next frame).
+class FeGraphicsFlag : public DaULFlag {
+public:
+    FeGraphicsFlag(MeSystem* owner, uint32_t flag, const char* name);
+    void SetFloat(float value) override;
+    float GetFloat() override;
+
+private:
+    uint32_t m_flag;
+};
+
 class MeSystem;
 
 // The car set-up's variables by name, for every screen that edits the

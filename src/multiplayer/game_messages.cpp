@@ -37,9 +37,9 @@ void setOption(uint32_t flag, bool on)
 void setState(uint32_t bit, bool on)
 {
     if (on)
-        RaceSetup.State |= bit;
+        race_SetStateBits(bit);
     else
-        RaceSetup.State &= ~bit;
+        race_ClearStateBits(bit);
 }
 
 uint32_t send(const uint8_t* data, uint32_t length, uint32_t flags)
@@ -61,7 +61,7 @@ AprotClient* multi_Client() { return &g_client; }
 
 uint32_t multi_BuildJoin(uint8_t* out)
 {
-    const RaceSetupBlock& r = RaceSetup;
+    const RaceSetupBlock& r = race_Setup();
     MsgJoin m;
     if (r.GameTrackMode == 1)
         m.options |= MSG_JOIN_DIRECTION;
@@ -105,7 +105,7 @@ uint32_t multi_SendText(const char* text)
 uint32_t multi_SendCarStateAt(uint32_t raceTime)
 {
     for (uint32_t i = 0; i < playerCount(); ++i) {
-        const PHY_CAR& car = RaceSetup.Cars[i];
+        const PHY_CAR& car = race_Setup().Cars[i];
         if (car.playerType != PHY_PLAYER_HUMAN || !car.loadedModel)
             continue;
         uint8_t packed[PHY_STATE_MAX_SIZE];
@@ -129,7 +129,7 @@ uint32_t multi_SendCarStateAt(uint32_t raceTime)
 
 uint32_t multi_SendViewedCar()
 {
-    const uint32_t viewed = RaceSetup.ViewedCar;
+    const uint32_t viewed = race_Setup().ViewedCar;
     if (viewed == g_messages.viewedReported)
         return APROT_OK;
     g_messages.viewedReported = viewed;
@@ -146,8 +146,8 @@ uint32_t multi_ReceiveScreenPage(const uint8_t* message, uint32_t length)
         return 0;
     g_messages.pageWord |= 2u << page;
     setOption(RACE_OPTION_128, (message[3] & 2) != 0);
-    if (RaceSetup.GameCar > MULTI_CAR_LIMIT)
-        RaceSetup.GameCar = MULTI_CAR_LIMIT;
+    if (race_Setup().GameCar > MULTI_CAR_LIMIT)
+        *race_PlayerChoices().car = MULTI_CAR_LIMIT;
     return 1;
 }
 
@@ -157,11 +157,9 @@ uint32_t multi_ReceiveDriverList(const uint8_t* message, uint32_t length)
     if (!message || !msg_Read(m, message, length))
         return 0;
     const uint32_t count = m.count < MULTI_CARS ? m.count : MULTI_CARS;
-    RaceSetup.NumPlayers = count;
-    if (m.track < RaceSetup.TrackCount)
-        RaceSetup.TrackId = m.track;
+    race_SetServerGrid(count, m.track);
     for (uint32_t i = 0; i < count; ++i) {
-        msg_CopyName(RaceSetup.Cars[i].name, MULTI_NAME_SIZE, reinterpret_cast<const uint8_t*>(m.entries[i].name),
+        msg_CopyName(race_Cars()[i].name, MULTI_NAME_SIZE, reinterpret_cast<const uint8_t*>(m.entries[i].name),
                        MULTI_NAME_SIZE);
         g_messages.cars[i].listValue = m.entries[i].listValue;
     }
@@ -170,7 +168,7 @@ uint32_t multi_ReceiveDriverList(const uint8_t* message, uint32_t length)
 
 uint32_t multi_ReceiveRaceSetup(const uint8_t* message, uint32_t length)
 {
-    RaceSetupBlock& rs = RaceSetup;
+    const RaceSetupBlock& rs = race_Setup();
     if (!message || length < MSG_RACE_SETUP_HEADER) {
         LOG_ERROR("Race setup too short!");
         return 0;
@@ -241,7 +239,7 @@ uint32_t multi_ReceiveResults(const uint8_t* message, uint32_t length)
     r.skip(1);
     uint32_t filled = 0;
     for (uint32_t i = 0; i < playerCount() && r.has(MSG_RESULTS_ENTRY); ++i) {
-        PHY_CAR& car = RaceSetup.Cars[i];
+        PHY_CAR& car = race_Cars()[i];
         for (uint32_t& word : g_messages.cars[i].result)
             word = r.u32le();
         car.resultPosition = g_messages.cars[i].result[0];
@@ -290,25 +288,25 @@ uint32_t multi_ReceiveRaceStatus(const uint8_t* message, uint32_t length)
 {
     if (!message || length < MSG_RACE_STATUS_SIZE)
         return 0;
-    RaceSetupBlock& rs = RaceSetup;
+    const RaceSetupBlock& rs = race_Setup();
     MsgRaceStatus m;
     msg_Read(m, message, length);
     const uint32_t bits = m.bits;
     const uint8_t* lapByte = m.lap;
     const uint32_t* crossTime = m.cross;
     if (bits & MSG_STATUS_BIT1)
-        rs.NetRaceWord |= NET_STATUS_BIT1;
+        race_SetNetRaceBits(NET_STATUS_BIT1);
     if (bits & MSG_STATUS_MAY_START)
-        rs.NetRaceWord |= NET_MAY_START;
+        race_SetNetRaceBits(NET_MAY_START);
     if (bits & MSG_STATUS_GRID_COMPLETE)
-        rs.NetRaceWord |= NET_GRID_COMPLETE;
+        race_SetNetRaceBits(NET_GRID_COMPLETE);
     if (bits & MSG_STATUS_RACE_OVER)
-        rs.NetRaceWord |= NET_RACE_OVER;
+        race_SetNetRaceBits(NET_RACE_OVER);
     if (bits & MSG_STATUS_REPLAY_OVER)
-        rs.NetRaceWord |= NET_REPLAY_OVER;
+        race_SetNetRaceBits(NET_REPLAY_OVER);
     const uint32_t laps = rs.GameNLaps;
     for (uint32_t i = 0; i < playerCount(); ++i) {
-        PHY_CAR& car = rs.Cars[i];
+        PHY_CAR& car = race_Cars()[i];
         MultiCarRace& c = g_messages.cars[i];
         // The race's length, which the display shows beside the lap: no
         // lap tracker counts a network car's laps.
@@ -346,9 +344,9 @@ uint32_t multi_ReceiveRaceStatus(const uint8_t* message, uint32_t length)
     const uint32_t followed = rs.ViewedCar;
     if (followed < playerCount()) {
         if (bits & MSG_STATUS_FOLLOWED)
-            rs.Cars[followed].statusFlags |= PHY_STATUS_WRONG_WAY;
+            race_Cars()[followed].statusFlags |= PHY_STATUS_WRONG_WAY;
         else
-            rs.Cars[followed].statusFlags &= ~uint32_t(PHY_STATUS_WRONG_WAY);
+            race_Cars()[followed].statusFlags &= ~uint32_t(PHY_STATUS_WRONG_WAY);
     }
     return 1;
 }
@@ -357,9 +355,9 @@ uint32_t multi_ReceiveCarFlags(const uint8_t* message, uint32_t length)
 {
     if (!message || length < 1)
         return 0;
-    const bool assistsOff = !(RaceSetup.RaceOptions & RACE_OPT_CPU_ASSISTS);
+    const bool assistsOff = !(race_Setup().RaceOptions & RACE_OPT_CPU_ASSISTS);
     for (uint32_t i = 0; i < playerCount() && i + 1 < length; ++i) {
-        PHY_CAR& car = RaceSetup.Cars[i];
+        PHY_CAR& car = race_Cars()[i];
         const uint32_t b = message[1 + i];
         if (b & MSG_FLAG_OUT)
             car.carFlags |= PLAYBACK_CAR_OUT;

@@ -62,9 +62,9 @@ LoopState g_multiLoop;
 
 uint32_t now() { return platform::clock_Milliseconds(); }
 
-bool watchingOffline() { return (RaceSetup.State & STATE_NO_BEST_TIMES) != 0; }
+bool watchingOffline() { return (race_Setup().State & STATE_NO_BEST_TIMES) != 0; }
 
-void quit() { RaceSetup.State |= STATE_QUIT; }
+void quit() { race_SetStateBits(STATE_QUIT); }
 
 void chatLine(const char* text) { hud_ChatAddLine(text); }
 
@@ -138,7 +138,7 @@ bool waitFrame(bool inRace)
         quit();
         return false;
     }
-    return !(RaceSetup.State & STATE_QUIT);
+    return !(race_Setup().State & STATE_QUIT);
 }
 
 // How long the between-races wait's frame waits for the server. The server's
@@ -185,7 +185,7 @@ void placeNetworkCars()
 {
     PlaybackState& p = multi_Playback();
     for (uint32_t i = 0; i < race_PlayerCount() && i < PLAYBACK_CARS; ++i) {
-        PHY_CAR& car = RaceSetup.Cars[i];
+        PHY_CAR& car = race_Cars()[i];
         if (car.playerType != PHY_PLAYER_NETWORK || p.history[i].entries[0].time == 0)
             continue;
         car.netState = p.history[i].entries[0].state;
@@ -194,7 +194,7 @@ void placeNetworkCars()
     }
 }
 
-uint32_t localTime() { return RaceSetup.RaceTime / 10; }
+uint32_t localTime() { return race_Setup().RaceTime / 10; }
 
 // A word of at most size - 1 characters from text; the text after it.
 const char* word(const char* text, char* out, uint32_t size)
@@ -234,7 +234,7 @@ void show(const char* format, uint32_t a, uint32_t b = 0)
 
 uint32_t afterRaceReceive()
 {
-    if (RaceSetup.NetRaceWord & NET_REPLAY_OVER)
+    if (race_Setup().NetRaceWord & NET_REPLAY_OVER)
         return 1;
     const uint8_t* message = nullptr;
     uint32_t length = 0;
@@ -366,7 +366,7 @@ public:
         if (givenUp(received))
             return finish(1);
         flush();
-        if (RaceSetup.NetRaceWord & NET_GRID_COMPLETE) {
+        if (race_Setup().NetRaceWord & NET_GRID_COMPLETE) {
             static uint8_t block[PLAYBACK_BLOCK_SIZE];
             multi_HistoriesWrite(block);
             replay_WritePacked(m_file, block, sizeof block);
@@ -425,7 +425,7 @@ uint32_t multi_ParseCommandLine(int argCount, const char* const* argVector)
         if (str_EqualNoCase(key, "-address")) {
             if (length < MULTI_ADDRESS_SIZE) {
                 std::memcpy(g_multiLoop.address, value, length + 1);
-                RaceSetup.State |= STATE_NETWORK;
+                race_SetStateBits(STATE_NETWORK);
             }
         } else if (str_EqualNoCase(key, "-gamemasterid")) {
             uint32_t id = 0;
@@ -504,7 +504,7 @@ void multi_Exit()
     char name[PLAYER_NAME_MAX + 1];
     msg_CopyName(name, sizeof name, reinterpret_cast<const uint8_t*>(m.playerName), sizeof m.playerName);
     if (name[0])
-        std::snprintf(RaceSetup.PlayerName, sizeof RaceSetup.PlayerName, "%s", name);
+        std::snprintf(race_PlayerChoices().playerName, RACE_TEXT_SIZE, "%s", name);
     if (g_multiLoop.clientUp)
         client_Disconnect(multi_Client());
     g_multiLoop.clientUp = false;
@@ -535,7 +535,7 @@ uint32_t multi_StartLobby(const char* program)
 
 void multi_RunDeferred()
 {
-    for (uint32_t i = 0; i < MULTI_DEFERRED && !(RaceSetup.State & STATE_QUIT); ++i) {
+    for (uint32_t i = 0; i < MULTI_DEFERRED && !(race_Setup().State & STATE_QUIT); ++i) {
         uint8_t* entry = g_multiLoop.deferred[i];
         const uint32_t length = g_multiLoop.deferredLength[i];
         if (length == 0)
@@ -697,12 +697,12 @@ uint32_t multi_WaitForServerStart()
     const uint32_t received = multi_ReceiveInRace(false, false);
     if (givenUp(received))
         return 1;
-    const uint32_t ticks = RaceSetup.RunTicks;
+    const uint32_t ticks = race_Setup().RunTicks;
     g_multiLoop.sendAccumulator += (ticks - g_multiLoop.lastRunTicks) / 10;
     g_multiLoop.lastRunTicks = ticks;
     const MultiMessages& m = multi_Messages();
     const uint32_t interval = 1000 / (m.rate ? m.rate : 1);
-    if (g_multiLoop.sendAccumulator >= interval && !(RaceSetup.State & STATE_UNDER_WAY_A)) {
+    if (g_multiLoop.sendAccumulator >= interval && !(race_Setup().State & STATE_UNDER_WAY_A)) {
         // Before the start the sender's race time is 1: no state of the race yet.
         multi_SendCarStateAt(1);
         // The remainder counts towards the next, so the states keep their
@@ -711,13 +711,13 @@ uint32_t multi_WaitForServerStart()
     }
     flush();
     placeNetworkCars();
-    return (RaceSetup.NetRaceWord & NET_MAY_START) ? 2 : 0;
+    return (race_Setup().NetRaceWord & NET_MAY_START) ? 2 : 0;
 }
 
 uint32_t multi_WaitForRaceSetup()
 {
     ReplayFile* file = replay_CurrentFile();
-    if (RaceSetup.State & STATE_REPLAY) {
+    if (race_Setup().State & STATE_REPLAY) {
         static uint8_t block[PLAYBACK_BLOCK_SIZE];
         if (replay_ReadPacked(file, block, sizeof block))
             multi_HistoriesRead(block, sizeof block);
@@ -729,11 +729,11 @@ uint32_t multi_WaitForRaceSetup()
 
 uint32_t multi_WaitForRaceEnd()
 {
-    if (!(RaceSetup.State & STATE_REPLAY)) {
+    if (!(race_Setup().State & STATE_REPLAY)) {
         const uint32_t received = multi_ReceiveInRace(false, true);
         if (givenUp(received))
             return 1;
-        if (RaceSetup.NetRaceWord & NET_RACE_OVER)
+        if (race_Setup().NetRaceWord & NET_RACE_OVER)
             return 3;
     } else {
         if (!multi_ReceiveInRace(true, false))
@@ -744,7 +744,7 @@ uint32_t multi_WaitForRaceEnd()
             flush();
             if (givenUp(received))
                 return 1;
-            if (RaceSetup.NetRaceWord & NET_REPLAY_OVER)
+            if (race_Setup().NetRaceWord & NET_REPLAY_OVER)
                 return 4;
         }
     }
@@ -754,7 +754,7 @@ uint32_t multi_WaitForRaceEnd()
 
 void multi_SendCarState()
 {
-    const RaceSetupBlock& r = RaceSetup;
+    const RaceSetupBlock& r = race_Setup();
     if ((r.State & STATE_REPLAY) || !(r.State & STATE_NETWORK))
         return;
     const MultiMessages& m = multi_Messages();
@@ -770,7 +770,7 @@ void multi_SendCarState()
 
 void multi_SendReady()
 {
-    if (!(RaceSetup.State & STATE_REPLAY) || watchingOffline())
+    if (!(race_Setup().State & STATE_REPLAY) || watchingOffline())
         return;
     multi_SendStatusCode(MSG_CODE_LEAVE_REPLAY);
     flush();

@@ -74,7 +74,7 @@ void historyFields(Io& io, History& h)
 
 void markLost(uint32_t car, uint32_t localTime)
 {
-    RaceSetup.Cars[car].carFlags |= PLAYBACK_CAR_LOST;
+    race_Cars()[car].carFlags |= PLAYBACK_CAR_LOST;
     if (g_playback.lost[car])
         return;
     g_playback.lost[car] = true;
@@ -162,7 +162,7 @@ void multi_PlaybackStep(uint32_t localTime, uint32_t predict)
     g_playback.lastStep = localTime;
     const uint32_t count = race_PlayerCount() < PLAYBACK_CARS ? race_PlayerCount() : uint32_t(PLAYBACK_CARS);
     for (uint32_t i = 0; i < count; ++i) {
-        PHY_CAR& car = RaceSetup.Cars[i];
+        PHY_CAR& car = race_Cars()[i];
         if (car.playerType != PHY_PLAYER_NETWORK || (car.carFlags & PLAYBACK_CAR_OUT))
             continue;
         PlaybackHistory& h = g_playback.history[i];

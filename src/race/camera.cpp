@@ -4,6 +4,7 @@
 #include "foundation/sim_math.h"
 #include "race/camera_detail.h"
 #include "race/camera_views.h"
+#include "race/race_setup_detail.h"
 #include "scene/gfx_scene.h"
 #include "scene/objects.h"
 #include "scene/spline.h"

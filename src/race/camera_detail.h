@@ -4,6 +4,7 @@
 #include "physics/car.h"
 #include "race/camera.h"
 #include "race/race_setup.h"
+#include "race/race_setup_detail.h"
 #include "scene/records.h"
 
 #include <cstdint>

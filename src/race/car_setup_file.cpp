@@ -3,6 +3,7 @@
 #include "foundation/byte_io.h"
 #include "foundation/error_reporter.h"
 #include "race/race_setup.h"
+#include "race/race_setup_detail.h"
 
 #include <cmath>
 

@@ -10,6 +10,7 @@
 #include "race/game_random.h"
 #include "race/race_pace.h"
 #include "race/race_setup.h"
+#include "race/race_setup_detail.h"
 
 #include <cstring>
 #include <string>

@@ -4,6 +4,7 @@
 #include "race/game_random.h"
 #include "race/race_setup.h"
 #include "race/championship.h"
+#include "race/race_setup_detail.h"
 
 #include <cstdio>
 

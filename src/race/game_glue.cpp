@@ -8,6 +8,7 @@
 #include "race/race_setup.h"
 #include "race/frame_clock.h"
 #include "race/camera.h"
+#include "race/race_setup_detail.h"
 #include "renderer/drender.h"
 #include "renderer/geodraw.h"
 #include "renderer/geodraw_3d.h"

@@ -10,6 +10,7 @@
 #include "race/camera_views.h"
 #include "race/game_glue.h"
 #include "race/race_setup.h"
+#include "race/race_setup_detail.h"
 #include "scene/engine.h"
 #include "scene/engine_settings.h"
 #include "scene/gfx_scene.h"

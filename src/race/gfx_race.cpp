@@ -2,6 +2,7 @@
 
 #include "foundation/error_reporter.h"
 #include "race/camera_detail.h"
+#include "race/race_setup_detail.h"
 #include "scene/cameras.h"
 #include "scene/gfx_scene.h"
 #include "scene/objects.h"

@@ -6,6 +6,7 @@
 #include "race/camera.h"
 #include "race/hud_detail.h"
 #include "race/race_setup.h"
+#include "race/race_setup_detail.h"
 #include "race/records.h"
 #include "renderer/font.h"
 #include "shell/config_values.h"

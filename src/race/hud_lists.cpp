@@ -5,6 +5,7 @@
 #include "physics/car.h"
 #include "race/hud_detail.h"
 #include "race/race_setup.h"
+#include "race/race_setup_detail.h"
 #include "race/records.h"
 #include "race/replay.h"
 #include "shell/input_poll.h"

@@ -2,6 +2,7 @@
 
 #include "foundation/error_reporter.h"
 #include "race/race_setup.h"
+#include "race/race_setup_detail.h"
 #include "shell/control_layout.h"
 #include "shell/force_feedback.h"
 #include "shell/game_input.h"

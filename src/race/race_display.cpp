@@ -17,6 +17,7 @@
 #include "race/race_hooks.h"
 #include "race/race_order.h"
 #include "race/race_setup.h"
+#include "race/race_setup_detail.h"
 #include "renderer/drender.h"
 #include "renderer/view.h"
 #include "scene/cameras.h"

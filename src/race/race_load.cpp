@@ -14,6 +14,7 @@
 #include "race/race_display.h"
 #include "race/race_hooks.h"
 #include "race/race_loop.h"
+#include "race/race_setup_detail.h"
 #include "renderer/drender.h"
 #include "renderer/menu_background.h"
 #include "renderer/view.h"

@@ -6,6 +6,7 @@
 #include "race/race_hooks.h"
 #include "race/race_loop.h"
 #include "race/race_setup.h"
+#include "race/race_setup_detail.h"
 
 #include <cstdint>
 #include <string>

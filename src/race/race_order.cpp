@@ -4,6 +4,7 @@
 #include "physics/car.h"
 #include "race/hud.h"
 #include "race/race_setup.h"
+#include "race/race_setup_detail.h"
 
 #include <cmath>
 #include <cstddef>

@@ -5,6 +5,7 @@
 #include "race/championship.h"
 #include "race/race_hooks.h"
 #include "race/race_setup.h"
+#include "race/race_setup_detail.h"
 #include "shell/file_load.h"
 #include "shell/track_table.h"
 

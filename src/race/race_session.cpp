@@ -13,6 +13,7 @@
 #include "race/race_loop_detail.h"
 #include "race/race_order.h"
 #include "race/race_setup.h"
+#include "race/race_setup_detail.h"
 #include "renderer/frame_present.h"
 #include "shell/game_input.h"
 #include "shell/input_poll.h"

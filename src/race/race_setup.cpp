@@ -2,6 +2,7 @@
 
 #include "foundation/error_reporter.h"
 #include "foundation/strings.h"
+#include "race/race_setup_detail.h"
 #include "shell/config_values.h"
 
 #include <cstring>
@@ -388,7 +389,11 @@ const RaceCar* race_GetCarList(uint32_t* count)
 
 uint32_t race_IsLoaded() { return g_raceSetup.loaded; }
 
-void race_SettingsFromConfig() { moveSettings(true); }
+void race_SettingsFromConfig()
+{
+    moveSettings(true);
+    race_SetGraphicsChoices(RaceSetup.GfxAdvanced);
+}
 
 void race_SettingsToConfig() { moveSettings(false); }
 

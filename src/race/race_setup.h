@@ -141,13 +141,86 @@ struct RaceSetupBlock {
     float TelemetryOffset[RACE_TELEMETRY_TRACKS];
 };
 
-extern RaceSetupBlock RaceSetup;
+// The record as everyone outside the race module reads it. It changes only
+// through the race_ operations: those below and the named groups after them.
+const RaceSetupBlock& race_Setup();
 
 // The players of the race, never more than the car table holds.
 inline uint32_t race_PlayerCount()
 {
-    return RaceSetup.NumPlayers < RACE_MAX_CARS ? RaceSetup.NumPlayers : uint32_t(RACE_MAX_CARS);
+    const uint32_t players = race_Setup().NumPlayers;
+    return players < RACE_MAX_CARS ? players : uint32_t(RACE_MAX_CARS);
 }
+
+// The grid's car records, by grid position: the computer drivers, the key
+// driver, the car sounds and the network playback step and mark them.
+PHY_CAR* race_Cars();
+
+// The race flow's `State` bits (STATE_*), which the program, the menus and
+// the network layer raise and lower.
+void race_SetStateBits(uint32_t bits);
+void race_ClearStateBits(uint32_t bits);
+// The run-time state afresh at program start: no state bits, no players.
+void race_ResetRunState();
+// The network race's word (NET_* bits of the server's race status).
+void race_SetNetRaceBits(uint32_t bits);
+
+// The loaded tables the record points at, each with its entry count; a null
+// table with 0 stands for none loaded.
+void race_SetCarData(const CarDataRecord* cars, uint32_t count);
+void race_SetTracks(const TrackEntry* tracks, uint32_t count);
+void race_SetDrivers(const DriverEntry* drivers, uint32_t count);
+
+// The kind of game the races are run for (`GameType`).
+void race_SetGameType(uint32_t gameType);
+// The grid the server's driver list names: its players, and its track when
+// the track table holds it.
+void race_SetServerGrid(uint32_t players, uint32_t trackId);
+// Grid index of the car the first view follows (PHY_MAX_CARS: none).
+void race_SetViewedCar(uint32_t grid);
+// The viewed car's time off the road, cleared by the remark that reads it.
+void race_ClearViewedSurfaceTime();
+// The menus' own clock (ms) and the game's word to the sound (GAME_FLAG_*),
+// while no race loop keeps them.
+void race_SetMenuClock(uint32_t milliseconds);
+void race_SetGameFlags(uint8_t flags);
+
+// The player's choices, as the menus bind their variables to them and edit
+// them in place; a race takes them when it is set up.
+struct RacePlayerChoices {
+    // The race: its direction, start, laps, opponents, weather and track.
+    uint32_t* trackMode;
+    uint32_t* startMode;
+    uint32_t* laps;
+    uint32_t* opponents;
+    uint32_t* atmosphere;
+    uint32_t* trackId;
+    // How the other cars race: difficulty, catch-up, damage, the black-flag
+    // rules, the computer drivers' full physics.
+    uint32_t* difficulty;
+    uint32_t* catchup;
+    uint32_t* damage;
+    uint32_t* rules;
+    uint32_t* aiPhysics;
+    // The player and the car: name (RACE_TEXT_SIZE bytes), model, variant,
+    // tyre, gearbox and set-up.
+    char* playerName;
+    uint32_t* car;
+    uint32_t* carVariant;
+    uint32_t* tyre;
+    uint32_t* transmission;
+    PHY_CARSETUP* carSetup;
+    // The music's volume (0..1), which the menus and the race play at.
+    float* musicVolume;
+};
+RacePlayerChoices race_PlayerChoices();
+
+// The player's graphics choices (the `GfxAdvanced` bits). Whoever
+// shows the frames listens for them: it hears them once when it starts
+// listening and again whenever they change, here or as the settings are
+// taken in.
+void race_SetGraphicsChoices(uint32_t flags);
+void race_SetGraphicsListener(void (*listener)(uint32_t flags));
 
 // One car model to load for the race.
 struct RaceCar {

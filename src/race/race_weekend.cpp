@@ -5,6 +5,7 @@
 #include "race/race_hooks.h"
 #include "race/race_pace.h"
 #include "race/race_setup.h"
+#include "race/race_setup_detail.h"
 
 #include <utility>
 

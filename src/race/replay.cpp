@@ -8,6 +8,7 @@
 #include "platform/files.h"
 #include "race/hud.h"
 #include "race/race_setup.h"
+#include "race/race_setup_detail.h"
 #include "shell/control_layout.h"
 #include "shell/recordings.h"
 

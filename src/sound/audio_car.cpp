@@ -448,7 +448,7 @@ void audio_CarLayersUpdate(AudioCarSet* set, uint32_t view, float dt)
 {
     if (!set || set->car < 0 || uint32_t(set->car) >= PHY_MAX_CARS)
         return;
-    PHY_CAR* car = &RaceSetup.Cars[set->car];
+    PHY_CAR* car = &race_Cars()[set->car];
     AudioViewState* vs = audio_ViewState(view);
     uint32_t setIndex = 0;
     while (setIndex < audio_CarSetCount() && audio_CarSet(setIndex) != set)
@@ -458,7 +458,7 @@ void audio_CarLayersUpdate(AudioCarSet* set, uint32_t view, float dt)
     car->sound.soundEvent = 0;
     const float kept = audio_Frame.carLevel;
     float level = audio_CarOutput();
-    if (set->relation == RELATION_FAR && !(RaceSetup.State & STATE_REPLAY))
+    if (set->relation == RELATION_FAR && !(race_Setup().State & STATE_REPLAY))
         level *= 0.7f;
     for (uint32_t i = 0; i < set->engineCount; ++i) {
         AudioLayer* l = &set->engine[i];

@@ -73,7 +73,7 @@ void chooseSets(float dt)
     uint32_t count = 0;
     for (uint32_t i = 0; i < sets; ++i) {
         AudioCarSet* set = audio_CarSet(i);
-        if (set->car < 0 || uint32_t(set->car) >= PHY_MAX_CARS || (RaceSetup.Cars[set->car].raceStatus & 3))
+        if (set->car < 0 || uint32_t(set->car) >= PHY_MAX_CARS || (race_Setup().Cars[set->car].raceStatus & 3))
             continue;
         Candidate best{i, 0, kSelectReach};
         for (uint32_t v = 0; v < views; ++v) {
@@ -205,7 +205,7 @@ void audio_SpeechStep(AudioViewState* v, float dt)
         }
     }
     // A message is spoken once while it stays in the slot.
-    const uint32_t from = RaceSetup.Viewed.segmentWindow[0], to = RaceSetup.Viewed.segmentWindow[1];
+    const uint32_t from = race_Setup().Viewed.segmentWindow[0], to = race_Setup().Viewed.segmentWindow[1];
     if (from != ~0u && to != ~0u && l->node->segment > from && l->node->segment <= to && !audio_LayerStarted(l) &&
         !(l->flags & (LAYERF_TRIGGERED | LAYERF_SPARE))) {
         if (group && l->view.variantCount)
@@ -242,7 +242,7 @@ void audio_EnvironmentStep(float dt)
         bool viewedNear = false;
         for (uint32_t k = 0; k < first->nearCount; ++k) {
             const AudioCarSet* set = audio_CarSet(first->nearSet[k]);
-            viewedNear = viewedNear || (set->car >= 0 && uint32_t(set->car) == RaceSetup.ViewedCar);
+            viewedNear = viewedNear || (set->car >= 0 && uint32_t(set->car) == race_Setup().ViewedCar);
         }
         if (viewedNear && first->speech.node &&
             (first->speechNode.sampleId || (first->speechNode.flags & SOUND_FLAG_VARIANTS))) {

@@ -248,7 +248,7 @@ void updateView(uint32_t index, float dt)
         const AudioCarSet& set = s.sets[i];
         float distance = 0;
         if (set.car != v.view.target && set.car >= 0 && uint32_t(set.car) < PHY_MAX_CARS) {
-            const float* p = RaceSetup.Cars[set.car].sound.bodyPosition;
+            const float* p = race_Setup().Cars[set.car].sound.bodyPosition;
             const float dx = p[0] - at[0], dy = p[1] - at[1], dz = p[2] - at[2];
             distance = std::sqrt(dx * dx + dy * dy + dz * dz);
         }
@@ -292,12 +292,12 @@ void updateView(uint32_t index, float dt)
         }
     }
     // The spoken message for the segments ahead of the followed car.
-    if (v.view.target < 0 || uint32_t(v.view.target) != RaceSetup.ViewedCar)
+    if (v.view.target < 0 || uint32_t(v.view.target) != race_Setup().ViewedCar)
         return;
-    const uint32_t from = RaceSetup.Viewed.segmentWindow[0], to = RaceSetup.Viewed.segmentWindow[1];
+    const uint32_t from = race_Setup().Viewed.segmentWindow[0], to = race_Setup().Viewed.segmentWindow[1];
     if (from == ~0u || to == ~0u)
         return;
-    const bool reverse = RaceSetup.GameTrackMode == 1;
+    const bool reverse = race_Setup().GameTrackMode == 1;
     for (SoundInstance* node : s.speech) {
         const uint32_t segment = node->segment;
         const bool ahead = reverse ? (segment < from && segment + kSpeechLookAhead >= to)
@@ -583,7 +583,7 @@ uint32_t audio_LoadTrack(uint32_t code)
     s.trackLoaded = true;
     s.envHeard = s.speechHeard = false;
 
-    const char* direction = RaceSetup.GameTrackMode == 1 ? "REVERSE" : "NORMAL";
+    const char* direction = race_Setup().GameTrackMode == 1 ? "REVERSE" : "NORMAL";
     char path[96];
     std::snprintf(path, sizeof path, "%s_%s_ENV", branch, direction);
     if (SoundInstance* envRoot = audio_TreeFind(root->firstChild, path))
@@ -681,9 +681,9 @@ void audio_Update(float dt, bool withCars)
     float level = 0;
     int32_t speed = 0;
     const float* position = nullptr;
-    if (RaceSetup.ViewedCar < PHY_MAX_CARS) {
-        const PHY_CAR& car = RaceSetup.Cars[RaceSetup.ViewedCar];
-        level = audio_LevelLookup(RaceSetup.Viewed.segmentWindow[1]);
+    if (race_Setup().ViewedCar < PHY_MAX_CARS) {
+        const PHY_CAR& car = race_Setup().Cars[race_Setup().ViewedCar];
+        level = audio_LevelLookup(race_Setup().Viewed.segmentWindow[1]);
         s.trackLevel = level;
         speed = int32_t(car.soundEngineRpm);
         position = car.sound.enginePosition;
@@ -694,7 +694,7 @@ void audio_Update(float dt, bool withCars)
 SoundInstance* audio_PlaySample(uint32_t flags, uint32_t id, float volume, float pitch, const float* position)
 {
     AudioGameState& s = g_audioGame;
-    const uint32_t now = RaceSetup.GameClock;
+    const uint32_t now = race_Setup().GameClock;
     SoundInstance* voice = nullptr;
     for (SoundInstance& v : s.voices) {
         if ((v.flags & SOUND_FLAG_STARTED) && now - v.startMs > AUDIO_VOICE_LIFE_MS &&

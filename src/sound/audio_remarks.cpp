@@ -30,10 +30,10 @@ void audio_RemarksStep(float dt)
     const int32_t target = audio_ViewState(0)->view.target;
     if (target < 0 || uint32_t(target) >= PHY_MAX_CARS)
         return;
-    PHY_CAR& car = RaceSetup.Cars[target];
-    RaceViewedCar& race = RaceSetup.Viewed;
-    if (car.playerType != PHY_PLAYER_HUMAN || (car.statusFlags & kComputerDrives) || RaceSetup.NumPlayers <= 1 ||
-        (RaceSetup.State & STATE_REPLAY) || car.sound.remarkEnable == 0 || RaceSetup.SoundVolumeSpeech == 0)
+    PHY_CAR& car = race_Cars()[target];
+    const RaceViewedCar& race = race_Setup().Viewed;
+    if (car.playerType != PHY_PLAYER_HUMAN || (car.statusFlags & kComputerDrives) || race_Setup().NumPlayers <= 1 ||
+        (race_Setup().State & STATE_REPLAY) || car.sound.remarkEnable == 0 || race_Setup().SoundVolumeSpeech == 0)
         return;
     if (r.voice && (r.voice->flags & SOUND_FLAG_STARTED))
         audio_SoundSetVolumePlatform(r.voice, audio_SpeechOutput());
@@ -62,8 +62,8 @@ void audio_RemarksStep(float dt)
         r.played[i] = false;
 
     bool anotherRacing = false;
-    for (uint32_t i = 0; i < RaceSetup.NumPlayers && i < PHY_MAX_CARS; ++i)
-        anotherRacing = anotherRacing || (i != uint32_t(target) && !(RaceSetup.Cars[i].statusFlags & kComputerDrives));
+    for (uint32_t i = 0; i < race_Setup().NumPlayers && i < PHY_MAX_CARS; ++i)
+        anotherRacing = anotherRacing || (i != uint32_t(target) && !(race_Setup().Cars[i].statusFlags & kComputerDrives));
     const bool longRace = race.lapCount > 1, mainLine = race.pathIndex == 0;
     const bool condition[REMARKS] = {
         race.pitFurther == 0 && race.pitSubState == 1 && race.currentLap < race.lapCount,
@@ -74,7 +74,7 @@ void audio_RemarksStep(float dt)
         longRace && mainLine && race.currentLap == race.lapCount && !r.armed[1] && !r.armed[2] && !r.armed[3],
         car.sound.remarkValueE > 1000,
         race.surfaceTime > 3.0f,
-        longRace && mainLine && race.position > int32_t(RaceSetup.NumPlayers / 2) && anotherRacing,
+        longRace && mainLine && race.position > int32_t(race_Setup().NumPlayers / 2) && anotherRacing,
     };
     const struct {
         int32_t chance, outOf;
@@ -106,7 +106,7 @@ void audio_RemarksStep(float dt)
             if (i >= 4)
                 r.armed[i] = false;
             if (i == 5)
-                race.surfaceTime = 0;
+                race_ClearViewedSurfaceTime();
         }
     }
     if (r.pending)

@@ -10,6 +10,7 @@
 #include "physics/car_place.h"
 #include "physics/telemetry_sample.h"
 #include "race/race_setup.h"
+#include "race/race_setup_detail.h"
 #include "shell/track_table.h"
 #include "shell/track_table_sample.h"
 

@@ -4,6 +4,7 @@
 #include "ai/motion_sample.h"
 #include "line_fixture.h"
 #include "physics/track_zones.h"
+#include "race/race_setup_detail.h"
 
 #include <algorithm>
 #include <cmath>

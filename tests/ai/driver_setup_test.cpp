@@ -1,6 +1,7 @@
 #include "ai/driver_setup.h"
 #include "line_fixture.h"
 #include "physics/physics.h"
+#include "race/race_setup_detail.h"
 
 #include <cstring>
 

@@ -10,6 +10,7 @@
 #include "foundation/memory.h"
 #include "foundation/sim_math.h"
 #include "race/race_setup.h"
+#include "race/race_setup_detail.h"
 #include "scene/world_collision_sample.h"
 #include "shell/track_table.h"
 #include "shell/track_table_sample.h"

@@ -2,6 +2,7 @@
 #include "ai/line_tracking.h"
 #include "physics/physics.h"
 #include "line_fixture.h"
+#include "race/race_setup_detail.h"
 #include "scene/records.h"
 #include "shell/track_table.h"
 

@@ -1,6 +1,7 @@
 #include "ai/racing_line.h"
 #include "line_fixture.h"
 #include "physics/telemetry_sample.h"
+#include "race/race_setup_detail.h"
 #include "scene/records.h"
 
 #include <cmath>

@@ -2,6 +2,7 @@
 #include "line_fixture.h"
 #include "physics/telemetry_sample.h"
 #include "physics/track_zones.h"
+#include "race/race_setup_detail.h"
 #include "scene/world_collision_sample.h"
 #include "shell/track_table.h"
 #include "shell/track_table_sample.h"

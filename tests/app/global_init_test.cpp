@@ -3,6 +3,7 @@
 #include "app/loader_images.h"
 #include "physics/car_sample.h"
 #include "race/race_setup.h"
+#include "race/race_setup_detail.h"
 #include "renderer/gfx.h"
 #include "scene/cameras.h"
 #include "scene/engine.h"

@@ -5,6 +5,7 @@
 #include "race/hud.h"
 #include "race/race_loop.h"
 #include "race/race_setup.h"
+#include "race/race_setup_detail.h"
 
 #include <gtest/gtest.h>
 

@@ -5,6 +5,7 @@
 #include "app/main_frame.h"
 #include "platform/clock.h"
 #include "race/race_setup.h"
+#include "race/race_setup_detail.h"
 #include "renderer/drender_fixture.h"
 #include "renderer/frame_present.h"
 #include "shell/config_values.h"
@@ -87,7 +88,7 @@ TEST_F(MainFrame, NothingWaitsOutsideTheFrameRateWithoutALimitOrOnAFixedFrameTim
         main_FrameInstall();
         platform::clock_SetFixedFrame(c.fixedFrame);
         main_Settings.frameLimit = c.limit;
-        RaceSetup.GfxAdvanced = c.graphics;
+        race_SetGraphicsChoices(c.graphics);
         const uint32_t before = presenter.presents;
         present(kFrames, c.flags);
         EXPECT_EQ(presenter.presents - before, kFrames) << c.what;

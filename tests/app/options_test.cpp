@@ -1,5 +1,6 @@
 #include "app/main_function.h"
 #include "race/race_setup.h"
+#include "race/race_setup_detail.h"
 #include "support/log_capture.h"
 #include "widgets/system.h"
 

@@ -8,6 +8,7 @@
 #include "frontend/menu_functions.h"
 #include "race/championship.h"
 #include "race/race_setup.h"
+#include "race/race_setup_detail.h"
 #include "shell/config.h"
 #include "support/frame_checks.h"
 #include "support/game_folder.h"

@@ -3,6 +3,7 @@
 #include "foundation/package_handler.h"
 #include "platform/process.h"
 #include "race/race_setup.h"
+#include "race/race_setup_detail.h"
 #include "shell/config.h"
 #include "shell/main_package.h"
 #include "support/file_wait.h"

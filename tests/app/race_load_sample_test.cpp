@@ -6,6 +6,7 @@
 #include "race/race_load.h"
 #include "race/race_loop.h"
 #include "race/race_setup.h"
+#include "race/race_setup_detail.h"
 #include "renderer/font.h"
 #include "renderer/gfx_car.h"
 #include "scene/objects.h"

@@ -8,6 +8,7 @@
 #include "race/race_load.h"
 #include "race/race_loop.h"
 #include "race/race_setup.h"
+#include "race/race_setup_detail.h"
 #include "renderer/font.h"
 #include "sound/audio_game.h"
 #include "sound/audio_game_detail.h"

@@ -3,6 +3,7 @@
 #include "race/race_hooks.h"
 #include "race/race_loop.h"
 #include "race/race_setup.h"
+#include "race/race_setup_detail.h"
 #include "race/replay.h"
 #include "shell/config_values.h"
 #include "support/log_capture.h"

@@ -12,6 +12,7 @@
 #include "physics/car.h"
 #include "race/camera.h"
 #include "race/race_setup.h"
+#include "race/race_setup_detail.h"
 #include "renderer/drender_fixture.h"
 #include "renderer/image.h"
 #include "renderer/tga.h"

@@ -7,6 +7,7 @@
 #include "platform/files.h"
 #include "race/car_setup_file.h"
 #include "race/race_setup.h"
+#include "race/race_setup_detail.h"
 #include "support/log_capture.h"
 #include "support/temp_dir.h"
 

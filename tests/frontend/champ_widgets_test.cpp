@@ -11,6 +11,7 @@
 #include "race/championship.h"
 #include "race/game_random.h"
 #include "race/race_setup.h"
+#include "race/race_setup_detail.h"
 #include "support/log_capture.h"
 #include "support/temp_dir.h"
 #include "widgets/dialog.h"

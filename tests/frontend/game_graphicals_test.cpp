@@ -4,6 +4,7 @@
 #include "frontend/info_texts.h"
 #include "frontend/menu_screen.h"
 #include "frontend/registration.h"
+#include "race/race_setup_detail.h"
 #include "widgets/class_registry.h"
 #include "frontend/response_curve.h"
 #include "frontend/response_variables.h"

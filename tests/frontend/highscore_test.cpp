@@ -3,6 +3,7 @@
 #include "frontend/highscore_table.h"
 #include "frontend/registration.h"
 #include "race/race_setup.h"
+#include "race/race_setup_detail.h"
 #include "race/records.h"
 #include "shell/track_table.h"
 

@@ -12,6 +12,7 @@
 #include "race/hud.h"
 #include "race/race_loop.h"
 #include "race/race_setup.h"
+#include "race/race_setup_detail.h"
 #include "renderer/font.h"
 #include "renderer/gfx.h"
 #include "renderer/gfx_texture.h"

@@ -3,6 +3,7 @@
 #include "frontend/main_menu.h"
 #include "frontend/registration.h"
 #include "race/race_setup.h"
+#include "race/race_setup_detail.h"
 #include "shell/config_values.h"
 #include "shell/menu_pointer.h"
 #include "shell/system_screen.h"

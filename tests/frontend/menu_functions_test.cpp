@@ -8,6 +8,7 @@
 #include "race/game_random.h"
 #include "race/race_hooks.h"
 #include "race/race_setup.h"
+#include "race/race_setup_detail.h"
 #include "shell/config_values.h"
 #include "support/temp_dir.h"
 #include "widgets/action.h"

@@ -3,6 +3,7 @@
 // picture cache and the menu file reader.
 #include "frontend/menu_screen.h"
 #include "frontend/registration.h"
+#include "race/race_setup_detail.h"
 #include "widgets/class_registry.h"
 #include "race/frame_clock.h"
 #include "race/hud.h"

@@ -7,6 +7,7 @@
 #include "frontend/registration.h"
 #include "race/hud.h"
 #include "race/race_setup.h"
+#include "race/race_setup_detail.h"
 #include "shell/system_screen.h"
 #include "widgets/action.h"
 #include "widgets/button.h"

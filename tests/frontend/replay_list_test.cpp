@@ -4,6 +4,7 @@
 #include "foundation/byte_io.h"
 #include "foundation/memory.h"
 #include "race/race_setup.h"
+#include "race/race_setup_detail.h"
 #include "shell/config_values.h"
 #include "shell/languages_sample.h"
 #include "shell/prefs.h"

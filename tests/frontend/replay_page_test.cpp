@@ -2,6 +2,7 @@
 #include "frontend/file_notices.h"
 #include "frontend/replay_widgets.h"
 #include "platform/files.h"
+#include "race/race_setup_detail.h"
 #include "race/replay.h"
 #include "shell/config_values.h"
 #include "shell/recordings.h"

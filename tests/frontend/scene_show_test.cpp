@@ -6,6 +6,7 @@
 #include "frontend/show_sample.h"
 #include "race/gfx_content.h"
 #include "race/race_setup.h"
+#include "race/race_setup_detail.h"
 #include "race/race_weekend.h"
 #include "scene/scene_anim.h"
 

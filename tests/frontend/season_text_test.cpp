@@ -2,6 +2,7 @@
 // closing page's table.
 #include "frontend/season_text.h"
 #include "race/race_setup.h"
+#include "race/race_setup_detail.h"
 
 #include <gtest/gtest.h>
 

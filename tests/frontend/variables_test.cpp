@@ -4,6 +4,7 @@
 #include "frontend/response_variables.h"
 #include "frontend/setup_variables.h"
 #include "race/race_setup.h"
+#include "race/race_setup_detail.h"
 #include "shell/control_layout.h"
 #include "shell/game_input.h"
 #include "shell/languages.h"

@@ -4,6 +4,7 @@
 #include "race/camera.h"
 #include "race/camera_views.h"
 #include "race/race_setup.h"
+#include "race/race_setup_detail.h"
 #include "scene/world_collision.h"
 #include "scene/world_collision_sample.h"
 

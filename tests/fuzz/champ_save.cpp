@@ -4,6 +4,7 @@
 
 #include "foundation/byte_io.h"
 #include "race/race_setup.h"
+#include "race/race_setup_detail.h"
 
 #include <algorithm>
 #include <cstdlib>

@@ -3,6 +3,7 @@
 // block that was read comes out the same when read again.
 #include "multiplayer/playback.h"
 #include "race/race_setup.h"
+#include "race/race_setup_detail.h"
 
 #include <cstddef>
 #include <cstdint>

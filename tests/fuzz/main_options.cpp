@@ -4,6 +4,7 @@
 #include "app/main_function.h"
 #include "foundation/error_reporter.h"
 #include "race/race_setup.h"
+#include "race/race_setup_detail.h"
 
 #include <cstddef>
 #include <cstdint>

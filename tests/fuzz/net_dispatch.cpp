@@ -7,6 +7,7 @@
 #include "multiplayer/playback.h"
 #include "race/hud.h"
 #include "race/race_setup.h"
+#include "race/race_setup_detail.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,4 +1,5 @@
 #include "race/race_setup.h"
+#include "race/race_setup_detail.h"
 #include "race/replay.h"
 #include "shell/config_values.h"
 #include "support/fuzz_file.h"

@@ -3,6 +3,7 @@
 // in-race dispatch, and the command line.
 #include "net_game_fixture.h"
 
+#include "race/race_setup_detail.h"
 #include "support/log_capture.h"
 #include "support/temp_dir.h"
 

@@ -5,6 +5,7 @@
 
 #include "foundation/byte_io.h"
 #include "physics/car_state.h"
+#include "race/race_setup_detail.h"
 #include "support/temp_dir.h"
 
 #include <cmath>

@@ -6,6 +6,7 @@
 #include "race/camera.h"
 #include "race/camera_views.h"
 #include "race/race_setup.h"
+#include "race/race_setup_detail.h"
 #include "scene/cameras.h"
 #include "scene/engine.h"
 #include "scene/world_collision.h"

@@ -2,6 +2,7 @@
 
 #include "race/camera_ground.h"
 #include "race/gfx_race.h"
+#include "race/race_setup_detail.h"
 #include "scene/engine.h"
 #include "scene/objects.h"
 #include "scene/gfx_scene.h"

@@ -2,6 +2,7 @@
 
 #include "foundation/sim_math.h"
 #include "race/camera_views_sample.h"
+#include "race/race_setup_detail.h"
 #include "scene/objects.h"
 #include "support/log_capture.h"
 

@@ -6,6 +6,7 @@
 #include "content_fixture.h"
 #include "race/camera.h"
 #include "race/game_glue.h"
+#include "race/race_setup_detail.h"
 #include "scene/cameras.h"
 #include "scene/frame.h"
 #include "scene/objects.h"

@@ -2,6 +2,7 @@
 
 #include "foundation/byte_io.h"
 #include "race/race_setup.h"
+#include "race/race_setup_detail.h"
 #include "support/log_capture.h"
 
 #include <gtest/gtest.h>

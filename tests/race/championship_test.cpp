@@ -5,6 +5,7 @@
 #include "race/car_setup_file.h"
 #include "race/game_random.h"
 #include "race/race_setup.h"
+#include "race/race_setup_detail.h"
 #include "support/fuzz_file.h"
 #include "support/log_capture.h"
 #include "support/temp_dir.h"

@@ -2,6 +2,7 @@
 
 #include "race/game_random.h"
 #include "race/race_setup.h"
+#include "race/race_setup_detail.h"
 #include "race/race_weekend.h"
 #include "support/log_capture.h"
 

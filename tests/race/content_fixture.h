@@ -8,6 +8,7 @@
 #include "foundation/memory.h"
 #include "foundation/package_handler.h"
 #include "mkdata/sample_folder.h"
+#include "race/race_setup_detail.h"
 #include "support/sample_game.h"
 #include "physics/car.h"
 #include "physics/car_sample.h"

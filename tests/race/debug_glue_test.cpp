@@ -1,6 +1,7 @@
 #include "race/debug_glue.h"
 
 #include "race/race_setup.h"
+#include "race/race_setup_detail.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,7 @@
 #include "race/game_glue.h"
 
 #include "race/camera.h"
+#include "race/race_setup_detail.h"
 #include "renderer/gfx_car.h"
 #include "race/race_setup.h"
 #include "scene/engine.h"

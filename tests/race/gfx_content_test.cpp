@@ -8,6 +8,7 @@
 #include "physics/trackside_objects.h"
 #include "race/camera_ground.h"
 #include "race/camera_views.h"
+#include "race/race_setup_detail.h"
 #include "scene/engine_settings.h"
 #include "scene/gfx_scene.h"
 #include "scene/scene_anim_sample.h"

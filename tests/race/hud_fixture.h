@@ -9,6 +9,7 @@
 #include "race/game_random.h"
 #include "race/hud.h"
 #include "race/race_setup.h"
+#include "race/race_setup_detail.h"
 #include "race/records.h"
 #include "shell/config_values.h"
 #include "shell/system_screen.h"

@@ -2,6 +2,7 @@
 // last laps, the standings and the results and records pages.
 #include "foundation/lap_tracker.h"
 #include "hud_fixture.h"
+#include "race/race_setup_detail.h"
 
 #include <cstring>
 

@@ -1,6 +1,7 @@
 // The in-race display's flags, texts and drawn gauges: start lights, shift
 // lights, damage warnings, name tags, the fade and the response curve.
 #include "hud_fixture.h"
+#include "race/race_setup_detail.h"
 #include "race/units.h"
 #include "renderer/gfx_texture.h"
 #include "renderer/image.h"

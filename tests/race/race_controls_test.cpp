@@ -1,6 +1,7 @@
 #include "race/race_controls.h"
 
 #include "race/race_setup.h"
+#include "race/race_setup_detail.h"
 #include "shell/control_layout.h"
 #include "shell/control_layout_sample.h"
 #include "shell/force_feedback.h"

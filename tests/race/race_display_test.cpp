@@ -2,6 +2,7 @@
 
 #include "race/camera.h"
 #include "physics/physics.h"
+#include "race/race_setup_detail.h"
 #include "renderer/gfx_car.h"
 #include "scene/engine.h"
 #include "race/race_setup.h"

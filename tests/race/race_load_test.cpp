@@ -4,6 +4,7 @@
 #include "race/camera.h"
 #include "race/race_setup.h"
 #include "foundation/sorting.h"
+#include "race/race_setup_detail.h"
 #include "renderer/gfx.h"
 #include "renderer/menu_background.h"
 #include "shell/control_layout.h"

@@ -13,6 +13,7 @@
 #include "race/race_load.h"
 #include "race/race_order.h"
 #include "race/race_setup.h"
+#include "race/race_setup_detail.h"
 #include "race/replay.h"
 #include "scene/world_collision.h"
 #include "scene/world_collision_sample.h"

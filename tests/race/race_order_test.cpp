@@ -2,6 +2,7 @@
 
 #include "physics/car.h"
 #include "race/race_setup.h"
+#include "race/race_setup_detail.h"
 
 #include <gtest/gtest.h>
 

@@ -7,6 +7,7 @@
 #include "race/race_hooks.h"
 #include "race/race_pace.h"
 #include "race/race_setup.h"
+#include "race/race_setup_detail.h"
 #include "shell/main_package.h"
 #include "shell/package_build.h"
 #include "shell/track_table.h"

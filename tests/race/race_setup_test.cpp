@@ -1,5 +1,6 @@
 #include "race/race_setup.h"
 
+#include "race/race_setup_detail.h"
 #include "shell/config_values.h"
 #include "support/log_capture.h"
 
@@ -7,6 +8,8 @@
 
 #include <cstring>
 #include <string>
+#include <iterator>
+#include <vector>
 
 namespace {
 
@@ -373,6 +376,47 @@ TEST_F(RaceSetupTest, RaceSettingsComeBackAfterATemporaryRace)
     EXPECT_EQ(RaceSetup.GameNOpponents, 11u);
     EXPECT_EQ(RaceSetup.GameRules, 1u);
     EXPECT_EQ(RaceSetup.GameViewmode, 9u);
+}
+
+// Whoever shows the frames hears the graphics choices when it starts
+// listening, then once for each change: from a menu, and from the settings
+// as they are taken in; a choice set again unchanged, or the settings
+// bringing the same flags, tell it nothing.
+std::vector<uint32_t> g_raceSetupTestHeard;
+
+TEST_F(RaceSetupTest, TheGraphicsListenerHearsTheChoicesOnceWhenTheyChange)
+{
+    ConfigSettings saved = main_Settings;
+    g_raceSetupTestHeard.clear();
+    race_SetGraphicsChoices(0x20);
+    race_SetGraphicsListener([](uint32_t flags) { g_raceSetupTestHeard.push_back(flags); });
+    struct Step {
+        const char* what;
+        bool fromSettings; // else set as a menu sets them
+        uint32_t flags;
+        std::vector<uint32_t> heard; // all the listener heard so far
+    };
+    const Step steps[] = {
+        {"a menu's change", false, 0xA0, {0x20, 0xA0}},
+        {"the same again", false, 0xA0, {0x20, 0xA0}},
+        {"the settings taken in", true, 0xFF, {0x20, 0xA0, 0xFF}},
+        {"the same settings again", true, 0xFF, {0x20, 0xA0, 0xFF}},
+        {"VSync off", false, 0x7F, {0x20, 0xA0, 0xFF, 0x7F}},
+    };
+    for (const Step& step : steps) {
+        if (step.fromSettings) {
+            main_Settings.gfxAdvanced = step.flags;
+            race_SettingsFromConfig();
+        } else {
+            race_SetGraphicsChoices(step.flags);
+        }
+        EXPECT_EQ(race_Setup().GfxAdvanced, step.flags) << step.what;
+        EXPECT_EQ(g_raceSetupTestHeard, step.heard) << step.what;
+    }
+    race_SetGraphicsListener(nullptr);
+    race_SetGraphicsChoices(0);
+    EXPECT_EQ(g_raceSetupTestHeard, steps[std::size(steps) - 1].heard) << "nobody listens any more";
+    main_Settings = saved;
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 #include "race/replay.h"
 
 #include "race/race_setup.h"
+#include "race/race_setup_detail.h"
 #include "shell/config_values.h"
 #include "shell/game_input.h"
 #include "support/fuzz_file.h"

@@ -6,6 +6,7 @@
 #include "physics/body.h"
 #include "race/commentary.h"
 #include "race/race_setup.h"
+#include "race/race_setup_detail.h"
 #include "sound/audio_commentary.h"
 #include "shell/main_package.h"
 #include "sound/audio_game_detail.h"

@@ -2,6 +2,7 @@
 // arrays, each counted in full.
 #pragma once
 #include "race/race_setup.h"
+#include "race/race_setup_detail.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -6,6 +6,7 @@
 #include "race/championship.h"
 #include "race/game_random.h"
 #include "race/race_setup.h"
+#include "race/race_setup_detail.h"
 #include "shell/control_layout.h"
 #include "frontend/controls_sample.h"
 

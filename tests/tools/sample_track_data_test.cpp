@@ -4,6 +4,7 @@
 // a whole track in the middle, never a plain field.
 #include "mkdata/sample_folder.h"
 #include "mkdata/sample_pictures.h"
+#include "race/race_setup_detail.h"
 #include "support/sample_game.h"
 #include "ai/track_data.h"
 #include "foundation/memory.h"

@@ -65,6 +65,7 @@
 #include "menushot/shot.h"
 
 // current layout's actions, the handle queue and the key events follow it.
+#include "race/race_setup_detail.h"
 #include "tool_support.h"
 #include "menu_best_times.h"
 #include "menu_headless.h"
@@ -318,8 +319,8 @@ uint32_t samplePoints(uint32_t car)
 void sampleDrivers(uint32_t n)
 {
     RaceSetup.NumPlayers = std::min<uint32_t>(n, RACE_MAX_CARS);
-    for (uint32_t i = 0; i < RaceSetup.NumPlayers; ++i) {
-        PHY_CAR& car = RaceSetup.Cars[i];
+    for (uint32_t i = 0; i < race_Setup().NumPlayers; ++i) {
+        PHY_CAR& car = race_Cars()[i];
         std::snprintf(car.name, sizeof car.name, "Driver %u", i + 1);
         car.playerType = i == std::min<uint32_t>(1, n - 1) ? PHY_PLAYER_HUMAN : PHY_PLAYER_NETWORK;
     }
@@ -401,7 +402,7 @@ int shoot(const Options& options)
                              : ingame      ? static_cast<MenuScreen*>(ingameMenu)
                              : local.multi ? static_cast<MenuScreen*>(g_multi = new MultiMenu())
                                            : new ShotScreen(options.screen, folder.string());
-        RaceSetup.TrackId = ingame ? 0 : RaceSetup.TrackId;
+        RaceSetup.TrackId = ingame ? 0 : race_Setup().TrackId;
         const bool built = !ingame || ingamemenu_Build(*ingameMenu);
         // The control layouts as start-up loads them; one record serves
         // every device, as in the main menu.

@@ -216,7 +216,7 @@ bool drawCar(PictureStage& stage, uint32_t world, uint32_t car, std::vector<uint
     ok = ok && gfx_CarGetObject(&model, 0, &body) == 1;
     if (ok) {
         ge_ObjectSetPosition(body, kPictureCarX, kPictureCarY, kPictureCarZ);
-        const CarDataRecord& entry = RaceSetup.CarData[car];
+        const CarDataRecord& entry = race_Setup().CarData[car];
         // The body's first four children are its wheels, as the physics takes them.
         uint32_t wheel = 0;
         if (!ge_ObjectGetFirstChild(&wheel, body))
@@ -277,10 +277,9 @@ uint32_t sample_DrawMenuPictures(const std::string& folder, const std::vector<ui
     LoadedWorld world;
     if (!world.load(worldFile(tracks.get()[0])))
         return 0;
-    const CarDataRecord* previousCars = RaceSetup.CarData;
-    const uint32_t previousCount = RaceSetup.CarDataCount;
-    RaceSetup.CarData = cars.get();
-    RaceSetup.CarDataCount = carCount;
+    const CarDataRecord* previousCars = race_Setup().CarData;
+    const uint32_t previousCount = race_Setup().CarDataCount;
+    race_SetCarData(cars.get(), carCount);
     std::map<uint64_t, std::vector<uint8_t>> drawnLooks;
     bool ok = true;
     for (uint32_t car = 0; ok && car < SAMPLE_CAR_PICTURES; ++car) {
@@ -293,7 +292,6 @@ uint32_t sample_DrawMenuPictures(const std::string& folder, const std::vector<ui
         }
         pictures->push_back({"Data\\Menu\\CarInfo" + std::to_string(car + 1) + ".tga", drawn->second});
     }
-    RaceSetup.CarData = previousCars;
-    RaceSetup.CarDataCount = previousCount;
+    race_SetCarData(previousCars, previousCount);
     return ok ? 1 : 0;
 }

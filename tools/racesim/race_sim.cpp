@@ -1,3 +1,4 @@
+#include "race/race_setup_detail.h"
 #include "tool_support.h"
 #include "racesim/race_sim.h"
 
@@ -161,12 +162,12 @@ bool setUpRace()
     if (!fe_RaceSeriesCreate())
         return fail("no race series");
     g_sim->series = true;
-    const uint32_t type = RaceSetup.GameCar < FE_ZID_FIRST_CAR ? FE_GAME_TYPE_VRAX_RACE : FE_GAME_TYPE_ZID_RACE;
+    const uint32_t type = race_Setup().GameCar < FE_ZID_FIRST_CAR ? FE_GAME_TYPE_VRAX_RACE : FE_GAME_TYPE_ZID_RACE;
     ChampWeekend* weekend = fe_SingleRaceWeekendLoad(type);
     g_sim->loaded = weekend != nullptr;
     if (!weekend)
         return fail("the race does not load");
-    if (weekend->SetUpNextRace(RaceSetup.GameDifficulty) < 0)
+    if (weekend->SetUpNextRace(race_Setup().GameDifficulty) < 0)
         return fail("the race set-up refused the race");
     return true;
 }
@@ -240,9 +241,9 @@ void racesim_Settle()
     if (!g_sim->simulating)
         return;
     // The countdown, frame by frame as the game runs it.
-    while (RaceSetup.StepCount < GAME_COUNTDOWN_END) {
+    while (race_Setup().StepCount < GAME_COUNTDOWN_END) {
         game_SimulationStep();
-        if (RaceSetup.StepCount % RACESIM_FRAME_STEPS == 0)
+        if (race_Setup().StepCount % RACESIM_FRAME_STEPS == 0)
             game_SimulationFrame(kStep * double(RACESIM_FRAME_STEPS));
     }
     g_sim->raceSteps = 0;
