@@ -277,7 +277,7 @@ const MenuRaceLogic& fe_MenuRaceLogic() { return g_logic; }
 const std::string& fe_SessionLapsText()
 {
     static std::string text;
-    const RaceSetupBlock& r = RaceSetup;
+    const RaceSetupBlock& r = race_Setup();
     const ClassRules& rules = r.GameCar < FE_ZID_FIRST_CAR ? kVrax : kZid;
     const auto laps = [](uint32_t n) { return std::to_string(n) + (n == 1 ? " lap" : " laps"); };
     const float factor = champ_RaceLengthFactor(champ_GetRaceLengthOption());
