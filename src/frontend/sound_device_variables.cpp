@@ -36,26 +36,11 @@ const char* soundDeviceNames(uint32_t* count)
     return names;
 }
 
-class DaSoundDevice : public DaObject {
+// A slider's step over a list of choices, its text the step's number.
+class DaSoundStep : public DaObject {
 public:
-    explicit DaSoundDevice(MeSystem* owner) : DaObject(owner, "SoundDevice") {}
-    void SetFloat(float value) override
-    {
-        uint32_t count = 0;
-        const char* names = soundDeviceNames(&count);
-        const int32_t index = fe_SoundDeviceIndex(value, count);
-        if (index < 0 || index == main_Settings.soundDevice)
-            return;
-        main_Settings.soundDevice = index;
-        config_SetChoice("SoundDevice", names, index);
-    }
+    using DaObject::DaObject;
     void SetFromText(const char* text) override { SetFloat(text ? float(std::atof(text)) : 0.0f); }
-    float GetFloat() override
-    {
-        uint32_t count = 0;
-        soundDeviceNames(&count);
-        return fe_SoundDeviceStep(main_Settings.soundDevice, count);
-    }
     const char* GetText() override
     {
         std::snprintf(m_text, sizeof m_text, "%g", double(GetFloat()));
@@ -66,10 +51,40 @@ private:
     char m_text[16] = {};
 };
 
-// Read-only: the name is chosen through "SoundDevice".
-class DaSoundDeviceName : public DaString {
+class DaSoundDevice : public DaSoundStep {
 public:
-    explicit DaSoundDeviceName(MeSystem* owner) : DaString(owner, m_text, sizeof m_text - 1, "SoundDeviceName") {}
+    explicit DaSoundDevice(MeSystem* owner) : DaSoundStep(owner, "SoundDevice") {}
+    void SetFloat(float value) override
+    {
+        uint32_t count = 0;
+        const char* names = soundDeviceNames(&count);
+        const int32_t index = fe_SoundDeviceIndex(value, count);
+        if (index < 0 || index == main_Settings.soundDevice)
+            return;
+        main_Settings.soundDevice = index;
+        config_SetChoice("SoundDevice", names, index);
+    }
+    float GetFloat() override
+    {
+        uint32_t count = 0;
+        soundDeviceNames(&count);
+        return fe_SoundDeviceStep(main_Settings.soundDevice, count);
+    }
+};
+
+// Read-only: the name of what its slider's variable chose.
+class DaSoundName : public DaString {
+public:
+    DaSoundName(MeSystem* owner, const char* name) : DaString(owner, m_text, sizeof m_text - 1, name) {}
+    void SetFromText(const char*) override {}
+
+protected:
+    char m_text[64] = {};
+};
+
+class DaSoundDeviceName : public DaSoundName {
+public:
+    explicit DaSoundDeviceName(MeSystem* owner) : DaSoundName(owner, "SoundDeviceName") {}
     const char* GetText() override
     {
         uint32_t count = 0;
@@ -77,10 +92,6 @@ public:
         std::snprintf(m_text, sizeof m_text, "%s", name ? name : "");
         return m_text;
     }
-    void SetFromText(const char*) override {}
-
-private:
-    char m_text[64] = {};
 };
 
 int32_t soundOutputIndex()
@@ -90,9 +101,9 @@ int32_t soundOutputIndex()
     return at == outputs.end() ? 0 : int32_t(at - outputs.begin());
 }
 
-class DaSoundOutput : public DaObject {
+class DaSoundOutput : public DaSoundStep {
 public:
-    explicit DaSoundOutput(MeSystem* owner) : DaObject(owner, "SoundOutput") {}
+    explicit DaSoundOutput(MeSystem* owner) : DaSoundStep(owner, "SoundOutput") {}
     void SetFloat(float value) override
     {
         const std::vector<std::string>& outputs = fe_SoundOutputs();
@@ -104,31 +115,17 @@ public:
         str_CopyN(main_Settings.soundOutput, chosen.c_str(), int32_t(sizeof main_Settings.soundOutput));
         config_SetString("SoundOutput", main_Settings.soundOutput);
     }
-    void SetFromText(const char* text) override { SetFloat(text ? float(std::atof(text)) : 0.0f); }
     float GetFloat() override { return fe_SoundDeviceStep(soundOutputIndex(), uint32_t(fe_SoundOutputs().size())); }
-    const char* GetText() override
-    {
-        std::snprintf(m_text, sizeof m_text, "%g", double(GetFloat()));
-        return m_text;
-    }
-
-private:
-    char m_text[16] = {};
 };
 
-// Read-only: the output is chosen through "SoundOutput".
-class DaSoundOutputName : public DaString {
+class DaSoundOutputName : public DaSoundName {
 public:
-    explicit DaSoundOutputName(MeSystem* owner) : DaString(owner, m_text, sizeof m_text - 1, "SoundOutputName") {}
+    explicit DaSoundOutputName(MeSystem* owner) : DaSoundName(owner, "SoundOutputName") {}
     const char* GetText() override
     {
         std::snprintf(m_text, sizeof m_text, "%s", fe_SoundOutputShown(main_Settings.soundOutput).c_str());
         return m_text;
     }
-    void SetFromText(const char*) override {}
-
-private:
-    char m_text[64] = {};
 };
 
 } // namespace
