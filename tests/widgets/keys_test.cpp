@@ -395,6 +395,13 @@ struct Opening {
         group->AppendControl(probe, x, y);
     }
     void update() { screen.Update(0.05f); }
+    // The player's pointer moved there, then the second page opened.
+    void otherPageWithPointerAt(float x, float y)
+    {
+        screen.Input().MovePointer(x, y);
+        update();
+        root->SetGroup(other, 0.0f, 0.0f, true);
+    }
     Named* openDialog(bool nameIt)
     {
         auto* dialog = me_OpenDialog<Named>(&screen, nameIt);
@@ -431,19 +438,9 @@ TEST(KeysOnOpening, EveryOpeningHasAControlFocused)
         {"the screen starts, the pointer resting on a control",
          [](Opening& o) { o.screen.Input().PlacePointer(130, 210); }, "Middle"},
         {"a page opened by the pointer, which rests on nothing of it",
-         [](Opening& o) {
-             o.screen.Input().MovePointer(600, 460);
-             o.update();
-             o.root->SetGroup(o.other, 0.0f, 0.0f, true);
-         },
-         "OtherTop"},
+         [](Opening& o) { o.otherPageWithPointerAt(600, 460); }, "OtherTop"},
         {"a page opened under the pointer, which rests on one of its controls",
-         [](Opening& o) {
-             o.screen.Input().MovePointer(310, 310);
-             o.update();
-             o.root->SetGroup(o.other, 0.0f, 0.0f, true);
-         },
-         "Other"},
+         [](Opening& o) { o.otherPageWithPointerAt(310, 310); }, "Other"},
         {"a page opened by the keys",
          [](Opening& o) {
              o.screen.Input().PressKey(KEY_DOWN);
