@@ -355,9 +355,9 @@ TEST_F(Keys, AFieldReadyForTypingAndTheClickThatEndsIt)
 }
 
 // A dialog that names where the keys start (a message's OK).
-class Named : public MeDialog {
+class KeysNamedDialog : public MeDialog {
 public:
-    Named(MeSystem* system, bool nameIt) : MeDialog(system, 200.0f, 100.0f), m_nameIt(nameIt) {}
+    KeysNamedDialog(MeSystem* system, bool nameIt) : MeDialog(system, 200.0f, 100.0f), m_nameIt(nameIt) {}
     uint32_t GetSize() const override { return sizeof(*this); }
     LoControl* KeysStartAt() override { return m_nameIt ? second : nullptr; }
     LoControl* second = nullptr;
@@ -368,13 +368,13 @@ private:
 
 // One screen as it opens and changes: a page of two, a second page, a layer
 // that holds the keys (not yet), dialogs.
-struct Opening {
+struct KeysOpening {
     BackScreen screen;
     MeFrame* root = makeRootFrame(&screen);
     LoGroupRef other{new LoGroup(&screen)};
     HoldingFrame* layer = nullptr;
 
-    Opening()
+    KeysOpening()
     {
         root->EnableStack(true);
         put(root->GetGroup(), "Middle", 100, 200);
@@ -402,9 +402,9 @@ struct Opening {
         update();
         root->SetGroup(other, 0.0f, 0.0f, true);
     }
-    Named* openDialog(bool nameIt)
+    KeysNamedDialog* openDialog(bool nameIt)
     {
-        auto* dialog = me_OpenDialog<Named>(&screen, nameIt);
+        auto* dialog = me_OpenDialog<KeysNamedDialog>(&screen, nameIt);
         auto* yes = new Probe(&screen, 60, 20);
         yes->SetName(&screen, "Yes");
         auto* no = new Probe(&screen, 60, 20);
@@ -431,27 +431,27 @@ TEST(KeysOnOpening, EveryOpeningHasAControlFocused)
 {
     struct Case {
         const char* what;
-        void (*open)(Opening&);
+        void (*open)(KeysOpening&);
         const char* hovered;
     } cases[] = {
-        {"the screen starts, the pointer resting on nothing", [](Opening&) {}, "Top"},
+        {"the screen starts, the pointer resting on nothing", [](KeysOpening&) {}, "Top"},
         {"the screen starts, the pointer resting on a control",
-         [](Opening& o) { o.screen.Input().PlacePointer(130, 210); }, "Middle"},
+         [](KeysOpening& o) { o.screen.Input().PlacePointer(130, 210); }, "Middle"},
         {"a page opened by the pointer, which rests on nothing of it",
-         [](Opening& o) { o.otherPageWithPointerAt(600, 460); }, "OtherTop"},
+         [](KeysOpening& o) { o.otherPageWithPointerAt(600, 460); }, "OtherTop"},
         {"a page opened under the pointer, which rests on one of its controls",
-         [](Opening& o) { o.otherPageWithPointerAt(310, 310); }, "Other"},
+         [](KeysOpening& o) { o.otherPageWithPointerAt(310, 310); }, "Other"},
         {"a page opened by the keys",
-         [](Opening& o) {
+         [](KeysOpening& o) {
              o.screen.Input().PressKey(KEY_DOWN);
              o.root->SetGroup(o.other, 0.0f, 0.0f, true);
          },
          "OtherTop"},
-        {"a dialog that names its default", [](Opening& o) { o.update(), o.openDialog(true); }, "No"},
-        {"a dialog that names none", [](Opening& o) { o.update(), o.openDialog(false); }, "Yes"},
+        {"a dialog that names its default", [](KeysOpening& o) { o.update(), o.openDialog(true); }, "No"},
+        {"a dialog that names none", [](KeysOpening& o) { o.update(), o.openDialog(false); }, "Yes"},
         {"a dialog closed after the pointer left everything",
-         [](Opening& o) {
-             Named* dialog = o.openDialog(true);
+         [](KeysOpening& o) {
+             KeysNamedDialog* dialog = o.openDialog(true);
              o.update();
              o.screen.Input().MovePointer(600, 460);
              o.update();
@@ -459,19 +459,19 @@ TEST(KeysOnOpening, EveryOpeningHasAControlFocused)
          },
          "Top"},
         {"a layer that holds the keys shown",
-         [](Opening& o) {
+         [](KeysOpening& o) {
              o.update();
              o.layer->holds = true;
          },
          "Continue"},
         {"the pointer moved onto nothing after the start",
-         [](Opening& o) {
+         [](KeysOpening& o) {
              o.update();
              o.screen.Input().MovePointer(600, 460);
          },
          "root"},
         {"the screen taken up again with the pointer on nothing",
-         [](Opening& o) {
+         [](KeysOpening& o) {
              o.update();
              o.screen.Input().MovePointer(600, 460);
              o.update();
@@ -480,7 +480,7 @@ TEST(KeysOnOpening, EveryOpeningHasAControlFocused)
          "Top"},
     };
     for (const Case& c : cases) {
-        Opening opening;
+        KeysOpening opening;
         c.open(opening);
         const float x = opening.screen.Input().GetPointerX(), y = opening.screen.Input().GetPointerY();
         opening.update();
@@ -495,7 +495,7 @@ TEST(KeysOnOpening, EveryOpeningHasAControlFocused)
 // press and the release both land there.
 TEST(KeysOnOpening, EnterPressesTheControlTheScreenOpenedWith)
 {
-    Opening opening;
+    KeysOpening opening;
     opening.update();
     ASSERT_EQ(opening.hovered(), "Top");
     Recorder recorder;
