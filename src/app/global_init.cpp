@@ -24,6 +24,7 @@
 #include "physics/physics.h"
 #include "platform_media/dialogs.h"
 #include "platform_media/sdl_presenter.h"
+#include "platform_media/sound.h"
 #include "platform/settings.h"
 #include "platform_media/video.h"
 #include "platform_media/window.h"
@@ -523,11 +524,16 @@ uint32_t main_GlobalInit()
     config_SetChoice("SoundDevice", s.soundDeviceNames, s.soundDevice);
     // A listened-to run plays on the loopback device.
     soundcapture_Install();
+    // The driver plays on the output the Sound page chose.
+    platform::sound_SetOutput(s.soundOutput);
     // A choice that names no driver of this machine plays no sound.
     if (!sdr_Create(s.soundDevice)) {
         g_globalInit.noSound = 1;
         sdr_Create(sdr_IdNoSound);
     }
+    if (*s.soundOutput && platform::sound_IsOpen() && platform::sound_Kind() == platform::SoundDeviceKind::Default &&
+        platform::sound_OutputOpened() != s.soundOutput)
+        LOG_WARNING("Sound output not found, the system's default plays: ", s.soundOutput);
 
     if (!startRenderer()) {
         LOG_TRACE();
@@ -580,6 +586,7 @@ uint32_t main_GlobalInit()
     // Sound" for a player who chose it.
     FeSoundDeviceHooks soundDevices;
     soundDevices.listAll = main_ListAllSoundDrivers;
+    soundDevices.outputs = platform::sound_OutputNames;
     fe_SetSoundDeviceHooks(soundDevices);
     // Between network races the server's pages show on the multiplayer
     // screen, its rows with the points the server gave, the link kept alive.

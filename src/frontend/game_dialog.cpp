@@ -312,9 +312,13 @@ bool GameDialog::PressDefault(const LoEntry* hovered)
     LoEntry* entry = m_defaultButton && group ? group->FindEntry(m_defaultButton) : nullptr;
     if (IsClosing() || !entry)
         return false;
-    // A button of the dialog under the pointer takes the select itself.
-    if (hovered && hovered->control && dynamic_cast<MeButton*>(hovered->control.Get()) &&
-        group->FindEntry(hovered->control.Get()))
+    // A button of the dialog under the pointer, or another one the keys
+    // took, takes the select itself; the default that the dialog opened on
+    // is pressed where it is, the pointer left alone.
+    MeInput& input = m_system->Input();
+    const bool underPointer = hovered && input.GetControlAt(input.GetPointerX(), input.GetPointerY()) == hovered;
+    if (hovered && hovered->control && (underPointer || hovered->control.Get() != m_defaultButton) &&
+        dynamic_cast<MeButton*>(hovered->control.Get()) && group->FindEntry(hovered->control.Get()))
         return false;
     LoControlRef hold(m_defaultButton);
     AcObjectRef actions(*m_defaultButton->GetActionsRef());
@@ -322,6 +326,8 @@ bool GameDialog::PressDefault(const LoEntry* hovered)
         AcObject::DispatchEvent(actions.Get(), m_system, entry, MeEvent{ME_EVENT_RELEASE, 1});
     return true;
 }
+
+LoControl* GameDialog::KeysStartAt() { return m_defaultButton; }
 
 bool gamedialog_SelectDefault(MeSystem* system)
 {

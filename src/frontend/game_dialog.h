@@ -79,9 +79,12 @@ public:
     // when no other game dialog is left open.
     bool Update(float dt, LoEntry* entry) override;
     // The select key: presses the default button, unless a button of the
-    // dialog is hovered (it takes the press) or there is none or the
-    // dialog closes; true when it pressed.
+    // dialog under the pointer or another one hovered takes the press, or
+    // there is none, or the dialog closes; true when it pressed.
     bool PressDefault(const LoEntry* hovered);
+    // The keys start at the default button, so that the first Enter and
+    // the hover agree.
+    LoControl* KeysStartAt() override;
     // Starts the closing transition, once; the buttons take no further
     // answer from then on.
     void Close() override;

@@ -274,7 +274,7 @@ void MenuScreen::stepMenuKeys(float seconds)
                 } else if (key.code == 1) {
                     // A message's answer takes Enter wherever the pointer is.
                     if (!gamedialog_SelectDefault(this))
-                        Input().PointerPress(1);
+                        Input().SelectPress(1);
                     m_repeatTimer = 0.0f;
                 } else {
                     Input().PressKey(key.code);

@@ -84,6 +84,8 @@ const Option kSound[] = {
     {"MenuVolume", "Menu", 0.0f, 100.0f, nullptr, FE_RANGE_NUMBERS},
     // The driver's name beside the slider says which one each step is.
     {"SoundDevice", "Device", 0.0f, float(FE_SOUND_DEVICE_STEPS), "SoundDeviceName", FE_RANGE_NONE},
+    // And the output it plays on, of those the machine lists.
+    {"SoundOutput", "Output", 0.0f, float(FE_SOUND_DEVICE_STEPS), "SoundOutputName", FE_RANGE_NONE},
 };
 
 void playerPage(MeSystem* system, LoGroup* player)
@@ -109,7 +111,7 @@ void fe_SampleOptionsPages(MeSystem* system, MeFrame* main, LoGroup* options)
                   kNoteY, kNoteWidth);
     LoGroup* sound = optionsSamplePage(system, main, "SoundGroup", "Sound");
     optionRows(system, sound, kSound, sizeof kSound / sizeof kSound[0]);
-    fe_SampleNote(system, sound, "SoundNote", "Volumes at once, the device next start", kNoteX, kNoteY, kNoteWidth);
+    fe_SampleNote(system, sound, "SoundNote", "Volumes at once, devices next start", kNoteX, kNoteY, kNoteWidth);
     LoGroup* player = optionsSamplePage(system, main, "PlayerGroup", "Player");
     playerPage(system, player);
     LoGroupRef controls = system->Objects().GetLoadedGroup("ControlsGroup");
@@ -121,7 +123,7 @@ void fe_SampleOptionsPages(MeSystem* system, MeFrame* main, LoGroup* options)
         const char* says;
     };
     const Opens opens[] = {{"OptionsGraphics", "Graphics", graphics, "Graphics - detail, sky, VSync"},
-                           {"OptionsSound", "Sound", sound, "Sound - volumes, the device"},
+                           {"OptionsSound", "Sound", sound, "Sound - volumes, devices"},
                            {"OptionsControls", "Controls", controls.Get(), "Controls - keys, force feedback"},
                            {"OptionsPlayer", "Player", player, "Player - your name, units"}};
     // The buttons between the title menu's two columns, so that none lies

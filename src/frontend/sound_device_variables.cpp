@@ -1,10 +1,12 @@
 #include "frontend/sound_device_variables.h"
 
+#include "foundation/strings.h"
 #include "shell/config.h"
 #include "shell/config_values.h"
 #include "widgets/data_string.h"
 #include "widgets/system.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -13,6 +15,14 @@
 namespace {
 
 FeSoundDeviceHooks g_soundDeviceHooks;
+// The outputs the hook listed, at the first ask (listing asks every back
+// end), and those offered, made again at each ask from them and the stored
+// one.
+std::vector<std::string> g_soundOutputsFound;
+bool g_soundOutputsListed = false;
+std::vector<std::string> g_soundOutputs;
+// The longest output name a row shows whole.
+constexpr size_t kSoundOutputShownMax = 10;
 
 // The names of the drivers, every one of them listed first.
 const char* soundDeviceNames(uint32_t* count)
@@ -26,26 +36,11 @@ const char* soundDeviceNames(uint32_t* count)
     return names;
 }
 
-class DaSoundDevice : public DaObject {
+// A slider's step over a list of choices, its text the step's number.
+class DaSoundStep : public DaObject {
 public:
-    explicit DaSoundDevice(MeSystem* owner) : DaObject(owner, "SoundDevice") {}
-    void SetFloat(float value) override
-    {
-        uint32_t count = 0;
-        const char* names = soundDeviceNames(&count);
-        const int32_t index = fe_SoundDeviceIndex(value, count);
-        if (index < 0 || index == main_Settings.soundDevice)
-            return;
-        main_Settings.soundDevice = index;
-        config_SetChoice("SoundDevice", names, index);
-    }
+    using DaObject::DaObject;
     void SetFromText(const char* text) override { SetFloat(text ? float(std::atof(text)) : 0.0f); }
-    float GetFloat() override
-    {
-        uint32_t count = 0;
-        soundDeviceNames(&count);
-        return fe_SoundDeviceStep(main_Settings.soundDevice, count);
-    }
     const char* GetText() override
     {
         std::snprintf(m_text, sizeof m_text, "%g", double(GetFloat()));
@@ -56,10 +51,40 @@ private:
     char m_text[16] = {};
 };
 
-// Read-only: the name is chosen through "SoundDevice".
-class DaSoundDeviceName : public DaString {
+class DaSoundDevice : public DaSoundStep {
 public:
-    explicit DaSoundDeviceName(MeSystem* owner) : DaString(owner, m_text, sizeof m_text - 1, "SoundDeviceName") {}
+    explicit DaSoundDevice(MeSystem* owner) : DaSoundStep(owner, "SoundDevice") {}
+    void SetFloat(float value) override
+    {
+        uint32_t count = 0;
+        const char* names = soundDeviceNames(&count);
+        const int32_t index = fe_SoundDeviceIndex(value, count);
+        if (index < 0 || index == main_Settings.soundDevice)
+            return;
+        main_Settings.soundDevice = index;
+        config_SetChoice("SoundDevice", names, index);
+    }
+    float GetFloat() override
+    {
+        uint32_t count = 0;
+        soundDeviceNames(&count);
+        return fe_SoundDeviceStep(main_Settings.soundDevice, count);
+    }
+};
+
+// Read-only: the name of what its slider's variable chose.
+class DaSoundName : public DaString {
+public:
+    DaSoundName(MeSystem* owner, const char* name) : DaString(owner, m_text, sizeof m_text - 1, name) {}
+    void SetFromText(const char*) override {}
+
+protected:
+    char m_text[64] = {};
+};
+
+class DaSoundDeviceName : public DaSoundName {
+public:
+    explicit DaSoundDeviceName(MeSystem* owner) : DaSoundName(owner, "SoundDeviceName") {}
     const char* GetText() override
     {
         uint32_t count = 0;
@@ -67,15 +92,82 @@ public:
         std::snprintf(m_text, sizeof m_text, "%s", name ? name : "");
         return m_text;
     }
-    void SetFromText(const char*) override {}
+};
 
-private:
-    char m_text[64] = {};
+int32_t soundOutputIndex()
+{
+    const std::vector<std::string>& outputs = fe_SoundOutputs();
+    const auto at = std::find(outputs.begin(), outputs.end(), std::string(main_Settings.soundOutput));
+    return at == outputs.end() ? 0 : int32_t(at - outputs.begin());
+}
+
+class DaSoundOutput : public DaSoundStep {
+public:
+    explicit DaSoundOutput(MeSystem* owner) : DaSoundStep(owner, "SoundOutput") {}
+    void SetFloat(float value) override
+    {
+        const std::vector<std::string>& outputs = fe_SoundOutputs();
+        const int32_t index = fe_SoundDeviceIndex(value, uint32_t(outputs.size()));
+        if (index < 0 || index == soundOutputIndex())
+            return;
+        // Copied first: the list keeps a stored name only while it is stored.
+        const std::string chosen = outputs[size_t(index)];
+        str_CopyN(main_Settings.soundOutput, chosen.c_str(), int32_t(sizeof main_Settings.soundOutput));
+        config_SetString("SoundOutput", main_Settings.soundOutput);
+    }
+    float GetFloat() override { return fe_SoundDeviceStep(soundOutputIndex(), uint32_t(fe_SoundOutputs().size())); }
+};
+
+class DaSoundOutputName : public DaSoundName {
+public:
+    explicit DaSoundOutputName(MeSystem* owner) : DaSoundName(owner, "SoundOutputName") {}
+    const char* GetText() override
+    {
+        std::snprintf(m_text, sizeof m_text, "%s", fe_SoundOutputShown(main_Settings.soundOutput).c_str());
+        return m_text;
+    }
 };
 
 } // namespace
 
-void fe_SetSoundDeviceHooks(const FeSoundDeviceHooks& hooks) { g_soundDeviceHooks = hooks; }
+void fe_SetSoundDeviceHooks(const FeSoundDeviceHooks& hooks)
+{
+    g_soundDeviceHooks = hooks;
+    g_soundOutputsFound.clear();
+    g_soundOutputsListed = false;
+}
+
+const std::vector<std::string>& fe_SoundOutputs()
+{
+    if (!g_soundOutputsListed) {
+        g_soundOutputsListed = true;
+        g_soundOutputsFound.clear();
+        if (g_soundDeviceHooks.outputs)
+            g_soundOutputsFound = g_soundDeviceHooks.outputs();
+    }
+    g_soundOutputs.assign(1, std::string());
+    for (const std::string& name : g_soundOutputsFound)
+        if (!name.empty() && std::find(g_soundOutputs.begin(), g_soundOutputs.end(), name) == g_soundOutputs.end())
+            g_soundOutputs.push_back(name);
+    // A stored output this machine does not list (a headset away) stays
+    // offered until another is chosen.
+    const std::string stored = main_Settings.soundOutput;
+    if (std::find(g_soundOutputs.begin(), g_soundOutputs.end(), stored) == g_soundOutputs.end())
+        g_soundOutputs.push_back(stored);
+    return g_soundOutputs;
+}
+
+std::string fe_SoundOutputShown(const std::string& output)
+{
+    if (output.empty())
+        return FE_SOUND_OUTPUT_DEFAULT;
+    // OpenAL Soft puts its own name before every output it lists.
+    static const std::string kPrefix = "OpenAL Soft on ";
+    std::string shown = output.compare(0, kPrefix.size(), kPrefix) == 0 ? output.substr(kPrefix.size()) : output;
+    if (shown.size() > kSoundOutputShownMax)
+        shown = shown.substr(0, kSoundOutputShownMax - 2) + "..";
+    return shown;
+}
 
 float fe_SoundDeviceStep(int32_t index, uint32_t count)
 {
@@ -102,4 +194,6 @@ void fe_AddSoundDeviceVariables(MeSystem* screen)
         return;
     screen->Objects().AddVariable(DaObjectRef(new DaSoundDevice(screen)));
     screen->Objects().AddVariable(DaObjectRef(new DaSoundDeviceName(screen)));
+    screen->Objects().AddVariable(DaObjectRef(new DaSoundOutput(screen)));
+    screen->Objects().AddVariable(DaObjectRef(new DaSoundOutputName(screen)));
 }

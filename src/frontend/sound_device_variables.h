@@ -3,8 +3,15 @@
 // "No Sound" last), and "SoundDeviceName", the chosen one's name. A choice
 // is stored by name in the settings at once; the driver it names is made at
 // the next start, as the device setup's choice is.
+//
+// Beside it, "SoundOutput", the output the driver plays on: the machine's
+// default, then every output the sound service lists, stored by name
+// ("SoundOutput", "" for the default) at once and opened at the next start;
+// "SoundOutputName" names the chosen one.
 #pragma once
 #include <cstdint>
+#include <string>
+#include <vector>
 
 class MeSystem;
 
@@ -14,6 +21,9 @@ struct FeSoundDeviceHooks {
     // listed "No Sound" alone (listing them opens the device). Unset: the
     // list stays as start-up left it.
     void (*listAll)() = nullptr;
+    // The machine's outputs by name (the sound service's list). Unset: the
+    // machine's default alone is offered.
+    std::vector<std::string> (*outputs)() = nullptr;
 };
 void fe_SetSoundDeviceHooks(const FeSoundDeviceHooks& hooks);
 
@@ -25,5 +35,16 @@ enum : uint32_t { FE_SOUND_DEVICE_STEPS = 5 };
 float fe_SoundDeviceStep(int32_t index, uint32_t count);
 int32_t fe_SoundDeviceIndex(float step, uint32_t count);
 
-// "SoundDevice" and "SoundDeviceName" over main_Settings.
+// The name the Sound page gives the machine's default output.
+#define FE_SOUND_OUTPUT_DEFAULT "Default"
+// The outputs offered, in the slider's order: "" (the machine's default),
+// then the listed ones, then a stored one this machine no longer lists (so
+// that it stays until another is chosen). Listed once, when first asked.
+const std::vector<std::string>& fe_SoundOutputs();
+// An output's name as the page shows it: the default's by its name above,
+// a long one cut to fit the row ("..").
+std::string fe_SoundOutputShown(const std::string& output);
+
+// "SoundDevice", "SoundDeviceName", "SoundOutput" and "SoundOutputName"
+// over main_Settings.
 void fe_AddSoundDeviceVariables(MeSystem* screen);

@@ -204,7 +204,7 @@ uint32_t music_Open(SoundDeviceKind kind, uint32_t outputRate)
         attributes.insert(attributes.end(), {ALC_FORMAT_CHANNELS_SOFT, ALC_STEREO_SOFT, ALC_FORMAT_TYPE_SOFT,
                                              ALC_FLOAT_SOFT, ALC_HRTF_SOFT, ALC_FALSE});
     } else {
-        device = alcOpenDevice(nullptr);
+        device = static_cast<ALCdevice*>(sound_OpenOutputDevice());
     }
     if (!device)
         return 0;

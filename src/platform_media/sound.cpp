@@ -87,6 +87,8 @@ struct SoundState {
 };
 
 SoundState g_sound;
+// The output chosen for the default kind; "" the machine's default.
+std::string g_soundOutput;
 // The mixer lines outlive any device, as the machine's mixer does; the
 // music player's thread reads the CD line.
 std::atomic<uint32_t> g_lines[2] = {SOUND_LINE_MAX, SOUND_LINE_MAX};
@@ -383,7 +385,7 @@ uint32_t sound_OpenWith(SoundDeviceKind kind, uint32_t outputRate, const SoundOp
             attributes.insert(attributes.end(),
                               {ALC_FORMAT_CHANNELS_SOFT, ALC_STEREO_SOFT, ALC_FORMAT_TYPE_SOFT, ALC_FLOAT_SOFT});
         } else {
-            fresh.device = alcOpenDevice(nullptr);
+            fresh.device = static_cast<ALCdevice*>(sound_OpenOutputDevice());
         }
         if (!fresh.device)
             return 0;
@@ -414,6 +416,45 @@ uint32_t sound_OpenWith(SoundDeviceKind kind, uint32_t outputRate, const SoundOp
     g_sound = std::move(fresh);
     applyWaveLine();
     return 1;
+}
+
+std::vector<std::string> sound_OutputNames()
+{
+    // Every back end's outputs where OpenAL can list them all, else the
+    // devices of the one it uses; each list is names ended by a NUL, the
+    // whole by an empty name.
+    const bool all = alcIsExtensionPresent(nullptr, "ALC_ENUMERATE_ALL_EXT") == ALC_TRUE;
+    const ALCchar* list = alcGetString(nullptr, all ? ALC_ALL_DEVICES_SPECIFIER : ALC_DEVICE_SPECIFIER);
+    const ALCchar* chosen = alcGetString(nullptr, all ? ALC_DEFAULT_ALL_DEVICES_SPECIFIER : ALC_DEFAULT_DEVICE_SPECIFIER);
+    std::vector<std::string> names;
+    for (const ALCchar* name = list; name && *name; name += std::strlen(name) + 1)
+        names.emplace_back(name);
+    // The machine's default first.
+    if (chosen && *chosen) {
+        const auto at = std::find(names.begin(), names.end(), std::string(chosen));
+        if (at != names.end())
+            std::rotate(names.begin(), at, at + 1);
+    }
+    return names;
+}
+
+void sound_SetOutput(const std::string& name) { g_soundOutput = name; }
+
+const std::string& sound_Output() { return g_soundOutput; }
+
+std::string sound_OutputOpened()
+{
+    if (!g_sound.open || g_sound.kind != SoundDeviceKind::Default || !g_sound.device)
+        return std::string();
+    const bool all = alcIsExtensionPresent(g_sound.device, "ALC_ENUMERATE_ALL_EXT") == ALC_TRUE;
+    const ALCchar* name = alcGetString(g_sound.device, all ? ALC_ALL_DEVICES_SPECIFIER : ALC_DEVICE_SPECIFIER);
+    return name ? name : "";
+}
+
+void* sound_OpenOutputDevice()
+{
+    ALCdevice* device = g_soundOutput.empty() ? nullptr : alcOpenDevice(g_soundOutput.c_str());
+    return device ? device : alcOpenDevice(nullptr);
 }
 
 SoundHrtf sound_HrtfState()

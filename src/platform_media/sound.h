@@ -64,6 +64,26 @@ struct SoundVoiceState {
 // 1 when the machine's default output device can be opened.
 uint32_t sound_ProbeDefault();
 
+// ---- outputs -------------------------------------------------------------
+// The outputs the machine offers, by the names OpenAL gives them (every
+// output of every back end where it can list them all, else its devices),
+// the machine's default first; headless, the null back end's. Empty when
+// OpenAL lists none.
+std::vector<std::string> sound_OutputNames();
+// The output the default kind of device (and the music player) opens from
+// now on: a name of that list, or "" for the machine's default. A name that
+// cannot be opened when the device opens leaves the machine's default in its
+// place (sound_OutputOpened says which).
+void sound_SetOutput(const std::string& name);
+const std::string& sound_Output();
+// The name of the output the open default device plays on ("" when none is
+// open or it is another kind).
+std::string sound_OutputOpened();
+// The default kind's device (an ALCdevice): the output chosen, else the
+// machine's default.
+// Null when neither opens.
+void* sound_OpenOutputDevice();
+
 // What a device is opened with besides its rate.
 struct SoundOpenOptions {
     bool hrtf = false;   // head-related filtering, where the device has it for its rate

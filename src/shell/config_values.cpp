@@ -89,6 +89,7 @@ const ValueSpec kValues[] = {
     scaled("GfxTextureScaleWorld", Kind::Percent, D, FIELD(textureScaleWorld), 100),
     dword("GfxRasterThreads", D, FIELD(rasterThreads), 0),
     dword("GfxFrameLimit", D, FIELD(frameLimit), 60),
+    {"SoundOutput", Kind::Text, D, true, FIELD(soundOutput), 0, "", nullptr, SETTINGS_PATH_SIZE},
 
     text("GameLocation", FIELD(gameLocation), SETTINGS_NAME_SIZE, ""),
     text("GameTrack", FIELD(gameTrack), SETTINGS_NAME_SIZE, ""),

@@ -105,6 +105,9 @@ struct ConfigSettings {
     float volumeMenu = 0.7f;
     float balance = 0.0f; // -1 left .. 1 right
     uint32_t units = 0;   // UNITS_* bits; set = the non-metric choice
+    // The sound output the drivers play on, by the name the sound service
+    // lists it under; "" the machine's default.
+    char soundOutput[SETTINGS_PATH_SIZE] = {};
     char playerName[SETTINGS_NAME_SIZE] = {};
     char controlLayout[SETTINGS_NAME_SIZE] = {};
     char pathControlLayouts[SETTINGS_PATH_SIZE] = {};

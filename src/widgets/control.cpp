@@ -125,6 +125,8 @@ bool LoControl::RaisesOnPress() { return false; }
 
 bool LoControl::HoldsKeys() { return false; }
 
+LoControl* LoControl::KeysStartAt() { return nullptr; }
+
 void LoControl::Draw(LoEntry*, MePoint, const MeClipRect&, FxPainter*) {}
 
 bool LoControl::Update(float, LoEntry*) { return true; }

@@ -83,6 +83,9 @@ public:
     // A layer that keeps the keys to itself while it is shown (a pause panel
     // over a page of buttons): the keys move among its controls only.
     virtual bool HoldsKeys();
+    // The control of this layer the keys start at when it opens (a
+    // message's OK); null: the first in reading order.
+    virtual LoControl* KeysStartAt();
     virtual void Draw(LoEntry* entry, MePoint position, const MeClipRect& clip, FxPainter* painter);
     virtual bool Update(float dt, LoEntry* entry);
     virtual void ReservedNotify(uint32_t word);

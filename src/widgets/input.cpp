@@ -25,8 +25,36 @@ void MeInput::Step(float dt)
         m_pointerY += m_velocityY * dt;
         RefreshHover();
     }
-    if (m_keysLead && !m_capture && !m_focused && !HoverIsKeyTarget())
-        FocusFirst();
+    const std::vector<MeKeyTarget> targets = KeyTargets();
+    LoEntry* start = startAmong(targets);
+    const bool changed = m_reopened || start != m_lastStart;
+    m_lastStart = start;
+    m_reopened = 0;
+    // A screen on its way out takes no new hover.
+    if (!start || m_capture || m_focused || !(m_keysLead || changed) || m_system.IsQuitting())
+        return;
+    auto reached = [&targets](const LoEntry* entry) {
+        return entry && std::any_of(targets.begin(), targets.end(),
+                                    [entry](const MeKeyTarget& t) { return t.entry == entry; });
+    };
+    if (reached(m_hovered))
+        return;
+    // The player's pointer resting on a control picks it; where the keys
+    // lead, the pointer lies where they left it, and they start anew.
+    LoEntry* under = m_keysLead ? nullptr : GetControlAt(m_pointerX, m_pointerY);
+    hoverInPlace(reached(under) ? under : start);
+}
+
+void MeInput::hoverInPlace(LoEntry* entry)
+{
+    if (entry == m_hovered)
+        return;
+    LoEntry* old = m_hovered;
+    SetHover(entry, true);
+    m_hoverInPlace = 1;
+    if (old)
+        Send(old, MeEvent{ME_EVENT_POINTER_OUT, 0}, 0);
+    Send(m_hovered, MeEvent{ME_EVENT_POINTER_IN, 0}, 0);
 }
 
 void MeInput::StepFades(float dt)
@@ -46,6 +74,7 @@ void MeInput::StepFades(float dt)
 void MeInput::clear()
 {
     m_hovered = m_focused = nullptr;
+    m_hoverInPlace = 0;
     m_fading.clear();
 }
 
@@ -70,6 +99,7 @@ void MeInput::MovePointer(float x, float y)
     m_pointerMoved = 1;
     m_pointerShown = 1;
     m_keysLead = 0;
+    m_hoverInPlace = 0;
     RefreshHover();
 }
 
@@ -77,6 +107,8 @@ void MeInput::PlacePointer(float x, float y)
 {
     m_pointerX = x;
     m_pointerY = y;
+    m_reopened = 1;
+    m_hoverInPlace = 0;
     RefreshHover();
 }
 
@@ -109,6 +141,13 @@ void MeInput::PointerPress(uint32_t button)
     if (m_focused)
         Send(m_focused, MeEvent{ME_EVENT_PRESS, 1}, button);
     RefreshHover();
+}
+
+void MeInput::SelectPress(uint32_t count)
+{
+    if (m_hovered && !m_capture && GetControlAt(m_pointerX, m_pointerY) != m_hovered && HoverIsKeyTarget())
+        HoverWithKeys(m_hovered);
+    PointerPress(count);
 }
 
 void MeInput::PointerRelease()
@@ -151,11 +190,6 @@ void MeInput::PressKey(uint16_t code)
 
 namespace {
 
-struct KeyTarget {
-    LoEntry* entry;
-    float x, y; // top left on the screen
-};
-
 bool takesKeys(LoControl* control)
 {
     return control && control->CanFocus() && control->IsEnabled() && control->GetWidth() > 0.0f &&
@@ -164,13 +198,13 @@ bool takesKeys(LoControl* control)
 
 // The controls that can take the focus under a root, as shown: through
 // every frame's current group, placed and scrolled as they are drawn.
-void collectKeyTargets(LoEntry* entry, MePoint origin, std::vector<KeyTarget>* out)
+void collectKeyTargets(LoEntry* entry, MePoint origin, std::vector<MeKeyTarget>* out)
 {
     LoControl* control = entry ? entry->control.Get() : nullptr;
     if (!control)
         return;
     if (takesKeys(control)) {
-        out->push_back(KeyTarget{entry, origin.x, origin.y});
+        out->push_back(MeKeyTarget{entry, origin.x, origin.y});
         return;
     }
     auto* frame = dynamic_cast<MeFrame*>(control);
@@ -239,11 +273,11 @@ LoEntry* backButtonOf(MeFrame* frame)
     LoGroup* page = frame->GetGroup();
     if (!page)
         return nullptr;
-    std::vector<KeyTarget> targets;
+    std::vector<MeKeyTarget> targets;
     for (uint32_t i = 0; i < page->GetCount(); ++i)
         if (LoEntry* child = page->GetControl(i); child && frame->IsEntryVisible(child))
             collectKeyTargets(child, MePoint{0.0f, 0.0f}, &targets);
-    for (const KeyTarget& target : targets) {
+    for (const MeKeyTarget& target : targets) {
         auto* button = dynamic_cast<MeButton*>(target.entry->control.Get());
         if (!button)
             continue;
@@ -275,29 +309,59 @@ bool MeInput::HoverIsKeyTarget()
 {
     if (!m_hovered)
         return false;
-    std::vector<KeyTarget> targets;
+    std::vector<MeKeyTarget> targets;
     collectKeyTargets(&m_activeEntry, MePoint{m_activeEntry.x, m_activeEntry.y}, &targets);
     MePoint origin{}, offset{};
     if (m_active)
         if (LoEntry* root = keyRoot(&origin, &offset))
             collectKeyTargets(root, origin, &targets);
-    return std::any_of(targets.begin(), targets.end(), [this](const KeyTarget& t) { return t.entry == m_hovered; });
+    return std::any_of(targets.begin(), targets.end(), [this](const MeKeyTarget& t) { return t.entry == m_hovered; });
 }
 
-bool MeInput::FocusFirst()
+std::vector<MeKeyTarget> MeInput::KeyTargets()
 {
-    std::vector<KeyTarget> targets;
+    std::vector<MeKeyTarget> targets;
     collectKeyTargets(&m_activeEntry, MePoint{m_activeEntry.x, m_activeEntry.y}, &targets);
     MePoint origin{}, offset{};
     if (targets.empty() && m_active)
         if (LoEntry* root = keyRoot(&origin, &offset))
             collectKeyTargets(root, origin, &targets);
+    return targets;
+}
+
+LoEntry* MeInput::startAmong(const std::vector<MeKeyTarget>& targets)
+{
     if (targets.empty())
-        return false;
-    const auto first = std::min_element(targets.begin(), targets.end(), [](const KeyTarget& a, const KeyTarget& b) {
-        return a.y != b.y ? a.y < b.y : a.x < b.x;
-    });
-    return HoverWithKeys(first->entry);
+        return nullptr;
+    auto named = [&targets](LoControl* layer) -> LoEntry* {
+        LoControl* start = layer ? layer->KeysStartAt() : nullptr;
+        for (const MeKeyTarget& t : targets)
+            if (start && t.entry->control.Get() == start)
+                return t.entry;
+        return nullptr;
+    };
+    // The front-most dialog first, then the layer that holds the keys.
+    if (LoGroup* group = m_system.GetActiveGroup())
+        for (uint32_t i = 0; i < group->GetCount(); ++i)
+            if (LoEntry* entry = group->GetControl(i))
+                if (LoEntry* found = named(entry->control.Get()))
+                    return found;
+    MePoint origin{}, offset{};
+    if (m_active)
+        if (LoEntry* root = keyRoot(&origin, &offset))
+            if (LoEntry* found = named(root->control.Get()))
+                return found;
+    return std::min_element(targets.begin(), targets.end(),
+                            [](const MeKeyTarget& a, const MeKeyTarget& b) { return a.y != b.y ? a.y < b.y : a.x < b.x; })
+        ->entry;
+}
+
+LoEntry* MeInput::KeyStart() { return startAmong(KeyTargets()); }
+
+bool MeInput::FocusFirst()
+{
+    LoEntry* start = KeyStart();
+    return start && HoverWithKeys(start);
 }
 
 bool MeInput::FocusBelow()
@@ -306,14 +370,9 @@ bool MeInput::FocusBelow()
     if (!m_hovered || !m_hovered->control || !GetControlOrigin(m_hovered, &x, &y))
         return false;
     const float bottom = y + m_hovered->control->GetHeight();
-    std::vector<KeyTarget> targets;
-    collectKeyTargets(&m_activeEntry, MePoint{m_activeEntry.x, m_activeEntry.y}, &targets);
-    MePoint origin{}, offset{};
-    if (targets.empty() && m_active)
-        if (LoEntry* root = keyRoot(&origin, &offset))
-            collectKeyTargets(root, origin, &targets);
-    const KeyTarget* first = nullptr;
-    for (const KeyTarget& t : targets)
+    const std::vector<MeKeyTarget> targets = KeyTargets();
+    const MeKeyTarget* first = nullptr;
+    for (const MeKeyTarget& t : targets)
         if (t.y >= bottom && (!first || t.y < first->y || (t.y == first->y && t.x < first->x)))
             first = &t;
     return first && HoverWithKeys(first->entry);
@@ -402,8 +461,10 @@ void MeInput::CharRelease(uint16_t character)
 void MeInput::SetActive(bool active)
 {
     m_active = active ? 1 : 0;
-    if (!active)
+    if (!active) {
         m_focused = m_hovered = nullptr;
+        m_hoverInPlace = 0;
+    }
     RefreshHover();
 }
 
@@ -451,7 +512,9 @@ void MeInput::RefreshHover()
 {
     LoEntry* under = GetControlAt(m_pointerX, m_pointerY);
     if (!m_focused) {
-        if (!m_capture && under != m_hovered) {
+        // A hover given where the pointer is not stays until the pointer
+        // moves.
+        if (!m_capture && under != m_hovered && !m_hoverInPlace) {
             LoEntry* old = m_hovered;
             SetHover(under, true);
             if (old)
@@ -482,6 +545,7 @@ void MeInput::SetHover(LoEntry* entry, bool remember)
         m_fading.push_back(Fading{m_hovered, m_hoverFade});
     m_hoverFade = 0.0f;
     m_hovered = entry;
+    m_hoverInPlace = 0;
     for (size_t i = 0; i < m_fading.size(); ++i)
         if (m_fading[i].entry == entry) {
             m_hoverFade = m_fading[i].value;
@@ -501,7 +565,7 @@ bool MeInput::Navigate(float angle)
     if (HoverIsKeyTarget() && GetControlOrigin(m_hovered, &x, &y))
         from = MePoint{x + m_hovered->control->GetWidth() * 0.5f, y + m_hovered->control->GetHeight() * 0.5f};
     // An open dialog keeps the keys to itself.
-    std::vector<KeyTarget> inFront;
+    std::vector<MeKeyTarget> inFront;
     collectKeyTargets(&m_activeEntry, MePoint{m_activeEntry.x, m_activeEntry.y}, &inFront);
     if (m_activeEntry.control)
         m_activeEntry.control->FocusCandidate(m_hovered, from, angle, MePoint{0.0f, 0.0f}, &m_activeEntry, &best,
@@ -515,10 +579,10 @@ bool MeInput::Navigate(float angle)
     // Nothing within 45 degrees: the nearest control anywhere on that side,
     // so that the keys never stop short of a control that lies that way.
     if (!candidate) {
-        std::vector<KeyTarget> all = inFront;
+        std::vector<MeKeyTarget> all = inFront;
         if (below)
             collectKeyTargets(root, origin, &all);
-        for (const KeyTarget& t : all) {
+        for (const MeKeyTarget& t : all) {
             LoControl* c = t.entry->control.Get();
             const float dx = t.x + c->GetWidth() * 0.5f - from.x, dy = from.y - (t.y + c->GetHeight() * 0.5f);
             const float d = std::sqrt(dx * dx + dy * dy);

@@ -11,6 +11,12 @@
 
 class MeSystem;
 
+// A control the keys reach, with its top left on the screen.
+struct MeKeyTarget {
+    LoEntry* entry;
+    float x, y;
+};
+
 // The keys of PressKey and ReleaseKey, by their code in the events: the four
 // directions move the hover when the hovered control does not consume them,
 // Escape steps back; the others go to the hovered control (the editor opens
@@ -38,9 +44,10 @@ public:
 
     // The pointer.
     void MovePointer(float x, float y);
-    // Where the pointer rests when a screen starts: no move of the player's
-    // (PointerMoved stays as it was), so the keys still begin at the first
-    // control.
+    // Where the pointer rests when a screen starts or is taken up again: no
+    // move of the player's (PointerMoved stays as it was), so the keys still
+    // begin at the first control, and the screen opens with a control
+    // hovered as Step chooses it.
     void PlacePointer(float x, float y);
     float GetPointerX() const { return m_pointerX; }
     float GetPointerY() const { return m_pointerY; }
@@ -62,6 +69,10 @@ public:
     // Buttons, keys and characters.
     void PointerPress(uint32_t button);
     void PointerRelease();
+    // The select key (Enter): a press of the pointer's button on the hovered
+    // control, the pointer first put on it when the hover is not under it
+    // (a screen that opened with it hovered, the keys that took it).
+    void SelectPress(uint32_t count);
     // A key of MeKey: the directions move the hover when the hovered
     // control does not consume them. With nothing to move from (no control
     // hovered, or one that is gone or cannot take the focus) a direction
@@ -110,10 +121,17 @@ public:
     // control (from the pointer when none is hovered). False when there is
     // none.
     bool Navigate(float angle);
-    // Hovers the first control that can take the focus, in reading order (top
-    // to bottom, then left to right), with the pointer on its centre: in the
-    // active frame when something there can take it (an open dialog), else
-    // on the screen. False when there is none.
+    // The controls the keys reach as the screen stands: an open dialog's
+    // when it has any, else those of the front-most shown layer that holds
+    // the keys, else the screen's; shown, enabled and able to take the focus.
+    std::vector<MeKeyTarget> KeyTargets();
+    // Where the keys start among them: the control that the front-most
+    // dialog or the layer names (LoControl::KeysStartAt), else the first in
+    // reading order (top to bottom, then left to right). Null when the keys
+    // reach nothing.
+    LoEntry* KeyStart();
+    // Hovers KeyStart with the pointer on its centre. False when there is
+    // none.
     bool FocusFirst();
     // Hovers the first control in reading order that lies wholly below the
     // hovered one (a dialog's OK below its text field). False when none.
@@ -131,8 +149,14 @@ public:
     // nothing happened.
     bool Back();
 
-    // The system's update: the pointer moved by its velocity, a lost hover
-    // found again while the keys lead, before the controls' updates.
+    // The system's update, before the controls': the pointer moved by its
+    // velocity; then, with nothing the keys reach hovered, while the keys
+    // lead or once what they reach has changed (the screen opened or was
+    // taken up again, a page, a dialog or a layer that holds the keys came
+    // or went), the control under the player's pointer when the keys reach
+    // it (not while the keys lead), else KeyStart, takes the hover where it is: a screen never waits with
+    // nothing for Up, Down and Enter to start from, and the pointer is not
+    // moved under a player's hand.
     void Step(float dt);
     // After the first control's update: the fades move on.
     void StepFades(float dt);
@@ -143,6 +167,11 @@ private:
     void clear();
 
     void raisePressed();
+    // The hover given to the entry as a screen opens: events as a pointer
+    // move gives them, the pointer left where it is.
+    void hoverInPlace(LoEntry* entry);
+    // KeyStart among the targets KeyTargets gave.
+    LoEntry* startAmong(const std::vector<MeKeyTarget>& targets);
     // Where the keys look for controls below the active frame: the first
     // control, or the front-most shown layer under it that holds the keys
     // (LoControl::HoldsKeys). Its origin on the screen, and the offset of
@@ -175,6 +204,15 @@ private:
     // that is lost (its page went, a dialog opened or closed) goes to the
     // first control again at the next update.
     uint8_t m_keysLead = 0;
+    // Where the keys started at the last update, to see what they reach
+    // change (compared, never followed), and whether the screen was taken
+    // up again since.
+    const LoEntry* m_lastStart = nullptr;
+    uint8_t m_reopened = 1;
+    // The hover was given as a screen opened, where the pointer is not: a
+    // look at what lies under the pointer (RefreshHover) leaves it until the
+    // pointer moves.
+    uint8_t m_hoverInPlace = 0;
     float m_velocityX = 0.0f;
     float m_velocityY = 0.0f;
 };

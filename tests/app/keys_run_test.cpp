@@ -51,9 +51,9 @@ constexpr uint32_t kRaceSteps = 960 + 160; // the countdown and a second of raci
 std::vector<unsigned char> walk(const Hands& h)
 {
     InputScript script;
-    // The first key takes the first control (the first function); every
-    // page left returns the keys there.
-    script.idle(5).tap(h.down).idle(2);
+    // The menu opens on its first control (the first function); every page
+    // left returns the keys there.
+    script.idle(5);
     for (uint32_t page = 0; page < std::size(kPages); ++page) {
         // Right into the page column and down to the page.
         script.tap(h.right).idle(2);

@@ -231,7 +231,8 @@ TEST_F(MultiScreen, DownAndSelectFromTheCentrePressShowOnEveryPage)
         screen->Input().ReleaseKey(7);
         LoEntry* entry = screen->Input().GetHovered();
         hovered.push_back(entry && entry->control ? entry->control->GetNameText() : "-");
-        screen->Input().PointerPress(1);
+        // The select key, as Enter gives it.
+        screen->Input().SelectPress(1);
         screen->Input().PointerRelease();
         screen->Update(0.01f);
     }

@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <limits>
 #include <string>
 #include <vector>
@@ -131,6 +132,59 @@ TEST_F(SoundDeviceChoice, WithoutAListNothingIsChosen)
     device->SetFloat(2.0f);
     EXPECT_EQ(main_Settings.soundDevice, -1);
     EXPECT_STREQ(config_GetString("SoundDevice", "unset"), "unset");
+}
+
+// The outputs a machine lists: its default first, as the sound service
+// gives them, one of them twice (two back ends naming it alike).
+std::vector<std::string> twoOutputs()
+{
+    return {"OpenAL Soft on Built-in Audio Analog Stereo", "Headset", "Headset"};
+}
+
+// Beside the driver, the output: the machine's default first, each listed
+// output a step of the slider, the choice stored by its whole name at once
+// ("" for the default), the row naming it short enough to fit.
+TEST_F(SoundDeviceChoice, AStepChoosesAnOutputAndStoresItsName)
+{
+    FeSoundDeviceHooks hooks;
+    hooks.outputs = twoOutputs;
+    fe_SetSoundDeviceHooks(hooks);
+    DaObjectRef output = screen.Objects().FindVariable("SoundOutput");
+    DaObjectRef shown = screen.Objects().FindVariable("SoundOutputName");
+    ASSERT_TRUE(output.Get() && shown.Get());
+    EXPECT_EQ(fe_SoundOutputs().size(), 3u) << "the default and two outputs, the twice-listed one once";
+    EXPECT_STREQ(shown->GetText(), FE_SOUND_OUTPUT_DEFAULT);
+    struct Case {
+        float step;
+        const char* stored;
+        const char* shown;
+    };
+    for (const Case& c : {Case{2.5f, "OpenAL Soft on Built-in Audio Analog Stereo", "Built-in.."},
+                          Case{5.0f, "Headset", "Headset"}, Case{0.0f, "", FE_SOUND_OUTPUT_DEFAULT}}) {
+        output->SetFloat(c.step);
+        EXPECT_STREQ(main_Settings.soundOutput, c.stored) << c.step;
+        EXPECT_STREQ(config_GetString("SoundOutput", "unset"), c.stored) << "stored by name at once";
+        EXPECT_STREQ(shown->GetText(), c.shown) << c.step;
+        EXPECT_EQ(output->GetFloat(), c.step) << "the slider stands at the output's own step";
+    }
+}
+
+// An output stored on another start that this machine does not list now (a
+// headset unplugged) stays offered, at the slider's end, until another is
+// chosen; without a list the default alone is offered.
+TEST_F(SoundDeviceChoice, AStoredOutputNotListedStaysUntilAnotherIsChosen)
+{
+    std::snprintf(main_Settings.soundOutput, sizeof main_Settings.soundOutput, "%s", "Speakers");
+    DaObjectRef output = screen.Objects().FindVariable("SoundOutput");
+    DaObjectRef shown = screen.Objects().FindVariable("SoundOutputName");
+    EXPECT_EQ(fe_SoundOutputs(), (std::vector<std::string>{"", "Speakers"}));
+    EXPECT_STREQ(shown->GetText(), "Speakers");
+    EXPECT_EQ(output->GetFloat(), float(FE_SOUND_DEVICE_STEPS));
+    output->SetFloat(0.0f);
+    EXPECT_STREQ(main_Settings.soundOutput, "");
+    EXPECT_EQ(fe_SoundOutputs(), std::vector<std::string>{""});
+    output->SetFloat(5.0f);
+    EXPECT_STREQ(main_Settings.soundOutput, "") << "nothing else to choose";
 }
 
 } // namespace

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <string>
 #include <vector>
 
 using namespace platform;
@@ -219,6 +220,32 @@ TEST_F(SoundService, RefusesWhatItCannotPlay)
     EXPECT_EQ(sound_Open(SoundDeviceKind::Recording, kRate), 0u) << "one device at a time";
     EXPECT_EQ(sound_CreateVoice(12345), 0u);
     EXPECT_EQ(sound_SetVolume(12345, 0), 0u);
+}
+
+// The outputs OpenAL lists (the null back end's, in a test): each one
+// chosen is the one the default device opens on; a name the machine does not
+// list opens its default instead, and "" is the default.
+TEST(SoundOutputs, TheChosenOutputIsTheOneOpened)
+{
+    const std::vector<std::string> outputs = sound_OutputNames();
+    ASSERT_FALSE(outputs.empty());
+    struct Case {
+        std::string chosen;
+        std::string opened;
+    };
+    std::vector<Case> cases;
+    for (const std::string& output : outputs)
+        cases.push_back({output, output});
+    cases.push_back({"No Such Output", outputs.front()});
+    cases.push_back({"", outputs.front()});
+    for (const Case& c : cases) {
+        sound_SetOutput(c.chosen);
+        ASSERT_EQ(sound_Open(SoundDeviceKind::Default, kRate), 1u) << c.chosen;
+        EXPECT_EQ(sound_OutputOpened(), c.opened) << c.chosen;
+        sound_Close();
+    }
+    sound_SetOutput("");
+    EXPECT_EQ(sound_OutputOpened(), "") << "none open";
 }
 
 TEST(SoundRecording, KeepsTheCallsAndPlaysNothing)

@@ -56,6 +56,7 @@ const Expected kFreshDefaults[] = {
     {"GfxTextureScaleWorld", SettingType::Dword, 100, nullptr},
     {"GfxRasterThreads", SettingType::Dword, 0, nullptr},
     {"GfxFrameLimit", SettingType::Dword, 60, nullptr},
+    {"SoundOutput", SettingType::String, 0, ""},
     {"GameLocation", SettingType::String, 0, ""},
     {"GameTrack", SettingType::String, 0, ""},
     {"GameTrackMode", SettingType::Dword, 0, nullptr},

@@ -354,4 +354,162 @@ TEST_F(Keys, AFieldReadyForTypingAndTheClickThatEndsIt)
     EXPECT_EQ(hovered(), "OK");
 }
 
+// A dialog that names where the keys start (a message's OK).
+class KeysNamedDialog : public MeDialog {
+public:
+    KeysNamedDialog(MeSystem* system, bool nameIt) : MeDialog(system, 200.0f, 100.0f), m_nameIt(nameIt) {}
+    uint32_t GetSize() const override { return sizeof(*this); }
+    LoControl* KeysStartAt() override { return m_nameIt ? second : nullptr; }
+    LoControl* second = nullptr;
+
+private:
+    bool m_nameIt;
+};
+
+// One screen as it opens and changes: a page of two, a second page, a layer
+// that holds the keys (not yet), dialogs.
+struct KeysOpening {
+    BackScreen screen;
+    MeFrame* root = makeRootFrame(&screen);
+    LoGroupRef other{new LoGroup(&screen)};
+    HoldingFrame* layer = nullptr;
+
+    KeysOpening()
+    {
+        root->EnableStack(true);
+        put(root->GetGroup(), "Middle", 100, 200);
+        put(root->GetGroup(), "Top", 100, 100);
+        put(other.Get(), "Other", 300, 300);
+        put(other.Get(), "OtherTop", 300, 150);
+        LoGroupRef layerGroup(new LoGroup(&screen));
+        put(layerGroup.Get(), "Retire", 20, 80);
+        put(layerGroup.Get(), "Continue", 20, 20);
+        layer = new HoldingFrame(&screen, 240.0f, 200.0f, layerGroup);
+        layer->holds = false;
+        root->GetGroup()->AppendControl(layer, 400, 250);
+    }
+    void put(LoGroup* group, const char* name, float x, float y)
+    {
+        auto* probe = new Probe(&screen, 60, 20);
+        probe->SetName(&screen, name);
+        group->AppendControl(probe, x, y);
+    }
+    void update() { screen.Update(0.05f); }
+    // The player's pointer moved there, then the second page opened.
+    void otherPageWithPointerAt(float x, float y)
+    {
+        screen.Input().MovePointer(x, y);
+        update();
+        root->SetGroup(other, 0.0f, 0.0f, true);
+    }
+    KeysNamedDialog* openDialog(bool nameIt)
+    {
+        auto* dialog = me_OpenDialog<KeysNamedDialog>(&screen, nameIt);
+        auto* yes = new Probe(&screen, 60, 20);
+        yes->SetName(&screen, "Yes");
+        auto* no = new Probe(&screen, 60, 20);
+        no->SetName(&screen, "No");
+        dialog->second = no;
+        dialog->AddControl(LoControlRef(yes), 20, 60);
+        dialog->AddControl(LoControlRef(no), 120, 60);
+        return dialog;
+    }
+    std::string hovered()
+    {
+        LoEntry* entry = screen.Input().GetHovered();
+        const char* name = entry && entry->control ? entry->control->GetNameText() : nullptr;
+        return name ? name : "";
+    }
+};
+
+// Every way a screen, a page, a dialog or a layer opens or comes back ends
+// with a control the keys reach hovered, the one under the pointer when the
+// pointer rests on one, else where the keys start (the named one, else the
+// first in reading order), and the pointer stays where the player left it.
+// Only a move of the player's onto nothing leaves nothing hovered.
+TEST(KeysOnOpening, EveryOpeningHasAControlFocused)
+{
+    struct Case {
+        const char* what;
+        void (*open)(KeysOpening&);
+        const char* hovered;
+    } cases[] = {
+        {"the screen starts, the pointer resting on nothing", [](KeysOpening&) {}, "Top"},
+        {"the screen starts, the pointer resting on a control",
+         [](KeysOpening& o) { o.screen.Input().PlacePointer(130, 210); }, "Middle"},
+        {"a page opened by the pointer, which rests on nothing of it",
+         [](KeysOpening& o) { o.otherPageWithPointerAt(600, 460); }, "OtherTop"},
+        {"a page opened under the pointer, which rests on one of its controls",
+         [](KeysOpening& o) { o.otherPageWithPointerAt(310, 310); }, "Other"},
+        {"a page opened by the keys",
+         [](KeysOpening& o) {
+             o.screen.Input().PressKey(KEY_DOWN);
+             o.root->SetGroup(o.other, 0.0f, 0.0f, true);
+         },
+         "OtherTop"},
+        {"a dialog that names its default", [](KeysOpening& o) { o.update(), o.openDialog(true); }, "No"},
+        {"a dialog that names none", [](KeysOpening& o) { o.update(), o.openDialog(false); }, "Yes"},
+        {"a dialog closed after the pointer left everything",
+         [](KeysOpening& o) {
+             KeysNamedDialog* dialog = o.openDialog(true);
+             o.update();
+             o.screen.Input().MovePointer(600, 460);
+             o.update();
+             dialog->Close();
+         },
+         "Top"},
+        {"a layer that holds the keys shown",
+         [](KeysOpening& o) {
+             o.update();
+             o.layer->holds = true;
+         },
+         "Continue"},
+        {"the pointer moved onto nothing after the start",
+         [](KeysOpening& o) {
+             o.update();
+             o.screen.Input().MovePointer(600, 460);
+         },
+         "root"},
+        {"the screen taken up again with the pointer on nothing",
+         [](KeysOpening& o) {
+             o.update();
+             o.screen.Input().MovePointer(600, 460);
+             o.update();
+             o.screen.Input().PlacePointer(600, 460);
+         },
+         "Top"},
+    };
+    for (const Case& c : cases) {
+        KeysOpening opening;
+        c.open(opening);
+        const float x = opening.screen.Input().GetPointerX(), y = opening.screen.Input().GetPointerY();
+        opening.update();
+        EXPECT_EQ(opening.hovered(), c.hovered) << c.what;
+        EXPECT_EQ(opening.screen.Input().GetPointerX(), x) << c.what;
+        EXPECT_EQ(opening.screen.Input().GetPointerY(), y) << c.what;
+    }
+}
+
+// Enter on a screen just opened presses the control it opened with, though
+// the pointer rested elsewhere: the pointer goes onto it first, so the
+// press and the release both land there.
+TEST(KeysOnOpening, EnterPressesTheControlTheScreenOpenedWith)
+{
+    KeysOpening opening;
+    opening.update();
+    ASSERT_EQ(opening.hovered(), "Top");
+    Recorder recorder;
+    opening.screen.SetObserver(&recorder);
+    opening.screen.Input().SelectPress(1);
+    opening.screen.Input().PointerRelease();
+    std::vector<std::string> pressed;
+    for (const std::string& line : recorder.take())
+        if (line.rfind("Top 1 1", 0) == 0 || line.rfind("Top 2 1", 0) == 0)
+            pressed.push_back(line.substr(0, 7));
+    EXPECT_EQ(pressed, (std::vector<std::string>{"Top 1 1", "Top 2 1"}));
+    EXPECT_EQ(opening.screen.Input().GetControlAt(opening.screen.Input().GetPointerX(),
+                                                  opening.screen.Input().GetPointerY()),
+              opening.screen.Input().GetHovered());
+}
+
 } // namespace

@@ -301,6 +301,15 @@ std::set<std::string> lintFindings(MenuScreen& screen)
             }
     }
     screencheck_TextsOnControls(g_drawnTexts, leaves, screencheck_ReadableBox(&screen), findings);
+    // A page opens with a control hovered that the keys reach: Up, Down and
+    // Enter start from it at once.
+    if (LoEntry* start = screen.Input().KeyStart()) {
+        const std::vector<MeKeyTarget> targets = screen.Input().KeyTargets();
+        LoEntry* hovered = screen.Input().GetHovered();
+        if (std::none_of(targets.begin(), targets.end(), [hovered](const MeKeyTarget& t) { return t.entry == hovered; }))
+            findings.insert("nothing the keys reach is focused (they would start at " +
+                            controlName(start->control.Get()) + ")");
+    }
     for (const auto& [slot, code] : font_MissingGlyphs()) {
         char line[64];
         std::snprintf(line, sizeof line, "glyph U+%04X is missing from font %u", unsigned(code), slot);

@@ -20,8 +20,9 @@
 // controls whose boxes cross (one holding the other is fine), a text id
 // without a language text, an opaque text whose contrast against what lies
 // behind it is under 4.5:1, an opaque text that the imprint of a saved
-// picture of the screen would cover, and every glyph a font lacked during
-// the run. With a dialog open, the dialog's own texts are read.
+// picture of the screen would cover, every glyph a font lacked during the
+// run, and a page that shows with nothing the keys reach focused. With a
+// dialog open, the dialog's own texts are read.
 //
 // --lint without --events walks every page of the screen: each page that a
 // button of a page on show opens (a group change of a frame, a question it
