@@ -365,9 +365,13 @@ int main(int argc, char** argv)
     serverProgram_CatchStop();
     loadSettings(lobby);
     // A window for the dialog; without a display the dialog answers itself.
-    platform::window_Init();
+    // A display that cannot be opened is said, since the dialog's own
+    // answers would look like a player's choice.
+    const bool windowed = platform::window_Init() && platform::window_Create("VRAX 2 network game", 800, 480);
+    if (!windowed)
+        std::fprintf(stderr, "vrax2lobby: no display to show the dialog on: it takes its own default\n");
     // The window is made hidden: shown here, where someone can see it.
-    if (platform::window_Create("VRAX 2 network game", 800, 480) && !platform::window_IsHeadless())
+    if (windowed && !platform::window_IsHeadless())
         platform::window_Show();
     platform::dialog_SetFrameHook(&stopDialog);
     int exitCode = 0;

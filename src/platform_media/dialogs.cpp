@@ -281,9 +281,27 @@ uint32_t dialog_RunModal(const DialogSpec* spec, uint32_t* result)
     bool firstFrame = true;
     bool quitSeen = false;
     uint32_t answer = spec->cancelResult;
+    // A frame takes the events that came since the last one, and on a busy
+    // machine that may be a person's typing and the click after it. ImGui
+    // hands a frame's typed characters only to the field that is active when
+    // it is drawn, so a click that moves the focus in the same frame would
+    // lose them: a click after keys waits for the next frame. Keys after a
+    // click wait two frames, until the focus it set decides whether Return
+    // belongs to a field (WantTextInput) or answers the dialog.
+    int keysWait = 0;
     while (!done) {
         SDL_Event e;
-        while (SDL_PollEvent(&e)) {
+        bool keysTaken = false;
+        SDL_PumpEvents();
+        while (SDL_PeepEvents(&e, 1, SDL_PEEKEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) == 1) {
+            const bool click = e.type == SDL_MOUSEBUTTONDOWN || e.type == SDL_MOUSEBUTTONUP;
+            const bool keys = e.type == SDL_KEYDOWN || e.type == SDL_KEYUP || e.type == SDL_TEXTINPUT;
+            if ((click && keysTaken) || (keys && keysWait > 0))
+                break;
+            SDL_PeepEvents(&e, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT);
+            keysTaken = keysTaken || keys;
+            if (click)
+                keysWait = 2;
             ImGui_ImplSDL2_ProcessEvent(&e);
             sysinput_detail::handleEvent(e); // keys let go meanwhile are not left held
             if (e.type == SDL_QUIT) {
@@ -302,6 +320,8 @@ uint32_t dialog_RunModal(const DialogSpec* spec, uint32_t* result)
                 }
             }
         }
+        if (keysWait > 0)
+            --keysWait;
         if (g_dialogs.endRequested) {
             done = true;
             answer = g_dialogs.endResult;

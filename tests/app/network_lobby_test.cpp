@@ -12,6 +12,7 @@
 #include "support/run_program.h"
 #include "support/scoped_env.h"
 #include "support/virtual_display.h"
+#include "support/watched_program.h"
 
 #include <csignal>
 #include <sstream>
@@ -83,9 +84,9 @@ protected:
         return ok && !error;
     }
     // Starts the lobby of `game` on the display, its game's traces in the
-    // folder; its pid.
-    static int startLobby(const fs::path& game, const fs::path& config, const VirtualDisplay& display,
-                          const std::vector<std::string>& options)
+    // folder.
+    static bool startLobby(WatchedProgram& lobby, const fs::path& game, const fs::path& config,
+                           const VirtualDisplay& display, const std::vector<std::string>& options)
     {
         ScopedEnv home("XDG_CONFIG_HOME", config.string().c_str());
         ScopedEnv x("DISPLAY", display.name().c_str());
@@ -93,7 +94,7 @@ protected:
         std::vector<std::string> argv = {(game / "vrax2lobby").string()};
         argv.insert(argv.end(), options.begin(), options.end());
         argv.insert(argv.end(), {"--", "-nointro"});
-        return startProgram(argv, (game / "lobby.txt").string(), (game / "lobby.err").string());
+        return lobby.start(argv, game / "lobby.txt", game / "lobby.err");
     }
 
     TempDir m_secondGame, m_secondConfig;
@@ -103,7 +104,10 @@ TEST_F(NetworkLobby, OnADisplayOnePlayerHostsALanGameASecondTypesANameJoinsItsRo
 {
     ASSERT_TRUE(VirtualDisplay::toolsAvailable()) << "scripts/deps installs xvfb, xdotool and imagemagick";
     VirtualDisplay displays[2];
-    ASSERT_TRUE(displays[0].up() && displays[1].up());
+    ASSERT_TRUE(displays[0].up()) << displays[0].failure();
+    ASSERT_TRUE(displays[1].up()) << displays[1].failure();
+    // Ended before their displays.
+    WatchedProgram first, second;
     const fs::path host = m_game.path(), joiner = m_secondGame.path();
     ASSERT_TRUE(playerFolder(host, m_config.path(), "First"));
     // The second player's name is typed into the lobby's empty field.
@@ -121,27 +125,24 @@ TEST_F(NetworkLobby, OnADisplayOnePlayerHostsALanGameASecondTypesANameJoinsItsRo
     ScopedEnv computer("VRAX2_COMPUTER_DRIVES_HUMAN", "1");
 
     // The host's lobby finds nobody, and its list is empty.
-    const int first = startLobby(host, m_config.path(), displays[0],
-                                 {"-browse", address, "-seconds", "1", "-hostport", std::to_string(port)});
-    ASSERT_GT(first, 0);
-    const std::string hostWindow = displays[0].window(title);
-    ASSERT_FALSE(hostWindow.empty()) << readText(host / "lobby.err");
+    ASSERT_TRUE(startLobby(first, host, m_config.path(), displays[0],
+                           {"-browse", address, "-seconds", "1", "-hostport", std::to_string(port)}));
+    const std::string hostWindow = displays[0].window(title, first);
+    ASSERT_FALSE(hostWindow.empty()) << displays[0].failure();
     const std::string emptyList = (host / "empty.png").string();
-    ASSERT_TRUE(displays[0].drawnPicture(hostWindow, emptyList));
+    ASSERT_TRUE(displays[0].drawnPicture(hostWindow, emptyList, first)) << displays[0].failure();
     ASSERT_TRUE(displays[0].click(hostWindow, kHostButton.x, kHostButton.y));
-    ASSERT_TRUE(waitForText(host / "lobby.txt", "joining " + address + " as First")) << readText(host / "lobby.err");
+    ASSERT_TRUE(first.waitForText(host / "lobby.txt", "joining " + address + " as First"));
     // The server the lobby started says it is up (its log is the lobby's).
-    ASSERT_TRUE(waitForText(host / "lobby.err", "at most 8 players")) << readText(host / "lobby.err");
+    ASSERT_TRUE(first.waitForText(host / "lobby.err", "at most 8 players"));
 
     // The second lobby lists it; its picture shows the row.
-    const int second = startLobby(joiner, m_secondConfig.path(), displays[1], {"-browse", address, "-seconds", "1"});
-    ASSERT_GT(second, 0);
-    ASSERT_TRUE(waitForText(joiner / "lobby.txt", "server " + address + " \"VRAX 2 server\""))
-        << readText(joiner / "lobby.err");
-    const std::string joinWindow = displays[1].window(title);
-    ASSERT_FALSE(joinWindow.empty()) << readText(joiner / "lobby.err");
+    ASSERT_TRUE(startLobby(second, joiner, m_secondConfig.path(), displays[1], {"-browse", address, "-seconds", "1"}));
+    ASSERT_TRUE(second.waitForText(joiner / "lobby.txt", "server " + address + " \"VRAX 2 server\""));
+    const std::string joinWindow = displays[1].window(title, second);
+    ASSERT_FALSE(joinWindow.empty()) << displays[1].failure();
     const std::string listed = (joiner / "listed.png").string();
-    ASSERT_TRUE(displays[1].drawnPicture(joinWindow, listed));
+    ASSERT_TRUE(displays[1].drawnPicture(joinWindow, listed, second)) << displays[1].failure();
     const double rowLevel = displays[1].meanLevel(listed, kListCorner.x, kListCorner.y, kListWidth, kListHeight);
     const double emptyLevel = displays[0].meanLevel(emptyList, kListCorner.x, kListCorner.y, kListWidth, kListHeight);
     EXPECT_GT(rowLevel, emptyLevel + 0.02) << "the server's row does not show: " << rowLevel << " against "
@@ -151,23 +152,22 @@ TEST_F(NetworkLobby, OnADisplayOnePlayerHostsALanGameASecondTypesANameJoinsItsRo
     ASSERT_TRUE(displays[1].type("Second"));
     ASSERT_TRUE(displays[1].click(joinWindow, kFirstRow.x, kFirstRow.y));
     ASSERT_TRUE(displays[1].key("Return"));
-    ASSERT_TRUE(waitForText(joiner / "lobby.txt", "joining " + address + " as Second"))
-        << readText(joiner / "lobby.txt") << readText(joiner / "lobby.err");
+    ASSERT_TRUE(second.waitForText(joiner / "lobby.txt", "joining " + address + " as Second"));
 
     // The hosted server starts the race with both, and both cars drive it.
-    EXPECT_TRUE(waitForText(host / "lobby.err", "Game server: race 1, 2 players")) << readText(host / "lobby.err");
-    for (const fs::path& game : {host, joiner})
-        EXPECT_EQ(waitForChange(game, [&] { return raceStarted(game / "net.txt"); }, kGameGuardMs), 1)
-            << game << "\n"
-            << readText(game / "VRAX2000.LOG");
+    EXPECT_TRUE(first.waitForText(host / "lobby.err", "Game server: race 1, 2 players"));
+    const auto raceOf = [](const WatchedProgram& lobby, const fs::path& game) {
+        return lobby.waitUntil(game, [&] { return raceStarted(game / "net.txt"); }, "its race started")
+               << readText(game / "VRAX2000.LOG");
+    };
+    EXPECT_TRUE(raceOf(first, host));
+    EXPECT_TRUE(raceOf(second, joiner));
     const std::string server = readText(host / "lobby.err");
     EXPECT_NE(server.find("Game server: First joined"), std::string::npos) << server;
     EXPECT_NE(server.find("Game server: Second joined"), std::string::npos) << server;
     // Stopped, each lobby ends its game, and the host's its server.
-    for (int lobby : {first, second}) {
-        ::kill(lobby, SIGTERM);
-        EXPECT_EQ(waitProgram(lobby), 0);
-    }
+    for (WatchedProgram* lobby : {&first, &second})
+        EXPECT_EQ(lobby->stop(), 0) << lobby->account();
     EXPECT_NE(readText(host / "lobby.err").find("vrax2server: stopped"), std::string::npos)
         << readText(host / "lobby.err");
 }

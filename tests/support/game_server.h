@@ -7,6 +7,7 @@
 #include "support/run_program.h"
 #include "support/sample_game.h"
 #include "support/temp_dir.h"
+#include "support/watched_program.h"
 
 #include <csignal>
 #include <filesystem>
@@ -18,15 +19,9 @@ public:
     GameServer() = default;
     GameServer(const GameServer&) = delete;
     GameServer& operator=(const GameServer&) = delete;
-    ~GameServer()
-    {
-        if (m_pid > 0) {
-            ::kill(m_pid, SIGTERM);
-            waitProgram(m_pid);
-        }
-    }
+    ~GameServer() { m_program.stop(); }
     // Starts it for that many players, with more options if given; true once
-    // it says it is up.
+    // it says it is up, false at once when it ended instead.
     bool start(int players, const std::vector<std::string>& options = {})
     {
         if (!copySampleGameFolder(m_folder.path()))
@@ -36,16 +31,15 @@ public:
         std::vector<std::string> argv = {(m_folder / "vrax2server").string(), std::to_string(m_port), "-maxplayers",
                                          std::to_string(players)};
         argv.insert(argv.end(), options.begin(), options.end());
-        m_pid = startProgram(argv, (m_folder / "server.out").string(), log().string());
-        return m_pid > 0 && waitForText(log(), "at most " + std::to_string(players) + " players");
+        return m_program.start(argv, m_folder / "server.out", log()) &&
+               m_program.waitForText(log(), "at most " + std::to_string(players) + " players");
     }
     // Ends it as a crash would, with no goodbye to anyone.
     void killHard()
     {
-        if (m_pid > 0) {
-            ::kill(m_pid, SIGKILL);
-            waitProgram(m_pid);
-            m_pid = -1;
+        if (m_program.pid() > 0) {
+            ::kill(m_program.pid(), SIGKILL);
+            m_program.wait();
         }
     }
     std::filesystem::path log() const { return m_folder / "server.err"; }
@@ -55,6 +49,6 @@ public:
 
 private:
     TempDir m_folder;
-    int m_pid = -1;
+    WatchedProgram m_program;
     uint16_t m_port = 0;
 };

@@ -28,7 +28,8 @@ bool programAvailable(const std::string& name)
     return false;
 }
 
-int startProgram(const std::vector<std::string>& argv, const std::string& stdoutPath, const std::string& stderrPath)
+int startProgram(const std::vector<std::string>& argv, const std::string& stdoutPath, const std::string& stderrPath,
+                 int passFd)
 {
     if (argv.empty())
         return -1;
@@ -42,6 +43,9 @@ int startProgram(const std::vector<std::string>& argv, const std::string& stdout
     const char* err = stderrPath.empty() ? "/dev/null" : stderrPath.c_str();
     posix_spawn_file_actions_addopen(&actions, 1, out, O_WRONLY | O_CREAT | O_TRUNC, 0644);
     posix_spawn_file_actions_addopen(&actions, 2, err, O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    // dup2 onto another number clears close-on-exec on the copy only.
+    if (passFd > 3)
+        posix_spawn_file_actions_adddup2(&actions, passFd, 3);
     pid_t pid;
     int rc = posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), environ);
     posix_spawn_file_actions_destroy(&actions);

@@ -4,42 +4,104 @@
 #include "support/run_program.h"
 #include "support/scoped_env.h"
 
+#include <algorithm>
+#include <cerrno>
+#include <cctype>
 #include <chrono>
-#include <csignal>
-#include <filesystem>
-#include <thread>
+#include <fcntl.h>
+#include <poll.h>
 #include <unistd.h>
-
-namespace fs = std::filesystem;
 
 namespace {
 
-// Xvfb and a window come up in their own time: asked again at this step,
-// up to the guard.
-constexpr auto kDisplayPoll = std::chrono::milliseconds(100);
-constexpr int kDisplayPolls = kWaitGuardMs / 100;
+// A window comes up in its own time: looked for again at this step, up to
+// the guard, and at once when the program that is to show it has ended.
+constexpr int kDisplayLookMs = 100;
+constexpr int kDisplayLooks = kWaitGuardMs / kDisplayLookMs;
 
 } // namespace
 
 VirtualDisplay::VirtualDisplay()
 {
-    for (int n = 90 + int(::getpid() % 50); n < 190 && m_pid < 0; ++n) {
-        const std::string socket = "/tmp/.X11-unix/X" + std::to_string(n);
-        if (fs::exists(socket) || fs::exists("/tmp/.X" + std::to_string(n) + "-lock"))
-            continue;
-        m_name = ":" + std::to_string(n);
-        m_pid = startProgram({"Xvfb", m_name, "-screen", "0", "1024x768x24", "-nolisten", "tcp"});
-        for (int i = 0; i < kDisplayPolls && m_pid > 0 && !fs::exists(socket); ++i)
-            std::this_thread::sleep_for(kDisplayPoll);
+    int ends[2];
+    if (pipe2(ends, O_CLOEXEC) != 0) {
+        m_failure = "no pipe for Xvfb's display number";
+        return;
+    }
+    // Moved above the descriptors a child is given, so that the server gets
+    // it as its descriptor 3 and no other child holds it open: the pipe's
+    // end of file then tells that the server has ended.
+    const int serverEnd = fcntl(ends[1], F_DUPFD_CLOEXEC, 10);
+    close(ends[1]);
+    // With -displayfd the server takes the first display number no other
+    // server listens on (claimed by binding its socket, so two tests starting
+    // at once cannot both take one) and writes it once it accepts clients.
+    const bool started =
+        serverEnd >= 0 && m_server.start({"Xvfb", "-displayfd", "3", "-screen", "0", "1024x768x24", "-nolisten",
+                                          "tcp", "-noreset"},
+                                         m_files / "xvfb.out", m_files / "xvfb.err", serverEnd);
+    if (serverEnd >= 0)
+        close(serverEnd);
+    const bool numbered = started && readDisplayNumber(ends[0]);
+    close(ends[0]);
+    if (!numbered) {
+        m_failure = "Xvfb gave no display number\n" + m_server.account();
+        m_name.clear();
+        return;
+    }
+    // A client of our own that opens it is the proof that programs can.
+    std::string size;
+    for (int looks = 0; !(run({"xdotool", "getdisplaygeometry"}, &size) == 0 && size.rfind("1024 768", 0) == 0);) {
+        if (!lookAgain(m_server, "client accepted on " + m_name, looks)) {
+            m_name.clear();
+            return;
+        }
     }
 }
 
-VirtualDisplay::~VirtualDisplay()
+VirtualDisplay::~VirtualDisplay() { m_server.stop(); }
+
+bool VirtualDisplay::readDisplayNumber(int pipeFd)
 {
-    if (m_pid > 0) {
-        ::kill(m_pid, SIGTERM);
-        waitProgram(m_pid);
+    std::string said;
+    const auto start = std::chrono::steady_clock::now();
+    while (said.find('\n') == std::string::npos) {
+        const auto spent =
+            std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
+        pollfd answer{pipeFd, POLLIN, 0};
+        if (spent >= kWaitGuardMs || (poll(&answer, 1, int(kWaitGuardMs - spent)) < 0 && errno != EINTR))
+            return false;
+        char bytes[32];
+        const ssize_t got = read(pipeFd, bytes, sizeof bytes);
+        if (got == 0)
+            return false; // the server ended without a number
+        if (got > 0)
+            said.append(bytes, size_t(got));
+        else if (errno != EINTR && errno != EAGAIN)
+            return false;
     }
+    said.erase(said.find('\n'));
+    if (said.empty() || said.size() > 5 ||
+        !std::all_of(said.begin(), said.end(), [](char c) { return std::isdigit(static_cast<unsigned char>(c)); }))
+        return false;
+    m_name = ":" + said;
+    return true;
+}
+
+bool VirtualDisplay::lookAgain(const WatchedProgram& program, const std::string& awaited, int& looks) const
+{
+    // The pause ends early when either has ended.
+    pollfd ends[2] = {{program.endFd(), POLLIN, 0}, {m_server.endFd(), POLLIN, 0}};
+    poll(ends, 2, kDisplayLookMs);
+    if (program.ended())
+        m_failure = "no " + awaited + ": the program ended\n" + program.account();
+    else if (m_server.ended())
+        m_failure = "no " + awaited + ": the display's server ended\n" + m_server.account();
+    else if (++looks >= kDisplayLooks)
+        m_failure = "no " + awaited + " by the guard\n" + program.account();
+    else
+        return true;
+    return false;
 }
 
 bool VirtualDisplay::toolsAvailable()
@@ -60,15 +122,15 @@ int VirtualDisplay::run(const std::vector<std::string>& argv, std::string* out) 
     return status;
 }
 
-std::string VirtualDisplay::window(const std::string& title) const
+std::string VirtualDisplay::window(const std::string& title, const WatchedProgram& program) const
 {
-    for (int i = 0; i < kDisplayPolls; ++i) {
+    for (int looks = 0;;) {
         std::string found;
         if (run({"xdotool", "search", "--onlyvisible", "--name", "^" + title + "$"}, &found) == 0 && !found.empty())
             return found.substr(0, found.find('\n'));
-        std::this_thread::sleep_for(kDisplayPoll);
+        if (!lookAgain(program, "window \"" + title + "\" shown on " + m_name, looks))
+            return "";
     }
-    return "";
 }
 
 bool VirtualDisplay::picture(const std::string& window, const std::string& png) const
@@ -76,14 +138,15 @@ bool VirtualDisplay::picture(const std::string& window, const std::string& png) 
     return run({"import", "-display", m_name, "-window", window, png}) == 0;
 }
 
-bool VirtualDisplay::drawnPicture(const std::string& window, const std::string& png) const
+bool VirtualDisplay::drawnPicture(const std::string& window, const std::string& png,
+                                  const WatchedProgram& program) const
 {
-    for (int i = 0; i < kDisplayPolls; ++i) {
+    for (int looks = 0;;) {
         if (picture(window, png) && meanLevel(png, 0, 0, 1 << 14, 1 << 14) > 0.02)
             return true;
-        std::this_thread::sleep_for(kDisplayPoll);
+        if (!lookAgain(program, "picture drawn into window " + window, looks))
+            return false;
     }
-    return false;
 }
 
 double VirtualDisplay::meanLevel(const std::string& png, int x, int y, int width, int height) const

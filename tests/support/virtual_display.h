@@ -6,31 +6,40 @@
 // mouse's and keyboard's.
 #pragma once
 #include "support/temp_dir.h"
+#include "support/watched_program.h"
 
 #include <string>
+#include <vector>
 
 class VirtualDisplay {
 public:
-    VirtualDisplay(); // a free display number, 1024x768
+    // A display number that no other X server holds, 1024x768, up once it
+    // accepts clients.
+    VirtualDisplay();
     ~VirtualDisplay();
     VirtualDisplay(const VirtualDisplay&) = delete;
     VirtualDisplay& operator=(const VirtualDisplay&) = delete;
 
-    bool up() const { return m_pid > 0; }
-    const std::string& name() const { return m_name; } // ":93"
+    bool up() const { return !m_name.empty(); }
+    const std::string& name() const { return m_name; } // ":3"
+    // Why the display is not up, or why the last wait below failed.
+    const std::string& failure() const { return m_failure; }
     // True when Xvfb and the tools the other calls use are installed.
     static bool toolsAvailable();
 
     // The window that shows this title exactly, once it is mapped and
-    // viewable; "" when none is by the guard (minutes: a loaded machine).
-    std::string window(const std::string& title) const;
+    // viewable; "" (and failure() says why) when the program that is to
+    // show it ended first, the display ended, or by the guard (minutes: a
+    // loaded machine).
+    std::string window(const std::string& title, const WatchedProgram& program) const;
     // Saves the window's picture as a PNG file; false when it could not.
     bool picture(const std::string& window, const std::string& png) const;
     // Saves the window's picture once it shows something (not all black:
-    // the program has drawn a frame into it); false when it did not by the
-    // guard. A program that reads a click from its last frame's layout
-    // takes one only after that.
-    bool drawnPicture(const std::string& window, const std::string& png) const;
+    // the program has drawn a frame into it); false (and failure() says
+    // why) when it did not before the program ended or by the guard. A
+    // program that reads a click from its last frame's layout takes one only
+    // after that.
+    bool drawnPicture(const std::string& window, const std::string& png, const WatchedProgram& program) const;
     // The mean level (0..1) of a region of a saved picture; -1 on failure.
     double meanLevel(const std::string& png, int x, int y, int width, int height) const;
     // The pointer to (x, y) of the window and a click of the left button.
@@ -41,8 +50,14 @@ public:
 
 private:
     int run(const std::vector<std::string>& argv, std::string* out = nullptr) const;
+    // Reads the display number the server chose from its end of the pipe.
+    bool readDisplayNumber(int pipeFd);
+    // One pause between two looks of a wait: false, with failure() set, once
+    // the program or the display has ended or the guard is spent.
+    bool lookAgain(const WatchedProgram& program, const std::string& awaited, int& looks) const;
 
-    int m_pid = -1;
+    TempDir m_files; // the tools' answers, the server's log
+    WatchedProgram m_server;
     std::string m_name;
-    TempDir m_files; // the tools' answers
+    mutable std::string m_failure;
 };

@@ -9,13 +9,12 @@
 #include "support/scoped_env.h"
 #include "support/temp_dir.h"
 #include "support/virtual_display.h"
+#include "support/watched_program.h"
 
 #include <gtest/gtest.h>
 
-#include <csignal>
 #include <filesystem>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -74,33 +73,75 @@ TEST(Vrax2Lobby, SaysSoWhenNoServerAnswers)
 // of its own.
 struct ShownLobby {
     ShownLobby() { lobbyFolder(dir); }
-    // Starts it with the options, its output in the folder; its pid.
-    int start(const std::vector<std::string>& options) const
+    // Starts it with the options, its output in the folder.
+    bool start(const std::vector<std::string>& options)
     {
         std::vector<std::string> argv = {(dir / "vrax2lobby").string()};
         argv.insert(argv.end(), options.begin(), options.end());
-        return startProgram(argv, (dir / "out.txt").string(), (dir / "err.txt").string());
+        return lobby.start(argv, dir / "out.txt", dir / "err.txt");
     }
+    // The lobby's window once it is shown: "" (display.failure() says why)
+    // when it is not.
+    std::string window() const { return display.window("VRAX 2 network game", lobby); }
 
     // Starts it and waits until its window shows the dialog: the window, or
     // "" when it did not.
     std::string startDrawn(const std::vector<std::string>& options)
     {
-        pid = start(options);
-        const std::string window = pid > 0 ? display.window("VRAX 2 network game") : "";
-        return !window.empty() && display.drawnPicture(window, (dir / "shot.png").string()) ? window : "";
+        const std::string shown = start(options) ? window() : "";
+        return !shown.empty() && display.drawnPicture(shown, (dir / "shot.png").string(), lobby) ? shown : "";
     }
 
     VirtualDisplay display;
     TempDir dir, config;
-    int pid = -1;
     ScopedEnv home{"XDG_CONFIG_HOME", config.str().c_str()};
     ScopedEnv x{"DISPLAY", display.name().c_str()};
     ScopedEnv video{"SDL_VIDEODRIVER", "x11"};
     // The X libraries that SDL loads and unloads again leave blocks behind
     // whose library can no longer be named at exit.
     ScopedEnv leaks{"ASAN_OPTIONS", "detect_leaks=0"};
+    // Ended before its display.
+    WatchedProgram lobby;
 };
+
+// A lobby that ends before its window shows fails the wait for the window
+// at once, not at the wait's guard, and the failure says how it ended and
+// what it said last: one started with a bad option, and one whose display
+// cannot be opened, which, as a lobby without a display does, takes its own
+// answer and finds nobody to join.
+TEST(Vrax2Lobby, AWaitForItsWindowEndsOnceItHasEndedAndSaysHow)
+{
+    ASSERT_TRUE(VirtualDisplay::toolsAvailable()) << "scripts/deps installs xvfb, xdotool and imagemagick";
+    struct Case {
+        const char* name;
+        std::vector<std::string> options;
+        const char* display; // null: the test's own
+        const char* ended;
+        const char* said;
+    };
+    const std::string nobody = "127.0.0.1:" + std::to_string(loopbackFreePort());
+    const Case cases[] = {
+        {"a bad option", {"-seconds", "0"}, nullptr, "ended with status 2", "usage: vrax2lobby"},
+        // No X server takes a number this high by itself.
+        {"no display", {"-browse", nobody, "-seconds", "0.5"}, ":65535", "ended with status 1",
+         "no display to show the dialog on"},
+    };
+    for (const Case& c : cases) {
+        ShownLobby shown;
+        ASSERT_TRUE(shown.display.up()) << shown.display.failure();
+        ScopedEnv x("DISPLAY", c.display ? c.display : shown.display.name().c_str());
+        ASSERT_TRUE(shown.start(c.options)) << c.name;
+        EXPECT_EQ(shown.window(), "") << c.name;
+        const std::string failure = shown.display.failure();
+        EXPECT_NE(failure.find("the program ended"), std::string::npos) << c.name << ": " << failure;
+        EXPECT_NE(failure.find(c.ended), std::string::npos) << c.name << ": " << failure;
+        EXPECT_NE(failure.find(c.said), std::string::npos) << c.name << ": " << failure;
+        const testing::AssertionResult listed = shown.lobby.waitForText(shown.dir / "out.txt", "server ");
+        EXPECT_FALSE(listed) << c.name;
+        EXPECT_NE(std::string(listed.message()).find(c.ended), std::string::npos) << c.name << ": " << listed.message();
+        EXPECT_FALSE(fs::exists(shown.dir / "args.txt")) << c.name;
+    }
+}
 
 // On a display the lobby's window is shown (it is made hidden), its picture
 // holds the dialog with the server list, and SIGTERM ends it while its
@@ -109,24 +150,22 @@ TEST(Vrax2Lobby, ShowsItsWindowOnADisplayAndEndsOnSigterm)
 {
     ASSERT_TRUE(VirtualDisplay::toolsAvailable()) << "scripts/deps installs xvfb, xdotool and imagemagick";
     ShownLobby shown;
-    ASSERT_TRUE(shown.display.up());
+    ASSERT_TRUE(shown.display.up()) << shown.display.failure();
     const TempDir& dir = shown.dir;
     GameServer server;
     ASSERT_TRUE(server.start(2, {"-name", "Shown Server"}));
-    const int lobby = shown.start({"-browse", server.address(), "-seconds", "1"});
-    ASSERT_GT(lobby, 0);
-    ASSERT_TRUE(waitForText(dir / "out.txt", "server " + server.address())) << text(dir, "err.txt");
+    ASSERT_TRUE(shown.start({"-browse", server.address(), "-seconds", "1"}));
+    ASSERT_TRUE(shown.lobby.waitForText(dir / "out.txt", "server " + server.address()));
     // Mapped and viewable under its title.
-    const std::string window = shown.display.window("VRAX 2 network game");
-    ASSERT_FALSE(window.empty()) << text(dir, "err.txt");
+    const std::string window = shown.window();
+    ASSERT_FALSE(window.empty()) << shown.display.failure();
     // The window's picture shows the dialog with the server's row: the
     // list's rows are lighter than its empty box, so the window is far from
     // black.
     const std::string shot = (dir / "shot.png").string();
-    ASSERT_TRUE(shown.display.drawnPicture(window, shot));
+    ASSERT_TRUE(shown.display.drawnPicture(window, shot, shown.lobby)) << shown.display.failure();
     EXPECT_GT(shown.display.meanLevel(shot, 0, 0, 800, 480), 0.1) << "a black window";
-    ::kill(lobby, SIGTERM);
-    EXPECT_EQ(waitProgram(lobby), 0) << text(dir, "err.txt");
+    EXPECT_EQ(shown.lobby.stop(), 0) << shown.lobby.account();
     EXPECT_FALSE(fs::exists(dir / "args.txt"));
 }
 
@@ -137,15 +176,14 @@ TEST(Vrax2Lobby, ClosingItsWindowEndsItAndBringsBackTheGameThatHandedOver)
 {
     ASSERT_TRUE(VirtualDisplay::toolsAvailable()) << "scripts/deps installs xvfb, xdotool and imagemagick";
     ShownLobby shown;
-    ASSERT_TRUE(shown.display.up());
+    ASSERT_TRUE(shown.display.up()) << shown.display.failure();
     const TempDir& dir = shown.dir;
     const std::string nobody = "127.0.0.1:" + std::to_string(loopbackFreePort());
     const std::string window = shown.startDrawn({"-browse", nobody, "-seconds", "0.5", "-game"});
-    ASSERT_FALSE(window.empty()) << text(dir, "err.txt");
-    const int lobby = shown.pid;
+    ASSERT_FALSE(window.empty()) << shown.display.failure();
     // The close box at the right of the dialog's title bar.
     ASSERT_TRUE(shown.display.click(window, 778, 19));
-    EXPECT_EQ(waitProgram(lobby), 0) << text(dir, "err.txt");
+    EXPECT_EQ(shown.lobby.wait(), 0) << shown.lobby.account();
     EXPECT_TRUE(waitForText(dir / "args.txt", "\n"));
     EXPECT_EQ(text(dir, "args.txt"), "\n") << "the game started again with arguments";
     EXPECT_NE(text(dir, "out.txt").find("game started again"), std::string::npos) << text(dir, "out.txt");
@@ -159,32 +197,30 @@ TEST(Vrax2Lobby, JoinsATypedAddressWithATypedPassword)
 {
     ASSERT_TRUE(VirtualDisplay::toolsAvailable()) << "scripts/deps installs xvfb, xdotool and imagemagick";
     ShownLobby shown;
-    ASSERT_TRUE(shown.display.up());
+    ASSERT_TRUE(shown.display.up()) << shown.display.failure();
     const TempDir& dir = shown.dir;
     dir.write("vrax2", std::string("#!/bin/sh\nprintf '%s\\n' \"$@\" > \"$(dirname \"$0\")/args.part\"\n"
                                    "cat \"$5\" >> \"$(dirname \"$0\")/args.part\"\n"
                                    "mv \"$(dirname \"$0\")/args.part\" \"$(dirname \"$0\")/args.txt\"\n"));
     const std::string nobody = "127.0.0.1:" + std::to_string(loopbackFreePort());
     const std::string window = shown.startDrawn({"-browse", nobody, "-seconds", "0.5"});
-    ASSERT_FALSE(window.empty()) << text(dir, "err.txt");
-    const int lobby = shown.pid;
+    ASSERT_FALSE(window.empty()) << shown.display.failure();
     // The address field, the password field, then the Join button.
     ASSERT_TRUE(shown.display.click(window, 390, 213));
     ASSERT_TRUE(shown.display.type("127.0.0.5:16601"));
     ASSERT_TRUE(shown.display.click(window, 390, 293));
     ASSERT_TRUE(shown.display.type("Secret"));
     ASSERT_TRUE(shown.display.click(window, 36, 316));
-    ASSERT_TRUE(waitForFile(dir / "args.txt")) << text(dir, "err.txt");
+    ASSERT_TRUE(shown.lobby.waitForFile(dir / "args.txt"));
     const std::string args = text(dir, "args.txt");
     const std::string passwordFile = (shown.config / "vrax2" / "lobby-password.txt").string();
     EXPECT_EQ(args, "-address\n127.0.0.5:16601\n-lobby\n-passwordfile\n" + passwordFile + "\nSecret");
-    EXPECT_TRUE(waitForText(dir / "out.txt", "game ended (0)"));
+    EXPECT_TRUE(shown.lobby.waitForText(dir / "out.txt", "game ended (0)"));
     EXPECT_FALSE(fs::exists(passwordFile));
     EXPECT_NE(text(shown.config, "vrax2/settings.txt").find("\"LobbyAddress\"=\"127.0.0.5:16601\""),
               std::string::npos)
         << text(shown.config, "vrax2/settings.txt");
-    ::kill(lobby, SIGTERM);
-    EXPECT_EQ(waitProgram(lobby), 0) << text(dir, "err.txt");
+    EXPECT_EQ(shown.lobby.stop(), 0) << shown.lobby.account();
 }
 
 // An address typed and added to the favourites is kept in the settings, and
@@ -196,19 +232,17 @@ TEST(Vrax2Lobby, AnAddressAddedToTheFavouritesIsAskedNextTime)
     GameServer server;
     ASSERT_TRUE(server.start(2, {"-name", "Favourite"}));
     ShownLobby shown;
-    ASSERT_TRUE(shown.display.up());
+    ASSERT_TRUE(shown.display.up()) << shown.display.failure();
     const TempDir& dir = shown.dir;
     const std::string nobody = "127.0.0.1:" + std::to_string(loopbackFreePort());
     const std::string window = shown.startDrawn({"-browse", nobody, "-seconds", "0.5"});
-    ASSERT_FALSE(window.empty()) << text(dir, "err.txt");
-    const int lobby = shown.pid;
+    ASSERT_FALSE(window.empty()) << shown.display.failure();
     ASSERT_TRUE(shown.display.click(window, 390, 213));
     ASSERT_TRUE(shown.display.type(server.address()));
     ASSERT_TRUE(shown.display.click(window, 190, 316));
-    EXPECT_TRUE(waitForText(shown.config / "vrax2" / "settings.txt",
-                            "\"LobbyFavourites\"=\"" + server.address() + "\""));
-    ::kill(lobby, SIGTERM);
-    EXPECT_EQ(waitProgram(lobby), 0) << text(dir, "err.txt");
+    EXPECT_TRUE(shown.lobby.waitForText(shown.config / "vrax2" / "settings.txt",
+                                        "\"LobbyFavourites\"=\"" + server.address() + "\""));
+    EXPECT_EQ(shown.lobby.stop(), 0) << shown.lobby.account();
 
     ScopedEnv headless("SDL_VIDEODRIVER", "dummy");
     EXPECT_EQ(runProgram({(dir / "vrax2lobby").string(), "-browse", nobody, "-seconds", "1"},
