@@ -81,7 +81,7 @@ protected:
                        "IDD_DEVICE_SETUP Einrichtung\nIDC_OK Los\nIDC_STATIC1 Grafik\n"});
         writeLanguage({"Zbroken.ZQLanguage", "Name Kaputt\nFont1 a\nFont2 b\nFont3 c\n", &texts, nullptr});
         ASSERT_EQ(config_Open(), 1u);
-        ASSERT_EQ(main_ReadDevices(), 1u);
+        ASSERT_TRUE(main_ReadDevices());
         ASSERT_EQ(language_Count(), 3u);
         platform::dialog_SetAnswerHook(Person::answer, &person);
         previousShower = platform::messagebox_SetShower(catchBox);

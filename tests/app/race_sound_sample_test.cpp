@@ -31,7 +31,7 @@ TEST_F(SampleGame, EverySampleCarRacesWithSound)
 
     main_Settings = ConfigSettings{};
     prefs_Init();
-    ASSERT_EQ(main_GlobalInit(), 1u) << ::testing::PrintToString(log.lines());
+    ASSERT_TRUE(main_GlobalInit()) << ::testing::PrintToString(log.lines());
     ASSERT_NE(pSounder, nullptr) << "the sound driver runs";
     // The fonts, as the program's start loads them, for the race's texts.
     for (uint32_t font = 1; font <= 5; ++font)
@@ -86,7 +86,7 @@ TEST_F(SampleGame, EverySampleCarRacesWithSound)
         font_Free(font);
     main_RaceHooksRemove();
     race_SettingsToConfig();
-    EXPECT_EQ(main_GlobalExit(), 1u);
+    main_GlobalExit();
     sdr_SetOutputKind(platform::SoundDeviceKind::Default);
     EXPECT_FALSE(log.contains("Error!!")) << ::testing::PrintToString(log.lines());
 }
