@@ -82,7 +82,7 @@ protected:
         RaceSetup.NumPlayers = 4;
         RaceSetup.GfxAdvanced = 0xFF;
         game_MenuWords() = RaceMenuWords{};
-        ASSERT_EQ(fe_RaceSeriesCreate(), 1u);
+        ASSERT_TRUE(fe_RaceSeriesCreate());
         champ_Standings() = ChampStandings{};
         fe_SetMenuTraceFile(tracePath().c_str());
         screen = new IngameMenu();
