@@ -62,7 +62,7 @@ protected:
             device(e);
         Install(std::move(e));
         Start();
-        ASSERT_EQ(pfx_Init(), 1u);
+        ASSERT_TRUE(pfx_Init());
         ASSERT_EQ(skidmark_Init(), 1u);
     }
 
