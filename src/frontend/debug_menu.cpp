@@ -158,7 +158,7 @@ bool opponentsRace(MainMenuHost& host)
             return 0;
         bool ready = true;
         for (uint32_t d = 0; d < opponents && ready; ++d)
-            ready = race_SetComputerPlayer(d + 1, d % r.DriverCount, r.GameCar, r.GameTyre) != 0;
+            ready = race_SetComputerPlayer(d + 1, d % r.DriverCount, r.GameCar, r.GameTyre);
         // The player's model with its cockpit, then one for each computer car.
         for (uint32_t i = 0; i <= opponents && ready; ++i)
             ready = race.addCar(r.GameCar, r.GameTyre, i == 0 ? 1 : 0) != 0;

@@ -59,7 +59,7 @@ TEST_F(SampleGame, EverySampleCarRacesWithSound)
         ASSERT_EQ(race_SetNumPlayers(cars), 1u);
         ASSERT_EQ(race_SetPlayer(0, "Player", first, RaceSetup.GameTyre, &RaceSetup.CarSetup), 1u);
         for (uint32_t grid = 1; grid < cars; ++grid)
-            ASSERT_EQ(race_SetComputerPlayer(grid, grid % RaceSetup.DriverCount, first + grid, RaceSetup.GameTyre), 1u);
+            ASSERT_TRUE(race_SetComputerPlayer(grid, grid % RaceSetup.DriverCount, first + grid, RaceSetup.GameTyre));
         for (uint32_t grid = 0; grid < cars; ++grid)
             ASSERT_EQ(race_AddCar(first + grid, RaceSetup.GameTyre, grid == 0 ? 1 : 0), 1u);
         ASSERT_EQ(race_Start(), 1u) << "cars from " << first << ": " << ::testing::PrintToString(log.lines());

@@ -200,7 +200,7 @@ TEST_F(CameraRace, AGlueCameraTakesTheRacesLens)
     for (const Case& c : {Case{0, 400.0f}, Case{1, 100.0f}}) {
         RaceSetup.GameAtmosphere = c.atmosphere;
         uint32_t camera = 0;
-        ASSERT_EQ(gfx_CameraCreate(&camera), 1u);
+        ASSERT_TRUE(gfx_CameraCreate(&camera));
         uint32_t current = 0;
         ASSERT_EQ(ge_CameraGetCurrent(&current), 1u);
         EXPECT_EQ(current, camera);
@@ -211,7 +211,7 @@ TEST_F(CameraRace, AGlueCameraTakesTheRacesLens)
         EXPECT_FLOAT_EQ(r->fov, 70.0f);
         gfx_CameraDelete(&camera);
     }
-    EXPECT_EQ(gfx_CameraCreate(nullptr), 0u);
+    EXPECT_FALSE(gfx_CameraCreate(nullptr));
 }
 
 TEST_F(CameraRace, ACarsDetailGoesToItsBody)

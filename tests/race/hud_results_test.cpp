@@ -142,7 +142,7 @@ TEST_F(HudResults, RecordsAloneInANetworkRaceAndBrokenCarsGetNoTime)
     ASSERT_EQ(records_GetEntry(0, 1 << 16, 0, &time, name, nullptr, nullptr, nullptr, nullptr), 1u);
     EXPECT_EQ(time, 29500u);
     EXPECT_STREQ(name, "Ann");
-    ASSERT_EQ(records_GetLapsEntry(0, 1 << 16, 0, 3, &time, nullptr, nullptr, nullptr, nullptr, nullptr), 1u);
+    ASSERT_TRUE(records_GetLapsEntry(0, 1 << 16, 0, 3, &time, nullptr, nullptr, nullptr, nullptr, nullptr));
     EXPECT_EQ(time, 90000u);
     // The network's own results stay.
     EXPECT_EQ(human.resultPosition, 0u);
