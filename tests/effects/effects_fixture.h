@@ -21,9 +21,9 @@ protected:
         ASSERT_TRUE(pfx_Init());
         ASSERT_EQ(skidmark_Init(), 1u);
         ASSERT_EQ(ge_CameraCreate(&camera), 1u);
-        ASSERT_EQ(ge_CameraSetCurrent(camera), 1u);
+        ASSERT_TRUE(ge_CameraSetCurrent(camera));
         ASSERT_EQ(ge_CameraSetZoom(camera, 1.0f), 1u);
-        ASSERT_EQ(ge_ViewportSet(0, 0, 640, 480, 1.0f, 0, 1), 1u);
+        ge_ViewportSet(0, 0, 640, 480, 1.0f, 0, 1);
         SetClip(0.2f, 500.0f);
         ASSERT_EQ(ge_SetFogEnable(0), 1u);
     }

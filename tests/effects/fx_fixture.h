@@ -89,9 +89,9 @@ protected:
         Start();
         ASSERT_EQ(ge_Init(), 1u);
         ASSERT_EQ(ge_CameraCreate(&camera), 1u);
-        ASSERT_EQ(ge_CameraSetCurrent(camera), 1u);
+        ASSERT_TRUE(ge_CameraSetCurrent(camera));
         ASSERT_EQ(ge_CameraSetZoom(camera, 1.0f), 1u);
-        ASSERT_EQ(ge_ViewportSet(0, 0, 640, 480, 1.0f, 0, 1), 1u);
+        ge_ViewportSet(0, 0, 640, 480, 1.0f, 0, 1);
         ASSERT_EQ(ge_CameraSetNear(camera, 0.2f), 1u);
         ASSERT_EQ(ge_CameraSetFar(camera, 500.0f), 1u);
         started = true;

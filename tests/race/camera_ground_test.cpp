@@ -153,10 +153,10 @@ TEST_F(GroundOutline, TheShadowFallsAwayFromTheLight)
 {
     uint32_t world = 0;
     ASSERT_EQ(ge_WorldCreate(&world), 1u);
-    ASSERT_EQ(ge_WorldSetCurrent(world), 1u);
+    ASSERT_TRUE(ge_WorldSetCurrent(world));
     ASSERT_EQ(ge_CurrentWorldSetLightDirection(1, -1, 2), 1u);
     GE_VECTOR light{};
-    ASSERT_EQ(gfx_WorldGetLightDirection(&light), 1u);
+    ASSERT_TRUE(gfx_WorldGetLightDirection(&light));
     ASSERT_EQ(cam_GroundOutlineBuild(line, &carData, &car(), outline), 5);
     EXPECT_NEAR(outline[0][0], 40.0f - 0.35f * light.x, 1e-5f);
     EXPECT_NEAR(outline[0][2], -50.0f - 0.35f * light.z, 1e-5f);
@@ -236,7 +236,7 @@ TEST_F(CameraRace, TheFarPlaneAsksForTheFarthestTheEngineTakes)
     EXPECT_FLOAT_EQ(cameraRecord()->farClip, 999.999f);
     EXPECT_EQ(gfx_CameraSetFar(nullptr, 10.0f), 0u);
     GE_VECTOR v{};
-    EXPECT_EQ(gfx_WorldGetLightDirection(&v), 0u) << "no world";
+    EXPECT_FALSE(gfx_WorldGetLightDirection(&v)) << "no world";
 }
 
 } // namespace

@@ -125,7 +125,7 @@ TEST_F(RaceContentTest, TheTracksSceneIsPlayedWhileTheTrackIsLoaded)
     uint32_t world = 0;
     ASSERT_EQ(gfx_TrackLoadPlatform(&world, 0), 1u);
     ASSERT_NE(gfx_TrackSceneGet(), nullptr);
-    EXPECT_EQ(gfx_SceneAnimStep(20000), 1u);
+    EXPECT_TRUE(gfx_SceneAnimStep(20000));
     EXPECT_FLOAT_EQ(scene_GetTime(gfx_TrackSceneGet()), 2.0f);
     ASSERT_EQ(gfx_TrackFreePlatform(), 1u);
     EXPECT_EQ(gfx_TrackSceneGet(), nullptr);
@@ -386,7 +386,7 @@ TEST_F(RaceContentTest, SpecialTrackZeroIsAnEmptyLitWorld)
     EXPECT_EQ(ge_GetSettings()->fogEnable, 0u);
     EXPECT_EQ(ge_GetSettings()->worldDrawOption, 0u);
     GE_VECTOR light{};
-    ASSERT_EQ(ge_CurrentWorldGetLightDirection(&light), 1u);
+    ASSERT_TRUE(ge_CurrentWorldGetLightDirection(&light));
     EXPECT_GT(light.z, light.x);
     EXPECT_EQ(gfx_TrackFreePlatform(), 1u);
     EXPECT_EQ(ge_WorldValid(world), 0u);
