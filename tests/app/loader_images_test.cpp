@@ -258,7 +258,7 @@ TEST_F(LoaderImages, ASecondPublisherComesFirstAndItsAddressStopsAtTheLineEnd)
         for (size_t i = 3; i < pixels.size(); i += 4)
             pixels[i] = 255;
         Image image{IMAGE_FORMAT_BGRA32, 10, 40, 4, pixels.data(), nullptr, 0};
-        ASSERT_EQ(tga_EncodeBytes(&image, logo), 1u);
+        ASSERT_TRUE(tga_EncodeBytes(&image, logo));
     }
     ASSERT_EQ(package_Write(LOADER_SECONDARY_PUBLISHER_FILE,
                             {{"Logo.TGA", logo}, {"URL.TXT", package_TextBytes("https://second.example/\tx\r\n")}}, 0),

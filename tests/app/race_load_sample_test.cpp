@@ -48,9 +48,9 @@ TEST_F(SampleGame, ARaceOfTheStoredSettingsLoadsBindsAndUnloads)
     // The in-race display's fonts, loaded as the program's start does.
     const uint32_t fonts[] = {2, 1, 3, 4, 5};
     for (uint32_t font : fonts)
-        ASSERT_EQ(font_Load(font), 1u) << font;
+        ASSERT_TRUE(font_Load(font)) << font;
     for (uint32_t font : fonts)
-        ASSERT_EQ(font_Relocate(font), 1u) << font;
+        ASSERT_TRUE(font_Relocate(font)) << font;
     ASSERT_EQ(font_InitPlatform(), 1);
     main_RaceHooksInstall();
     RaceSetup.GameNOpponents = 3;

@@ -35,7 +35,7 @@ TEST_F(SampleGame, EverySampleCarRacesWithSound)
     ASSERT_NE(pSounder, nullptr) << "the sound driver runs";
     // The fonts, as the program's start loads them, for the race's texts.
     for (uint32_t font = 1; font <= 5; ++font)
-        ASSERT_EQ(font_Load(font), 1u) << font;
+        ASSERT_TRUE(font_Load(font)) << font;
     ASSERT_EQ(font_InitPlatform(), 1);
     race_SettingsFromConfig();
     main_RaceHooksInstall();

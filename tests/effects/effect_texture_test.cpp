@@ -33,7 +33,7 @@ std::vector<uint8_t> picture(uint32_t format, uint32_t width, uint32_t height)
         image.colourCount = 256;
     }
     std::vector<uint8_t> bytes;
-    EXPECT_EQ(tga_EncodeBytes(&image, bytes), 1u);
+    EXPECT_TRUE(tga_EncodeBytes(&image, bytes));
     return bytes;
 }
 

@@ -62,7 +62,7 @@ TEST_F(Effects, TheFormatChoicePicksSmallOrDeepTextures)
         Image image{c.format, 32, 32 * image_BytesPerPixel(c.format), 32, nullptr, nullptr, 0};
         std::vector<uint8_t> pixels(size_t(image.pitch) * 32, 0x80), bytes;
         image.pixels = pixels.data();
-        ASSERT_EQ(tga_EncodeBytes(&image, bytes), 1u);
+        ASSERT_TRUE(tga_EncodeBytes(&image, bytes));
         Package(nullptr, {{"data\\fx\\test.tga", bytes}});
         StartScene();
         fx_SetTextureFormatChoice(c.choice);
@@ -84,7 +84,7 @@ TEST_F(Effects, ASmallTextureMemoryHalvesEffectTextures)
     Image image{IMAGE_FORMAT_ABGR32, 256, 256 * 4, 256, nullptr, nullptr, 0};
     std::vector<uint8_t> pixels(size_t(image.pitch) * 256, 0x80), bytes;
     image.pixels = pixels.data();
-    ASSERT_EQ(tga_EncodeBytes(&image, bytes), 1u);
+    ASSERT_TRUE(tga_EncodeBytes(&image, bytes));
     Package(nullptr, {{"data\\fx\\big.tga", bytes}});
     StartScene([](VideoEnumeration& e) {
         e.drivers[0].localVideoMemory = 10u << 20;

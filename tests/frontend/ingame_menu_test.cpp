@@ -58,7 +58,7 @@ protected:
         fontTest_LoadSamples();
         for (uint32_t n = 3; n <= 5; ++n) {
             std::vector<uint8_t> file = font_SampleFont(n == 3 ? 3 : 1);
-            ASSERT_EQ(font_LoadImage(n, file.data(), file.size()), 1u);
+            ASSERT_TRUE(font_LoadImage(n, file.data(), file.size()));
         }
         const std::vector<uint8_t> texts = language_SampleTexts();
         prefs_SetLanguageTexts(texts.data(), texts.size());
