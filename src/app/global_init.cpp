@@ -375,10 +375,7 @@ bool main_LoadTables()
     windows_SetProgress(30);
 
     r.GameType = 2;
-    if (!main_ConfigReadGame()) {
-        LOG_TRACE();
-        return false;
-    }
+    main_ConfigReadGame();
     g_globalInit.bestTimesFile = main_BestTimesFile(s.fileHighscores);
     records_LoadFile(g_globalInit.bestTimesFile);
     MenuScreen::SweepScreenFolders();

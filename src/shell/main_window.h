@@ -33,10 +33,10 @@ using LoaderPainter = void (*)();
 // pending error text at the end. The callback's result, 0 when the window
 // could not be set up.
 uint32_t windows_Run(WindowCallback callback, void* argument);
-uint32_t windows_Create(int32_t width, int32_t height);
-uint32_t windows_Destroy();
-uint32_t windows_Show();
-uint32_t windows_Hide();
+bool windows_Create(int32_t width, int32_t height);
+bool windows_Destroy();
+bool windows_Show();
+bool windows_Hide();
 
 // Returns the previous mode.
 uint32_t windows_SetCursorMode(uint32_t mode);
@@ -71,5 +71,5 @@ ActivationHook windows_SetReactivatedHook(ActivationHook hook);
 uint32_t windows_SetReactivationDelay(uint32_t milliseconds);
 
 // Opens a web address or a document of the game folder with the desktop's
-// program for it: 1 when the program was started, else 0 (reported).
-uint32_t windows_OpenDocument(const char* target, const char* gameFolder);
+// program for it: true when the program was started, else 0 (reported).
+bool windows_OpenDocument(const char* target, const char* gameFolder);

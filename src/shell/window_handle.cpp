@@ -21,12 +21,11 @@ void windows_ClearErrorMessage() { g_windowHandle.errorMessage = nullptr; }
 
 const char* windows_GetErrorMessage() { return g_windowHandle.errorMessage; }
 
-uint32_t windows_ShowErrorMessage()
+void windows_ShowErrorMessage()
 {
     if (!g_windowHandle.errorMessage)
-        return 1;
+        return;
     // Hiding the window before the box is the window service's business: its
     // message-box shower does it when it takes over from the stderr fallback.
     platform::messagebox_Show("Error!", g_windowHandle.errorMessage, platform::MessageBoxIcon::Stop);
-    return 1;
 }

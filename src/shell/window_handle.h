@@ -13,5 +13,5 @@ void windows_SetHwnd(void* handle);
 void windows_SetErrorMessage(const char* text);
 void windows_ClearErrorMessage();
 const char* windows_GetErrorMessage();
-// Shows a pending text in a message box titled "Error!" (stop icon); 1.
-uint32_t windows_ShowErrorMessage();
+// Shows a pending text in a message box titled "Error!" (stop icon);
+void windows_ShowErrorMessage();

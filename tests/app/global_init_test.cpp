@@ -82,7 +82,7 @@ TEST_F(SampleGame, StartsAndEndsOnTheSampleFolderAndASecondRunReadsWhatTheFirstW
               u"OK,Cancel,Yes,No");
 
     main_Settings.laps = 7;
-    ASSERT_EQ(ctrllayout_SetCurrent(ctrllayout_FindByName(SAMPLE_JOYSTICK_NAME)), 1u);
+    ASSERT_TRUE(ctrllayout_SetCurrent(ctrllayout_FindByName(SAMPLE_JOYSTICK_NAME)));
     ASSERT_EQ(records_Insert(records_Selector(1, 0), 0, 3, 9000, 9000, "First Run", 1, 0, 0, 0), 0);
     main_GlobalExit();
     EXPECT_EQ(RaceSetup.CarData, nullptr);
@@ -205,7 +205,7 @@ TEST_F(SampleGame, TheRasterThreadsSettingReachesTheSoftwareDeviceUnlessTheEnvir
         SCOPED_TRACE(c.environment ? c.environment : "no VRAX2_RASTER_THREADS");
         const ScopedEnv env("VRAX2_RASTER_THREADS", c.environment);
         main_Settings = ConfigSettings{};
-        ASSERT_EQ(config_Open(), 1u);
+        ASSERT_TRUE(config_Open());
         ASSERT_EQ(config_SetDword("GfxRasterThreads", 3), 1u);
         config_Close();
         prefs_Init();

@@ -260,9 +260,8 @@ TEST_F(LoaderImages, ASecondPublisherComesFirstAndItsAddressStopsAtTheLineEnd)
         Image image{IMAGE_FORMAT_BGRA32, 10, 40, 4, pixels.data(), nullptr, 0};
         ASSERT_TRUE(tga_EncodeBytes(&image, logo));
     }
-    ASSERT_EQ(package_Write(LOADER_SECONDARY_PUBLISHER_FILE,
-                            {{"Logo.TGA", logo}, {"URL.TXT", package_TextBytes("https://second.example/\tx\r\n")}}, 0),
-              1u);
+    ASSERT_TRUE(package_Write(LOADER_SECONDARY_PUBLISHER_FILE,
+                            {{"Logo.TGA", logo}, {"URL.TXT", package_TextBytes("https://second.example/\tx\r\n")}}, 0));
     ASSERT_TRUE(windows_LoadLoaderImages());
     EXPECT_STREQ(loader_GetPublisherUrl(LOADER_PUBLISHER_SECONDARY), "https://second.example/");
     const WindowBitmap* background = loader_GetBitmap(LOADER_BITMAP_BACKGROUND);
@@ -288,7 +287,7 @@ TEST_F(LoaderImages, TheAddressIsTheFirstLineCutToItsBuffer)
         {std::string(600, 'x'), std::string(LOADER_URL_SIZE - 1, 'x')},
     };
     for (const Case& c : cases) {
-        ASSERT_EQ(package_Write(LOADER_PRIMARY_PUBLISHER_FILE, {{"URL.TXT", package_TextBytes(c.file)}}, 0), 1u);
+        ASSERT_TRUE(package_Write(LOADER_PRIMARY_PUBLISHER_FILE, {{"URL.TXT", package_TextBytes(c.file)}}, 0));
         ASSERT_TRUE(windows_LoadLoaderImages());
         EXPECT_EQ(loader_GetPublisherUrl(LOADER_PUBLISHER_PRIMARY), c.want) << c.file;
         // Without its logo the publisher has no bitmap, and the load goes on.
@@ -299,7 +298,7 @@ TEST_F(LoaderImages, TheAddressIsTheFirstLineCutToItsBuffer)
 
 TEST_F(LoaderImages, AMissingBackgroundFailsWithTheTrace)
 {
-    ASSERT_EQ(package_Write("Data/Other.dta", {{"Data\\Menu\\ZQ_Logo.TGA", {}}}, 0), 1u);
+    ASSERT_TRUE(package_Write("Data/Other.dta", {{"Data\\Menu\\ZQ_Logo.TGA", {}}}, 0));
     openPackage("Data/Other.dta");
     log.clear();
     EXPECT_FALSE(windows_LoadLoaderImages());
@@ -391,7 +390,7 @@ TEST_F(LoaderImages, NothingIsWrittenOnceAllIsLoaded)
 TEST_F(LoaderImages, ARepaintInLoaderModeShowsTheLoaderHeadless)
 {
     ASSERT_TRUE(windows_LoadLoaderImages());
-    ASSERT_EQ(windows_Create(LOADER_WIDTH, LOADER_HEIGHT), 1u);
+    ASSERT_TRUE(windows_Create(LOADER_WIDTH, LOADER_HEIGHT));
     windows_SetCursorMode(CURSOR_MODE_LOADER);
     static int painted = 0;
     painted = 0;

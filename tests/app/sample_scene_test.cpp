@@ -123,7 +123,7 @@ TEST_F(SampleScene, TheCarHasFourLevelsAndItsDamageMembersMatchThem)
     EXPECT_EQ(ge_ObjectMarkTrianglesByFlag(h), 1u);
 
     UGP007_PakFileHandler car;
-    ASSERT_EQ(main_PakInit(&car, "Data\\Objects\\Car01A.PDO"), 1u);
+    ASSERT_TRUE(main_PakInit(&car, "Data\\Objects\\Car01A.PDO"));
     for (uint32_t d = 0; d < 4; ++d) {
         GE_VECTOR* vertices = nullptr;
         uint32_t count = 0;

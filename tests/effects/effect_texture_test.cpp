@@ -49,7 +49,7 @@ protected:
     void Package(const std::vector<PackageMember>& members)
     {
         std::filesystem::create_directories("Data");
-        ASSERT_EQ(package_Write("Data/Fx.dta", members, 0), 1u);
+        ASSERT_TRUE(package_Write("Data/Fx.dta", members, 0));
         auto* package = new UGP007_PakFileHandler();
         ASSERT_EQ(package->Init("Data/Fx.dta", 0, 1, 4096), 0u);
         main_PakHandler = package;

@@ -74,7 +74,7 @@ protected:
         for (PackageMember& m : extra)
             members.push_back(std::move(m));
         std::filesystem::create_directories("Data");
-        ASSERT_EQ(package_Write("Data/Fx.dta", members, 0), 1u);
+        ASSERT_TRUE(package_Write("Data/Fx.dta", members, 0));
         auto* package = new UGP007_PakFileHandler();
         ASSERT_EQ(package->Init("Data/Fx.dta", 0, 1, 4096), 0u);
         main_PakHandler = package;

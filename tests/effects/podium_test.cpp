@@ -36,7 +36,7 @@ protected:
         std::vector<uint8_t> drop;
         ASSERT_TRUE(tga_SampleChampagne(drop));
         std::filesystem::create_directories("Data");
-        ASSERT_EQ(package_Write("Data/Main.dta", {{"data\\fx\\champagne.tga", drop}}, 0), 1u);
+        ASSERT_TRUE(package_Write("Data/Main.dta", {{"data\\fx\\champagne.tga", drop}}, 0));
         auto* package = new UGP007_PakFileHandler();
         ASSERT_EQ(package->Init("Data/Main.dta", 0, 1, 4096), 0u);
         main_PakHandler = package;

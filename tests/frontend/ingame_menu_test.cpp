@@ -73,7 +73,7 @@ protected:
         if (!withGauge)
             std::erase_if(members, [](const PackageMember& m) { return m.path == "Data\\Menu\\rpm.tga"; });
         std::filesystem::create_directories("Data");
-        ASSERT_EQ(package_Write("Data/Main.dta", members, 0), 1u);
+        ASSERT_TRUE(package_Write("Data/Main.dta", members, 0));
         auto* package = new UGP007_PakFileHandler();
         ASSERT_EQ(package->Init("Data/Main.dta", 0, 1, 4096), 0u);
         main_PakHandler = package;

@@ -35,7 +35,7 @@ protected:
         s_played.clear();
         std::filesystem::create_directories(folder.path("Data/Objects"));
         for (const SamplePackage& p : extraobj_SamplePackages())
-            ASSERT_EQ(package_Write(folder.path(p.path).c_str(), p.members, 0), 1u);
+            ASSERT_TRUE(package_Write(folder.path(p.path).c_str(), p.members, 0));
         const std::vector<uint8_t> oval = wcol_SampleOval();
         map = wcol_MapInit(oval.data(), uint32_t(oval.size()));
         ASSERT_NE(map, nullptr);
@@ -195,7 +195,7 @@ TEST_F(Trackside, FlagNeedsSixteenVerticesAndWavesFromItsPole)
     bad.normals.pop_back();
     bad.polygons.pop_back();
     bad.polygons.pop_back();
-    ASSERT_EQ(package_Write(folder.path("Data/Objects/F02.PDO").c_str(), extraobj_ModelPackage(bad), 0), 1u);
+    ASSERT_TRUE(package_Write(folder.path("Data/Objects/F02.PDO").c_str(), extraobj_ModelPackage(bad), 0));
     const float key[6] = {48, 2, 30, 0, 0, 0};
     place(extraobj_SceneObject("Objects\\Flag_F02.lwo", key) + extraobj_SceneObject("Objects\\Flag_F01.lwo", key) +
           extraobj_SceneObject("Objects\\Cone_A01.lwo", key));

@@ -144,7 +144,7 @@ TEST_F(RaceContentTest, SceneObjectsStartTheirSoundsOnLoadAndStopThemOnFree)
     members.push_back({std::string(kFolder) + "Track.ZQS", scene_SampleScene()});
     ReplaceMain(members);
     for (const char* name : {"Data/Objects/001.PDO", "Data/Objects/002.PDO"})
-        ASSERT_EQ(package_Write(name, pi_SamplePackages()[3].members, 0), 1u);
+        ASSERT_TRUE(package_Write(name, pi_SamplePackages()[3].members, 0));
     RaceSetup.RaceOptions |= 0x40;
     SceneSounds::started.clear();
     SceneSounds::stopped.clear();
@@ -445,7 +445,7 @@ TEST_F(RaceContentTest, TheSkySetChangesBetweenRacesExceptInNetworkRaces)
 
 TEST_F(RaceContentTest, ObjectsLoadByNumberAndTheSixSpecialNumbersAreMarked)
 {
-    ASSERT_EQ(package_Write("Data/Objects/941.PDO", pi_SamplePackages()[3].members, 0), 1u);
+    ASSERT_TRUE(package_Write("Data/Objects/941.PDO", pi_SamplePackages()[3].members, 0));
     uint32_t object = 0;
     ASSERT_EQ(gfx_ObjectLoadPlatform(&object, 941), 1u);
     EXPECT_EQ(content_ObjectLastWasSpecial(), 1u);

@@ -106,7 +106,7 @@ protected:
         RaceSetup.StepLength = 1.0 / 160.0;
         std::snprintf(main_Settings.pathControlLayouts, sizeof main_Settings.pathControlLayouts, "%s",
                       dir.str().c_str());
-        ASSERT_EQ(ctrllayout_Init(), 1u);
+        ASSERT_TRUE(ctrllayout_Init());
         open();
         RaceSetup.Cars[1].playerType = PHY_PLAYER_HUMAN;
         RaceSetup.Cars[1].input.control.layout = ctrllayout_GetByIndex(0);

@@ -27,7 +27,7 @@ protected:
         GeoDrawTest::SetUp();
         previous = std::filesystem::current_path();
         ASSERT_EQ(files::setCurrentFolder(folder.str().c_str()), files::ERR_NONE);
-        ASSERT_EQ(config_Open(), 1u);
+        ASSERT_TRUE(config_Open());
         snapshot_Reset();
         snapshot_SetImprint(0);
     }

@@ -13,7 +13,7 @@ class Packages : public SceneTextures {
 protected:
     void write(const char* name, std::vector<PackageMember> members)
     {
-        ASSERT_EQ(package_Write(name, members, 946684800), 1u);
+        ASSERT_TRUE(package_Write(name, members, 946684800));
     }
     static std::vector<uint8_t> bytes(const std::vector<unsigned char>& file) { return {file.begin(), file.end()}; }
     // An object package: the index and the square object with its pictures.
