@@ -399,7 +399,7 @@ TEST_F(HudResults, LapTrackerFillsTheCarsRaceFields)
         for (uint32_t k = 0; k < segments; ++k) {
             p.candidates[0] = node;
             time += 10;
-            ASSERT_EQ(state_BlockUpdate(&p, time), 1u);
+            ASSERT_TRUE(state_BlockUpdate(&p, time));
             hud_CarRaceFromProgress(&car, &p, 0);
             node = (node + 1) % 100;
         }
