@@ -167,13 +167,13 @@ TEST_F(RaceSetupTest, RefusedPlayerCallsLeaveTheRecordAlone)
          "Car setup pointer == NULL!"},
         {"human grid", [](const PHY_CARSETUP* s) { return race_SetPlayer(2, "x", 1, 0, s); },
          "Grid position not allowed!"},
-        {"network name", [](const PHY_CARSETUP*) { return race_SetNetworkPlayer(0, nullptr, 1, 1, 0); },
+        {"network name", [](const PHY_CARSETUP*) -> uint32_t { return race_SetNetworkPlayer(0, nullptr, 1, 1, 0); },
          "Player name pointer == NULL!"},
-        {"network grid", [](const PHY_CARSETUP*) { return race_SetNetworkPlayer(2, "x", 1, 1, 0); },
+        {"network grid", [](const PHY_CARSETUP*) -> uint32_t { return race_SetNetworkPlayer(2, "x", 1, 1, 0); },
          "Grid position not allowed!"},
-        {"computer grid", [](const PHY_CARSETUP*) { return race_SetComputerPlayer(2, 0, 1, 0); },
+        {"computer grid", [](const PHY_CARSETUP*) -> uint32_t { return race_SetComputerPlayer(2, 0, 1, 0); },
          "Grid position not allowed!"},
-        {"computer driver", [](const PHY_CARSETUP*) { return race_SetComputerPlayer(0, 2, 1, 0); },
+        {"computer driver", [](const PHY_CARSETUP*) -> uint32_t { return race_SetComputerPlayer(0, 2, 1, 0); },
          "Driver ID not allowed!"},
     };
     for (const Case& c : cases) {
