@@ -137,7 +137,7 @@ int main(int argc, char** argv)
     const bool human = std::getenv("YAWSTEP_HUMAN") && std::atoi(std::getenv("YAWSTEP_HUMAN"));
     car.playerType = human ? PHY_PLAYER_HUMAN : PHY_PLAYER_COMPUTER;
     car.carModelId = model;
-    if (phy_Init(&car, &data, objects, 0, 0, nullptr) != 1)
+    if (!phy_Init(&car, &data, objects, 0, 0, nullptr))
         return 1;
     PHY_DYNAMICS& d = car.dyn;
     d.tyreGrip = 1.0f; // as the race start leaves it

@@ -190,7 +190,7 @@ void cpu_PitLineState(CPU_DRIVE_STATE* s)
         s->state = CPU_STATE_DRIVING;
 }
 
-uint32_t cpu_ChooseSide(const CPU_SIDE_VIEW& v, uint32_t* side)
+bool cpu_ChooseSide(const CPU_SIDE_VIEW& v, uint32_t* side)
 {
     auto roomOn = [&](uint32_t sd) { return v.ownEdge[sd] > v.room && v.itsEdge[sd] > v.room; };
     const float c = std::fabs(v.bend);
@@ -208,14 +208,14 @@ uint32_t cpu_ChooseSide(const CPU_SIDE_VIEW& v, uint32_t* side)
             *side = v.itsEdge[1] > 1.0f ? 1u : 0u;
         else
             *side = v.itsEdge[0] > 1.0f ? 0u : 1u;
-        return 1;
+        return true;
     }
     for (uint32_t i = 0; i < tries; ++i)
         if (roomOn(order[i])) {
             *side = order[i];
-            return 1;
+            return true;
         }
-    return 0;
+    return false;
 }
 
 uint32_t cpu_CloseTraffic(CPU_DRIVE_STATE* s, const float gaps[5], float speedKmh, uint32_t straightStart,
@@ -325,14 +325,14 @@ void stopRolling(float longSpeed, CPU_OUTPUTS* out)
 
 } // namespace
 
-uint32_t cpu_FixedOutputs(CPU_DRIVE_STATE* s, float longSpeed, float speedKmh, float lockSide, CPU_OUTPUTS* out)
+bool cpu_FixedOutputs(CPU_DRIVE_STATE* s, float longSpeed, float speedKmh, float lockSide, CPU_OUTPUTS* out)
 {
     switch (s->state) {
-    case CPU_STATE_STUCK: *out = {0.0f, 0.0f, 1.0f}; return 1;
+    case CPU_STATE_STUCK: *out = {0.0f, 0.0f, 1.0f}; return true;
     case CPU_STATE_SETTLING:
         out->steering = 0.0f;
         stopRolling(longSpeed, out);
-        return 1;
+        return true;
     case CPU_STATE_GIVING_WAY:
         s->timer = 0.0f;
         out->steering = 0.0f;
@@ -343,9 +343,9 @@ uint32_t cpu_FixedOutputs(CPU_DRIVE_STATE* s, float longSpeed, float speedKmh, f
             out->throttle = 0.0f;
             out->brake = 1.0f;
         }
-        return 1;
+        return true;
     case CPU_STATE_TURNING: break;
-    default: return 0;
+    default: return false;
     }
     switch (s->subStep) {
     case 0:
@@ -361,7 +361,7 @@ uint32_t cpu_FixedOutputs(CPU_DRIVE_STATE* s, float longSpeed, float speedKmh, f
     case 1: *out = {s->lock, 0.0f, 1.0f}; break;
     default: *out = {s->lock, 1.0f, 0.0f}; break;
     }
-    return 1;
+    return true;
 }
 
 float cpu_ClassSteer(uint32_t offTrackClass, float sL, float sA, float steering, float dt)
@@ -531,25 +531,25 @@ void cpu_PitZones(CPU_PIT_STATE* p, uint32_t zones, float speedKmh)
     }
 }
 
-uint32_t cpu_StraightStart(CPU_DRIVE_STATE* s, const CPU_START_CAR& b, const CPU_START_CAR& c, float speedKmh,
+bool cpu_StraightStart(CPU_DRIVE_STATE* s, const CPU_START_CAR& b, const CPU_START_CAR& c, float speedKmh,
                            uint32_t mildBend, const float ownEdge[2], uint32_t* holdBack)
 {
     if (s->state != CPU_STATE_DRIVING && s->state != CPU_STATE_ALONGSIDE && s->state != CPU_STATE_CLOSE)
-        return 0;
+        return false;
     const CPU_START_CAR& x = b.blocked ? b : c;
     if (x.car == CPU_NO_CAR || !x.blocked || !(speedKmh > x.speedKmh) || !(speedKmh < 50.0f || !mildBend))
-        return 0;
+        return false;
     for (uint32_t side : {1u, 0u})
         if (ownEdge[side] > x.room && x.edge[side] > x.room) {
             s->state = CPU_STATE_OVERTAKING;
             s->chosen = x.car;
             s->side = side;
-            return 1;
+            return true;
         }
     s->state = CPU_STATE_CLOSE;
     s->chosen = CPU_NO_CAR;
     *holdBack = 1;
-    return 1;
+    return true;
 }
 
 float cpu_RawTarget(float sampledSpeed, uint32_t skillClass, uint32_t slowDown)

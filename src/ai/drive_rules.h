@@ -175,8 +175,8 @@ struct CPU_SIDE_VIEW {
     uint32_t itsSide; // X's side flag
     float room;       // R
 };
-// 1 and the side when a side is taken, 0 when none is.
-uint32_t cpu_ChooseSide(const CPU_SIDE_VIEW& v, uint32_t* side);
+// 1 and the side when a side is taken, false when none is.
+bool cpu_ChooseSide(const CPU_SIDE_VIEW& v, uint32_t* side);
 
 // The close-traffic check: a mask of the five cars (A, B, C, D, E = bits 0..4)
 // nearer than 6. The state moves to close traffic, except an overtaking car
@@ -196,8 +196,8 @@ void cpu_DriveTimers(CPU_DRIVE_STATE* s, float speedKmh, float headingDot, float
 // Outputs of the states that do not follow the line: stuck, settling, giving
 // way and turning about. longSpeed is the signed longitudinal speed; lockSide
 // is the cross measure of (N1 - body) with the heading that picks the lock.
-// 1 when the state set the outputs.
-uint32_t cpu_FixedOutputs(CPU_DRIVE_STATE* s, float longSpeed, float speedKmh, float lockSide, CPU_OUTPUTS* out);
+// True when the state set the outputs.
+bool cpu_FixedOutputs(CPU_DRIVE_STATE* s, float longSpeed, float speedKmh, float lockSide, CPU_OUTPUTS* out);
 
 // Steering while overtaking, alongside or in close traffic, by off-track
 // class from the line measure sL and the aim measure sA.
@@ -264,9 +264,9 @@ struct CPU_START_CAR {
     float room;    // R for it
 };
 // Off the grid on the start straight: overtake a blocked B (or, B free, a
-// blocked C) that is slower. 1 when a car was taken, whether or not there was
+// blocked C) that is slower. True when a car was taken, whether or not there was
 // room; the close-traffic check then skips this step.
-uint32_t cpu_StraightStart(CPU_DRIVE_STATE* s, const CPU_START_CAR& b, const CPU_START_CAR& c, float speedKmh,
+bool cpu_StraightStart(CPU_DRIVE_STATE* s, const CPU_START_CAR& b, const CPU_START_CAR& c, float speedKmh,
                            uint32_t mildBend, const float ownEdge[2], uint32_t* holdBack);
 
 // ---- The grid, file and guided routines ---------------------------------

@@ -280,7 +280,7 @@ uint32_t ai_PathMeasure(AI_PATH* path, const char* name)
     return 1;
 }
 
-uint32_t ai_PathPlace(AI_PATH* path, uint32_t startSector, const char* name)
+bool ai_PathPlace(AI_PATH* path, uint32_t startSector, const char* name)
 {
     const WCOL_MAP* map = ai_SectorList();
     freeBlock(path->sectorDistance);
@@ -288,19 +288,19 @@ uint32_t ai_PathPlace(AI_PATH* path, uint32_t startSector, const char* name)
     path->startOffset = 0.0f;
     if (!map || map->segmentCount == 0) {
         LOG_ERROR("No sector list to place the line on: '", name, "'");
-        return 0;
+        return false;
     }
     const uint32_t count = map->segmentCount;
     path->startOffset = ai_PathSearch(path, map->segments[startSector % count].origin, 0.0f, path->length, 10.0f);
     path->sectorDistance = static_cast<float*>(mem_Alloc(nullptr, count * uint32_t(sizeof(float)), 4));
     if (!path->sectorDistance) {
         LOG_ERROR("Couldn't allocate memory for extra data using file: '", name, "'");
-        return 0;
+        return false;
     }
     for (uint32_t i = 0; i < count; ++i)
         path->sectorDistance[i] = ai_PathSearch(path, map->segments[i].origin, 0.0f, path->length, 10.0f);
     path->sectorCount = count;
-    return 1;
+    return true;
 }
 
 float ai_EdgeDistance(const WCOL_SEGMENT& a, const WCOL_SEGMENT& b, const float* point, int32_t side,
@@ -325,7 +325,7 @@ float ai_EdgeDistance(const WCOL_SEGMENT& a, const WCOL_SEGMENT& b, const float*
     return std::sqrt(fx * fx + fz * fz);
 }
 
-uint32_t ai_BuildPathWidth(AI_PATH* path)
+bool ai_BuildPathWidth(AI_PATH* path)
 {
     const WCOL_MAP* map = ai_SectorList();
     if (path->trackWidth)
@@ -334,13 +334,13 @@ uint32_t ai_BuildPathWidth(AI_PATH* path)
     path->widthCount = 0;
     if (!map || map->segmentCount == 0 || !path->lengthLookup) {
         LOG_ERROR("No sector list or line for the TrackWidth lookup.");
-        return 0;
+        return false;
     }
     const uint32_t count = 1 + uint32_t(path->length * 0.2f);
     auto* pairs = static_cast<float(*)[2]>(mem_Alloc(nullptr, count * 8 + 16, 4));
     if (!pairs) {
         LOG_ERROR("Couldn't allocate memory for TrackWidth lookup.");
-        return 0;
+        return false;
     }
     const uint32_t n = map->segmentCount;
     WCOL_QUERY q{};
@@ -369,11 +369,11 @@ uint32_t ai_BuildPathWidth(AI_PATH* path)
     pairs[count + 1][1] = pairs[0][1];
     path->trackWidth = pairs;
     path->widthCount = count + 2;
-    return 1;
+    return true;
 }
 
-uint32_t ai_BuildTrackWidth() { return ai_BuildPathWidth(ai_MainPath()); }
-uint32_t ai_BuildPitTrackWidth() { return ai_BuildPathWidth(ai_PitPath()); }
+bool ai_BuildTrackWidth() { return ai_BuildPathWidth(ai_MainPath()); }
+bool ai_BuildPitTrackWidth() { return ai_BuildPathWidth(ai_PitPath()); }
 
 uint32_t ai_TrackStartSector() { return modeBlockWord(8); }
 
@@ -407,14 +407,13 @@ uint32_t ai_Init(char* mainMotion, uint32_t mainSize, char* pitMotion, uint32_t 
     return buildLine(ai_PitPath(), pitMotion, pitSize, kPitName, start);
 }
 
-uint32_t ai_Exit()
+void ai_Exit()
 {
     freePath(ai_MainPath());
     freePath(ai_PitPath());
     if (s_trackData.telemetry)
         mem_Free(s_trackData.telemetry);
     s_trackData = {};
-    return 1;
 }
 
 const TM_DATA* ai_Telemetry() { return s_trackData.telemetry; }

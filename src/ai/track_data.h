@@ -20,19 +20,19 @@ enum : uint32_t {
 // zero bytes. 1, or 0 after a report (what was built stays until ai_Exit).
 uint32_t ai_Init(char* mainMotion, uint32_t mainSize, char* pitMotion, uint32_t pitSize, char* telemetry,
                  uint32_t telemetrySize);
-uint32_t ai_Exit();
+void ai_Exit();
 
 // A motion text's keys into the path's key array and spline record; the name
 // goes into the reports. 1, or 0 after a report.
 uint32_t ai_MotionRead(AI_PATH* path, char* text, uint32_t size, const char* name);
 // Arc length and length lookup of a path whose keys are read. 1 or 0.
 uint32_t ai_PathMeasure(AI_PATH* path, const char* name);
-// Start offset and sector distances of a measured path. 1 or 0.
-uint32_t ai_PathPlace(AI_PATH* path, uint32_t startSector, const char* name);
+// Start offset and sector distances of a measured path. True or false.
+bool ai_PathPlace(AI_PATH* path, uint32_t startSector, const char* name);
 
-uint32_t ai_BuildTrackWidth();
-uint32_t ai_BuildPitTrackWidth();
-uint32_t ai_BuildPathWidth(AI_PATH* path);
+bool ai_BuildTrackWidth();
+bool ai_BuildPitTrackWidth();
+bool ai_BuildPathWidth(AI_PATH* path);
 // Ground-plane distance from a point to the edge between two sectors' edge
 // points on one side (+1 or -1); 0 when bounded and the point's foot lies
 // outside the edge.

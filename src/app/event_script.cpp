@@ -32,7 +32,7 @@ uint32_t refuse(const char* path, const char* why)
 
 } // namespace
 
-uint32_t eventscript_ParseLine(const std::string& line, ScriptedEvent* event, bool* skip)
+bool eventscript_ParseLine(const std::string& line, ScriptedEvent* event, bool* skip)
 {
     *skip = false;
     std::istringstream fields(line.substr(0, line.find('#')));
@@ -42,30 +42,30 @@ uint32_t eventscript_ParseLine(const std::string& line, ScriptedEvent* event, bo
         // Nothing but spaces (or a comment) is no event and no fault.
         std::istringstream again(line.substr(0, line.find('#')));
         *skip = !(again >> word);
-        return 0;
+        return false;
     }
     if (poll < 1 || poll > 0x7FFFFFFF || !(fields >> word))
-        return 0;
+        return false;
     ScriptedEvent e;
     e.poll = uint32_t(poll);
     long long a = 0, b = 0;
     if (word == "move") {
         if (!(fields >> a >> b) || std::llabs(a) > 100000 || std::llabs(b) > 100000)
-            return 0;
+            return false;
         e.kind = ScriptedEvent::MOVE;
     } else if (word == "down" || word == "up") {
         if (!(fields >> a) || a < 0 || a >= platform::SYSINPUT_MOUSE_BUTTONS)
-            return 0;
+            return false;
         e.kind = word == "down" ? ScriptedEvent::DOWN : ScriptedEvent::UP;
     } else {
-        return 0;
+        return false;
     }
     if (fields >> word)
-        return 0; // more than the event
+        return false; // more than the event
     e.a = int32_t(a);
     e.b = int32_t(b);
     *event = e;
-    return 1;
+    return true;
 }
 
 uint32_t eventscript_Install()

@@ -31,4 +31,4 @@ struct ScriptedEvent {
     enum Kind : uint32_t { MOVE, DOWN, UP } kind = MOVE;
     int32_t a = 0, b = 0; // DX, DY, or the button in a
 };
-uint32_t eventscript_ParseLine(const std::string& line, ScriptedEvent* event, bool* skip);
+bool eventscript_ParseLine(const std::string& line, ScriptedEvent* event, bool* skip);

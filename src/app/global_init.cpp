@@ -255,16 +255,16 @@ void main_RequestSetup(uint32_t on) { g_globalInit.setupRequest = on ? 1 : 0; }
 
 uint32_t main_NoSound() { return g_globalInit.noSound; }
 
-uint32_t main_ChooseDisplaySize(const uint16_t* modes, uint32_t* width, uint32_t* height)
+bool main_ChooseDisplaySize(const uint16_t* modes, uint32_t* width, uint32_t* height)
 {
     if (!width || !height)
-        return 0;
+        return false;
     if (*width < MIN_DISPLAY_WIDTH)
         *width = MIN_DISPLAY_WIDTH;
     if (*height < MIN_DISPLAY_HEIGHT)
         *height = MIN_DISPLAY_HEIGHT;
     if (!modes)
-        return 0;
+        return false;
     const int64_t wanted = int64_t(*width) * int64_t(*height);
     int64_t best = DISPLAY_SIZE_TOLERANCE;
     const uint16_t* chosen = nullptr;
@@ -278,10 +278,10 @@ uint32_t main_ChooseDisplaySize(const uint16_t* modes, uint32_t* width, uint32_t
         }
     }
     if (!chosen)
-        return 0;
+        return false;
     *width = chosen[0];
     *height = chosen[1];
-    return 1;
+    return true;
 }
 
 uint32_t main_DisplayModeFlags(int32_t renderDepth, uint32_t gfxFlags)
@@ -295,14 +295,14 @@ uint32_t main_DisplayModeFlags(int32_t renderDepth, uint32_t gfxFlags)
     return flags;
 }
 
-uint32_t main_ReadDevices()
+bool main_ReadDevices()
 {
     ConfigSettings& s = main_Settings;
     LOG_INFO("Enumerating 3D devices");
     char* devices = nullptr;
     if (!drender_GetDevices(&devices)) {
         LOG_TRACE();
-        return 0;
+        return false;
     }
     s.gfxDeviceNames = devices;
     LOG_INFO("Enumerating sound devices");
@@ -316,10 +316,11 @@ uint32_t main_ReadDevices()
     LOG_INFO("Enumerating installed languages");
     if (!main_LanguageScan()) {
         LOG_TRACE();
-        return 0;
+        return false;
     }
     s.languageNames = language_Names();
-    return main_ConfigReadDevices();
+    main_ConfigReadDevices();
+    return true;
 }
 
 void main_ListAllSoundDrivers()
@@ -341,20 +342,20 @@ void main_ListAllSoundDrivers()
             s.soundDevice = index;
 }
 
-uint32_t main_LoadTables()
+bool main_LoadTables()
 {
     ConfigSettings& s = main_Settings;
     freeTables();
     uint32_t count = 0;
     if (!loadTable("Data\\Car\\Cars.Bin", cardata_ReadTable, &g_globalInit.cars, &count)) {
         LOG_TRACE();
-        return 0;
+        return false;
     }
     race_SetCarData(g_globalInit.cars, count);
     windows_SetProgress(10);
     if (!loadTable("Data\\Location\\Tracks.Bin", track_ReadTable, &g_globalInit.tracks, &count)) {
         LOG_TRACE();
-        return 0;
+        return false;
     }
     race_SetTracks(g_globalInit.tracks, count);
     s.tracks = g_globalInit.tracks;
@@ -362,33 +363,30 @@ uint32_t main_LoadTables()
     windows_SetProgress(20);
     if (!loadTable("Data\\Drivers\\Drivers.Bin", driver_ReadTable, &g_globalInit.drivers, &count)) {
         LOG_TRACE();
-        return 0;
+        return false;
     }
     race_SetDrivers(g_globalInit.drivers, count);
     windows_SetProgress(30);
 
     race_SetGameType(2);
-    if (!main_ConfigReadGame()) {
-        LOG_TRACE();
-        return 0;
-    }
+    main_ConfigReadGame();
     g_globalInit.bestTimesFile = main_BestTimesFile(s.fileHighscores);
     records_LoadFile(g_globalInit.bestTimesFile);
     MenuScreen::SweepScreenFolders();
     windows_SetProgress(40);
     if (!ctrllayout_Init()) {
         LOG_TRACE();
-        return 0;
+        return false;
     }
     windows_SetProgress(60);
     if (!input_Init()) {
         LOG_TRACE();
-        return 0;
+        return false;
     }
     windows_SetProgress(70);
     if (!ge_Init()) {
         LOG_TRACE();
-        return 0;
+        return false;
     }
     LOG_INFO("Scene engine started");
     windows_SetProgress(95);
@@ -398,10 +396,10 @@ uint32_t main_LoadTables()
     // Making it current also puts its name into GameControlLayout.
     if (!ctrllayout_SetCurrent(g_globalInit.layout)) {
         LOG_TRACE();
-        return 0;
+        return false;
     }
     windows_SetProgress(100);
-    return 1;
+    return true;
 }
 
 const char* main_BestTimesFile(const char* configured)
@@ -431,7 +429,7 @@ uint32_t main_TextureFilter(uint32_t gfxFlags)
 
 uint32_t main_LoaderHook(void*) { return 1; }
 
-uint32_t main_ApplyTrackGfxOptions()
+void main_ApplyTrackGfxOptions()
 {
     const uint32_t gfxFlags = main_Settings.gfxFlags;
     const RaceSetupBlock& r = race_Setup();
@@ -443,10 +441,9 @@ uint32_t main_ApplyTrackGfxOptions()
     ge_SetTransformOption((gfxFlags & 0x80) ? 1 : 0);
     ge_SetWorldDrawOption((gfxFlags & 0x1) && (trackFlags & (1u << 24)) ? 1 : 0);
     ge_SetFogEnable((gfxFlags & 0x2) && (trackFlags & (1u << 28)) ? 1 : 0);
-    return 1;
 }
 
-uint32_t main_GlobalInit()
+bool main_GlobalInit()
 {
     ConfigSettings& s = main_Settings;
     // Every frame is the one loop's, which shows it and keeps the frame
@@ -470,17 +467,17 @@ uint32_t main_GlobalInit()
     ginput_SetHooks(&inputHooks);
     if (!config_Open()) {
         LOG_TRACE();
-        return 0;
+        return false;
     }
     int argCount = 0;
     char** arguments = gmain_Arguments(&argCount);
     if (!multi_ParseCommandLine(argCount, arguments)) {
         LOG_TRACE();
-        return 0;
+        return false;
     }
     if (!main_ReadDevices() || !main_LoadTables()) {
         LOG_TRACE();
-        return 0;
+        return false;
     }
     uint32_t known = s.gfxDevice != -1 && s.soundDevice != -1 && s.language != -1;
     // Without a display nobody sees the loader: its pictures would be read,
@@ -488,7 +485,7 @@ uint32_t main_GlobalInit()
     const bool loaderSeen = platform::dialog_Shown() != 0;
     if (loaderSeen && !windows_LoadLoaderImages()) {
         LOG_TRACE();
-        return 0;
+        return false;
     }
     if (loaderSeen)
         windows_SetLoaderPainter(windows_PaintLoader);
@@ -499,7 +496,7 @@ uint32_t main_GlobalInit()
     loader_FreeImages();
     if (loaded != 1) {
         LOG_TRACE();
-        return 0;
+        return false;
     }
     applySceneOptions(s);
     gd_SetTextureFilter(main_TextureFilter(s.gfxFlags));
@@ -507,7 +504,7 @@ uint32_t main_GlobalInit()
     g_globalInit.controls = di_Open(nullptr, 7);
     if (!g_globalInit.controls) {
         LOG_TRACE();
-        return 0;
+        return false;
     }
 
     if (config_ReadTimer() == 1) {
@@ -537,12 +534,12 @@ uint32_t main_GlobalInit()
 
     if (!startRenderer()) {
         LOG_TRACE();
-        return 0;
+        return false;
     }
     gd_Init();
     if (!gfx_InitPlatform()) {
         LOG_TRACE();
-        return 0;
+        return false;
     }
     // The music level reaches the CD line through the shell's music volume.
     audio_SetMusicHook([](float level) { music_SetVolume(level); });
@@ -661,10 +658,10 @@ uint32_t main_GlobalInit()
         g_globalInit.cdTrackBeforePause = 0;
         return 1;
     });
-    return 1;
+    return true;
 }
 
-uint32_t main_GlobalExit()
+void main_GlobalExit()
 {
     phy_SetHooks(PHY_HOOKS{});
     hud_SetHooks(HudHooks{});
@@ -724,7 +721,6 @@ uint32_t main_GlobalExit()
     main_LanguageClose();
     // The device names belong to the renderer, which the program entry ends.
     s.gfxDeviceNames = nullptr;
-    return 1;
 }
 
 uint32_t music_PlayTrack(int32_t track, uint32_t argument)

@@ -12,26 +12,26 @@ extern const char MAIN_NO_SOUND[]; // "No Sound"
 // "-setup" was given: the full device setup runs at start-up.
 void main_RequestSetup(uint32_t on);
 
-// 1 or 0; a failure is reported and the caller skips the main loop but still
+// True or false; a failure is reported and the caller skips the main loop but still
 // runs main_GlobalExit.
-uint32_t main_GlobalInit();
-// Tolerates every module that never started. 1.
-uint32_t main_GlobalExit();
+bool main_GlobalInit();
+// Tolerates every module that never started.
+void main_GlobalExit();
 
 // Enumeration of 3D devices, sound drivers and languages, then the device
-// settings over those lists. 1 or 0.
-uint32_t main_ReadDevices();
+// settings over those lists. True or false.
+bool main_ReadDevices();
 // The car, track and driver tables, the game settings with the best times,
-// and the input. 1 or 0.
-uint32_t main_LoadTables();
+// and the input. True or false.
+bool main_LoadTables();
 // Start hook of the loader thread. 1.
 uint32_t main_LoaderHook(void* parameter);
 
 // The display size taken from a mode list of (width, height) pairs ended by
 // a width of 0: the configured size is raised to at least 640 x 480, then the
 // pair whose pixel count differs least (below 100000 pixels; the first of
-// equal ones) replaces it. 1 when a pair was taken.
-uint32_t main_ChooseDisplaySize(const uint16_t* modes, uint32_t* width, uint32_t* height);
+// equal ones) replaces it. True when a pair was taken.
+bool main_ChooseDisplaySize(const uint16_t* modes, uint32_t* width, uint32_t* height);
 // Every sound driver of the machine into the list when start-up left them
 // out (the player chose "No Sound", and listing them opens the device); the
 // choice keeps its name. The device setup calls it before it shows the list.
@@ -48,8 +48,8 @@ const char* main_BestTimesFile(const char* configured);
 uint32_t main_DisplayModeFlags(int32_t renderDepth, uint32_t gfxFlags);
 
 // The scene engine's track options from GfxFlags and the chosen track's
-// flags for the race's atmosphere: object lighting, far fade, fog. 1.
-uint32_t main_ApplyTrackGfxOptions();
+// flags for the race's atmosphere: object lighting, far fade, fog.
+void main_ApplyTrackGfxOptions();
 
 // 1 while no sound plays (the chosen sound driver is none).
 uint32_t main_NoSound();

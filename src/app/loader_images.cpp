@@ -124,12 +124,12 @@ void loadPublisher(const char* packageName, LogoRow& row, uint32_t bitmap, char*
 
 } // namespace
 
-uint32_t windows_BlendImage(const Image* alpha, Image* picture, int32_t x, int32_t y)
+bool windows_BlendImage(const Image* alpha, Image* picture, int32_t x, int32_t y)
 {
     if (!hasPixels(alpha) || !hasPixels(picture) || alpha->format != IMAGE_FORMAT_ABGR32 ||
         picture->format != IMAGE_FORMAT_BGR24) {
         LOG_ERROR("windows_BlendImage: Needs a 32 bit picture with alpha and a 24 bit one");
-        return 0;
+        return false;
     }
     for (uint32_t row = 0; row < alpha->height; ++row) {
         const int64_t py = int64_t(y) + row;
@@ -147,14 +147,14 @@ uint32_t windows_BlendImage(const Image* alpha, Image* picture, int32_t x, int32
                 d[c] = blend(d[c], s[1 + c], s[0]);
         }
     }
-    return 1;
+    return true;
 }
 
-uint32_t windows_FlattenImage(Image* alpha, uint8_t red, uint8_t green, uint8_t blue)
+bool windows_FlattenImage(Image* alpha, uint8_t red, uint8_t green, uint8_t blue)
 {
     if (!hasPixels(alpha) || alpha->format != IMAGE_FORMAT_ABGR32) {
         LOG_ERROR("windows_FlattenImage: Needs a 32 bit picture with alpha");
-        return 0;
+        return false;
     }
     const uint8_t background[3] = {blue, green, red};
     const uint32_t pitch = (alpha->width * 3 + 3) & ~3u;
@@ -174,7 +174,7 @@ uint32_t windows_FlattenImage(Image* alpha, uint8_t red, uint8_t green, uint8_t 
     }
     alpha->format = IMAGE_FORMAT_BGR24;
     alpha->pitch = pitch;
-    return 1;
+    return true;
 }
 
 WindowBitmap* windows_CreateBitmap(const Image* picture)
@@ -224,7 +224,7 @@ void loader_FreeBitmap(WindowBitmap* bitmap)
         mem_Free(bitmap);
 }
 
-uint32_t windows_LoadLoaderImages()
+bool windows_LoadLoaderImages()
 {
     LOG_INFO("Loading window background and logos");
     loader_FreeImages();
@@ -232,7 +232,7 @@ uint32_t windows_LoadLoaderImages()
     if (!background || !hasPixels(background) || !ensureFormat(background, IMAGE_FORMAT_BGR24)) {
         image_Free(background);
         LOG_TRACE();
-        return 0;
+        return false;
     }
     LogoRow row{background, int32_t(background->width) - int32_t(LOGO_MARGIN)};
     loadPublisher(LOADER_SECONDARY_PUBLISHER_FILE, row, LOADER_BITMAP_SECONDARY_PUBLISHER,
@@ -249,9 +249,9 @@ uint32_t windows_LoadLoaderImages()
     if (!g_loaderImages.bitmaps[LOADER_BITMAP_BACKGROUND]) {
         LOG_ERROR("Couldn't create compatible bitmap");
         loader_FreeImages();
-        return 0;
+        return false;
     }
-    return 1;
+    return true;
 }
 
 void loader_FreeImages()
@@ -272,12 +272,12 @@ const WindowBitmap* loader_GetBitmap(uint32_t which)
 
 const char* loader_GetPublisherUrl(uint32_t which) { return which <= LOADER_PUBLISHER_SECONDARY ? g_loaderImages.urls[which] : ""; }
 
-uint32_t loader_Draw(PaintCanvas* canvas)
+bool loader_Draw(PaintCanvas* canvas)
 {
     const WindowBitmap* background = g_loaderImages.bitmaps[LOADER_BITMAP_BACKGROUND];
     if (!canvas || !canvas->pixels || canvas->width <= 0 || canvas->height <= 0 || canvas->pitch < canvas->width * 4 ||
         !background)
-        return 0;
+        return false;
     for (int32_t y = 0; y < canvas->height; ++y) {
         uint8_t* to = canvas->pixels + size_t(y) * size_t(canvas->pitch);
         std::memset(to, 0, size_t(canvas->width) * 4);
@@ -290,7 +290,7 @@ uint32_t loader_Draw(PaintCanvas* canvas)
                                int32_t(LOADER_HEIGHT) - platform::SYSFONT_LINE_HEIGHT, main_VersionText, 255, 255, 255);
     if (PaintHook hook = windows_GetPaintHook())
         hook(canvas);
-    return 1;
+    return true;
 }
 
 void windows_PaintLoader()

@@ -38,20 +38,20 @@ extern const char LOADER_SECONDARY_PUBLISHER_FILE[]; // "Data\Publishers\Seconda
 // Blends an alpha picture (ABGR32: alpha, then the colour bytes in the
 // 24-bit picture's order) onto a BGR24 picture with its top-left corner at
 // (x, y): each covered byte becomes (old * (255 - alpha) + new * alpha) / 256.
-// What falls outside the picture is left out. 1, or 0 for other formats.
-uint32_t windows_BlendImage(const Image* alpha, Image* picture, int32_t x, int32_t y);
+// What falls outside the picture is left out. True, or false for other formats.
+bool windows_BlendImage(const Image* alpha, Image* picture, int32_t x, int32_t y);
 // Blends an ABGR32 picture over one colour in place; it becomes a BGR24
-// picture with rows padded to a multiple of 4 bytes. 1, or 0 for other formats.
-uint32_t windows_FlattenImage(Image* alpha, uint8_t red, uint8_t green, uint8_t blue);
+// picture with rows padded to a multiple of 4 bytes. True, or false for other formats.
+bool windows_FlattenImage(Image* alpha, uint8_t red, uint8_t green, uint8_t blue);
 // The window's copy of a 24- or 32-bit picture; null for other formats or
 // without memory (reported). Free it with loader_FreeBitmap.
 WindowBitmap* windows_CreateBitmap(const Image* picture);
 void loader_FreeBitmap(WindowBitmap* bitmap);
 
 // Loads the background, blends the logos onto it and makes every bitmap;
-// missing publisher packages and logos are skipped. 1, or 0 when the
+// missing publisher packages and logos are skipped. True, or false when the
 // background cannot be had (reported). Loads over what an earlier call left.
-uint32_t windows_LoadLoaderImages();
+bool windows_LoadLoaderImages();
 void loader_FreeImages();
 // A loaded bitmap (LOADER_BITMAP_*); null when it was not loaded.
 const WindowBitmap* loader_GetBitmap(uint32_t which);
@@ -59,8 +59,8 @@ const WindowBitmap* loader_GetBitmap(uint32_t which);
 const char* loader_GetPublisherUrl(uint32_t which);
 
 // Draws the loader picture into a canvas: the background, the version text in
-// white along the bottom at the left, then the shell's paint hook. 1, or 0
+// white along the bottom at the left, then the shell's paint hook. True, or false
 // when there is no background.
-uint32_t loader_Draw(PaintCanvas* canvas);
+bool loader_Draw(PaintCanvas* canvas);
 // The loader painter: draws the loader window and shows it.
 void windows_PaintLoader();

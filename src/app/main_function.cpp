@@ -286,12 +286,12 @@ uint32_t gmain_ParseOptions()
     return 1;
 }
 
-uint32_t gmain_WantsHelp(int argCount, char** argVector)
+bool gmain_WantsHelp(int argCount, char** argVector)
 {
     for (int i = 1; i < argCount && argVector; ++i)
         if (gmain_IsOption(argVector[i], "--help") || gmain_IsOption(argVector[i], "-h"))
-            return 1;
-    return 0;
+            return true;
+    return false;
 }
 
 void gmain_PrintHelp(std::FILE* out)
@@ -487,13 +487,13 @@ void tellFailure(const char* what)
 
 uint32_t gmain_LoopStep() { return loopPass() && !(race_Setup().State & STATE_QUIT); }
 
-uint32_t gmain_Loop()
+bool gmain_Loop()
 {
     for (;;) {
         if (!loopPass())
-            return 0;
+            return false;
         if (race_Setup().State & STATE_QUIT)
-            return 1;
+            return true;
     }
 }
 

@@ -37,7 +37,7 @@ char** gmain_Arguments(int* argCount);
 // and stderr) and left alone.
 uint32_t gmain_ParseOptions();
 // Whether the arguments (program first) ask for the help text: "--help" or "-h".
-uint32_t gmain_WantsHelp(int argCount, char** argVector);
+bool gmain_WantsHelp(int argCount, char** argVector);
 // The options and the environment switches, one a line.
 void gmain_PrintHelp(std::FILE* out);
 // 1 when the argument is the option, whole, ignoring ASCII case.
@@ -47,5 +47,5 @@ uint32_t gmain_Init();
 uint32_t gmain_Exit();
 // Non-zero to go on.
 uint32_t gmain_LoopStep();
-uint32_t gmain_Loop();
+bool gmain_Loop();
 

@@ -317,18 +317,18 @@ const char* main_FindDataRootIn(const std::vector<std::string>& cdMounts)
 
 const char* main_FindDataRoot() { return main_FindDataRootIn(platform::mounts_CdRoms()); }
 
-uint32_t main_OpenDataPackage(const char* dataRoot)
+bool main_OpenDataPackage(const char* dataRoot)
 {
     race_ClearStateBits(STATE_DATA_ROOT);
     if (!main_PakHandler)
-        return 0;
+        return false;
     // The package in the game folder is always tried first: a machine without
     // a data CD plays from its own copy.
     if (main_PakHandler->Init(main_DataPackageName, 0, 1, PROGRAM_ENTRY_PACKAGE_CAPACITY) == FILE_OK)
-        return 1;
+        return true;
     if (!dataRoot) {
         LOG_ERROR("Couldn't find 'Main.dta'");
-        return 0;
+        return false;
     }
     LOG_INFO("No local data file found, trying CD (THIS TAKES CARE OF THE ERROR ABOVE)");
     race_SetStateBits(STATE_DATA_ROOT);
@@ -336,10 +336,10 @@ uint32_t main_OpenDataPackage(const char* dataRoot)
     if (main_PakHandler->Init(path.c_str(), 0, 1, PROGRAM_ENTRY_PACKAGE_CAPACITY) == FILE_OK) {
         // The CD's package stands in for the local one: its errors are no cause.
         log_ClearLastError();
-        return 1;
+        return true;
     }
     LOG_ERROR("Couldn't find 'Main.dta'");
-    return 0;
+    return false;
 }
 
 void main_TakeArguments(int argc, char** argv)
@@ -359,18 +359,18 @@ void main_TakeArguments(int argc, char** argv)
 
 uint32_t main_WindowCallback(void*) { return gmain_Main(g_programEntry.argCount, g_programEntry.argVector); }
 
-uint32_t main_OpenWindow()
+bool main_OpenWindow()
 {
     LOG_INFO("Open window");
     windows_SetCursorMode(CURSOR_MODE_LOADER);
     if (!windows_Run(&main_WindowCallback, nullptr)) {
         LOG_TRACE();
-        return 0;
+        return false;
     }
-    return 1;
+    return true;
 }
 
-uint32_t main_StartLobby() { return multi_StartLobby(main_LobbyProgram); }
+bool main_StartLobby() { return multi_StartLobby(main_LobbyProgram); }
 
 uint32_t WinMain(int argc, char** argv)
 {

@@ -57,19 +57,19 @@ const char* main_FindDataRoot();
 const char* main_FindDataRootIn(const std::vector<std::string>& cdMounts);
 
 // Opens the main data package: "Data\Main.dta" in the game folder, else under
-// the data root (then STATE_DATA_ROOT is set). 1 when a package is open.
-uint32_t main_OpenDataPackage(const char* dataRoot);
+// the data root (then STATE_DATA_ROOT is set). True when a package is open.
+bool main_OpenDataPackage(const char* dataRoot);
 
 // Keeps the arguments that follow the program's name for the main function
 // and notes "-setup" among them.
 void main_TakeArguments(int argc, char** argv);
 
-// Runs the window with the game inside; 1 when the run returned non-zero.
-uint32_t main_OpenWindow();
+// Runs the window with the game inside; true when the run returned non-zero.
+bool main_OpenWindow();
 // The window's callback: the game's main function over the arguments.
 uint32_t main_WindowCallback(void* unused);
-// Starts the lobby program beside the executable; 1 when it started.
-uint32_t main_StartLobby();
+// Starts the lobby program beside the executable; true when it started.
+bool main_StartLobby();
 
 // The process entry: argv as the system gives it (program first). 1 when the
 // game ran and ended normally, else 0.

@@ -198,7 +198,7 @@ void main_RaceHooksInstall()
     sound.loadCar = audio_LoadCar;
     sound.unloadCars = []() { audio_UnloadCars(); };
     sound.unassignAll = audio_CarUnassignAll;
-    sound.assign = [](uint32_t model, uint32_t grid) { return audio_CarAssign(model, int32_t(grid)); };
+    sound.assign = [](uint32_t model, uint32_t grid) -> uint32_t { return audio_CarAssign(model, int32_t(grid)); };
     sound.update = [](uint32_t, double seconds) {
         // The listener stands where the race camera looks from.
         const CameraRecord* record = cam_Record(0);

@@ -119,12 +119,12 @@ uint32_t makeTexture(const EFFECT_TEXTURE_CAPS& caps, TextureReport& report, Ima
 
 } // namespace
 
-uint32_t effect_ViewRead(EFFECT_VIEW* view)
+bool effect_ViewRead(EFFECT_VIEW* view)
 {
     TMAT3 m;
     float scaleX = 0, scaleY = 0, centreX = 0, centreY = 0, nearClip = 0, farClip = 0;
     if (!view || !ge_GetViewProjection(&m, &scaleX, &scaleY, &centreX, &centreY, &nearClip, &farClip))
-        return 0;
+        return false;
     view->view = m;
     view->scaleX = scaleX;
     view->scaleY = scaleY;
@@ -133,13 +133,13 @@ uint32_t effect_ViewRead(EFFECT_VIEW* view)
     view->nearClip = nearClip;
     view->farClip = farClip;
     view->farReciprocal = 1.0f / farClip;
-    return 1;
+    return true;
 }
 
-uint32_t effect_FogRead(EFFECT_VIEW* view)
+bool effect_FogRead(EFFECT_VIEW* view)
 {
     if (!view)
-        return 0;
+        return false;
     return ge_FogGetParams(&view->fogEnable, &view->fogStart, &view->fogEnd, &view->fogFactor, &view->fogColour);
 }
 

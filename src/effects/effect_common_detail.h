@@ -34,8 +34,8 @@ struct EFFECT_TEXTURE_CAPS {
 };
 
 // 0 (the view left as it was) when there is no current camera.
-uint32_t effect_ViewRead(EFFECT_VIEW* view);
-uint32_t effect_FogRead(EFFECT_VIEW* view);
+bool effect_ViewRead(EFFECT_VIEW* view);
+bool effect_FogRead(EFFECT_VIEW* view);
 void effect_TextureCapsRead(EFFECT_TEXTURE_CAPS* caps);
 
 // Makes (or finds by name) the renderer texture for a TGA picture at `scale`

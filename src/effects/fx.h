@@ -23,7 +23,7 @@ constexpr uint32_t FX_LENS_RINGS = 16;
 // the track's location); 0 at the first failing step, which reports itself.
 uint32_t fx_EffectsInitPlatform();
 uint32_t fx_EffectsExitPlatform();
-uint32_t fx_EffectsReset();
+void fx_EffectsReset();
 uint32_t fx_EffectsInitialised();
 
 // The parameters of a particle type: texture scale, life, rate factor,
@@ -64,9 +64,9 @@ uint32_t fx_EmitterCreate(uint32_t* handle, uint32_t ringSize, const FX_EMITTER_
 // factor), in the first pixel-format kind of `kinds` (zero-terminated; null:
 // chosen by the picture's own format and the format choice) that the
 // device offers.
-uint32_t fx_CreateTexture(VideoTexture** handle, const uint32_t* kinds, float scale, const char* fileName);
+bool fx_CreateTexture(VideoTexture** handle, const uint32_t* kinds, float scale, const char* fileName);
 // Flag set: the effects prefer the deepest formats over the small ones.
-uint32_t fx_SetTextureFormatChoice(uint32_t flag);
+void fx_SetTextureFormatChoice(uint32_t flag);
 
 // The size and colour callbacks the set-up gives its particle types, so the
 // curves can be checked.
@@ -98,9 +98,9 @@ const FX_CAR_SLOTS* fx_CarSlots(uint32_t car);
 // --- Wind: a force "globalwind" in every particle system; the rain drifts
 // with it too.
 uint32_t fx_WindUpdate();
-uint32_t fx_WindSetSpeed(float speed);
+void fx_WindSetSpeed(float speed);
 // Normalised; a vector shorter than 0.0001 stills the wind.
-uint32_t fx_WindSetDirection(const GE_VECTOR* direction);
+bool fx_WindSetDirection(const GE_VECTOR* direction);
 void fx_WindGet(GE_VECTOR* direction, float* speed);
 
 // --- Car maps for the car models' extra texture slots.
@@ -117,43 +117,43 @@ struct FX_SCREEN_POINT {
     float z;    // depth 0..1
     float rhw;
 };
-uint32_t fx_SpriteBufferReset();
+void fx_SpriteBufferReset();
 uint32_t fx_SpriteGetPrimBuffer(uint32_t* count, GD_PRIMQUAD** buffer);
 uint32_t fx_SpriteAdd(const FX_SCREEN_POINT* centre, uint32_t colour, float halfWidth, float halfHeight,
                       uint32_t specular, VideoTexture* texture);
 // Laid along the half vector (screen units, from the centre to one end);
 // the quad is (width factor + 1) / 2 of its length wide on each side.
-uint32_t fx_SpriteAddRotated(const FX_SCREEN_POINT* centre, const GE_VECTOR* halfVector, uint32_t colour,
+bool fx_SpriteAddRotated(const FX_SCREEN_POINT* centre, const GE_VECTOR* halfVector, uint32_t colour,
                              uint32_t specular, VideoTexture* texture, float widthFactor);
 // As fx_SpriteAdd with the depth held to at most 0.999999.
 uint32_t fx_SpriteAddClamped(const FX_SCREEN_POINT* centre, uint32_t colour, float halfWidth, float halfHeight,
                              uint32_t specular, VideoTexture* texture);
 
 // --- Sun glare and lens flares.
-uint32_t fx_SunFlareInit();
-uint32_t fx_SunFlareFree();
-uint32_t fx_SunFlareUpdate();
+bool fx_SunFlareInit();
+void fx_SunFlareFree();
+bool fx_SunFlareUpdate();
 // The visible flag.
 uint32_t fx_SunFlareGetQuad(VideoTLVertex* vertices, VideoTexture** texture);
-uint32_t fx_SetLensFlaresEnabled(uint32_t flag);
+void fx_SetLensFlaresEnabled(uint32_t flag);
 // The ring chain for a sun at cosine c to the view direction, seen at the
 // screen point (x, y); the main camera's view number decides the top limit.
 void fx_LensRingsAdd(float c, float x, float y, uint32_t viewNumber);
 
 // --- Rain.
-uint32_t fx_InitRain(uint32_t drops);
-uint32_t fx_ExitRain();
-uint32_t fx_RainReseed();
-uint32_t fx_RainBufferReset();
+bool fx_InitRain(uint32_t drops);
+void fx_ExitRain();
+void fx_RainReseed();
+void fx_RainBufferReset();
 uint32_t fx_RainGetPrimBuffer(uint32_t* vertexCount, VideoTLVertex** vertices);
-uint32_t fx_RainSetAmount(float amount);
+void fx_RainSetAmount(float amount);
 // The current camera's matrix and projection for the rain, the old one kept.
-uint32_t fx_CameraUpdate();
-uint32_t fx_RainPlatform(float dt);
+bool fx_CameraUpdate();
+bool fx_RainPlatform(float dt);
 
 // --- Lightning.
-uint32_t fx_SetLightningEnabled(uint32_t flag);
-uint32_t fx_FlashSet(float level);
+void fx_SetLightningEnabled(uint32_t flag);
+void fx_FlashSet(float level);
 uint32_t fx_FlashGetQuad(VideoTLVertex* vertices);
 // One frame of lightning on the track's location: strike, flash, thunder.
 void fx_LightningUpdate(float dt, uint32_t location);
@@ -162,7 +162,7 @@ void fx_LightningUpdate(float dt, uint32_t location);
 using FX_THUNDER_HOOK = void (*)(uint32_t sample, float volumeFactor);
 void fx_SetThunderHook(FX_THUNDER_HOOK hook);
 
-uint32_t fx_SetSkidmarksEnabled(uint32_t flag);
+void fx_SetSkidmarksEnabled(uint32_t flag);
 
 // --- Per-frame car effects.
 // What one wheel's ground asks for this frame: smoke rate, mark alpha and

@@ -80,22 +80,22 @@ void playThunder(float factor)
 
 // --- Rain.
 
-uint32_t fx_InitRain(uint32_t drops)
+bool fx_InitRain(uint32_t drops)
 {
     fx_ExitRain();
     if (!drops)
-        return 0;
+        return false;
     g_rain.drops = static_cast<RainDrop*>(mem_Alloc(nullptr, drops * uint32_t(sizeof(RainDrop)), alignof(RainDrop)));
     if (!g_rain.drops) {
         LOG_ERROR("fx_InitRain: Couldn't allocate memory for 'Rain Buffer'");
-        return 0;
+        return false;
     }
     const uint32_t vertexBytes = 3 * drops * uint32_t(sizeof(VideoTLVertex));
     g_rain.vertices = static_cast<VideoTLVertex*>(mem_Alloc(nullptr, vertexBytes, alignof(VideoTLVertex)));
     if (!g_rain.vertices) {
         LOG_ERROR("fx_InitRain: Couldn't allocate memory for 'Rain-Vertices'");
         fx_ExitRain();
-        return 0;
+        return false;
     }
     std::memset(g_rain.vertices, 0, vertexBytes);
     g_rain.dropCount = drops;
@@ -103,10 +103,11 @@ uint32_t fx_InitRain(uint32_t drops)
     g_rain.vertexCount = 0;
     g_rain.initialised = 1;
     g_rain.failed = 0;
-    return fx_RainReseed();
+    fx_RainReseed();
+    return true;
 }
 
-uint32_t fx_ExitRain()
+void fx_ExitRain()
 {
     if (g_rain.drops)
         mem_Free(g_rain.drops);
@@ -115,10 +116,9 @@ uint32_t fx_ExitRain()
     const float amount = g_rain.amount;
     g_rain = RainState{};
     g_rain.amount = amount;
-    return 1;
 }
 
-uint32_t fx_RainReseed()
+void fx_RainReseed()
 {
     for (uint32_t i = 0; i < g_rain.dropCount; ++i) {
         RainDrop& d = g_rain.drops[i];
@@ -126,15 +126,13 @@ uint32_t fx_RainReseed()
         d.y = fxRainRandomUnit() * 12.0f;
         d.z = (fxRainRandomUnit() - 0.5f) * 16.0f;
     }
-    return 1;
 }
 
 uint32_t fx_RainDropCount() { return g_rain.dropCount; }
 
-uint32_t fx_RainBufferReset()
+void fx_RainBufferReset()
 {
     g_rain.vertexCount = 0;
-    return 1;
 }
 
 uint32_t fx_RainGetPrimBuffer(uint32_t* vertexCount, VideoTLVertex** vertices)
@@ -150,39 +148,40 @@ uint32_t fx_RainGetPrimBuffer(uint32_t* vertexCount, VideoTLVertex** vertices)
     return 1;
 }
 
-uint32_t fx_RainSetAmount(float amount)
+void fx_RainSetAmount(float amount)
 {
     g_rain.amount = amount;
-    return 1;
 }
 
-uint32_t fx_CameraUpdate()
+bool fx_CameraUpdate()
 {
     EFFECT_VIEW view{};
     if (!effect_ViewRead(&view))
-        return 0;
+        return false;
     g_rain.previous = g_rain.haveCamera ? g_rain.camera : view;
     g_rain.previousPosition = g_rain.haveCamera ? g_rain.cameraPosition : cameraPosition(view.view);
     g_rain.camera = view;
     g_rain.cameraPosition = cameraPosition(view.view);
     g_rain.haveCamera = 1;
-    return 1;
+    return true;
 }
 
-uint32_t fx_RainPlatform(float dt)
+bool fx_RainPlatform(float dt)
 {
     // No rain: last frame's streaks must not stay on the screen.
-    if (!(g_rain.amount > 0.0f))
-        return fx_RainBufferReset();
+    if (!(g_rain.amount > 0.0f)) {
+        fx_RainBufferReset();
+        return true;
+    }
     if (dt > 1.0f || dt == 0.0f)
-        return 1;
+        return true;
     if (!g_rain.initialised) {
         if (g_rain.failed)
-            return 0;
+            return false;
         if (!fx_InitRain(FX_RACE_RAIN_DROPS)) {
             g_rain.failed = 1;
             LOG_ERROR("fx_RainPlatform: Init failed");
-            return 0;
+            return false;
         }
     }
     fx_RainBufferReset();
@@ -198,7 +197,7 @@ uint32_t fx_RainPlatform(float dt)
     const float speed = std::sqrt(moved.x * moved.x + moved.y * moved.y + moved.z * moved.z) / dt;
     if (1.0f - speed * 0.01f < 0.0f) {
         fx_RainReseed();
-        return 1;
+        return true;
     }
     // The drops stay where they were in the world, less this frame's fall.
     const GE_VECTOR drift = {wind.x * windSpeed * dt * 0.5f - moved.x,
@@ -237,20 +236,19 @@ uint32_t fx_RainPlatform(float dt)
         out[2] = {tx, ty, 1.0f - v.nearClip * tw, tw, 0xFF000000u, 0xFF000000u, 0, 0};
         g_rain.vertexCount += 3;
     }
-    return 1;
+    return true;
 }
 
 // --- Lightning.
 
-uint32_t fx_SetLightningEnabled(uint32_t flag)
+void fx_SetLightningEnabled(uint32_t flag)
 {
     g_lightning.enabled = flag;
-    return 1;
 }
 
 void fx_SetThunderHook(FX_THUNDER_HOOK hook) { g_lightning.thunder = hook; }
 
-uint32_t fx_FlashSet(float level)
+void fx_FlashSet(float level)
 {
     EFFECT_VIEW v{};
     effect_ViewRead(&v);
@@ -261,7 +259,6 @@ uint32_t fx_FlashSet(float level)
     for (uint32_t i = 0; i < 4; ++i)
         g_lightning.flash[i] = {xs[i], ys[i], 0, 1.0f, colour, 0xFF000000u, 0, 0};
     g_lightning.flashActive = 1;
-    return 1;
 }
 
 uint32_t fx_FlashGetQuad(VideoTLVertex* vertices)

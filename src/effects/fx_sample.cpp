@@ -37,7 +37,7 @@ bool blob(std::vector<uint8_t>& out, uint32_t size, Tint tint, bool ring, bool g
             p[3] = uint8_t(float(tint.r) * k);
         }
     Image image{IMAGE_FORMAT_ABGR32, size, size * 4, size, pixels.data(), nullptr, 0};
-    return tga_EncodeBytes(&image, out) == 1;
+    return tga_EncodeBytes(&image, out);
 }
 
 // A plain 24-bit picture: a vertical wash between two colours.
@@ -53,7 +53,7 @@ bool wash(std::vector<uint8_t>& out, uint32_t size, Tint top, Tint bottom)
             p[2] = uint8_t(float(top.r) + (float(bottom.r) - float(top.r)) * t);
         }
     Image image{IMAGE_FORMAT_BGR24, size, size * 3, size, pixels.data(), nullptr, 0};
-    return tga_EncodeBytes(&image, out) == 1;
+    return tga_EncodeBytes(&image, out);
 }
 
 struct BlobPicture {

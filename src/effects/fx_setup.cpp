@@ -303,25 +303,24 @@ FX_COLOUR_FUNCTION fx_ColourCurve(FxCurve curve)
     return nullptr;
 }
 
-uint32_t fx_SetTextureFormatChoice(uint32_t flag)
+void fx_SetTextureFormatChoice(uint32_t flag)
 {
     g_fx.formatChoice = flag;
-    return 1;
 }
 
-uint32_t fx_CreateTexture(VideoTexture** handle, const uint32_t* kinds, float scale, const char* fileName)
+bool fx_CreateTexture(VideoTexture** handle, const uint32_t* kinds, float scale, const char* fileName)
 {
     if (!fileName) {
         LOG_ERROR("fx_CreateTexture: No FileName");
-        return 0;
+        return false;
     }
     if (!handle) {
         LOG_NULL_ARG();
-        return 0;
+        return false;
     }
     if (VideoTexture* found = drender_TextureFind(fileName)) {
         *handle = found;
-        return 1;
+        return true;
     }
     // Outside a race (the car models' environment map) the limits are read
     // here; a race reads them once at its set-up.
@@ -342,9 +341,9 @@ uint32_t fx_CreateTexture(VideoTexture** handle, const uint32_t* kinds, float sc
     drender_TextureSetMipMapLevels(mipMappedFilter() ? 12 : 0);
     if (!effect_TextureLoadKinds(g_fx.caps, "fx_CreateTexture: ", fileName, scale, kinds, handle)) {
         drender_TextureSetMipMapLevels(0);
-        return 0;
+        return false;
     }
-    return 1;
+    return true;
 }
 
 uint32_t fx_ParticleCreate(uint32_t* handle, uint32_t drawMode, const char* fileName, const FX_PARTICLE_PARAMS* params,
@@ -414,10 +413,7 @@ uint32_t fx_EffectsInitPlatform()
     if (g_fx.wet && (!loadTexture(&t.rear, "data\\fx\\LensFlare_Rear.tga") ||
                      !loadTexture(&t.front, "data\\fx\\LensFlare_Front.tga")))
         return 0;
-    if (!fx_SpriteBufferReset()) {
-        LOG_ERROR("fx_EffectsInitPlatform: Couldn't allocate PrimBuffer");
-        return 0;
-    }
+    fx_SpriteBufferReset();
     if (g_fx.wet && !fx_InitRain(FX_RACE_RAIN_DROPS))
         return 0;
     if (!makeSkidmarks())
@@ -456,7 +452,7 @@ uint32_t fx_EffectsExitPlatform()
     return 1;
 }
 
-uint32_t fx_EffectsReset()
+void fx_EffectsReset()
 {
     // A restart puts every car's reflections back where the model loader left them.
     for (uint32_t i = 0; i < std::min<uint32_t>(race_Setup().NumPlayers, FX_MAX_CARS); ++i)
@@ -467,17 +463,15 @@ uint32_t fx_EffectsReset()
     fx_FrameClockReset();
     pfx_EmitterClearAll();
     skidmark_GeneratorClearAll();
-    return 1;
 }
 
 uint32_t fx_SystemHandle(uint32_t index) { return index < SYS_COUNT ? g_fx.systems[index] : 0; }
 
-uint32_t fx_SetSkidmarksEnabled(uint32_t flag)
+void fx_SetSkidmarksEnabled(uint32_t flag)
 {
     g_fx.skidmarks = flag;
     if (!flag)
         skidmark_GeneratorClearAll();
-    return 1;
 }
 
 uint32_t fx_SkidmarksEnabled() { return g_fx.skidmarks; }

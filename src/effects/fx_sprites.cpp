@@ -83,17 +83,17 @@ uint32_t fx_WindUpdate()
     return 1;
 }
 
-uint32_t fx_WindSetSpeed(float speed)
+void fx_WindSetSpeed(float speed)
 {
     g_sprite.windSpeed = speed;
-    return fx_WindUpdate();
+    fx_WindUpdate();
 }
 
-uint32_t fx_WindSetDirection(const GE_VECTOR* direction)
+bool fx_WindSetDirection(const GE_VECTOR* direction)
 {
     if (!direction) {
         LOG_NULL_ARG();
-        return 0;
+        return false;
     }
     const GE_VECTOR& d = *direction;
     const float length = std::sqrt(d.x * d.x + d.y * d.y + d.z * d.z);
@@ -138,11 +138,10 @@ VideoTexture* fx_DemoMap() { return fx_Textures().demoMap; }
 
 // --- Sprites.
 
-uint32_t fx_SpriteBufferReset()
+void fx_SpriteBufferReset()
 {
     g_sprite.spritesReady = 1;
     g_sprite.spriteCount = 0;
-    return 1;
 }
 
 void fx_SpriteBufferFree()
@@ -177,16 +176,16 @@ uint32_t fx_SpriteAddClamped(const FX_SCREEN_POINT* centre, uint32_t colour, flo
     return addSprite(centre, depth, colour, halfWidth, halfHeight, specular, texture);
 }
 
-uint32_t fx_SpriteAddRotated(const FX_SCREEN_POINT* centre, const GE_VECTOR* halfVector, uint32_t colour,
+bool fx_SpriteAddRotated(const FX_SCREEN_POINT* centre, const GE_VECTOR* halfVector, uint32_t colour,
                              uint32_t specular, VideoTexture* texture, float widthFactor)
 {
     if (!centre || !halfVector) {
         LOG_NULL_ARG();
-        return 0;
+        return false;
     }
     GD_PRIMQUAD* quad = nextSprite(texture);
     if (!quad)
-        return 0;
+        return false;
     const float dx = halfVector->x, dy = halfVector->y;
     const float w = (widthFactor + 1.0f) * 0.5f;
     const float px = w * dy, py = -w * dx;
@@ -205,27 +204,26 @@ uint32_t fx_SpriteAddRotated(const FX_SCREEN_POINT* centre, const GE_VECTOR* hal
     for (uint32_t i = 0; i < 4; ++i)
         quad->vertices[i] = {centre->x + x[i], centre->y + y[i], centre->z, centre->rhw,
                              colour,           specular,         uv[i].u,   uv[i].v};
-    return 1;
+    return true;
 }
 
 // --- Sun glare and lens flares.
 
-uint32_t fx_SunFlareInit()
+bool fx_SunFlareInit()
 {
     if (fx_CreateTexture(&fx_Textures().sun, nullptr, 1.0f, "data\\fx\\LensFlare_Sun.tga"))
-        return 1;
+        return true;
     LOG_TRACE();
-    return 0;
+    return false;
 }
 
-uint32_t fx_SunFlareFree()
+void fx_SunFlareFree()
 {
     FX_TEXTURES& t = fx_Textures();
     if (t.sun)
         drender_TextureFree(t.sun);
     t.sun = nullptr;
     g_sprite.sunVisible = 0;
-    return 1;
 }
 
 void fx_SunFlareHide() { g_sprite.sunVisible = 0; }
@@ -240,10 +238,9 @@ uint32_t fx_SunFlareGetQuad(VideoTLVertex* vertices, VideoTexture** texture)
     return g_sprite.sunVisible;
 }
 
-uint32_t fx_SetLensFlaresEnabled(uint32_t flag)
+void fx_SetLensFlaresEnabled(uint32_t flag)
 {
     g_sprite.lensFlares = flag;
-    return 1;
 }
 
 void fx_LensRingsAdd(float c, float x, float y, uint32_t viewNumber)
@@ -263,19 +260,19 @@ void fx_LensRingsAdd(float c, float x, float y, uint32_t viewNumber)
     }
 }
 
-uint32_t fx_SunFlareUpdate()
+bool fx_SunFlareUpdate()
 {
     EFFECT_VIEW view{};
     GE_VECTOR light{};
     if (!effect_ViewRead(&view) || !gfx_WorldGetLightDirection(&light))
-        return 0;
+        return false;
     const TMAT3& m = view.view;
     const GE_VECTOR d = {light.x * m.xAxis.x + light.y * m.yAxis.x + light.z * m.zAxis.x,
                          light.x * m.xAxis.y + light.y * m.yAxis.y + light.z * m.zAxis.y,
                          light.x * m.xAxis.z + light.y * m.yAxis.z + light.z * m.zAxis.z};
     const float c = d.z;
     if (!(200.0f * c > 10.0f))
-        return 1;
+        return true;
     const float x = view.centreX + view.scaleX * d.x / c;
     const float y = view.centreY + view.scaleY * d.y / c;
     const float g = fx_GlareSize(c);
@@ -286,5 +283,5 @@ uint32_t fx_SunFlareUpdate()
     g_sprite.sunVisible = 1;
     const CameraRecord* main = cam_Record(0);
     fx_LensRingsAdd(c, x, y, main ? main->viewMode : 0);
-    return 1;
+    return true;
 }

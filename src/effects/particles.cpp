@@ -473,14 +473,14 @@ void pfx_SystemUpdateForces(PFX_SYSTEM* system)
     system->acceleration = sum;
 }
 
-uint32_t pfx_SystemAddForce(uint32_t handle, const char* name, float x, float y, float z, float strength)
+bool pfx_SystemAddForce(uint32_t handle, const char* name, float x, float y, float z, float strength)
 {
     PFX_SYSTEM* system = systemOf(handle);
     if (!system)
-        return 0;
+        return false;
     PFX_FORCE* force = effect_NewRecord<PFX_FORCE>();
     if (!force)
-        return 0;
+        return false;
     force->strength = strength;
     force->direction = {x, y, z};
     if (name)
@@ -488,23 +488,23 @@ uint32_t pfx_SystemAddForce(uint32_t handle, const char* name, float x, float y,
     force->next = system->forces;
     system->forces = force;
     pfx_SystemUpdateForces(system);
-    return 1;
+    return true;
 }
 
-uint32_t pfx_SystemSetForce(uint32_t handle, const char* name, float x, float y, float z, float strength)
+bool pfx_SystemSetForce(uint32_t handle, const char* name, float x, float y, float z, float strength)
 {
     PFX_SYSTEM* system = systemOf(handle);
     if (!system || !name)
-        return 0;
+        return false;
     for (PFX_FORCE* f = system->forces; f; f = f->next) {
         if (std::strcmp(f->name, name) != 0)
             continue;
         f->direction = {x, y, z};
         f->strength = strength;
         pfx_SystemUpdateForces(system);
-        return 1;
+        return true;
     }
-    return 0;
+    return false;
 }
 
 // --- Emitters.
@@ -524,12 +524,12 @@ uint32_t pfx_EmitterGetPointer(PFX_EMITTER** out, uint32_t handle)
     return effect_TablePointer(g_pfx.emitters, out, handle, "pfx_EmitterGetPointer: ppEmitter==NULL");
 }
 
-uint32_t pfx_EmitterAllocateElementBuffer(uint32_t handle, uint32_t count)
+bool pfx_EmitterAllocateElementBuffer(uint32_t handle, uint32_t count)
 {
     PFX_EMITTER* e = emitterOf(handle);
     // A ring of none would have its first spawn written outside it.
     if (!e || count == 0 || count > UINT32_MAX / sizeof(PFX_ELEMENT))
-        return 0;
+        return false;
     if (e->elements)
         mem_Free(e->elements);
     e->elements = nullptr;
@@ -540,11 +540,11 @@ uint32_t pfx_EmitterAllocateElementBuffer(uint32_t handle, uint32_t count)
     const uint32_t bytes = count * uint32_t(sizeof(PFX_ELEMENT));
     void* ring = mem_Alloc(nullptr, bytes, alignof(PFX_ELEMENT));
     if (!ring)
-        return 0;
+        return false;
     std::memset(ring, 0, bytes);
     e->elements = static_cast<PFX_ELEMENT*>(ring);
     e->elementCount = count;
-    return 1;
+    return true;
 }
 
 uint32_t pfx_EmitterStart(uint32_t handle)
@@ -638,33 +638,33 @@ uint32_t pfx_EmitterAssignSystem(uint32_t handle, uint32_t system)
     return withEmitter(handle, [&](PFX_EMITTER& e) { e.system = &g_pfx.systems[system - 1]; });
 }
 
-uint32_t pfx_EmitterUpdate(PFX_EMITTER* emitter, uint32_t mode, float dt)
+bool pfx_EmitterUpdate(PFX_EMITTER* emitter, uint32_t mode, float dt)
 {
     if (!emitter) {
         LOG_ERROR("pfx_EmitterUpdate: pEmitter==NULL");
-        return 0;
+        return false;
     }
     PFX_EMITTER& e = *emitter;
     if (!e.elements) {
         LOG_ERROR("pfx_EmitterUpdate: ElementBuffer has not been initiated");
-        return 0;
+        return false;
     }
     if (!e.particle) {
         LOG_ERROR("pfx_EmitterUpdate: No Particle has been assigned to Emitter");
-        return 0;
+        return false;
     }
     const PFX_PARTICLE* type = *e.particle;
     if (!type) {
         LOG_ERROR("pfx_EmitterUpdate: Assigned Particle doesn't exist");
-        return 0;
+        return false;
     }
     if (!type->colourFunction) {
         LOG_ERROR("pfx_EmitterUpdate: Particle - missing ColourFunction");
-        return 0;
+        return false;
     }
     if (!type->sizeFunction) {
         LOG_ERROR("pfx_EmitterUpdate: Particle - missing SizeFunction");
-        return 0;
+        return false;
     }
     const bool drawing = (mode == PFX_UPDATE_DRAW || mode == PFX_UPDATE_MOVE_DRAW) && g_pfx.primBuffer;
     // A step shorter than kMinStep is dropped: nothing moves, ages or spawns.
@@ -695,7 +695,7 @@ uint32_t pfx_EmitterUpdate(PFX_EMITTER* emitter, uint32_t mode, float dt)
     e.liveCount = live;
     if (!live)
         e.flags &= ~PFX_EMITTER_LIVE;
-    return 1;
+    return true;
 }
 
 uint32_t pfx_EmitterUpdateByHandle(uint32_t handle, uint32_t mode, float dt)
@@ -714,38 +714,37 @@ uint32_t pfx_EmitterClear(uint32_t handle)
     });
 }
 
-uint32_t pfx_EmitterClearAll()
+void pfx_EmitterClearAll()
 {
     for (uint32_t i = 0; i < PFX_TABLE_SIZE; ++i)
         if (g_pfx.emitters[i])
             pfx_EmitterClear(i + 1);
-    return 1;
 }
 
 // --- Frame.
 
-uint32_t pfx_Init()
+bool pfx_Init()
 {
     if (g_pfx.initialised)
-        return 1;
+        return true;
     if (!drender_IsInitiated()) {
         LOG_WARNING("pfx_Init: DRender not initiated");
-        return 0;
+        return false;
     }
     effect_TextureCapsRead(&g_pfx.caps);
     g_pfx.primBuffer = effect_PrimBufferAllocate();
     if (!g_pfx.primBuffer) {
         LOG_ERROR("fx_EffectsInitPlatform: Couldn't allocate PrimBuffer");
-        return 0;
+        return false;
     }
     g_pfx.primCount = 0;
     pfx_RandomSeed(1);
     pfx_RandomScript(nullptr, 0);
     g_pfx.initialised = 1;
-    return 1;
+    return true;
 }
 
-uint32_t pfx_Exit()
+void pfx_Exit()
 {
     freeAll(g_pfx.emitters);
     freeAll(g_pfx.particles);
@@ -753,17 +752,15 @@ uint32_t pfx_Exit()
     if (g_pfx.primBuffer)
         mem_Free(g_pfx.primBuffer);
     g_pfx = ParticleState{};
-    return 1;
 }
 
-uint32_t pfx_ViewUpdate() { return effect_ViewRead(&g_pfx.view); }
+bool pfx_ViewUpdate() { return effect_ViewRead(&g_pfx.view); }
 
-uint32_t pfx_FogUpdate() { return effect_FogRead(&g_pfx.view); }
+bool pfx_FogUpdate() { return effect_FogRead(&g_pfx.view); }
 
-uint32_t pfx_PrimBufferReset()
+void pfx_PrimBufferReset()
 {
     g_pfx.primCount = 0;
-    return 1;
 }
 
 uint32_t pfx_GetPrimBuffer(uint32_t* count, GD_PRIMQUAD** buffer)

@@ -144,9 +144,9 @@ uint32_t pfx_SystemFreeAll();
 uint32_t pfx_SystemGetPointer(PFX_SYSTEM** out, uint32_t handle);
 // A new force in front of the others; the name is cut to 79 characters and
 // a null name leaves it empty.
-uint32_t pfx_SystemAddForce(uint32_t handle, const char* name, float x, float y, float z, float strength);
+bool pfx_SystemAddForce(uint32_t handle, const char* name, float x, float y, float z, float strength);
 // The first force of exactly that name gets the new direction and strength.
-uint32_t pfx_SystemSetForce(uint32_t handle, const char* name, float x, float y, float z, float strength);
+bool pfx_SystemSetForce(uint32_t handle, const char* name, float x, float y, float z, float strength);
 void pfx_SystemUpdateForces(PFX_SYSTEM* system);
 
 // --- Emitters.
@@ -156,7 +156,7 @@ uint32_t pfx_EmitterFreeAll();
 uint32_t pfx_EmitterGetPointer(PFX_EMITTER** out, uint32_t handle);
 // A fresh zeroed ring of `count` elements in place of the old one; a ring of
 // none is refused and the old one kept.
-uint32_t pfx_EmitterAllocateElementBuffer(uint32_t handle, uint32_t count);
+bool pfx_EmitterAllocateElementBuffer(uint32_t handle, uint32_t count);
 uint32_t pfx_EmitterStart(uint32_t handle);
 uint32_t pfx_EmitterSetPosition(uint32_t handle, float x, float y, float z);
 uint32_t pfx_EmitterSetVelocity(uint32_t handle, float x, float y, float z);
@@ -175,21 +175,21 @@ uint32_t pfx_EmitterAssignParticle(uint32_t handle, uint32_t particle);
 uint32_t pfx_EmitterAssignSystem(uint32_t handle, uint32_t system);
 // Mode PFX_UPDATE_MOVE, _DRAW or _MOVE_DRAW; dt in seconds. Steps shorter
 // than 1 ms move and spawn nothing.
-uint32_t pfx_EmitterUpdate(PFX_EMITTER* emitter, uint32_t mode, float dt);
+bool pfx_EmitterUpdate(PFX_EMITTER* emitter, uint32_t mode, float dt);
 uint32_t pfx_EmitterUpdateByHandle(uint32_t handle, uint32_t mode, float dt);
 // Every element, the accumulator and the rate to zero: nothing spawns until
 // the rate is set again.
 uint32_t pfx_EmitterClear(uint32_t handle);
-uint32_t pfx_EmitterClearAll();
+void pfx_EmitterClearAll();
 
 // --- Frame.
 // Needs the renderer up; 1 at once when already started.
-uint32_t pfx_Init();
-uint32_t pfx_Exit();
+bool pfx_Init();
+void pfx_Exit();
 // The current camera's view and projection; 0 without a camera.
-uint32_t pfx_ViewUpdate();
-uint32_t pfx_FogUpdate();
-uint32_t pfx_PrimBufferReset();
+bool pfx_ViewUpdate();
+bool pfx_FogUpdate();
+void pfx_PrimBufferReset();
 // 0 while the engine is not started.
 uint32_t pfx_GetPrimBuffer(uint32_t* count, GD_PRIMQUAD** buffer);
 

@@ -62,12 +62,12 @@ void podium_ChampagneColour(float* alpha, float* red, float* green, float* blue,
     *alpha = intensity * g_podium.intensityScale;
 }
 
-uint32_t gfx_ChampagneInit()
+bool gfx_ChampagneInit()
 {
     uint32_t count = 0;
     GD_PRIMQUAD* buffer = nullptr;
     if (!pfx_GetPrimBuffer(&count, &buffer))
-        return 0;
+        return false;
     gfx_ChampagneExit();
     bool made = pfx_SystemAllocate(&g_podium.system) && pfx_SystemAddForce(g_podium.system, "gravity", 0, -1, 0, kGravity) &&
                 pfx_ParticleAllocate(&g_podium.particle) && pfx_ParticleSetTexture(g_podium.particle, kDropTexture, 1.0f) &&
@@ -84,12 +84,12 @@ uint32_t gfx_ChampagneInit()
     if (!made) {
         LOG_TRACE();
         gfx_ChampagneExit();
-        return 0;
+        return false;
     }
-    return 1;
+    return true;
 }
 
-uint32_t gfx_ChampagneExit()
+void gfx_ChampagneExit()
 {
     for (uint32_t& emitter : g_podium.emitters)
         if (emitter)
@@ -100,15 +100,13 @@ uint32_t gfx_ChampagneExit()
         pfx_SystemFree(&g_podium.system);
     g_podium.sizeScale = g_podium.intensityScale = 0;
     g_podium.haveLastTime = 0;
-    return 1;
 }
 
-uint32_t gfx_SetColourWords(float red, float green, float blue)
+void gfx_SetColourWords(float red, float green, float blue)
 {
     g_podium.clear[0] = uint8_t(int32_t(red));
     g_podium.clear[1] = uint8_t(int32_t(green));
     g_podium.clear[2] = uint8_t(int32_t(blue));
-    return 1;
 }
 
 void podium_RequestSnapshot() { g_podium.snapshotAsked = 1; }

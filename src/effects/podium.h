@@ -12,14 +12,14 @@ constexpr uint32_t GFX_CHAMPAGNE_OBJECT = 912;
 constexpr uint32_t GFX_CHAMPAGNE_PARTICLES = 100; // each spray's ring
 
 // Makes the gravity force, the drop type ("data\fx\champagne.tga") and the
-// two spray emitters; 1, or 0 when the particle engine is not running or a
+// two spray emitters; true, or false when the particle engine is not running or a
 // part cannot be made (what was made is freed again).
-uint32_t gfx_ChampagneInit();
-// Frees the emitters, the type and the force. 1.
-uint32_t gfx_ChampagneExit();
+bool gfx_ChampagneInit();
+// Frees the emitters, the type and the force.
+void gfx_ChampagneExit();
 
-// The clear colour of the podium frame, 0..255 a channel (truncated). 1.
-uint32_t gfx_SetColourWords(float red, float green, float blue);
+// The clear colour of the podium frame, 0..255 a channel (truncated).
+void gfx_SetColourWords(float red, float green, float blue);
 // Asks for a screenshot of the next finished podium frame.
 void podium_RequestSnapshot();
 // A podium frame comes in two halves around the show of the frame drawn

@@ -297,35 +297,35 @@ uint32_t skidmark_Init()
     return 1;
 }
 
-uint32_t skidmark_Exit()
+bool skidmark_Exit()
 {
     if (!g_skid.initialised)
-        return 0;
+        return false;
     freeAllGenerators();
     freeAllTypes();
     mem_Free(g_skid.primBuffer);
     g_skid = SkidmarkState{};
-    return 1;
+    return true;
 }
 
-uint32_t skidmark_GeneratorAllocate(uint32_t* handle)
+bool skidmark_GeneratorAllocate(uint32_t* handle)
 {
     if (!g_skid.initialised || !handle)
-        return 0;
+        return false;
     switch (effect_TableAllocate(g_skid.generators, handle)) {
-    case EffectSlot::TAKEN: return 1;
-    case EffectSlot::FULL: LOG_ERROR("skidmark_GeneratorAllocate: Maximum Number of Generators reached"); return 0;
-    case EffectSlot::NO_MEMORY: LOG_ERROR("skidmark_GeneratorAllocate: Couldn't allocate memory"); return 0;
+    case EffectSlot::TAKEN: return true;
+    case EffectSlot::FULL: LOG_ERROR("skidmark_GeneratorAllocate: Maximum Number of Generators reached"); return false;
+    case EffectSlot::NO_MEMORY: LOG_ERROR("skidmark_GeneratorAllocate: Couldn't allocate memory"); return false;
     }
-    return 0;
+    return false;
 }
 
-uint32_t skidmark_GeneratorAllocateElementBuffer(uint32_t handle, uint32_t count)
+bool skidmark_GeneratorAllocateElementBuffer(uint32_t handle, uint32_t count)
 {
     SKIDMARK_GENERATOR* g = generatorOf(handle);
     // A ring of none would have its first segment written outside it.
     if (!g || count == 0 || count > UINT32_MAX / sizeof(SKIDMARK_SEGMENT))
-        return 0;
+        return false;
     if (g->elements)
         mem_Free(g->elements);
     g->elements = nullptr;
@@ -335,49 +335,49 @@ uint32_t skidmark_GeneratorAllocateElementBuffer(uint32_t handle, uint32_t count
     void* ring = mem_Alloc(nullptr, bytes, alignof(SKIDMARK_SEGMENT));
     if (!ring) {
         LOG_TRACE();
-        return 0;
+        return false;
     }
     std::memset(ring, 0, bytes);
     g->elements = static_cast<SKIDMARK_SEGMENT*>(ring);
     g->elementCount = count;
-    return 1;
+    return true;
 }
 
-uint32_t skidmark_GeneratorCreate(uint32_t* handle, uint32_t count)
+bool skidmark_GeneratorCreate(uint32_t* handle, uint32_t count)
 {
     if (!g_skid.initialised || !handle)
-        return 0;
+        return false;
     uint32_t h = 0;
     if (!skidmark_GeneratorAllocate(&h)) {
         LOG_TRACE();
         *handle = 0;
-        return 0;
+        return false;
     }
     if (!skidmark_GeneratorAllocateElementBuffer(h, count)) {
         LOG_TRACE();
         skidmark_GeneratorFree(&h);
         *handle = 0;
-        return 0;
+        return false;
     }
     *handle = h;
-    return 1;
+    return true;
 }
 
-uint32_t skidmark_GeneratorFree(uint32_t* handle)
+bool skidmark_GeneratorFree(uint32_t* handle)
 {
     if (!handle || !generatorOf(*handle))
-        return 0;
+        return false;
     freeGenerator(g_skid.generators[*handle - 1]);
     *handle = 0;
-    return 1;
+    return true;
 }
 
-uint32_t skidmark_GeneratorFreeAll()
+bool skidmark_GeneratorFreeAll()
 {
     if (!g_skid.initialised)
-        return 0;
+        return false;
     freeAllGenerators();
-    return 1;
+    return true;
 }
 
 uint32_t skidmark_GeneratorGetPointer(SKIDMARK_GENERATOR** out, uint32_t handle)
@@ -429,30 +429,30 @@ uint32_t skidmark_GeneratorAssignType(uint32_t handle, uint32_t type)
     return withGenerator(handle, [&](SKIDMARK_GENERATOR& g) { g.type = &g_skid.types[type - 1]; });
 }
 
-uint32_t skidmark_GeneratorUpdate(SKIDMARK_GENERATOR* generator)
+bool skidmark_GeneratorUpdate(SKIDMARK_GENERATOR* generator)
 {
     if (!g_skid.initialised)
-        return 0;
+        return false;
     if (!generator) {
         LOG_ERROR("skidmark_GeneratorUpdate: No Generator");
-        return 0;
+        return false;
     }
     SKIDMARK_GENERATOR& g = *generator;
     if (!g.elements) {
         LOG_ERROR("skidmark_GeneratorUpdate: No ElementBuffer");
-        return 0;
+        return false;
     }
     if (!g.type) {
         LOG_ERROR("skidmark_GeneratorUpdate: No Type assigned");
-        return 0;
+        return false;
     }
     if (!*g.type) {
         LOG_ERROR("skidmark_GeneratorUpdate: Assigned Type doesn't exist");
-        return 0;
+        return false;
     }
     lay(g, **g.type);
     drawGenerator(g);
-    return 1;
+    return true;
 }
 
 uint32_t skidmark_GeneratorUpdateByHandle(uint32_t handle)
@@ -461,14 +461,14 @@ uint32_t skidmark_GeneratorUpdateByHandle(uint32_t handle)
     return g ? skidmark_GeneratorUpdate(g) : 0;
 }
 
-uint32_t skidmark_GeneratorClearAll()
+bool skidmark_GeneratorClearAll()
 {
     if (!g_skid.initialised)
-        return 0;
+        return false;
     for (SKIDMARK_GENERATOR* g : g_skid.generators)
         if (g)
             clearRing(*g);
-    return 1;
+    return true;
 }
 
 uint32_t skidmark_TypeAllocate(uint32_t* handle)
@@ -478,12 +478,12 @@ uint32_t skidmark_TypeAllocate(uint32_t* handle)
     return effect_TableAllocate(g_skid.types, handle) == EffectSlot::TAKEN ? 1 : 0;
 }
 
-uint32_t skidmark_TypeFreeAll()
+bool skidmark_TypeFreeAll()
 {
     if (!g_skid.initialised)
-        return 0;
+        return false;
     freeAllTypes();
-    return 1;
+    return true;
 }
 
 uint32_t skidmark_TypeGetPointer(SKIDMARK_TYPE** out, uint32_t handle)
@@ -493,13 +493,13 @@ uint32_t skidmark_TypeGetPointer(SKIDMARK_TYPE** out, uint32_t handle)
     return effect_TablePointer(g_skid.types, out, handle, kNullPointerMessage);
 }
 
-uint32_t skidmark_TypeSetColour(uint32_t handle, float alpha, float red, float green, float blue)
+bool skidmark_TypeSetColour(uint32_t handle, float alpha, float red, float green, float blue)
 {
     SKIDMARK_TYPE* t = typeOf(handle);
     if (!t)
-        return 0;
+        return false;
     t->colour = {alpha, red, green, blue};
-    return 1;
+    return true;
 }
 
 uint32_t skidmark_TypeSetTexture(uint32_t handle, const char* fileName, float scale)
@@ -514,12 +514,12 @@ uint32_t skidmark_ViewUpdate() { return g_skid.initialised ? effect_ViewRead(&g_
 
 uint32_t skidmark_FogUpdate() { return g_skid.initialised ? effect_FogRead(&g_skid.view) : 0; }
 
-uint32_t skidmark_PrimBufferReset()
+bool skidmark_PrimBufferReset()
 {
     if (!g_skid.initialised)
-        return 0;
+        return false;
     g_skid.primCount = 0;
-    return 1;
+    return true;
 }
 
 uint32_t skidmark_GetPrimBuffer(uint32_t* count, GD_PRIMQUAD** buffer)

@@ -62,16 +62,16 @@ struct SKIDMARK_GENERATOR {
 
 // Needs the renderer up.
 uint32_t skidmark_Init();
-uint32_t skidmark_Exit();
+bool skidmark_Exit();
 
-uint32_t skidmark_GeneratorAllocate(uint32_t* handle);
+bool skidmark_GeneratorAllocate(uint32_t* handle);
 // A fresh zeroed ring in place of the old one, which ends any strip; a ring
 // of none is refused.
-uint32_t skidmark_GeneratorAllocateElementBuffer(uint32_t handle, uint32_t count);
-// Allocate and ring together; the handle stays 0 when either fails.
-uint32_t skidmark_GeneratorCreate(uint32_t* handle, uint32_t count);
-uint32_t skidmark_GeneratorFree(uint32_t* handle);
-uint32_t skidmark_GeneratorFreeAll();
+bool skidmark_GeneratorAllocateElementBuffer(uint32_t handle, uint32_t count);
+// Allocate and ring together; the handle stays false when either fails.
+bool skidmark_GeneratorCreate(uint32_t* handle, uint32_t count);
+bool skidmark_GeneratorFree(uint32_t* handle);
+bool skidmark_GeneratorFreeAll();
 uint32_t skidmark_GeneratorGetPointer(SKIDMARK_GENERATOR** out, uint32_t handle);
 uint32_t skidmark_GeneratorSetPosition(uint32_t handle, float x, float y, float z);
 uint32_t skidmark_GeneratorSetSide(uint32_t handle, float x, float y, float z);
@@ -82,19 +82,19 @@ uint32_t skidmark_GeneratorOn(uint32_t handle);
 uint32_t skidmark_GeneratorOff(uint32_t handle);
 uint32_t skidmark_GeneratorAssignType(uint32_t handle, uint32_t type);
 // Lays what the wheel's move asks for, then draws.
-uint32_t skidmark_GeneratorUpdate(SKIDMARK_GENERATOR* generator);
+bool skidmark_GeneratorUpdate(SKIDMARK_GENERATOR* generator);
 uint32_t skidmark_GeneratorUpdateByHandle(uint32_t handle);
 // Empties every ring and ends every strip.
-uint32_t skidmark_GeneratorClearAll();
+bool skidmark_GeneratorClearAll();
 
 uint32_t skidmark_TypeAllocate(uint32_t* handle);
-uint32_t skidmark_TypeFreeAll();
+bool skidmark_TypeFreeAll();
 uint32_t skidmark_TypeGetPointer(SKIDMARK_TYPE** out, uint32_t handle);
-uint32_t skidmark_TypeSetColour(uint32_t handle, float alpha, float red, float green, float blue);
+bool skidmark_TypeSetColour(uint32_t handle, float alpha, float red, float green, float blue);
 // As pfx_ParticleSetTexture, with this call's own messages.
 uint32_t skidmark_TypeSetTexture(uint32_t handle, const char* fileName, float scale);
 
 uint32_t skidmark_ViewUpdate();
 uint32_t skidmark_FogUpdate();
-uint32_t skidmark_PrimBufferReset();
+bool skidmark_PrimBufferReset();
 uint32_t skidmark_GetPrimBuffer(uint32_t* count, GD_PRIMQUAD** buffer);

@@ -163,18 +163,18 @@ IffWriter* iff_WriterCreate(void* owner, uint32_t type)
     return writer;
 }
 
-uint32_t iff_Reserve(IffWriter* writer, uint32_t count)
+bool iff_Reserve(IffWriter* writer, uint32_t count)
 {
     if (!writer) {
         LOG_NULL_ARG();
-        return 0;
+        return false;
     }
     uint64_t needed = uint64_t(writer->position) + count;
     if (needed < writer->capacity)
-        return 1;
+        return true;
     if (needed >= IFF_MAX_SIZE) {
         LOG_ERROR("IFF data too large");
-        return 0;
+        return false;
     }
     uint64_t capacity = writer->capacity ? writer->capacity : IFF_WRITER_INITIAL_CAPACITY;
     while (needed >= capacity)
@@ -183,13 +183,13 @@ uint32_t iff_Reserve(IffWriter* writer, uint32_t count)
     if (!grown) {
         // The old buffer stays in use: what was written is kept.
         LOG_TRACE();
-        return 0;
+        return false;
     }
     std::memcpy(grown, writer->buffer, writer->position);
     mem_Free(writer->buffer);
     writer->buffer = grown;
     writer->capacity = uint32_t(capacity);
-    return 1;
+    return true;
 }
 
 uint32_t iff_HunkOpen(IffWriter* writer, uint32_t id)
@@ -303,13 +303,13 @@ uint8_t* iff_WriterFinish(IffWriter* writer, uint32_t* outSize)
     return buffer;
 }
 
-uint32_t iff_WriterFree(IffWriter* writer)
+bool iff_WriterFree(IffWriter* writer)
 {
     if (!writer) {
         LOG_NULL_ARG();
-        return 0;
+        return false;
     }
     mem_Free(writer->buffer);
     mem_Free(writer);
-    return 1;
+    return true;
 }

@@ -45,6 +45,6 @@ uint32_t iff_WriteBytes(IffWriter* writer, const void* source, uint32_t count);
 // Fills in the FORM size, frees the writer record and hands the buffer (still
 // hanging under the writer's owner) to the caller. Open hunks are not closed.
 uint8_t* iff_WriterFinish(IffWriter* writer, uint32_t* outSize);
-uint32_t iff_WriterFree(IffWriter* writer);
+bool iff_WriterFree(IffWriter* writer);
 // Makes room for count more bytes.
-uint32_t iff_Reserve(IffWriter* writer, uint32_t count);
+bool iff_Reserve(IffWriter* writer, uint32_t count);

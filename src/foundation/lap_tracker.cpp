@@ -70,11 +70,11 @@ bool passSector(ProgressState& s, uint32_t sector)
 
 } // namespace
 
-uint32_t state_BlockInit(ProgressState* state)
+bool state_BlockInit(ProgressState* state)
 {
     if (!state) {
         LOG_NULL_ARG();
-        return 0;
+        return false;
     }
     std::memset(state, 0, sizeof *state);
     state->lap = 1;
@@ -82,21 +82,21 @@ uint32_t state_BlockInit(ProgressState* state)
     state->previousNode = -1;
     state->spanFirst = -1;
     state->spanEnd = -1;
-    return 1;
+    return true;
 }
 
-uint32_t state_BlockUpdate(ProgressState* state, uint32_t time)
+bool state_BlockUpdate(ProgressState* state, uint32_t time)
 {
     if (!state) {
         LOG_NULL_ARG();
-        return 0;
+        return false;
     }
     ProgressState& s = *state;
     if (s.flags & PROGRESS_FINISHED)
-        return 1;
+        return true;
     if (s.nodeCount == 0 || s.candidateCount == 0) {
         LOG_ERROR("Progress record has no nodes or no candidates");
-        return 0;
+        return false;
     }
     s.time = time;
     uint32_t n = s.nodeCount;
@@ -151,7 +151,7 @@ uint32_t state_BlockUpdate(ProgressState* state, uint32_t time)
         for (uint32_t k = 0; k < sectors; ++k) {
             uint32_t sector = reverse ? sectors - 1 - k : k;
             if (crossed(previous, previous + delta, sectorLine(s, sector), n) && !passSector(s, sector))
-                return 1;
+                return true;
         }
     }
 
@@ -161,19 +161,19 @@ uint32_t state_BlockUpdate(ProgressState* state, uint32_t time)
     if (s.lastSectorPassed >= 0 && time - s.lastSectorTime >= s.sectorDisplayTime)
         s.lastSectorPassed = -1;
     s.previousNode = int32_t(node);
-    return 1;
+    return true;
 }
 
-uint32_t state_RangeAdvance(ProgressState* state)
+bool state_RangeAdvance(ProgressState* state)
 {
     if (!state) {
         LOG_NULL_ARG();
-        return 0;
+        return false;
     }
     ProgressState& s = *state;
     s.spanFlags &= ~PROGRESS_SPAN_COLLECTING;
     if (s.spanFirst == -1 || s.spanEnd == -1)
-        return 1;
+        return true;
     if (int64_t(s.spanEnd) > int64_t(s.spanConsumerNode)) {
         if (int64_t(s.spanFirst) < int64_t(s.spanConsumerNode))
             s.spanFirst = int32_t(s.spanConsumerNode);
@@ -184,5 +184,5 @@ uint32_t state_RangeAdvance(ProgressState* state)
         s.spanFirst = -1;
         s.spanEnd = -1;
     }
-    return 1;
+    return true;
 }

@@ -51,6 +51,6 @@ struct ProgressState {
     int32_t previousNode;       // -1 = none
 };
 
-uint32_t state_BlockInit(ProgressState* state);
-uint32_t state_BlockUpdate(ProgressState* state, uint32_t time);
-uint32_t state_RangeAdvance(ProgressState* state);
+bool state_BlockInit(ProgressState* state);
+bool state_BlockUpdate(ProgressState* state, uint32_t time);
+bool state_RangeAdvance(ProgressState* state);

@@ -62,20 +62,20 @@ MemBlockHeader* mem_Header(void* block)
 
 MemBlockHeader* mem_RootHead() { return g_rootHead; }
 
-uint32_t mem_SetOwner(void* block, void* owner)
+bool mem_SetOwner(void* block, void* owner)
 {
     if (!block) {
         LOG_NULL_ARG();
-        return 0;
+        return false;
     }
     MemBlockHeader* header = mem_Header(block);
     MemBlockHeader* ownerHeader = owner ? mem_Header(owner) : nullptr;
     for (MemBlockHeader* up = ownerHeader; up; up = up->owner)
         if (up == header)
-            return 0;
+            return false;
     unlink(header);
     linkFirst(header, ownerHeader);
-    return 1;
+    return true;
 }
 
 uint32_t mem_Free(void* block)

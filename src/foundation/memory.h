@@ -23,7 +23,7 @@ MemBlockHeader* mem_Header(void* block);
 // Moves the block, with everything under it, under another owner (null: the
 // root list), so that freeing its old owner no longer frees it. A block
 // cannot go under itself or a block of its own subtree: refused with 0.
-uint32_t mem_SetOwner(void* block, void* owner);
+bool mem_SetOwner(void* block, void* owner);
 MemBlockHeader* mem_RootHead();
 
 uint32_t mem_Fill(void* destination, uint8_t value, uint32_t count);

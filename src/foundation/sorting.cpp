@@ -262,18 +262,18 @@ uint32_t sort_RecordsF32(void* s, void* d, int32_t count, uint32_t stride, uint3
     return sortRecords(KeyType::F32, s, d, count, stride, keyOffset);
 }
 
-uint32_t sort_ByKey(void* records, int32_t count, uint32_t stride, uint32_t keyOffset, int32_t keySize)
+bool sort_ByKey(void* records, int32_t count, uint32_t stride, uint32_t keyOffset, int32_t keySize)
 {
     if (!records) {
         LOG_NULL_ARG();
-        return 0;
+        return false;
     }
     if (keySize < 4)
-        return 1;
+        return true;
     uint32_t words = uint32_t(keySize) / 4;
     if (uint64_t(keyOffset) + uint64_t(words) * 4 > stride) {
         LOG_ERROR("Sort key lies outside the record");
-        return 0;
+        return false;
     }
     auto* bytes = static_cast<uint8_t*>(records);
     // From the last word to the first: each pass is stable, so records with
@@ -286,24 +286,24 @@ uint32_t sort_ByKey(void* records, int32_t count, uint32_t stride, uint32_t keyO
         swapKeyWordBytes(bytes, count, stride, offset);
         if (!ok) {
             LOG_TRACE();
-            return 0;
+            return false;
         }
     }
-    return 1;
+    return true;
 }
 
-uint32_t sort_AllocBuffer(uint32_t size)
+bool sort_AllocBuffer(uint32_t size)
 {
     dropBuffer();
     auto* buffer = static_cast<uint8_t*>(mem_Alloc(nullptr, size, 32));
     if (!buffer) {
         LOG_TRACE();
-        return 0;
+        return false;
     }
     g_sorting.buffer = buffer;
     g_sorting.bufferSize = size;
     g_sorting.bufferOwned = true;
-    return 1;
+    return true;
 }
 
 void sort_SetBuffer(void* buffer, uint32_t size)

@@ -21,10 +21,10 @@ uint32_t sort_RecordsF32(void* source, void* destination, int32_t count, uint32_
 
 // Sorts in place by a key of keySize / 4 whole 32-bit words compared byte by
 // byte, like a name. A key shorter than 4 bytes leaves the records as they are.
-uint32_t sort_ByKey(void* records, int32_t count, uint32_t stride, uint32_t keyOffset, int32_t keySize);
+bool sort_ByKey(void* records, int32_t count, uint32_t stride, uint32_t keyOffset, int32_t keySize);
 
 // Replaces the scratch buffer by one of its own of size bytes, aligned to 32.
-uint32_t sort_AllocBuffer(uint32_t size);
+bool sort_AllocBuffer(uint32_t size);
 // Lends the sorter a buffer; it stays the caller's and is never freed here.
 void sort_SetBuffer(void* buffer, uint32_t size);
 // Frees the scratch buffer when it is the sorter's own; forgets it either way.

@@ -158,7 +158,7 @@ bool opponentsRace(MainMenuHost& host)
             return 0;
         bool ready = true;
         for (uint32_t d = 0; d < opponents && ready; ++d)
-            ready = race_SetComputerPlayer(d + 1, d % r.DriverCount, r.GameCar, r.GameTyre) != 0;
+            ready = race_SetComputerPlayer(d + 1, d % r.DriverCount, r.GameCar, r.GameTyre);
         // The player's model with its cockpit, then one for each computer car.
         for (uint32_t i = 0; i <= opponents && ready; ++i)
             ready = race.addCar(r.GameCar, r.GameTyre, i == 0 ? 1 : 0) != 0;
@@ -208,12 +208,11 @@ uint32_t dbgmenu_Input()
     keys.right = keyWentDown(DBGMENU_KEY_RIGHT);
     keys.left = keyWentDown(DBGMENU_KEY_LEFT);
     const bool values = keyWentDown(DBGMENU_KEY_V);
-    if (!dbgmenu_ApplyKeys(keys))
-        return 0;
+    dbgmenu_ApplyKeys(keys);
     return values && !(g_debugMenu.flags & DBGMENU_LEAVE) ? dbgmenu_EditValues() : 1;
 }
 
-uint32_t dbgmenu_ApplyKeys(const DbgMenuKeys& keys)
+void dbgmenu_ApplyKeys(const DbgMenuKeys& keys)
 {
     const RacePlayerChoices c = race_PlayerChoices();
     if (*c.atmosphere > 1)
@@ -235,7 +234,6 @@ uint32_t dbgmenu_ApplyKeys(const DbgMenuKeys& keys)
         changeRow(dbgmenu_SelectedRow, true);
     if (keys.left)
         changeRow(dbgmenu_SelectedRow, false);
-    return 1;
 }
 
 bool dbgmenu_RowText(uint32_t row, char* out, size_t size)
@@ -522,7 +520,7 @@ uint32_t dbgchamp_ValueMenu(DbgValueMenu* menu)
     return uint32_t(frame_RunActivity(values));
 }
 
-uint32_t dbgmenu_EditValues()
+bool dbgmenu_EditValues()
 {
     const RacePlayerChoices c = race_PlayerChoices();
     DbgValueMenu menu;
@@ -535,7 +533,7 @@ uint32_t dbgmenu_EditValues()
     const uint32_t code = dbgchamp_ValueMenu(&menu);
     if (code == DBGCHAMP_VALUE_MENU_FAILED) {
         LOG_TRACE();
-        return 0;
+        return false;
     }
     // Every pass ends inside the bounds, so the numbers convert exactly.
     *c.laps = uint32_t(menu.entries[0].record.value);
@@ -543,7 +541,7 @@ uint32_t dbgmenu_EditValues()
     fe_MenuTrace("leave ValueMenu laps %u opponents %u", *c.laps, *c.opponents);
     if (race_Setup().State & STATE_QUIT)
         leave(true);
-    return 1;
+    return true;
 }
 
 uint32_t dbgmenu_ShowLoading()
@@ -552,13 +550,13 @@ uint32_t dbgmenu_ShowLoading()
     return uint32_t(frame_RunActivity(loading));
 }
 
-uint32_t dbgmenu_Start()
+bool dbgmenu_Start()
 {
     if (!dbgmenu_LoadFont() || !dbgmenu_Reset()) {
         LOG_TRACE();
-        return 0;
+        return false;
     }
-    return 1;
+    return true;
 }
 
 uint32_t dbgmenu_Loop()
@@ -567,13 +565,13 @@ uint32_t dbgmenu_Loop()
     return uint32_t(frame_RunActivity(menu));
 }
 
-uint32_t dbgmenu_Loading()
+bool dbgmenu_Loading()
 {
     if (!dbgmenu_ShowLoading()) {
         LOG_TRACE();
-        return 0;
+        return false;
     }
-    return 1;
+    return true;
 }
 
 uint32_t dbgmenu_QuickRace()
@@ -602,20 +600,20 @@ uint32_t dbgmenu_QuickRace()
     return ran ? 1 : 0;
 }
 
-uint32_t dbgmenu_Run()
+bool dbgmenu_Run()
 {
     const RaceSetupBlock& r = race_Setup();
     if (!dbgmenu_Start())
-        return 0;
+        return false;
     LOG_INFO("Debug menu loaded");
     for (;;) {
         if (!dbgmenu_Loop())
-            return 0;
+            return false;
         if (!(r.State & STATE_QUIT))
             dbgmenu_QuickRace();
         if (r.State & STATE_QUIT) {
             fe_MenuTrace("quit");
-            return 1;
+            return true;
         }
     }
 }

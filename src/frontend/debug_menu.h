@@ -64,8 +64,8 @@ uint32_t dbgmenu_Input();
 // One input step on keys already read: a condition above 1 becomes 0; Enter
 // and Space leave the menu, Escape leaves it and sets the game's quit bit;
 // Up and Down choose the row (wrapping between 0 and 6); Right, then Left,
-// change the chosen row's value. 1.
-uint32_t dbgmenu_ApplyKeys(const DbgMenuKeys& keys);
+// change the chosen row's value.
+void dbgmenu_ApplyKeys(const DbgMenuKeys& keys);
 uint32_t dbgmenu_Draw();
 uint32_t dbgmenu_Present();
 uint32_t dbgmenu_ShowLoading();
@@ -84,13 +84,13 @@ constexpr uint32_t DBGCHAMP_VALUE_MENU_FAILED = 21;
 struct DbgValueMenu;
 uint32_t dbgchamp_ValueMenu(DbgValueMenu* menu);
 // The race's numbers (laps, opponents) in the value menu, written back to
-// the race set-up when it ends. 1, or 0 when the menu failed.
-uint32_t dbgmenu_EditValues();
+// the race set-up when it ends. True, or false when the menu failed.
+bool dbgmenu_EditValues();
 
 // The loop.
-uint32_t dbgmenu_Start();
+bool dbgmenu_Start();
 uint32_t dbgmenu_Loop();
-uint32_t dbgmenu_Loading();
+bool dbgmenu_Loading();
 
 // The quick race of the chosen values: game type 4 a time attack, 5 and 6
 // the single race of their class, any other a race against GameNOpponents
@@ -100,6 +100,6 @@ uint32_t dbgmenu_Loading();
 // race ran.
 uint32_t dbgmenu_QuickRace();
 // The whole menu: dbgmenu_Start, then the loop and a quick race after each
-// Enter or Space until the game's quit bit is set. 1, or 0 when a step of
+// Enter or Space until the game's quit bit is set. True, or false when a step of
 // the menu failed.
-uint32_t dbgmenu_Run();
+bool dbgmenu_Run();

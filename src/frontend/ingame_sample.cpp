@@ -527,7 +527,7 @@ bool gaugeDial(std::vector<uint8_t>& out)
             }
     }
     Image image{IMAGE_FORMAT_BGRA32, kSize, kSize * 4, kSize, pixels.data(), nullptr, 0};
-    return tga_EncodeBytes(&image, out) == 1;
+    return tga_EncodeBytes(&image, out);
 }
 
 } // namespace

@@ -240,7 +240,7 @@ bool setSaveName(const char* prefix)
         LOG_ERROR("Can't make the championship's name");
         return false;
     }
-    return champ_SetSaveName(name) != 0;
+    return champ_SetSaveName(name);
 }
 
 template <class T> MeTypedRef<T> loaded(MeSystem* system, const char* name)

@@ -125,7 +125,7 @@ bool measureChars(uint32_t font, const char* text, uint32_t count, int32_t* widt
     widen(text, count, wide);
     *width = 0;
     *height = 0;
-    return font_TextMeasureW(font, wide, width, height, nullptr) == 1;
+    return font_TextMeasureW(font, wide, width, height, nullptr);
 }
 
 } // namespace

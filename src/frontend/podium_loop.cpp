@@ -42,7 +42,7 @@ public:
         m_engineRan = pfx_GetPrimBuffer(&dummy, &buffer) != 0;
         if (!m_engineRan && !pfx_Init())
             LOG_TRACE();
-        m_sprays = gfx_ChampagneInit() != 0;
+        m_sprays = gfx_ChampagneInit();
         gfx_SetColourWords(kClear[0], kClear[1], kClear[2]);
         // A run's screen pictures take the podium with the sprays in full flow.
         snapshot_ScreenChanged(kPictureFrames);

@@ -29,19 +29,19 @@ template <class T> void destroy(T*& object)
 
 } // namespace
 
-uint32_t fe_RaceSeriesCreate()
+bool fe_RaceSeriesCreate()
 {
     if (weekend4)
-        return 1;
+        return true;
     weekend4 = make<ChampWeekend4>();
     weekend3 = weekend4 ? make<ChampWeekend3>() : nullptr;
     championship4 = weekend3 ? make<Championship4>() : nullptr;
     championship3 = championship4 ? make<Championship3>() : nullptr;
     if (championship3)
-        return 1;
+        return true;
     LOG_ERROR("Out of memory for the race series");
     fe_RaceSeriesDestroy();
-    return 0;
+    return false;
 }
 
 void fe_RaceSeriesDestroy()

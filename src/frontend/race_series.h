@@ -15,8 +15,8 @@ extern Championship4* championship4;   // game type 7, kind 1
 extern Championship3* championship3;   // game type 8, kind 2
 
 // Makes the four in the order weekend4, weekend3, championship4,
-// championship3 on the game's allocator. 1, or 0 (reported) when memory ran
+// championship3 on the game's allocator. True, or false (reported) when memory ran
 // out; then none is made. A second call changes nothing.
-uint32_t fe_RaceSeriesCreate();
+bool fe_RaceSeriesCreate();
 // Destroys the four; nothing when none exists.
 void fe_RaceSeriesDestroy();

@@ -63,18 +63,18 @@ void freeCar()
 
 } // namespace
 
-uint32_t fe_ShowOpen(const char* sceneFile, uint32_t carId, const FeShowView& view)
+bool fe_ShowOpen(const char* sceneFile, uint32_t carId, const FeShowView& view)
 {
     fe_ShowClose();
     if (!sceneFile) {
         LOG_NULL_ARG();
-        return 0;
+        return false;
     }
     g_sceneShow.open = true;
     if (!gfx_WorldCreate(&g_sceneShow.world) || !aimCamera(view) || !content_SceneFileLoad(&g_sceneShow.file, sceneFile, g_sceneShow.world)) {
         LOG_WARNING("The 3D scene could not be shown", sceneFile);
         fe_ShowClose();
-        return 0;
+        return false;
     }
     gfx_WorldSetLight(&g_sceneShow.world, 0, 0.45f, 0.45f, 0.5f);
     gfx_WorldSetLight(&g_sceneShow.world, 1, 0.9f, 0.9f, 0.85f);
@@ -84,7 +84,7 @@ uint32_t fe_ShowOpen(const char* sceneFile, uint32_t carId, const FeShowView& vi
     if (carId != FE_SHOW_NO_CAR)
         fe_ShowSetCar(carId);
     fe_ShowStep(0.0);
-    return 1;
+    return true;
 }
 
 void fe_ShowClose()
@@ -110,10 +110,10 @@ const char* fe_ShowSceneFile() { return g_sceneShow.sceneFile.c_str(); }
 uint32_t fe_ShowCar() { return g_sceneShow.carId; }
 SCENE* fe_ShowScene() { return g_sceneShow.file.scene; }
 
-uint32_t fe_ShowSetCar(uint32_t carId)
+bool fe_ShowSetCar(uint32_t carId)
 {
     if (!g_sceneShow.open)
-        return 0;
+        return false;
     // The models' textures stay loaded until the next race (the menu's own
     // pictures share the display's): a car that looks the same as the one
     // shown is not loaded again, so going through the cars of one model
@@ -122,18 +122,18 @@ uint32_t fe_ShowSetCar(uint32_t carId)
     if (g_sceneShow.car && key && key == content_CarLookKey(g_sceneShow.carId)) {
         g_sceneShow.carId = carId;
         placeCar();
-        return 1;
+        return true;
     }
     freeCar();
     if (!gfx_CarLoadPlatform(&g_sceneShow.car, carId, 0, 0, 0) || !gfx_CarPutInWorld(&g_sceneShow.world, &g_sceneShow.car)) {
         LOG_TRACE();
         content_CarFreeKeepTextures(&g_sceneShow.car);
         g_sceneShow.car = nullptr;
-        return 0;
+        return false;
     }
     g_sceneShow.carId = carId;
     placeCar();
-    return 1;
+    return true;
 }
 
 void fe_ShowStep(double seconds)

@@ -19,19 +19,19 @@ enum : uint32_t {
 };
 
 // Opens the scene file's showing with the car (FE_SHOW_NO_CAR: none) seen
-// from the view; a showing already open is closed first. 1, or 0 when the
+// from the view; a showing already open is closed first. True, or false when the
 // world, camera or scene cannot be made (reported; nothing stays open). A car
 // that does not load leaves the scene shown without it.
-uint32_t fe_ShowOpen(const char* sceneFile, uint32_t carId, const FeShowView& view);
+bool fe_ShowOpen(const char* sceneFile, uint32_t carId, const FeShowView& view);
 void fe_ShowClose();
 uint32_t fe_ShowIsOpen();
 // The scene file of the open showing ("" when none) and the car on it.
 const char* fe_ShowSceneFile();
 uint32_t fe_ShowCar();
 // Puts another car on the scene (the car freed and the new one loaded; a
-// car that looks the same, content_CarLookKey, keeps the loaded model). 1 when
+// car that looks the same, content_CarLookKey, keeps the loaded model). True when
 // it shows; 0 without a showing or when the car does not load.
-uint32_t fe_ShowSetCar(uint32_t carId);
+bool fe_ShowSetCar(uint32_t carId);
 // Moves the scene on to its time of `seconds` since opening (wrapped by the
 // scene's length) and the car with its carrier.
 void fe_ShowStep(double seconds);

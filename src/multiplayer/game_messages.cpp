@@ -137,25 +137,25 @@ uint32_t multi_SendViewedCar()
     return send(g_messages.send, n, CHANNEL_RELIABLE);
 }
 
-uint32_t multi_ReceiveScreenPage(const uint8_t* message, uint32_t length)
+bool multi_ReceiveScreenPage(const uint8_t* message, uint32_t length)
 {
     if (!message || length < MSG_SCREEN_PAGE_SIZE)
-        return 0;
+        return false;
     const uint32_t page = message[1];
     if (page >= MULTI_PAGES)
-        return 0;
+        return false;
     g_messages.pageWord |= 2u << page;
     setOption(RACE_OPTION_128, (message[3] & 2) != 0);
     if (race_Setup().GameCar > MULTI_CAR_LIMIT)
         *race_PlayerChoices().car = MULTI_CAR_LIMIT;
-    return 1;
+    return true;
 }
 
-uint32_t multi_ReceiveDriverList(const uint8_t* message, uint32_t length)
+bool multi_ReceiveDriverList(const uint8_t* message, uint32_t length)
 {
     MsgDriverList m;
     if (!message || !msg_Read(m, message, length))
-        return 0;
+        return false;
     const uint32_t count = m.count < MULTI_CARS ? m.count : MULTI_CARS;
     race_SetServerGrid(count, m.track);
     for (uint32_t i = 0; i < count; ++i) {
@@ -163,15 +163,15 @@ uint32_t multi_ReceiveDriverList(const uint8_t* message, uint32_t length)
                        MULTI_NAME_SIZE);
         g_messages.cars[i].listValue = m.entries[i].listValue;
     }
-    return 1;
+    return true;
 }
 
-uint32_t multi_ReceiveRaceSetup(const uint8_t* message, uint32_t length)
+bool multi_ReceiveRaceSetup(const uint8_t* message, uint32_t length)
 {
     const RaceSetupBlock& rs = race_Setup();
     if (!message || length < MSG_RACE_SETUP_HEADER) {
         LOG_ERROR("Race setup too short!");
-        return 0;
+        return false;
     }
     MsgRaceSetup m;
     const bool whole = msg_Read(m, message, length);
@@ -184,7 +184,7 @@ uint32_t multi_ReceiveRaceSetup(const uint8_t* message, uint32_t length)
         char text[80];
         std::snprintf(text, sizeof text, "Race setup refused: players %u, own grid position %u", players, own);
         LOG_ERROR(text);
-        return 0;
+        return false;
     }
     // Every car must be one the tables know before anything is changed.
     for (uint32_t i = 0; i < players; ++i) {
@@ -193,7 +193,7 @@ uint32_t multi_ReceiveRaceSetup(const uint8_t* message, uint32_t length)
             char text[64];
             std::snprintf(text, sizeof text, "Race setup refused: car %u unknown", car);
             LOG_ERROR(text);
-            return 0;
+            return false;
         }
     }
     race_SetupClear();
@@ -212,7 +212,7 @@ uint32_t multi_ReceiveRaceSetup(const uint8_t* message, uint32_t length)
     if (g_messages.rate > maxRate)
         g_messages.rate = maxRate;
     if (!race_SetNumPlayers(players) || !race_SetTrack(m.track) || !race_SetLaps(m.laps))
-        return 0;
+        return false;
     g_messages.ownGrid = own;
     g_messages.viewedReported = own;
     for (uint32_t i = 0; i < players; ++i) {
@@ -224,17 +224,17 @@ uint32_t multi_ReceiveRaceSetup(const uint8_t* message, uint32_t length)
         const uint32_t set = local ? race_SetPlayer(i, name, car, variant, &rs.CarSetup)
                                    : race_SetNetworkPlayer(i, name, 0, car, variant);
         if (!set || !race_AddCar(car, variant, i == own ? 1 : 0))
-            return 0;
+            return false;
         g_messages.cars[i] = MultiCarRace{};
         g_messages.cars[i].marker = -1;
     }
-    return 1;
+    return true;
 }
 
-uint32_t multi_ReceiveResults(const uint8_t* message, uint32_t length)
+bool multi_ReceiveResults(const uint8_t* message, uint32_t length)
 {
     if (!message || length < 1)
-        return 0;
+        return false;
     ByteReader r(message, length);
     r.skip(1);
     uint32_t filled = 0;
@@ -254,40 +254,40 @@ uint32_t multi_ReceiveResults(const uint8_t* message, uint32_t length)
                       g_messages.cars[g_messages.ownGrid].result[0], g_messages.cars[g_messages.ownGrid].result[1]);
         LOG_INFO(text);
     }
-    return 1;
+    return true;
 }
 
-uint32_t multi_ReceiveChat(const uint8_t* message, uint32_t length, char out[MULTI_CHAT_SHOWN])
+bool multi_ReceiveChat(const uint8_t* message, uint32_t length, char out[MULTI_CHAT_SHOWN])
 {
     if (!message || length < 1)
-        return 0;
+        return false;
     char line[MULTI_CHAT_SHOWN];
     msg_CopyName(line, sizeof line, message + 1, length - 1);
     if (out)
         std::memcpy(out, line, sizeof line);
     hud_ChatAddLine(line);
-    return 1;
+    return true;
 }
 
-uint32_t multi_ReceiveCarState(const uint8_t* message, uint32_t length, uint32_t localTime)
+bool multi_ReceiveCarState(const uint8_t* message, uint32_t length, uint32_t localTime)
 {
     if (!message || length < MSG_CAR_STATE_HEADER)
-        return 0;
+        return false;
     const uint32_t form = message[0] - MSG_CAR_STATE;
     const uint32_t size = phy_CarStateSize(form);
     const uint32_t car = message[1];
     if (form > 2 || length < MSG_CAR_STATE_HEADER + size || car >= MULTI_CARS)
-        return 0;
+        return false;
     ByteReader r(message, length);
     r.skip(2);
     const uint32_t time = r.u32le();
     return multi_StoreState(car, time, message + MSG_CAR_STATE_HEADER, size, form, localTime);
 }
 
-uint32_t multi_ReceiveRaceStatus(const uint8_t* message, uint32_t length)
+bool multi_ReceiveRaceStatus(const uint8_t* message, uint32_t length)
 {
     if (!message || length < MSG_RACE_STATUS_SIZE)
-        return 0;
+        return false;
     const RaceSetupBlock& rs = race_Setup();
     MsgRaceStatus m;
     msg_Read(m, message, length);
@@ -348,13 +348,13 @@ uint32_t multi_ReceiveRaceStatus(const uint8_t* message, uint32_t length)
         else
             race_Cars()[followed].statusFlags &= ~uint32_t(PHY_STATUS_WRONG_WAY);
     }
-    return 1;
+    return true;
 }
 
-uint32_t multi_ReceiveCarFlags(const uint8_t* message, uint32_t length)
+bool multi_ReceiveCarFlags(const uint8_t* message, uint32_t length)
 {
     if (!message || length < 1)
-        return 0;
+        return false;
     const bool assistsOff = !(race_Setup().RaceOptions & RACE_OPT_CPU_ASSISTS);
     for (uint32_t i = 0; i < playerCount() && i + 1 < length; ++i) {
         PHY_CAR& car = race_Cars()[i];
@@ -371,5 +371,5 @@ uint32_t multi_ReceiveCarFlags(const uint8_t* message, uint32_t length)
         }
         car.race.position = b & MSG_FLAG_POSITION;
     }
-    return 1;
+    return true;
 }

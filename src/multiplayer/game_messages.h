@@ -59,15 +59,15 @@ uint32_t multi_SendCarStateAt(uint32_t raceTime);
 uint32_t multi_SendViewedCar();
 
 // Receivers, one per server message type: the whole message with its type
-// byte. Each returns 1 when applied, 0 when ignored (too short, out of range);
+// byte. Each returns true when applied, false when ignored (too short, out of range);
 // the race set-up's 0 means the set-up failed.
-uint32_t multi_ReceiveScreenPage(const uint8_t* message, uint32_t length);
-uint32_t multi_ReceiveDriverList(const uint8_t* message, uint32_t length);
-uint32_t multi_ReceiveRaceSetup(const uint8_t* message, uint32_t length);
-uint32_t multi_ReceiveResults(const uint8_t* message, uint32_t length);
+bool multi_ReceiveScreenPage(const uint8_t* message, uint32_t length);
+bool multi_ReceiveDriverList(const uint8_t* message, uint32_t length);
+bool multi_ReceiveRaceSetup(const uint8_t* message, uint32_t length);
+bool multi_ReceiveResults(const uint8_t* message, uint32_t length);
 // The chat text, copied bounded and terminated (an unterminated one ends at
 // the message end), into out when given, and shown as a chat line.
-uint32_t multi_ReceiveChat(const uint8_t* message, uint32_t length, char out[MULTI_CHAT_SHOWN] = nullptr);
-uint32_t multi_ReceiveCarState(const uint8_t* message, uint32_t length, uint32_t localTime);
-uint32_t multi_ReceiveRaceStatus(const uint8_t* message, uint32_t length);
-uint32_t multi_ReceiveCarFlags(const uint8_t* message, uint32_t length);
+bool multi_ReceiveChat(const uint8_t* message, uint32_t length, char out[MULTI_CHAT_SHOWN] = nullptr);
+bool multi_ReceiveCarState(const uint8_t* message, uint32_t length, uint32_t localTime);
+bool multi_ReceiveRaceStatus(const uint8_t* message, uint32_t length);
+bool multi_ReceiveCarFlags(const uint8_t* message, uint32_t length);

@@ -87,24 +87,24 @@ void markLost(uint32_t car, uint32_t localTime)
 
 PlaybackState& multi_Playback() { return g_playback; }
 
-uint32_t multi_StoreState(uint32_t car, uint32_t senderTime, const uint8_t* packed, uint32_t size, uint32_t form,
+bool multi_StoreState(uint32_t car, uint32_t senderTime, const uint8_t* packed, uint32_t size, uint32_t form,
                           uint32_t localTime)
 {
     if (car >= PLAYBACK_CARS || !packed)
-        return 0;
+        return false;
     PlaybackHistory& h = g_playback.history[car];
     // Datagrams may arrive out of order: an older state would break the
     // newest-first order that the playback searches.
     if (h.entries[0].time != 0 && int64_t(senderTime) <= int64_t(h.entries[0].time))
-        return 0;
+        return false;
     PHY_NETSTATE state = h.entries[0].state;
     if (!phy_CarStateUnpack(&state, packed, size, form))
-        return 0;
+        return false;
     std::memmove(&h.entries[1], &h.entries[0], sizeof(PlaybackEntry) * (PLAYBACK_ENTRIES - 1));
     h.entries[0].time = senderTime;
     h.entries[0].state = state;
     h.lastReceive = localTime;
-    return 1;
+    return true;
 }
 
 void multi_Interpolate(PHY_NETSTATE* out, const PHY_NETSTATE& a, const PHY_NETSTATE& b, float t)
@@ -238,21 +238,21 @@ void multi_HistoriesWrite(uint8_t* out)
         historyFields(io, h);
 }
 
-uint32_t multi_HistoriesRead(const uint8_t* block, size_t size)
+bool multi_HistoriesRead(const uint8_t* block, size_t size)
 {
     if (!block || size != PLAYBACK_BLOCK_SIZE)
-        return 0;
+        return false;
     ByteReader r(block, size);
     PlaybackHistory history[PLAYBACK_CARS];
     FieldReader io(r);
     for (PlaybackHistory& h : history)
         historyFields(io, h);
     if (!r.ok())
-        return 0;
+        return false;
     std::memcpy(g_playback.history, history, sizeof history);
     for (bool& lost : g_playback.lost)
         lost = false;
-    return 1;
+    return true;
 }
 
 void multi_SetTraceFile(const char* path) { g_traceFile = path ? path : ""; }

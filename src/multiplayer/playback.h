@@ -48,8 +48,8 @@ PlaybackState& multi_Playback();
 
 // A received state of car (below 19) at the sender's race time: the older
 // entries move down one (the oldest falls out) and the state unpacks into
-// entry 0. A state not newer than entry 0 is dropped. 1 when stored.
-uint32_t multi_StoreState(uint32_t car, uint32_t senderTime, const uint8_t* packed, uint32_t size, uint32_t form,
+// entry 0. A state not newer than entry 0 is dropped. True when stored.
+bool multi_StoreState(uint32_t car, uint32_t senderTime, const uint8_t* packed, uint32_t size, uint32_t form,
                           uint32_t localTime);
 // Once a frame after the frame's messages: every network car in the race is
 // interpolated into its network state at the playback time, or marked lost
@@ -63,8 +63,8 @@ void multi_ClearHistories();
 
 // The block of the 19 histories; out holds PLAYBACK_BLOCK_SIZE bytes.
 void multi_HistoriesWrite(uint8_t* out);
-// 1 when the block was whole (size PLAYBACK_BLOCK_SIZE), else 0 and nothing changes.
-uint32_t multi_HistoriesRead(const uint8_t* block, size_t size);
+// True when the block was whole (size PLAYBACK_BLOCK_SIZE), else 0 and nothing changes.
+bool multi_HistoriesRead(const uint8_t* block, size_t size);
 
 // A trace line per interpolated car ("P TIME GRID PTIME X Y Z") and per car
 // marked lost ("L TIME GRID") appended to the file; null: none.

@@ -187,25 +187,25 @@ uint32_t aprot_Decompress(uint8_t* destination, const uint8_t* source, uint32_t 
     }
 }
 
-uint32_t aprot_ExpandDataPacket(uint8_t* datagram, uint32_t* length, bool* malformed)
+bool aprot_ExpandDataPacket(uint8_t* datagram, uint32_t* length, bool* malformed)
 {
     if (malformed)
         *malformed = false;
     if (!datagram || !length || *length < APROT_HEADER_SIZE)
-        return 0;
+        return false;
     ByteReader header(datagram, APROT_HEADER_SIZE);
     header.u8();
     uint16_t control = header.u16le();
     if (!(control & APROT_COMPRESSED))
-        return 1;
+        return true;
     uint8_t body[APROT_BODY_SIZE];
     uint32_t expanded =
         aprot_Decompress(body, datagram + APROT_HEADER_SIZE, *length - APROT_HEADER_SIZE, APROT_BODY_SIZE, malformed);
     if (!expanded)
-        return 0;
+        return false;
     ByteWriter w(datagram + 1, 2);
     w.u16le(uint16_t(control & ~APROT_COMPRESSED));
     std::memcpy(datagram + APROT_HEADER_SIZE, body, expanded);
     *length = APROT_HEADER_SIZE + expanded;
-    return 1;
+    return true;
 }

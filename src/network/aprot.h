@@ -131,5 +131,5 @@ uint32_t aprot_Decompress(uint8_t* destination, const uint8_t* source, uint32_t 
                           bool* malformed = nullptr);
 // Expands a received data packet in place (a datagram buffer of
 // APROT_DATAGRAM_SIZE bytes at least) when its compressed flag is set, and
-// clears the flag. 0 when the packet is to be dropped. malformed as above.
-uint32_t aprot_ExpandDataPacket(uint8_t* datagram, uint32_t* length, bool* malformed = nullptr);
+// clears the flag. False when the packet is to be dropped. malformed as above.
+bool aprot_ExpandDataPacket(uint8_t* datagram, uint32_t* length, bool* malformed = nullptr);

@@ -363,10 +363,10 @@ uint32_t channel_Queue(Channel* channel, const void* data, uint32_t length, uint
     return queueUnreliable(channel, uint16_t(length + kLengthWordSize), data, length);
 }
 
-uint32_t channel_NextDatagram(Channel* channel, double now, const uint8_t** datagram, uint32_t* length)
+bool channel_NextDatagram(Channel* channel, double now, const uint8_t** datagram, uint32_t* length)
 {
     if (!channel || !channel->windowSize || !datagram || !length)
-        return 0;
+        return false;
     for (uint32_t i = 0; i < channel->windowSize; ++i) {
         PacketSlot& slot = channel->sendSlots[i];
         if (!slot.used)
@@ -395,9 +395,9 @@ uint32_t channel_NextDatagram(Channel* channel, double now, const uint8_t** data
             continue;
         }
         *datagram = channel->outgoing;
-        return 1;
+        return true;
     }
-    return 0;
+    return false;
 }
 
 uint32_t channel_Take(Channel* channel, const uint8_t* packet, uint32_t length, double now)

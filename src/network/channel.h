@@ -79,7 +79,7 @@ void channel_Close(Channel* channel);
 uint32_t channel_Queue(Channel* channel, const void* data, uint32_t length, uint32_t flags);
 // The next datagram due at now: 1 with a pointer valid until the next call.
 // The caller sends at most N per flush.
-uint32_t channel_NextDatagram(Channel* channel, double now, const uint8_t** datagram, uint32_t* length);
+bool channel_NextDatagram(Channel* channel, double now, const uint8_t** datagram, uint32_t* length);
 
 // Takes a received data packet, already expanded. APROT_OK when taken or
 // dropped, APROT_OVERFLOW when the receive window overflowed, APROT_FATAL

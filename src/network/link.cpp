@@ -3,37 +3,37 @@
 #include <cmath>
 #include <cstring>
 
-uint32_t link_ParseAddress(const char* text, uint16_t defaultPort, char host[LINK_HOST_SIZE], uint16_t* port)
+bool link_ParseAddress(const char* text, uint16_t defaultPort, char host[LINK_HOST_SIZE], uint16_t* port)
 {
     if (!text || !host || !port)
-        return 0;
+        return false;
     size_t length = strnlen(text, LINK_HOST_SIZE);
     if (length == 0 || length >= LINK_HOST_SIZE)
-        return 0;
+        return false;
     const char* colon = std::strchr(text, ':');
     size_t hostLength = colon ? size_t(colon - text) : length;
     if (hostLength == 0)
-        return 0;
+        return false;
     uint32_t value = defaultPort;
     if (colon) {
         const char* p = colon + 1;
         value = 0;
         if (!*p)
-            return 0;
+            return false;
         for (; *p; ++p) {
             if (*p < '0' || *p > '9')
-                return 0;
+                return false;
             value = value * 10 + uint32_t(*p - '0');
             if (value > 65535)
-                return 0;
+                return false;
         }
         if (value == 0)
-            return 0;
+            return false;
     }
     std::memcpy(host, text, hostLength);
     host[hostLength] = '\0';
     *port = uint16_t(value);
-    return 1;
+    return true;
 }
 
 uint32_t link_SendTransport(SocketRecord* socket, const AprotTransport& message, uint32_t count)
@@ -48,13 +48,13 @@ uint32_t link_SendTransport(SocketRecord* socket, const AprotTransport& message,
     return ok;
 }
 
-uint32_t link_RoundTrip(float echoed, double pingSent, double now, double* trip)
+bool link_RoundTrip(float echoed, double pingSent, double now, double* trip)
 {
     if (!trip || !std::isfinite(echoed) || echoed < float(pingSent) || echoed > float(now))
-        return 0;
+        return false;
     double seconds = now - double(echoed);
     *trip = seconds > 0 ? seconds : 0;
-    return 1;
+    return true;
 }
 
 bool link_SameAddress(const SocketAddress& a, const SocketAddress& b)

@@ -19,7 +19,7 @@ enum : uint32_t {
 // "host" or "host:port" into the host and the port (defaultPort when none).
 // 0 for an empty text, one of LINK_HOST_SIZE characters or more, an empty
 // host or a port that is not a number from 1 to 65535.
-uint32_t link_ParseAddress(const char* text, uint16_t defaultPort, char host[LINK_HOST_SIZE], uint16_t* port);
+bool link_ParseAddress(const char* text, uint16_t defaultPort, char host[LINK_HOST_SIZE], uint16_t* port);
 // Writes a transport message and sends it to the record's peer, count times.
 // 1 when every send went.
 uint32_t link_SendTransport(SocketRecord* socket, const AprotTransport& message, uint32_t count = 1);
@@ -30,10 +30,10 @@ uint32_t link_Queue(Channel* channel, const void* data, uint32_t length, uint32_
 // Sends up to a window of the channel's due datagrams to the record's peer,
 // each noted in the history. APROT_OK, or APROT_SEND_FAILED when one failed.
 uint32_t link_SendDue(SocketRecord* socket, Channel* channel, TrafficHistory* sent, double now);
-// The round trip (s) a pong tells, into *trip: 1 when its echoed clock is a
+// The round trip (s) a pong tells, into *trip: true when its echoed clock is a
 // finite time between the last ping's sending and now, both rounded as a
 // ping carries them; else 0 and the pong is ignored, since otherwise a peer
 // could set the round trip to anything it likes.
-uint32_t link_RoundTrip(float echoed, double pingSent, double now, double* trip);
+bool link_RoundTrip(float echoed, double pingSent, double now, double* trip);
 // Whether two socket addresses are the same address and port.
 bool link_SameAddress(const SocketAddress& a, const SocketAddress& b);

@@ -85,37 +85,37 @@ uint32_t WSAInit() { return 1; }
 
 void socket_Stop() {}
 
-uint32_t socket_OpenToHost(SocketRecord* record, const char* host, uint16_t port)
+bool socket_OpenToHost(SocketRecord* record, const char* host, uint16_t port)
 {
     if (!record || !host) {
         LOG_NULL_ARG();
-        return 0;
+        return false;
     }
     // Broadcast is asked for by this exact text only: a near miss is an
     // ordinary address, never a silent broadcast.
     bool broadcast = std::strcmp(host, SOCKET_BROADCAST_HOST) == 0;
     uint32_t address = platform::UDP_BROADCAST_ADDRESS;
     if (!broadcast && !lookUp(host, &address))
-        return 0;
+        return false;
     if (!openBound(record, platform::UDP_ANY_ADDRESS, 0, broadcast))
-        return 0;
+        return false;
     record->peer = makeAddress(address, port);
-    return 1;
+    return true;
 }
 
-uint32_t socket_OpenOnPort(SocketRecord* record, const char* localAddress, uint16_t port)
+bool socket_OpenOnPort(SocketRecord* record, const char* localAddress, uint16_t port)
 {
     if (!record) {
         LOG_NULL_ARG();
-        return 0;
+        return false;
     }
     uint32_t address = platform::UDP_ANY_ADDRESS;
     if (localAddress && *localAddress && !lookUp(localAddress, &address))
-        return 0;
+        return false;
     if (!openBound(record, address, port, false))
-        return 0;
+        return false;
     record->peer = SocketAddress{};
-    return 1;
+    return true;
 }
 
 void socket_Close(SocketRecord* record)
@@ -126,41 +126,41 @@ void socket_Close(SocketRecord* record)
     record->handle = platform::UDP_NO_HANDLE;
 }
 
-uint32_t socket_Resolve(char out[SOCKET_TEXT_SIZE], const char* host)
+bool socket_Resolve(char out[SOCKET_TEXT_SIZE], const char* host)
 {
     if (!out || !host) {
         LOG_NULL_ARG();
-        return 0;
+        return false;
     }
     out[0] = '\0';
     size_t length = std::strlen(host);
     if (isDigitsAndDots(host)) {
         if (length < SOCKET_TEXT_SIZE && platform::udp_ParseDotted(host, nullptr)) {
             std::memcpy(out, host, length + 1);
-            return 1;
+            return true;
         }
         if (length >= SOCKET_TEXT_SIZE) {
             LOG_ERROR("DNS lookup failed for: ", host);
-            return 0;
+            return false;
         }
     }
     std::vector<uint32_t> addresses;
     if (length == 0 || !platform::tcp_Resolve(host, addresses)) {
         LOG_ERROR("DNS lookup failed for: ", host);
-        return 0;
+        return false;
     }
     std::string dotted = platform::tcp_DottedText(addresses[0]);
     std::memcpy(out, dotted.c_str(), dotted.size() + 1);
-    return 1;
+    return true;
 }
 
-uint32_t socket_SetPeerByName(SocketRecord* record, const char* host, uint16_t port)
+bool socket_SetPeerByName(SocketRecord* record, const char* host, uint16_t port)
 {
     uint32_t address = 0;
     if (!record || !lookUp(host, &address))
-        return 0;
+        return false;
     record->peer = makeAddress(address, port);
-    return 1;
+    return true;
 }
 
 void socket_GetPeer(const SocketRecord* record, SocketAddress* address)

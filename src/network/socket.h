@@ -36,17 +36,17 @@ void socket_Stop();
 // A socket whose peer is host:port, bound to any local address and a free
 // port. SOCKET_BROADCAST_HOST aims it at the whole network and allows
 // broadcast sends; any other text is a dotted address or a host name.
-uint32_t socket_OpenToHost(SocketRecord* record, const char* host, uint16_t port);
+bool socket_OpenToHost(SocketRecord* record, const char* host, uint16_t port);
 // A socket bound to localAddress (a dotted address or host name; any address
 // when null or empty) and port; the peer is cleared.
-uint32_t socket_OpenOnPort(SocketRecord* record, const char* localAddress, uint16_t port);
+bool socket_OpenOnPort(SocketRecord* record, const char* localAddress, uint16_t port);
 void socket_Close(SocketRecord* record);
 
 // The dotted address of a host into out: a dotted address of 1 to 15
 // characters is copied, a name is looked up (its first address); anything
 // made of digits and dots but longer is refused without a lookup.
-uint32_t socket_Resolve(char out[SOCKET_TEXT_SIZE], const char* host);
-uint32_t socket_SetPeerByName(SocketRecord* record, const char* host, uint16_t port);
+bool socket_Resolve(char out[SOCKET_TEXT_SIZE], const char* host);
+bool socket_SetPeerByName(SocketRecord* record, const char* host, uint16_t port);
 void socket_GetPeer(const SocketRecord* record, SocketAddress* address);
 void socket_SetPeer(SocketRecord* record, const SocketAddress* address);
 // The dotted address and the port (host order).

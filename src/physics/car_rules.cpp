@@ -120,26 +120,26 @@ void phy_CheckRaceFinish(PHY_CAR* car)
     }
 }
 
-uint32_t phy_ResetDetect(PHY_CAR* car, float dt)
+bool phy_ResetDetect(PHY_CAR* car, float dt)
 {
     if (!car) {
         LOG_NULL_ARG();
-        return 1;
+        return true;
     }
     PHY_DYNAMICS& d = car->dyn;
     if (d.controlFlags & PHY_FLAG_RESET)
-        return 1;
+        return true;
     d.controlFlags |= PHY_FLAG_RESET;
     d.resetTime = 0.0f;
     const float t = std::min(dt, 0.5f);
     if (d.contact.code == PHY_CONTACT_FORCE_RESET)
-        return 0;
+        return false;
     if (tipped(d, t))
-        return 0;
+        return false;
     if (car->playerType == PHY_PLAYER_HUMAN && humanStuck(*car, t))
-        return 0;
+        return false;
     d.controlFlags &= ~PHY_FLAG_RESET;
-    return 1;
+    return true;
 }
 
 uint32_t phy_CpuStuckCheck(PHY_CAR* car, float dt)

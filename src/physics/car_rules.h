@@ -18,9 +18,9 @@ void phy_StopTimerStep(PHY_CAR* car, float dt);
 // is on), and disqualifies a flagged human who has not served the penalty
 // two laps later.
 void phy_CheckRaceFinish(PHY_CAR* car);
-// The player's car: 0 when it is to be reset (control flag bit 20 stays set
+// The player's car: false when it is to be reset (control flag bit 20 stays set
 // and the fade then runs), 1 otherwise. A step counts at most 0.5 s.
-uint32_t phy_ResetDetect(PHY_CAR* car, float dt);
+bool phy_ResetDetect(PHY_CAR* car, float dt);
 // Fades out while bit 20 is set, puts the car back on its line once black
 // for 1.5 s, then fades back in.
 void phy_ResetFade(PHY_CAR* car, float dt);

@@ -250,17 +250,17 @@ void phy_ClearFaults(PHY_CAR* car)
         k = 0.0f;
 }
 
-uint32_t phy_Init(PHY_CAR* car, const CarDataRecord* data, const uint32_t objects[PHY_CAR_OBJECTS], uint32_t tyre,
+bool phy_Init(PHY_CAR* car, const CarDataRecord* data, const uint32_t objects[PHY_CAR_OBJECTS], uint32_t tyre,
                   uint32_t option, PHY_CARSETUP* setup)
 {
     (void)option; // the race set-up's word; nothing here reads it
     if (!car || !data || !objects) {
         LOG_NULL_ARG();
-        return 0;
+        return false;
     }
     if (!phy_DataUsable(data)) {
         LOG_ERROR(kInitFailed);
-        return 0;
+        return false;
     }
     PHY_DYNAMICS& d = car->dyn;
     car->carData = data;
@@ -338,7 +338,7 @@ uint32_t phy_Init(PHY_CAR* car, const CarDataRecord* data, const uint32_t object
 
     if (!d.bodyTransform) {
         LOG_ERROR(kInitFailed);
-        return 0;
+        return false;
     }
     d.contactState = 0;
     float largest = 0.0f;
@@ -356,7 +356,7 @@ uint32_t phy_Init(PHY_CAR* car, const CarDataRecord* data, const uint32_t object
     setUpshiftSpeeds(car);
     if (!phy_InitTweak(&d)) {
         LOG_ERROR(kTweakFailed);
-        return 0;
+        return false;
     }
-    return 1;
+    return true;
 }

@@ -23,9 +23,9 @@ PHY_CARSETUP phy_CpuSetupDefaults();
 
 // Sets one car up: objects are the scene handles of the body and the four
 // wheels; setup is the human's own set-up, or null for computer and network
-// cars. 1, or 0 with "phy_Init failed!" (a bad data record, no body object)
+// cars. True, or false with "phy_Init failed!" (a bad data record, no body object)
 // or "phy_InitTweak failed!".
-uint32_t phy_Init(PHY_CAR* car, const CarDataRecord* data, const uint32_t objects[PHY_CAR_OBJECTS], uint32_t tyre,
+bool phy_Init(PHY_CAR* car, const CarDataRecord* data, const uint32_t objects[PHY_CAR_OBJECTS], uint32_t tyre,
                   uint32_t option, PHY_CARSETUP* setup);
 
 // The derivation steps, from the car's data record and its set-up in use.

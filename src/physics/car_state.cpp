@@ -189,17 +189,17 @@ uint32_t phy_CarStatePackFromCarAt(uint8_t* out, size_t capacity, const PHY_CAR*
     return write(out, capacity, d, format);
 }
 
-uint32_t phy_CarStateUnpack(PHY_NETSTATE* state, const uint8_t* record, size_t size, uint32_t format)
+bool phy_CarStateUnpack(PHY_NETSTATE* state, const uint8_t* record, size_t size, uint32_t format)
 {
     if (!state || !record) {
         LOG_NULL_ARG();
-        return 0;
+        return false;
     }
     const Format f = formatOf(format);
     const uint32_t need = phy_CarStateSize(format);
     if (size < need) {
         LOG_ERROR("phy_CarStateUnpack: record shorter than its format");
-        return 0;
+        return false;
     }
     ByteReader r(record, need);
     PHY_NETSTATE s = *state;
@@ -270,7 +270,7 @@ uint32_t phy_CarStateUnpack(PHY_NETSTATE* state, const uint8_t* record, size_t s
         }
     }
     if (r.failed())
-        return 0;
+        return false;
     *state = s;
-    return 1;
+    return true;
 }

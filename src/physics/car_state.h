@@ -24,7 +24,7 @@ uint32_t phy_CarStateSize(uint32_t format);
 uint32_t phy_CarStatePack(uint8_t* out, size_t capacity, const PHY_NETSTATE& state, uint32_t format);
 // Fills the block from a received record of size bytes. A record shorter
 // than its format is refused (reported, 0) and leaves the block as it was.
-uint32_t phy_CarStateUnpack(PHY_NETSTATE* state, const uint8_t* record, size_t size, uint32_t format);
+bool phy_CarStateUnpack(PHY_NETSTATE* state, const uint8_t* record, size_t size, uint32_t format);
 // The same records with every field taken straight from the car, at the
 // position of its body's scene object (car_state_scene.cpp, so that the
 // records alone need no scene: the game server links them).

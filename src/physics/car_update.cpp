@@ -309,7 +309,7 @@ uint32_t phy_Update(uint32_t mode, double dt)
     return 1;
 }
 
-uint32_t phy_UpdateCars(double dt)
+void phy_UpdateCars(double dt)
 {
     const PHY_RACE& race = phy_GetRace();
     for (uint32_t i = 0; race.cars && i < race.carCount; ++i) {
@@ -320,7 +320,6 @@ uint32_t phy_UpdateCars(double dt)
             phy_SoundStateUpdate(car);
         }
     }
-    return 1;
 }
 
 void phy_NetCarApplyState(PHY_CAR* car, const PHY_NETSTATE& state)

@@ -25,8 +25,8 @@ enum : uint32_t {
 // mode 0..5, dt in s (0.00625 in a race). dt 0 changes nothing. 1.
 uint32_t phy_Update(uint32_t mode, double dt);
 // Every car's drawn wheels, and the sound state of every car this machine
-// drives; once per frame with its length in s. 1.
-uint32_t phy_UpdateCars(double dt);
+// drives; once per frame with its length in s.
+void phy_UpdateCars(double dt);
 // The countdown's hold: the player's controls read neutral for its first
 // second.
 void phy_StartHold(PHY_CAR* car, float dt);

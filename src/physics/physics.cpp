@@ -13,20 +13,18 @@ PhysicsState s_physics;
 
 } // namespace
 
-uint32_t phy_ModuleInit()
+void phy_ModuleInit()
 {
     s_physics = PhysicsState{};
-    return 1;
 }
 
 // The hooks stay: they belong to the program, not to a race.
-uint32_t phy_ModuleExit()
+void phy_ModuleExit()
 {
     s_physics.race = PHY_RACE{};
     s_physics.fadeLevel = 1.0f;
     s_physics.pitAutoDrive = 0;
     s_physics.frameParity = 0;
-    return 1;
 }
 
 void phy_SetRace(const PHY_RACE& race) { s_physics.race = race; }

@@ -81,8 +81,8 @@ struct PHY_HOOKS {
 };
 
 // Init clears the race and the hooks; Exit clears the race only.
-uint32_t phy_ModuleInit();
-uint32_t phy_ModuleExit();
+void phy_ModuleInit();
+void phy_ModuleExit();
 void phy_SetRace(const PHY_RACE& race);
 const PHY_RACE& phy_GetRace();
 void phy_SetHooks(const PHY_HOOKS& hooks);

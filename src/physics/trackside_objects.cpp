@@ -656,14 +656,14 @@ bool modelExtent(uint32_t handle, float* radiusSquared, float* lo, float* hi, GE
 
 } // namespace
 
-uint32_t extraobj_PlaceFromScene(const char* text, uint32_t size)
+bool extraobj_PlaceFromScene(const char* text, uint32_t size)
 {
     deleteModels();
     freeArrays();
     if (!s_extra.cars)
         s_extra.cars = allocArray<CarHull>(PHY_MAX_CARS);
     if (!text || size == 0)
-        return 1;
+        return true;
     // One pass gathers the placements; the counts follow from it.
     uint32_t total = 0;
     for (uint32_t at = 0, next = 0; at < size; at = next)
@@ -676,7 +676,7 @@ uint32_t extraobj_PlaceFromScene(const char* text, uint32_t size)
     Placement* places = allocArray<Placement>(total);
     if (total && !places) {
         LOG_TRACE();
-        return 0;
+        return false;
     }
     uint32_t placed = 0;
     for (uint32_t at = 0, next = 0; at < size && placed < total; at = next) {
@@ -698,10 +698,10 @@ uint32_t extraobj_PlaceFromScene(const char* text, uint32_t size)
     mem_Free(places);
     for (uint32_t kind = 0; kind < EXTRA_KINDS; ++kind)
         s_extra.count[kind] = filled[kind];
-    return 1;
+    return true;
 }
 
-uint32_t extraobj_LoadObjects()
+bool extraobj_LoadObjects()
 {
     LOG_INFO("Loading Extra Objects.\n");
     const PHY_RACE& race = phy_GetRace();
@@ -712,7 +712,7 @@ uint32_t extraobj_LoadObjects()
             for (uint32_t i = 0; i < s_extra.count[EXTRA_FLAG]; ++i) {
                 ExtraFlag& f = s_extra.flags[i];
                 if (!loadModel(f.model, &f.object))
-                    return 0;
+                    return false;
                 GE_VECTOR* v = nullptr;
                 uint32_t count = 0;
                 float lo[3], hi[3];
@@ -736,7 +736,7 @@ uint32_t extraobj_LoadObjects()
         for (uint32_t i = 0; i < s_extra.count[kind]; ++i) {
             ExtraObject& o = s_extra.objects[kind][i];
             if (!loadModel(o.model, &o.object))
-                return 0;
+                return false;
             GE_VECTOR* v = nullptr;
             uint32_t count = 0;
             float lo[3], hi[3];
@@ -747,10 +747,10 @@ uint32_t extraobj_LoadObjects()
                     o.bodyPoints[p][k] = std::fmin(std::fmax(o.bodyPoints[p][k], lo[k]), hi[k]);
         }
     }
-    return 1;
+    return true;
 }
 
-uint32_t extraobj_Load()
+bool extraobj_Load()
 {
     LOG_INFO("Loading cones, flags and signs.");
     const PHY_RACE& race = phy_GetRace();
@@ -766,12 +766,12 @@ uint32_t extraobj_Load()
     auto* text = static_cast<char*>(main_PakHandler->LoadFile(path, &size));
     if (!text) {
         LOG_TRACE();
-        return 0;
+        return false;
     }
     const uint32_t placed = extraobj_PlaceFromScene(text, size);
     main_PakHandler->FreeBuffer(text);
     if (!placed)
-        return 0;
+        return false;
     return extraobj_LoadObjects();
 }
 

@@ -94,14 +94,14 @@ struct ExtraFlag {
 };
 
 // Reads the track's scene file through the main package and loads the
-// props' models. A missing file places nothing; 0 when a model does not load.
-uint32_t extraobj_Load();
+// props' models. A missing file places nothing; false when a model does not load.
+bool extraobj_Load();
 // Places the props of a scene text (the file's bytes, not terminated) without
 // their models; what extraobj_Load does before loading them.
-uint32_t extraobj_PlaceFromScene(const char* text, uint32_t size);
+bool extraobj_PlaceFromScene(const char* text, uint32_t size);
 // Loads the placed props' models (flags with other than 16 vertices are
-// dropped with a warning); 0 when a model does not load.
-uint32_t extraobj_LoadObjects();
+// dropped with a warning); false when a model does not load.
+bool extraobj_LoadObjects();
 // Every cone, sign and hay cube back to its scene place, awake.
 void extraobj_Reset();
 // Once per physics step: props stepped, pushed by the cars' hulls.

@@ -199,17 +199,17 @@ uint64_t clock_WallNanoseconds()
     return uint64_t(duration_cast<nanoseconds>(steady_clock::now().time_since_epoch()).count());
 }
 
-uint32_t clock_LocalTime(LocalTime* out)
+bool clock_LocalTime(LocalTime* out)
 {
     if (!out)
-        return 0;
+        return false;
     const std::time_t seconds = std::time(nullptr);
     std::tm local{};
     if (seconds == std::time_t(-1) || !localtime_r(&seconds, &local))
-        return 0;
+        return false;
     *out = {local.tm_year + 1900, local.tm_mon, local.tm_mday, local.tm_wday,
             local.tm_hour,        local.tm_min, local.tm_sec};
-    return 1;
+    return true;
 }
 
 } // namespace platform

@@ -81,7 +81,7 @@ struct LocalTime {
     int32_t minute;
     int32_t second;
 };
-// 1 and the time now, or 0 when the machine cannot say.
-uint32_t clock_LocalTime(LocalTime* out);
+// 1 and the time now, or false when the machine cannot say.
+bool clock_LocalTime(LocalTime* out);
 
 } // namespace platform

@@ -54,23 +54,23 @@ std::string fileInside(const char* target, const char* folder)
 
 void desktop_SetOpenProgram(const char* path) { g_openDocument.program = path ? path : kXdgOpen; }
 
-uint32_t desktop_IsWebAddress(const char* target)
+bool desktop_IsWebAddress(const char* target)
 {
     if (!target)
-        return 0;
+        return false;
     const char* rest = nullptr;
     if (startsWithNoCase(target, "http://"))
         rest = target + 7;
     else if (startsWithNoCase(target, "https://"))
         rest = target + 8;
     if (!rest || !*rest)
-        return 0;
+        return false;
     for (const char* p = target; *p; ++p) {
         const unsigned char c = static_cast<unsigned char>(*p);
         if (c <= ' ' || c == 0x7F)
-            return 0;
+            return false;
     }
-    return 1;
+    return true;
 }
 
 uint32_t desktop_Open(const char* target, const char* gameFolder)

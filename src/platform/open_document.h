@@ -16,7 +16,7 @@ enum : uint32_t {
 
 uint32_t desktop_Open(const char* target, const char* gameFolder);
 // 1 for an http or https address without blanks or control characters.
-uint32_t desktop_IsWebAddress(const char* target);
+bool desktop_IsWebAddress(const char* target);
 // Tests: the program started in place of xdg-open (null: back to it).
 void desktop_SetOpenProgram(const char* path);
 

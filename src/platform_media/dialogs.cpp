@@ -234,13 +234,13 @@ DialogFrameFn dialog_SetFrameHook(DialogFrameFn hook)
 
 uint32_t dialog_IsRunning() { return g_dialogs.running.load(); }
 
-uint32_t dialog_EndModal(uint32_t result)
+bool dialog_EndModal(uint32_t result)
 {
     if (!g_dialogs.running)
-        return 0;
+        return false;
     g_dialogs.endResult = result;
     g_dialogs.endRequested = 1;
-    return 1;
+    return true;
 }
 
 uint32_t dialog_RunModal(const DialogSpec* spec, uint32_t* result)

@@ -60,8 +60,8 @@ enum : uint32_t { DIALOG_ANSWERED = 1, DIALOG_ANSWERED_HEADLESS = 2 };
 // was answered with its default result at once, 0 on failure (no window).
 uint32_t dialog_RunModal(const DialogSpec* spec, uint32_t* result);
 // Ends the running modal dialog with the result; may be called from another
-// thread. 1 when a dialog was running.
-uint32_t dialog_EndModal(uint32_t result);
+// thread. True when a dialog was running.
+bool dialog_EndModal(uint32_t result);
 // 1 while a modal dialog runs.
 uint32_t dialog_IsRunning();
 // Called once for every frame a modal dialog shows, before the dialog is

@@ -590,16 +590,16 @@ uint32_t sysinput_Utf8ToLatin1(const char* text, uint8_t* out, uint32_t capacity
     return n;
 }
 
-uint32_t sysinput_Open()
+bool sysinput_Open()
 {
     if (g_input.open)
-        return 1;
+        return true;
     buildTables();
     // Devices are read in the background too, as the game always did; the
     // window's pump decides what happens while the game is inactive.
     SDL_SetHint(SDL_HINT_JOYSTICK_ALLOW_BACKGROUND_EVENTS, "1");
     if (SDL_InitSubSystem(SDL_INIT_EVENTS | SDL_INIT_JOYSTICK) != 0)
-        return 0;
+        return false;
     SDL_InitSubSystem(SDL_INIT_HAPTIC); // force feedback is optional
     g_input = InputState{};
     g_input.open = true;
@@ -617,19 +617,19 @@ uint32_t sysinput_Open()
         sysinput_AttachVirtualPad(2, 4, 1);
     for (int i = 0, n = SDL_NumJoysticks(); i < n; ++i)
         addJoystick(i);
-    return 1;
+    return true;
 }
 
-uint32_t sysinput_AttachVirtualPad(uint32_t axes, uint32_t buttons, uint32_t hats)
+bool sysinput_AttachVirtualPad(uint32_t axes, uint32_t buttons, uint32_t hats)
 {
 #if SDL_VERSION_ATLEAST(2, 0, 14)
     if (!SDL_WasInit(SDL_INIT_JOYSTICK))
-        return 0;
+        return false;
     const int index = SDL_JoystickAttachVirtual(SDL_JOYSTICK_TYPE_GAMECONTROLLER, int(axes), int(buttons), int(hats));
     if (index < 0)
-        return 0;
+        return false;
     virtualPads.push_back(SDL_JoystickGetDeviceInstanceID(index));
-    return 1;
+    return true;
 #else
     (void)axes;
     (void)buttons;
@@ -684,10 +684,10 @@ void sysinput_DetachVirtualPads()
     virtualPads.clear();
 }
 
-uint32_t sysinput_Close()
+void sysinput_Close()
 {
     if (!g_input.open)
-        return 1;
+        return;
     for (Device& d : g_input.devices)
         if (d.joystick)
             SDL_JoystickClose(d.joystick);
@@ -696,7 +696,6 @@ uint32_t sysinput_Close()
     if (SDL_WasInit(SDL_INIT_HAPTIC))
         SDL_QuitSubSystem(SDL_INIT_HAPTIC);
     SDL_QuitSubSystem(SDL_INIT_EVENTS | SDL_INIT_JOYSTICK);
-    return 1;
 }
 
 uint32_t sysinput_IsOpen() { return g_input.open ? 1 : 0; }
@@ -711,44 +710,44 @@ uint32_t sysinput_DeviceCount()
     return n;
 }
 
-uint32_t sysinput_GetDevice(uint32_t index, SysInputDeviceInfo* info)
+bool sysinput_GetDevice(uint32_t index, SysInputDeviceInfo* info)
 {
     if (!info)
-        return 0;
+        return false;
     for (const Device& d : g_input.devices) {
         if (!d.present)
             continue;
         if (index-- == 0) {
             *info = d.info;
-            return 1;
+            return true;
         }
     }
-    return 0;
+    return false;
 }
 
 uint32_t sysinput_DeviceListChanges() { return g_input.changes; }
 
 void sysinput_FailOpenOfDevice(uint32_t id) { g_input.failOpenId = id; }
 
-uint32_t sysinput_OpenDevice(uint32_t id)
+bool sysinput_OpenDevice(uint32_t id)
 {
     Device* d = findDevice(id);
     if (!d || !d->present)
-        return 0;
+        return false;
     if (g_input.failOpenId && g_input.failOpenId == id) {
         g_input.failOpenId = 0;
-        return 0;
+        return false;
     }
-    return 1;
+    return true;
 }
 
 uint32_t sysinput_CloseDevice(uint32_t id) { return findDevice(id) ? 1 : 0; }
 
-uint32_t sysinput_EnumObjects(uint32_t id, SysInputObjectFn callback, void* context)
+bool sysinput_EnumObjects(uint32_t id, SysInputObjectFn callback, void* context)
 {
     Device* d = findDevice(id);
     if (!d || !callback)
-        return 0;
+        return false;
     SysInputObject o{};
     auto emit = [&](uint32_t kind, uint32_t instance, uint32_t offset, const char* name) {
         o.kind = kind;
@@ -762,36 +761,36 @@ uint32_t sysinput_EnumObjects(uint32_t id, SysInputObjectFn callback, void* cont
     case SYSINPUT_DEVICE_KEYBOARD:
         for (const KeyEntry& k : kKeys)
             if (!emit(SYSINPUT_PUSH_BUTTON, k.code, k.code, k.name))
-                return 0;
-        return 1;
+                return false;
+        return true;
     case SYSINPUT_DEVICE_MOUSE:
         if (!emit(SYSINPUT_RELATIVE_AXIS, 0, 0, "X-axis"))
-            return 0;
+            return false;
         if (!emit(SYSINPUT_RELATIVE_AXIS, 1, 4, "Y-axis"))
-            return 0;
+            return false;
         if (!emit(SYSINPUT_RELATIVE_AXIS, 2, 8, "Wheel"))
-            return 0;
+            return false;
         for (uint32_t i = 0; i < SYSINPUT_MOUSE_BUTTONS; ++i) {
             std::snprintf(name, sizeof(name), "Button %u", i);
             if (!emit(SYSINPUT_PUSH_BUTTON, i, SYSINPUT_MOUSE_BUTTON_OFFSET + i, name))
-                return 0;
+                return false;
         }
-        return 1;
+        return true;
     default:
         for (uint32_t i = 0; i < d->axes; ++i)
             if (!emit(SYSINPUT_ABSOLUTE_AXIS, i, i * 4, kJoystickAxisNames[i]))
-                return 0;
+                return false;
         for (uint32_t i = 0; i < d->buttons; ++i) {
             std::snprintf(name, sizeof(name), "Button %u", i);
             if (!emit(SYSINPUT_PUSH_BUTTON, i, SYSINPUT_JOYSTICK_BUTTON_OFFSET + i, name))
-                return 0;
+                return false;
         }
         for (uint32_t i = 0; i < d->hats; ++i) {
             std::snprintf(name, sizeof(name), "Hat Switch %u", i);
             if (!emit(SYSINPUT_HAT, i, SYSINPUT_JOYSTICK_HAT_OFFSET + i * 4, name))
-                return 0;
+                return false;
         }
-        return 1;
+        return true;
     }
 }
 
@@ -824,38 +823,38 @@ uint32_t sysinput_PostMouseMotion(int32_t dx, int32_t dy)
     return SDL_PushEvent(&e) == 1 ? 1 : 0;
 }
 
-uint32_t sysinput_ReadState(uint32_t id, void* state, uint32_t size)
+bool sysinput_ReadState(uint32_t id, void* state, uint32_t size)
 {
     Device* d = findDevice(id);
     if (!d || !state)
-        return 0;
+        return false;
     auto* out = static_cast<uint8_t*>(state);
     switch (d->info.type) {
     case SYSINPUT_DEVICE_KEYBOARD:
         if (size < SYSINPUT_KEYBOARD_STATE_SIZE)
-            return 0;
+            return false;
         for (uint32_t i = 0; i < SYSINPUT_KEYBOARD_STATE_SIZE; ++i)
             out[i] = g_input.keys[i].read() ? 0x80 : 0;
-        return 1;
+        return true;
     case SYSINPUT_DEVICE_MOUSE:
         if (size < SYSINPUT_MOUSE_STATE_SIZE)
-            return 0;
+            return false;
         putU32(out, 0, static_cast<uint32_t>(g_input.mouseX));
         putU32(out, 4, static_cast<uint32_t>(g_input.mouseY));
         putU32(out, 8, static_cast<uint32_t>(g_input.mouseWheel));
         for (uint32_t i = 0; i < SYSINPUT_MOUSE_BUTTONS; ++i)
             out[SYSINPUT_MOUSE_BUTTON_OFFSET + i] = g_input.mouseButtons[i].read() ? 0x80 : 0;
         g_input.mouseX = g_input.mouseY = g_input.mouseWheel = 0;
-        return 1;
+        return true;
     default:
         if (size < SYSINPUT_JOYSTICK_STATE_SIZE)
-            return 0;
+            return false;
         std::memset(out, 0, SYSINPUT_JOYSTICK_STATE_SIZE);
         for (uint32_t i = 0; i < SYSINPUT_JOYSTICK_HATS; ++i)
             putU32(out, SYSINPUT_JOYSTICK_HAT_OFFSET + i * 4, SYSINPUT_HAT_CENTRED);
         // An unplugged device reads as let go, so nothing stays held.
         if (!d->present || !d->joystick)
-            return 1;
+            return true;
         SDL_JoystickUpdate();
         for (uint32_t i = 0; i < d->axes; ++i)
             putU32(out, i * 4, static_cast<uint32_t>(scaleAxis(SDL_JoystickGetAxis(d->joystick, static_cast<int>(i)))));
@@ -870,7 +869,7 @@ uint32_t sysinput_ReadState(uint32_t id, void* state, uint32_t size)
         }
         for (uint32_t i = 0; i < d->buttons; ++i)
             out[SYSINPUT_JOYSTICK_BUTTON_OFFSET + i] = d->buttonLatches[i].read() ? 0x80 : 0;
-        return 1;
+        return true;
     }
 }
 

@@ -73,26 +73,26 @@ using SysInputObjectFn = int (*)(void* context, const SysInputObject* object);
 
 // Starts the joystick and event subsystems and lists the devices: the keyboard,
 // the mouse, then every joystick. Joysticks plugged in later join the list when
-// the pump sees them. 1 on success.
-uint32_t sysinput_Open();
-uint32_t sysinput_Close();
+// the pump sees them. True on success.
+bool sysinput_Open();
+void sysinput_Close();
 uint32_t sysinput_IsOpen();
 
 // Devices plugged in, in list order; 0 when the index is beyond the list.
 uint32_t sysinput_DeviceCount();
-uint32_t sysinput_GetDevice(uint32_t index, SysInputDeviceInfo* info);
+bool sysinput_GetDevice(uint32_t index, SysInputDeviceInfo* info);
 // Counts joysticks added or removed since the open, so callers can rebuild.
 uint32_t sysinput_DeviceListChanges();
 
-// Opens a listed device for reading (1), 0 when it cannot be opened.
-uint32_t sysinput_OpenDevice(uint32_t id);
+// Opens a listed device for reading (1), false when it cannot be opened.
+bool sysinput_OpenDevice(uint32_t id);
 uint32_t sysinput_CloseDevice(uint32_t id);
-// Calls back once per object; a 0 from the callback stops. 1 when all ran.
-uint32_t sysinput_EnumObjects(uint32_t id, SysInputObjectFn callback, void* context);
-// Fills the device's state block; 0 when the device is gone or size is short.
+// Calls back once per object; a 0 from the callback stops. True when all ran.
+bool sysinput_EnumObjects(uint32_t id, SysInputObjectFn callback, void* context);
+// Fills the device's state block; false when the device is gone or size is short.
 // A mouse read hands over the movement since the previous read; every read
 // hands over the presses owed since the previous one (see above).
-uint32_t sysinput_ReadState(uint32_t id, void* state, uint32_t size);
+bool sysinput_ReadState(uint32_t id, void* state, uint32_t size);
 
 // The character a key gives under the modifiers held when it went down
 // (Latin-1, 0 when none).
@@ -112,9 +112,9 @@ uint32_t sysinput_Utf8ToLatin1(const char* text, uint8_t* out, uint32_t capacity
 // A pad that exists only in this process (SDL's virtual joystick), for runs
 // and tests without one plugged in: it joins the list like a plugged-in pad.
 // With VRAX2_VIRTUAL_PAD set (to anything), sysinput_Open attaches one of
-// 2 axes, 4 buttons and 1 hat first. Returns 1, or 0 where the SDL in use
+// 2 axes, 4 buttons and 1 hat first. Returns true, or false where the SDL in use
 // cannot make one.
-uint32_t sysinput_AttachVirtualPad(uint32_t axes, uint32_t buttons, uint32_t hats);
+bool sysinput_AttachVirtualPad(uint32_t axes, uint32_t buttons, uint32_t hats);
 // Moves the controls of the n-th virtual pad (0-based): an axis in SDL's
 // range (-32768..32767), a button (1 down, 0 up), a hat (SDL_HAT_* bits).
 // 0 when there is no such pad or control.

@@ -182,15 +182,15 @@ SNDFILE* openFile(const char* hostPath, SF_INFO* info)
 
 } // namespace
 
-uint32_t music_Open(SoundDeviceKind kind, uint32_t outputRate)
+bool music_Open(SoundDeviceKind kind, uint32_t outputRate)
 {
     std::lock_guard<std::mutex> hold(g_music.lock);
     if (g_music.open || outputRate == 0 || !alcIsExtensionPresent(nullptr, "ALC_EXT_thread_local_context"))
-        return 0;
+        return false;
     auto setThreadContext =
         reinterpret_cast<PFNALCSETTHREADCONTEXTPROC>(alcGetProcAddress(nullptr, "alcSetThreadContext"));
     if (!setThreadContext)
-        return 0;
+        return false;
     std::vector<ALCint> attributes = {ALC_FREQUENCY, ALCint(outputRate)};
     ALCdevice* device = nullptr;
     LPALCRENDERSAMPLESSOFT render = nullptr;
@@ -199,7 +199,7 @@ uint32_t music_Open(SoundDeviceKind kind, uint32_t outputRate)
             reinterpret_cast<LPALCLOOPBACKOPENDEVICESOFT>(alcGetProcAddress(nullptr, "alcLoopbackOpenDeviceSOFT"));
         render = reinterpret_cast<LPALCRENDERSAMPLESSOFT>(alcGetProcAddress(nullptr, "alcRenderSamplesSOFT"));
         if (!alcIsExtensionPresent(nullptr, "ALC_SOFT_loopback") || !open || !render)
-            return 0;
+            return false;
         device = open(nullptr);
         attributes.insert(attributes.end(), {ALC_FORMAT_CHANNELS_SOFT, ALC_STEREO_SOFT, ALC_FORMAT_TYPE_SOFT,
                                              ALC_FLOAT_SOFT, ALC_HRTF_SOFT, ALC_FALSE});
@@ -207,12 +207,12 @@ uint32_t music_Open(SoundDeviceKind kind, uint32_t outputRate)
         device = static_cast<ALCdevice*>(sound_OpenOutputDevice());
     }
     if (!device)
-        return 0;
+        return false;
     attributes.push_back(0);
     ALCcontext* context = alcCreateContext(device, attributes.data());
     if (!context) {
         alcCloseDevice(device);
-        return 0;
+        return false;
     }
     g_music.device = device;
     g_music.context = context;
@@ -239,7 +239,7 @@ uint32_t music_Open(SoundDeviceKind kind, uint32_t outputRate)
             g_music.device = nullptr;
             g_music.context = nullptr;
             g_music.source = 0;
-            return 0;
+            return false;
         }
     }
     g_music.open = true;
@@ -247,7 +247,7 @@ uint32_t music_Open(SoundDeviceKind kind, uint32_t outputRate)
     g_music.starts = 0;
     g_music.wraps = 0;
     g_music.feeder = std::thread(feederLoop);
-    return 1;
+    return true;
 }
 
 void music_Close()
@@ -287,27 +287,27 @@ uint32_t music_IsOpen()
     return g_music.open ? 1 : 0;
 }
 
-uint32_t music_FileSeconds(const char* hostPath, uint32_t* seconds)
+bool music_FileSeconds(const char* hostPath, uint32_t* seconds)
 {
     SF_INFO info;
     SNDFILE* file = openFile(hostPath, &info);
     if (!file)
-        return 0;
+        return false;
     sf_close(file);
     if (seconds)
         *seconds = uint32_t(std::max<sf_count_t>(info.frames, 0) / info.samplerate);
-    return 1;
+    return true;
 }
 
-uint32_t music_Play(const char* hostPath, uint32_t loop)
+bool music_Play(const char* hostPath, uint32_t loop)
 {
     std::lock_guard<std::mutex> hold(g_music.lock);
     if (!g_music.open)
-        return 0;
+        return false;
     SF_INFO info;
     SNDFILE* file = openFile(hostPath, &info);
     if (!file)
-        return 0;
+        return false;
     ContextScope scope;
     stopSource();
     closeFile();
@@ -329,11 +329,11 @@ uint32_t music_Play(const char* hostPath, uint32_t loop)
         // No sound at its start: refused like a file that does not open, so
         // that nobody takes it for a track that plays and ended at once.
         closeFile();
-        return 0;
+        return false;
     }
     alSourcePlay(g_music.source);
     ++g_music.starts;
-    return 1;
+    return true;
 }
 
 uint32_t music_Stop()
@@ -403,18 +403,18 @@ uint32_t music_Wraps()
     return g_music.wraps;
 }
 
-uint32_t music_Render(float* out, uint32_t frames)
+bool music_Render(float* out, uint32_t frames)
 {
     std::lock_guard<std::mutex> hold(g_music.lock);
     if (!g_music.open || g_music.kind == SoundDeviceKind::Default || !out)
-        return 0;
+        return false;
     for (uint32_t done = 0; done < frames;) {
         const uint32_t step = std::min<uint32_t>(RENDER_STEP, frames - done);
         feed();
         g_music.render(g_music.device, out + size_t(done) * 2, ALCsizei(step));
         done += step;
     }
-    return 1;
+    return true;
 }
 
 } // namespace platform

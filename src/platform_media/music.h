@@ -15,9 +15,9 @@ namespace platform {
 
 // Opens the player's device: the machine's default output, or a loopback
 // device rendering float stereo at the rate (the recording kind renders into
-// memory as the loopback one does). 1, or 0 when it does not open or the
+// memory as the loopback one does). True, or false when it does not open or the
 // player is open already.
-uint32_t music_Open(SoundDeviceKind kind, uint32_t outputRate);
+bool music_Open(SoundDeviceKind kind, uint32_t outputRate);
 // Stops playing, joins the feeding thread and closes the device. Safe when
 // closed.
 void music_Close();
@@ -27,15 +27,15 @@ uint32_t music_OutputRate();
 // The kind of device the player opened last.
 SoundDeviceKind music_Kind();
 
-// The length of an audio file in whole seconds (fractions dropped); 1, or 0
+// The length of an audio file in whole seconds (fractions dropped); true, or false
 // when the file cannot be read as audio.
-uint32_t music_FileSeconds(const char* hostPath, uint32_t* seconds);
+bool music_FileSeconds(const char* hostPath, uint32_t* seconds);
 
 // Plays the file from its start, in place of whatever played; with loop 1
 // its start follows its end without a gap until it is stopped or another
-// plays. 0 when the player is closed or the file cannot be read; a file that
+// plays. False when the player is closed or the file cannot be read; a file that
 // opens but gives no sound is refused too, after what played has stopped.
-uint32_t music_Play(const char* hostPath, uint32_t loop);
+bool music_Play(const char* hostPath, uint32_t loop);
 // Each 1, or 0 when the player is closed.
 uint32_t music_Stop();
 uint32_t music_Pause();
@@ -50,6 +50,6 @@ uint32_t music_Wraps();
 
 // Loopback device: mixes the next frames into out (interleaved left, right);
 // 0 on any other device. The CD line level (sound_SetLineLevel) is the gain.
-uint32_t music_Render(float* out, uint32_t frames);
+bool music_Render(float* out, uint32_t frames);
 
 } // namespace platform

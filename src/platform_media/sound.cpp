@@ -299,15 +299,15 @@ float sound_VolumeGain(int32_t volume)
     return float(std::pow(10.0, double(volume) / 2000.0));
 }
 
-uint32_t sound_ProbeDefault()
+bool sound_ProbeDefault()
 {
     if (g_sound.open && g_sound.kind == SoundDeviceKind::Default)
-        return 1;
+        return true;
     ALCdevice* device = alcOpenDevice(nullptr);
     if (!device)
-        return 0;
+        return false;
     alcCloseDevice(device);
-    return 1;
+    return true;
 }
 
 namespace {
@@ -358,15 +358,15 @@ bool makeReverb(SoundState& s)
 
 } // namespace
 
-uint32_t sound_Open(SoundDeviceKind kind, uint32_t outputRate)
+bool sound_Open(SoundDeviceKind kind, uint32_t outputRate)
 {
     return sound_OpenWith(kind, outputRate, SoundOpenOptions{});
 }
 
-uint32_t sound_OpenWith(SoundDeviceKind kind, uint32_t outputRate, const SoundOpenOptions& options)
+bool sound_OpenWith(SoundDeviceKind kind, uint32_t outputRate, const SoundOpenOptions& options)
 {
     if (g_sound.open || outputRate == 0)
-        return 0;
+        return false;
     SoundState fresh;
     fresh.kind = kind;
     fresh.rate = outputRate;
@@ -375,12 +375,12 @@ uint32_t sound_OpenWith(SoundDeviceKind kind, uint32_t outputRate, const SoundOp
         std::vector<ALCint> attributes = {ALC_FREQUENCY, ALCint(outputRate)};
         if (kind == SoundDeviceKind::Loopback) {
             if (!alcIsExtensionPresent(nullptr, "ALC_SOFT_loopback"))
-                return 0;
+                return false;
             auto open =
                 reinterpret_cast<LPALCLOOPBACKOPENDEVICESOFT>(alcGetProcAddress(nullptr, "alcLoopbackOpenDeviceSOFT"));
             fresh.render = reinterpret_cast<LPALCRENDERSAMPLESSOFT>(alcGetProcAddress(nullptr, "alcRenderSamplesSOFT"));
             if (!open || !fresh.render)
-                return 0;
+                return false;
             fresh.device = open(nullptr);
             attributes.insert(attributes.end(),
                               {ALC_FORMAT_CHANNELS_SOFT, ALC_STEREO_SOFT, ALC_FORMAT_TYPE_SOFT, ALC_FLOAT_SOFT});
@@ -388,7 +388,7 @@ uint32_t sound_OpenWith(SoundDeviceKind kind, uint32_t outputRate, const SoundOp
             fresh.device = static_cast<ALCdevice*>(sound_OpenOutputDevice());
         }
         if (!fresh.device)
-            return 0;
+            return false;
         attributes.insert(attributes.end(), {ALC_HRTF_SOFT, options.hrtf ? ALC_TRUE : ALC_FALSE});
         if (options.reverb)
             attributes.insert(attributes.end(), {ALC_MAX_AUXILIARY_SENDS, 1});
@@ -398,13 +398,13 @@ uint32_t sound_OpenWith(SoundDeviceKind kind, uint32_t outputRate, const SoundOp
             if (fresh.context)
                 alcDestroyContext(fresh.context);
             alcCloseDevice(fresh.device);
-            return 0;
+            return false;
         }
         if (options.reverb && !makeReverb(fresh)) {
             alcMakeContextCurrent(nullptr);
             alcDestroyContext(fresh.context);
             alcCloseDevice(fresh.device);
-            return 0;
+            return false;
         }
         // 2-D voices have no rolloff, so only 3-D voices feel the distance.
         alDistanceModel(AL_INVERSE_DISTANCE_CLAMPED);
@@ -415,7 +415,7 @@ uint32_t sound_OpenWith(SoundDeviceKind kind, uint32_t outputRate, const SoundOp
     fresh.open = true;
     g_sound = std::move(fresh);
     applyWaveLine();
-    return 1;
+    return true;
 }
 
 std::vector<std::string> sound_OutputNames()
@@ -580,16 +580,16 @@ uint32_t sound_IsVoice3D(uint32_t voice)
     return v && v->positional ? 1 : 0;
 }
 
-uint32_t sound_SetVoice3D(uint32_t voice, bool positional)
+bool sound_SetVoice3D(uint32_t voice, bool positional)
 {
     Voice* v = findVoice(voice);
     if (!v)
-        return 0;
+        return false;
     freeSources(*v);
     v->playing = false;
     v->positional = positional;
     record(std::string(positional ? "voice3d " : "voice2d ") + std::to_string(voice));
-    return 1;
+    return true;
 }
 
 namespace {
@@ -624,11 +624,11 @@ uint32_t sound_SetVelocity3D(uint32_t voice, const float velocity[3])
     return setVector3D(voice, "velocity", &Voice::velocity, velocity);
 }
 
-uint32_t sound_SetDistances3D(uint32_t voice, float minimum, float maximum, uint32_t mode)
+bool sound_SetDistances3D(uint32_t voice, float minimum, float maximum, uint32_t mode)
 {
     Voice* v = findVoice(voice);
     if (!v || !v->positional || !(minimum > 0) || !(maximum >= minimum) || mode > 1)
-        return 0;
+        return false;
     v->minDistance = minimum;
     v->maxDistance = maximum;
     v->mode = mode;
@@ -636,13 +636,13 @@ uint32_t sound_SetDistances3D(uint32_t voice, float minimum, float maximum, uint
     std::snprintf(text, sizeof text, "distances %u %g %g %u", voice, double(minimum), double(maximum), mode);
     record(text);
     applyVoice(*v);
-    return 1;
+    return true;
 }
 
-uint32_t sound_SetListener(const float position[3], const float velocity[3], const float forward[3], const float up[3])
+bool sound_SetListener(const float position[3], const float velocity[3], const float forward[3], const float up[3])
 {
     if (!g_sound.open || !position || !velocity || !forward || !up)
-        return 0;
+        return false;
     std::memcpy(g_sound.listener, position, sizeof g_sound.listener);
     record("listener " + vectorText(position) + " / " + vectorText(velocity) + " / " + vectorText(forward) + " / " +
            vectorText(up));
@@ -656,7 +656,7 @@ uint32_t sound_SetListener(const float position[3], const float velocity[3], con
         alListenerfv(AL_VELOCITY, v);
         alListenerfv(AL_ORIENTATION, orientation);
     }
-    return 1;
+    return true;
 }
 
 void sound_SetMirrorZ(bool mirror) { g_sound.mirror = mirror; }
@@ -667,10 +667,10 @@ void sound_DeferUpdates()
         g_sound.defer();
 }
 
-uint32_t sound_CommitUpdates()
+bool sound_CommitUpdates()
 {
     if (!g_sound.open)
-        return 0;
+        return false;
     record("commit");
     if (usesOpenAl()) {
         // Voices silent past their maximum follow the listener.
@@ -680,19 +680,19 @@ uint32_t sound_CommitUpdates()
         if (g_sound.process)
             g_sound.process();
     }
-    return 1;
+    return true;
 }
 
-uint32_t sound_GetDeviceListener(float position[3], float forward[3], float up[3])
+bool sound_GetDeviceListener(float position[3], float forward[3], float up[3])
 {
     if (!usesOpenAl() || !position || !forward || !up)
-        return 0;
+        return false;
     float orientation[6] = {};
     alGetListenerfv(AL_POSITION, position);
     alGetListenerfv(AL_ORIENTATION, orientation);
     std::memcpy(forward, orientation, sizeof(float) * 3);
     std::memcpy(up, orientation + 3, sizeof(float) * 3);
-    return 1;
+    return true;
 }
 
 uint32_t sound_SetReverb(float volume, float decaySeconds, float damping)
@@ -759,17 +759,17 @@ uint32_t sound_SetFrequency(uint32_t voice, uint32_t frequency)
                     std::clamp<uint32_t>(frequency, SOUND_FREQUENCY_MIN, SOUND_FREQUENCY_MAX));
 }
 
-uint32_t sound_Play(uint32_t voice, uint32_t loop)
+bool sound_Play(uint32_t voice, uint32_t loop)
 {
     Voice* v = findVoice(voice);
     if (!v)
-        return 0;
+        return false;
     refresh(*v);
     const bool wasPlaying = v->playing;
     v->looping = loop != 0;
     if (usesOpenAl()) {
         if (!acquireSources(*v))
-            return 0;
+            return false;
         applyVoice(*v);
         // Both sides start in the same mixing step.
         if (!wasPlaying)
@@ -777,35 +777,35 @@ uint32_t sound_Play(uint32_t voice, uint32_t loop)
     }
     v->playing = true;
     record(std::string(wasPlaying ? "loop " : "play ") + std::to_string(voice) + (loop ? " loop" : " once"));
-    return 1;
+    return true;
 }
 
-uint32_t sound_Stop(uint32_t voice)
+bool sound_Stop(uint32_t voice)
 {
     Voice* v = findVoice(voice);
     if (!v)
-        return 0;
+        return false;
     freeSources(*v);
     v->playing = false;
     record("stop " + std::to_string(voice));
-    return 1;
+    return true;
 }
 
-uint32_t sound_GetStatus(uint32_t voice, uint32_t* status)
+bool sound_GetStatus(uint32_t voice, uint32_t* status)
 {
     Voice* v = findVoice(voice);
     if (!v || !status)
-        return 0;
+        return false;
     refresh(*v);
     *status = v->playing ? (SOUND_STATUS_PLAYING | (v->looping ? SOUND_STATUS_LOOPING : 0u)) : 0u;
-    return 1;
+    return true;
 }
 
-uint32_t sound_GetState(uint32_t voice, SoundVoiceState* state)
+bool sound_GetState(uint32_t voice, SoundVoiceState* state)
 {
     Voice* v = findVoice(voice);
     if (!v || !state)
-        return 0;
+        return false;
     refresh(*v);
     state->buffer = v->buffer;
     state->volume = v->volume;
@@ -813,7 +813,7 @@ uint32_t sound_GetState(uint32_t voice, SoundVoiceState* state)
     state->frequency = v->frequency;
     state->playing = v->playing;
     state->looping = v->looping;
-    return 1;
+    return true;
 }
 
 uint32_t sound_SetLineLevel(SoundLine line, uint32_t level)
@@ -826,12 +826,12 @@ uint32_t sound_SetLineLevel(SoundLine line, uint32_t level)
 
 uint32_t sound_GetLineLevel(SoundLine line) { return g_lines[line == SoundLine::Wave ? 0 : 1]; }
 
-uint32_t sound_Render(float* out, uint32_t frames)
+bool sound_Render(float* out, uint32_t frames)
 {
     if (!g_sound.open || g_sound.kind != SoundDeviceKind::Loopback || !out)
-        return 0;
+        return false;
     g_sound.render(g_sound.device, out, ALCsizei(frames));
-    return 1;
+    return true;
 }
 
 const std::vector<std::string>& sound_Calls() { return g_sound.calls; }

@@ -61,8 +61,8 @@ struct SoundVoiceState {
     bool looping = false;
 };
 
-// 1 when the machine's default output device can be opened.
-uint32_t sound_ProbeDefault();
+// True when the machine's default output device can be opened.
+bool sound_ProbeDefault();
 
 // ---- outputs -------------------------------------------------------------
 // The outputs the machine offers, by the names OpenAL gives them (every
@@ -98,11 +98,11 @@ enum class SoundHrtf {
     Disabled, // available, not asked for or turned off by the user
 };
 
-// Opens the device with the output rate (Hz); 1, or 0 when it cannot be
+// Opens the device with the output rate (Hz); true, or false when it cannot be
 // opened or a device is open already.
-uint32_t sound_Open(SoundDeviceKind kind, uint32_t outputRate);
+bool sound_Open(SoundDeviceKind kind, uint32_t outputRate);
 // The same with options; a reverb that cannot be made fails the open.
-uint32_t sound_OpenWith(SoundDeviceKind kind, uint32_t outputRate, const SoundOpenOptions& options);
+bool sound_OpenWith(SoundDeviceKind kind, uint32_t outputRate, const SoundOpenOptions& options);
 SoundHrtf sound_HrtfState();
 // 1 when the open device can send voices to an effect slot holding a reverb.
 uint32_t sound_ReverbAvailable();
@@ -140,19 +140,19 @@ uint32_t sound_VoiceCount();
 uint32_t sound_CreateVoice3D(uint32_t buffer);
 uint32_t sound_IsVoice3D(uint32_t voice);
 // Turns a voice into a positional one or back; it stops.
-uint32_t sound_SetVoice3D(uint32_t voice, bool positional);
+bool sound_SetVoice3D(uint32_t voice, bool positional);
 uint32_t sound_SetPosition3D(uint32_t voice, const float position[3]);
 uint32_t sound_SetVelocity3D(uint32_t voice, const float velocity[3]); // units/s
 // Distances in units; mode 0 as above, mode 1 also silent past the maximum.
-uint32_t sound_SetDistances3D(uint32_t voice, float minimum, float maximum, uint32_t mode);
-uint32_t sound_SetListener(const float position[3], const float velocity[3], const float forward[3], const float up[3]);
+bool sound_SetDistances3D(uint32_t voice, float minimum, float maximum, uint32_t mode);
+bool sound_SetListener(const float position[3], const float velocity[3], const float forward[3], const float up[3]);
 // true (at open): z is negated on the way to the device.
 void sound_SetMirrorZ(bool mirror);
 // Settings made between these take effect together at the commit.
 void sound_DeferUpdates();
-uint32_t sound_CommitUpdates();
+bool sound_CommitUpdates();
 // What the device was given, in its own coordinates (loopback device).
-uint32_t sound_GetDeviceListener(float position[3], float forward[3], float up[3]);
+bool sound_GetDeviceListener(float position[3], float forward[3], float up[3]);
 // The reverb, when the device was opened with one: volume 0..1 (the gain of
 // its slot), decay time in s, damping 0..1 (how much faster the highs die).
 uint32_t sound_SetReverb(float volume, float decaySeconds, float damping);
@@ -163,11 +163,11 @@ uint32_t sound_SetPan(uint32_t voice, int32_t pan);
 uint32_t sound_SetFrequency(uint32_t voice, uint32_t frequency);
 // Starts from the beginning, or only changes the looping of a voice that
 // plays. 0 for an unknown voice or when the device has no room for it.
-uint32_t sound_Play(uint32_t voice, uint32_t loop);
-uint32_t sound_Stop(uint32_t voice);
+bool sound_Play(uint32_t voice, uint32_t loop);
+bool sound_Stop(uint32_t voice);
 // SOUND_STATUS_* bits in *status; 0 for an unknown voice.
-uint32_t sound_GetStatus(uint32_t voice, uint32_t* status);
-uint32_t sound_GetState(uint32_t voice, SoundVoiceState* state);
+bool sound_GetStatus(uint32_t voice, uint32_t* status);
+bool sound_GetState(uint32_t voice, SoundVoiceState* state);
 
 // The linear gain of a volume in hundredths of a decibel: 10^(v/2000), and
 // exactly 0 at the minimum.
@@ -179,7 +179,7 @@ uint32_t sound_GetLineLevel(SoundLine line);
 
 // Loopback device: mixes the next frames into out (interleaved left, right).
 // 0 on any other device.
-uint32_t sound_Render(float* out, uint32_t frames);
+bool sound_Render(float* out, uint32_t frames);
 
 // Recording device: the calls made since it was opened, one text each, such
 // as "play 3 loop" or "volume 3 -1000".

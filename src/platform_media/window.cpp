@@ -234,25 +234,25 @@ uint32_t window_CatchCloseSignals()
     return pthread_sigmask(SIG_UNBLOCK, &close, nullptr) == 0;
 }
 
-uint32_t window_Init()
+bool window_Init()
 {
     if (g_window.initialised)
-        return 1;
+        return true;
     if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0)
-        return 0;
+        return false;
     g_window.initialised = true;
     // Without a display the text goes where message_box.h sends it (stderr).
     if (!window_IsHeadless()) {
         g_window.previousShower = messagebox_SetShower(&showBox);
         g_window.showerInstalled = true;
     }
-    return 1;
+    return true;
 }
 
-uint32_t window_Quit()
+void window_Quit()
 {
     if (!g_window.initialised)
-        return 1;
+        return;
     window_Destroy();
     {
         std::lock_guard<std::mutex> lock(g_window.eventLock);
@@ -263,7 +263,6 @@ uint32_t window_Quit()
     g_window.showerInstalled = false;
     SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
     g_window.initialised = false;
-    return 1;
 }
 
 uint32_t window_IsHeadless()
@@ -283,10 +282,10 @@ uint32_t window_Create(const char* title, int32_t width, int32_t height)
     return g_window.window ? 1 : 0;
 }
 
-uint32_t window_Destroy()
+bool window_Destroy()
 {
     if (!g_window.window)
-        return 0;
+        return false;
     g_window.frame.drop();
     g_window.prepared.drop();
     if (g_window.renderer)
@@ -297,62 +296,62 @@ uint32_t window_Destroy()
     g_window.unmanagedFullScreen = false;
     SDL_DestroyWindow(g_window.window);
     g_window.window = nullptr;
-    return 1;
+    return true;
 }
 
 uint32_t window_Exists() { return g_window.window ? 1 : 0; }
 
-uint32_t window_Show()
+bool window_Show()
 {
     if (!g_window.window)
-        return 0;
+        return false;
     SDL_ShowWindow(g_window.window);
     SDL_RaiseWindow(g_window.window);
-    return 1;
+    return true;
 }
 
-uint32_t window_Hide()
+bool window_Hide()
 {
     if (!g_window.window)
-        return 0;
+        return false;
     SDL_HideWindow(g_window.window);
-    return 1;
+    return true;
 }
 
-uint32_t window_Minimise()
+bool window_Minimise()
 {
     if (!g_window.window)
-        return 0;
+        return false;
     SDL_MinimizeWindow(g_window.window);
-    return 1;
+    return true;
 }
 
-uint32_t window_Maximise()
+bool window_Maximise()
 {
     if (!g_window.window)
-        return 0;
+        return false;
     // A full-screen window already covers the screen; a windowed game keeps its mode size.
     SDL_RestoreWindow(g_window.window);
     SDL_RaiseWindow(g_window.window);
-    return 1;
+    return true;
 }
 
-uint32_t window_Restore()
+bool window_Restore()
 {
     if (!g_window.window)
-        return 0;
+        return false;
     SDL_RestoreWindow(g_window.window);
-    return 1;
+    return true;
 }
 
-uint32_t window_SetDisplayMode(int32_t width, int32_t height, uint32_t fullScreen)
+bool window_SetDisplayMode(int32_t width, int32_t height, uint32_t fullScreen)
 {
     if (!g_window.window || width <= 0 || height <= 0)
-        return 0;
+        return false;
     g_window.unmanagedFullScreen = false;
     g_window.redraw = true;
     if (SDL_SetWindowFullscreen(g_window.window, 0) != 0)
-        return 0;
+        return false;
     SDL_SetWindowSize(g_window.window, width, height);
     if (fullScreen) {
         SDL_DisplayMode want{};
@@ -372,22 +371,22 @@ uint32_t window_SetDisplayMode(int32_t width, int32_t height, uint32_t fullScree
                                          desktop.w == mode.w && desktop.h == mode.h);
         if (sameMode && !window_detail::windowManagerRuns(g_window.window)) {
             g_window.unmanagedFullScreen = true;
-            return 1;
+            return true;
         }
         if (SDL_SetWindowFullscreen(g_window.window, SDL_WINDOW_FULLSCREEN) != 0)
-            return 0;
+            return false;
     } else {
         SDL_SetWindowPosition(g_window.window, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED);
     }
-    return 1;
+    return true;
 }
 
-uint32_t window_GetSize(int32_t* width, int32_t* height)
+bool window_GetSize(int32_t* width, int32_t* height)
 {
     if (!g_window.window || !width || !height)
-        return 0;
+        return false;
     SDL_GetWindowSize(g_window.window, width, height);
-    return 1;
+    return true;
 }
 
 uint32_t window_IsFullScreen()
@@ -395,33 +394,33 @@ uint32_t window_IsFullScreen()
     return g_window.window && (g_window.unmanagedFullScreen || (SDL_GetWindowFlags(g_window.window) & SDL_WINDOW_FULLSCREEN)) ? 1 : 0;
 }
 
-uint32_t window_GetDesktopSize(int32_t* width, int32_t* height)
+bool window_GetDesktopSize(int32_t* width, int32_t* height)
 {
     if (!g_window.initialised || !width || !height)
-        return 0;
+        return false;
     SDL_DisplayMode mode{};
     const int display = g_window.window ? SDL_GetWindowDisplayIndex(g_window.window) : 0;
     if (SDL_GetDesktopDisplayMode(display < 0 ? 0 : display, &mode) != 0)
-        return 0;
+        return false;
     *width = mode.w;
     *height = mode.h;
-    return 1;
+    return true;
 }
 
-uint32_t window_ShowCursor(uint32_t visible)
+bool window_ShowCursor(uint32_t visible)
 {
     if (!g_window.initialised)
-        return 0;
+        return false;
     SDL_ShowCursor(visible ? SDL_ENABLE : SDL_DISABLE);
-    return 1;
+    return true;
 }
 
-uint32_t window_WarpPointer(int32_t x, int32_t y)
+bool window_WarpPointer(int32_t x, int32_t y)
 {
     if (!g_window.window)
-        return 0;
+        return false;
     if (window_IsHeadless())
-        return 1;
+        return true;
     // Frame units to the window's, through the scaling of the frames.
     const float scale = window_PresentScale();
     SDL_WarpMouseInWindow(g_window.window, g_window.shown.x + int32_t(float(x) * scale), g_window.shown.y + int32_t(float(y) * scale));
@@ -429,7 +428,7 @@ uint32_t window_WarpPointer(int32_t x, int32_t y)
     // pointer back by as much.
     SDL_PumpEvents();
     SDL_FlushEvent(SDL_MOUSEMOTION);
-    return 1;
+    return true;
 }
 
 uint32_t window_CaptureMouse(uint32_t on)
@@ -468,10 +467,10 @@ void repaintLastFrame()
 
 } // namespace
 
-uint32_t window_Pump()
+bool window_Pump()
 {
     if (!SDL_WasInit(SDL_INIT_EVENTS))
-        return 0;
+        return false;
     SDL_Event e;
     while (SDL_PollEvent(&e)) {
         sysinput_detail::handleEvent(e);
@@ -480,7 +479,7 @@ uint32_t window_Pump()
     repaintLastFrame();
     if (g_closeSignal.exchange(0))
         post(WINDOW_EVENT_CLOSE, 0);
-    return 1;
+    return true;
 }
 
 uint32_t window_WaitForEvent(uint32_t milliseconds)
@@ -509,21 +508,20 @@ uint32_t window_WaitForEvent(uint32_t milliseconds)
     return SDL_WaitEventTimeout(nullptr, int(std::min<uint32_t>(milliseconds, INT32_MAX))) == 1 ? 1 : 0;
 }
 
-uint32_t window_NextEvent(WindowEvent* event)
+bool window_NextEvent(WindowEvent* event)
 {
     std::lock_guard<std::mutex> lock(g_window.eventLock);
     if (!event || g_window.events.empty())
-        return 0;
+        return false;
     *event = g_window.events.front();
     g_window.events.pop_front();
-    return 1;
+    return true;
 }
 
-uint32_t window_PostEvent(const WindowEvent& event)
+void window_PostEvent(const WindowEvent& event)
 {
     std::lock_guard<std::mutex> lock(g_window.eventLock);
     g_window.events.push_back(event);
-    return 1;
 }
 
 SDL_Window* window_SdlWindow() { return g_window.window; }
@@ -601,58 +599,58 @@ SDL_Renderer* window_SdlRenderer()
 
 const char* window_PresentPath() { return g_window.presentPath[0] ? g_window.presentPath : nullptr; }
 
-uint32_t window_Present(const void* pixels, int32_t pitch, int32_t width, int32_t height, int32_t bitsPerPixel)
+bool window_Present(const void* pixels, int32_t pitch, int32_t width, int32_t height, int32_t bitsPerPixel)
 {
     FrameMasks m;
     if (!masksOfDepth(bitsPerPixel, m))
-        return 0;
+        return false;
     return window_PresentMasks(pixels, pitch, width, height, bitsPerPixel, m.red, m.green, m.blue, m.alpha);
 }
 
-uint32_t window_PrepareFrame(int32_t width, int32_t height, int32_t bitsPerPixel)
+bool window_PrepareFrame(int32_t width, int32_t height, int32_t bitsPerPixel)
 {
     const Uint32 format = formatOfDepth(bitsPerPixel);
     if (width <= 0 || height <= 0 || format == SDL_PIXELFORMAT_UNKNOWN || window_IsHeadless())
-        return 0;
+        return false;
     SDL_Renderer* renderer = window_SdlRenderer();
     if (!renderer)
-        return 0;
+        return false;
     if (!g_window.prepared.holds(width, height, format) && !g_window.prepared.make(renderer, width, height, format))
-        return 0;
+        return false;
     // One black frame through it, drawn and flushed but never shown (the
     // caller's frame clears over it): the renderer makes its code for such
     // texture copies now. The first real frame fills all of the texture.
     std::vector<uint8_t> black(size_t(width) * size_t(height) * size_t(bitsPerPixel / 8));
     if (SDL_UpdateTexture(g_window.prepared.texture, nullptr, black.data(), width * (bitsPerPixel / 8)) != 0)
-        return 0;
+        return false;
     const SDL_Rect placed{0, 0, width, height};
     SDL_RenderCopy(renderer, g_window.prepared.texture, nullptr, &placed);
     SDL_RenderFlush(renderer);
-    return 1;
+    return true;
 }
 
-uint32_t window_PresentMasks(const void* pixels, int32_t pitch, int32_t width, int32_t height, int32_t bitsPerPixel,
+bool window_PresentMasks(const void* pixels, int32_t pitch, int32_t width, int32_t height, int32_t bitsPerPixel,
                              uint32_t redMask, uint32_t greenMask, uint32_t blueMask, uint32_t alphaMask)
 {
     if (!pixels || width <= 0 || height <= 0)
-        return 0;
+        return false;
     if (bitsPerPixel != 16 && bitsPerPixel != 32)
-        return 0;
+        return false;
     if (pitch < width * (bitsPerPixel / 8))
-        return 0;
+        return false;
     const Uint32 format = SDL_MasksToPixelFormatEnum(bitsPerPixel, redMask, greenMask, blueMask, alphaMask);
     if (format == SDL_PIXELFORMAT_UNKNOWN)
-        return 0;
+        return false;
     SDL_Renderer* renderer = window_SdlRenderer();
     if (!renderer)
-        return 0;
+        return false;
     const bool created = !g_window.frame.holds(width, height, format);
     if (created) {
         g_window.frame.drop();
         if (g_window.prepared.holds(width, height, format))
             std::swap(g_window.frame, g_window.prepared);
         else if (!g_window.frame.make(renderer, width, height, format))
-            return 0;
+            return false;
     }
     // Only what changed since the texture's frame goes up, when that is known.
     const WindowState::Changed changed = g_window.changed;
@@ -661,29 +659,29 @@ uint32_t window_PresentMasks(const void* pixels, int32_t pitch, int32_t width, i
     bool partUploaded = false; // only changed.rect went up
     if (created || !changed.known || changed.pixels != pixels || changed.after != g_window.uploads) {
         if (SDL_UpdateTexture(g_window.frame.texture, nullptr, pixels, pitch) != 0)
-            return 0;
+            return false;
     } else if (changed.rect.w > 0 && changed.rect.h > 0 && changed.rect.x >= 0 && changed.rect.y >= 0 &&
                changed.rect.x + changed.rect.w <= width && changed.rect.y + changed.rect.h <= height) {
         const auto* from = static_cast<const uint8_t*>(pixels) + ptrdiff_t(changed.rect.y) * pitch +
                            ptrdiff_t(changed.rect.x) * (bitsPerPixel / 8);
         if (SDL_UpdateTexture(g_window.frame.texture, &changed.rect, from, pitch) != 0)
-            return 0;
+            return false;
         partUploaded = true;
     } else if (changed.rect.w > 0 || changed.rect.h > 0) {
         // A rectangle partly off the frame says nothing sure.
         if (SDL_UpdateTexture(g_window.frame.texture, nullptr, pixels, pitch) != 0)
-            return 0;
+            return false;
     } else {
         same = true;
     }
     ++g_window.uploads;
     if (g_window.presentHeld)
-        return 1;
+        return true;
     // The window keeps showing a frame that did not change, unless it lost
     // its picture since; a present that waits for the retrace still paces
     // the loop, so it is made all the same.
     if (same && !g_window.redraw && !g_window.vsync && !window_IsHeadless())
-        return 1;
+        return true;
     const bool lostPicture = g_window.redraw;
     g_window.redraw = false;
     // Headless nobody sees the window: the frame goes to the texture as to a
@@ -693,7 +691,7 @@ uint32_t window_PresentMasks(const void* pixels, int32_t pitch, int32_t width, i
     if (window_IsHeadless()) {
         g_window.shown = WindowRect{0, 0, width, height};
         g_window.presentScale = 1.0f;
-        return 1;
+        return true;
     }
     const WindowRect before = g_window.shown;
     const SDL_Rect placed = placeFrame(renderer, width, height);
@@ -708,12 +706,12 @@ uint32_t window_PresentMasks(const void* pixels, int32_t pitch, int32_t width, i
         SDL_RenderCopy(renderer, g_window.frame.texture, &part, &to);
         SDL_RenderFlush(renderer);
         if (SDL_UpdateWindowSurfaceRects(g_window.window, &to, 1) == 0)
-            return 1;
+            return true;
     }
     SDL_RenderClear(renderer);
     SDL_RenderCopy(renderer, g_window.frame.texture, nullptr, &placed);
     SDL_RenderPresent(renderer);
-    return 1;
+    return true;
 }
 
 void window_NextFrameChanged(const void* pixels, int32_t left, int32_t top, int32_t right, int32_t bottom)
@@ -778,24 +776,24 @@ uint32_t window_LeaveFullScreen()
     return SDL_SetWindowFullscreen(g_window.window, 0) == 0 ? 1 : 0;
 }
 
-uint32_t window_SetVSync(uint32_t on)
+bool window_SetVSync(uint32_t on)
 {
     if (window_IsHeadless())
-        return 1;
+        return true;
     SDL_Renderer* renderer = window_SdlRenderer();
     if (!renderer)
-        return 0;
+        return false;
     // A window's own surface is put to the display with no retrace to wait
     // for (SDL only sleeps as if there were one): the frame limit paces it,
     // and a frame can go up in part.
     if (g_window.intoSurface)
-        return 1;
+        return true;
     if (g_window.vsync == (on != 0))
-        return 1;
+        return true;
     if (SDL_RenderSetVSync(renderer, on ? 1 : 0) != 0)
-        return 0;
+        return false;
     g_window.vsync = on != 0;
-    return 1;
+    return true;
 }
 
 uint32_t window_PresentsWithVSync() { return g_window.renderer && g_window.vsync && !window_IsHeadless() ? 1 : 0; }

@@ -29,28 +29,28 @@ struct WindowEvent {
 // with blocked are let through. SDL leaves signals that have a handler alone.
 uint32_t window_CatchCloseSignals();
 
-// Starts SDL video. 1 on success. With a display, message boxes
+// Starts SDL video. True on success. With a display, message boxes
 // (message_box.h) are shown over the window from then on.
-uint32_t window_Init();
-uint32_t window_Quit();
+bool window_Init();
+void window_Quit();
 // 1 when running without a display (dummy or offscreen video driver).
 uint32_t window_IsHeadless();
 
 // Creates the hidden window with the given client size, centred on the screen.
 uint32_t window_Create(const char* title, int32_t width, int32_t height);
-uint32_t window_Destroy();
+bool window_Destroy();
 uint32_t window_Exists();
-uint32_t window_Show(); // show, raise and focus
-uint32_t window_Hide();
-uint32_t window_Minimise();
-uint32_t window_Maximise();
-uint32_t window_Restore();
+bool window_Show(); // show, raise and focus
+bool window_Hide();
+bool window_Minimise();
+bool window_Maximise();
+bool window_Restore();
 // Sizes the window to a display mode, full screen or as a centred window.
-uint32_t window_SetDisplayMode(int32_t width, int32_t height, uint32_t fullScreen);
-uint32_t window_GetSize(int32_t* width, int32_t* height);
+bool window_SetDisplayMode(int32_t width, int32_t height, uint32_t fullScreen);
+bool window_GetSize(int32_t* width, int32_t* height);
 uint32_t window_IsFullScreen();
 // The size of the desktop the window is on.
-uint32_t window_GetDesktopSize(int32_t* width, int32_t* height);
+bool window_GetDesktopSize(int32_t* width, int32_t* height);
 
 // A place in the output: left, top, width, height.
 struct WindowRect {
@@ -63,46 +63,46 @@ WindowRect window_FitFrame(int32_t outWidth, int32_t outHeight, int32_t width, i
 // the pointer moves through the same scaling.
 float window_PresentScale();
 
-uint32_t window_ShowCursor(uint32_t visible);
+bool window_ShowCursor(uint32_t visible);
 // Moves the window's pointer to a position of the frame (nothing happens
 // headless), placed as the frames are; the move itself is not reported as
 // mouse movement.
-uint32_t window_WarpPointer(int32_t x, int32_t y);
+bool window_WarpPointer(int32_t x, int32_t y);
 // Keeps the mouse inside the window; 1 once held (always headless).
 uint32_t window_CaptureMouse(uint32_t on);
 uint32_t window_HasFocus();
 
 // Drains SDL's queue; input state is updated and window events are queued.
-uint32_t window_Pump();
-// Takes the oldest queued window event: 1, or 0 when none is waiting.
-uint32_t window_NextEvent(WindowEvent* event);
+bool window_Pump();
+// Takes the oldest queued window event: true, or false when none is waiting.
+bool window_NextEvent(WindowEvent* event);
 // Waits until input or a window event is waiting to be pumped, at most
 // `milliseconds`: 1 when one is, 0 when the time ran out. Nothing is taken
 // off the queue; the next pump reads it. A close by signal ends the wait
 // by the next time SDL looks again (a millisecond where it polls devices).
 uint32_t window_WaitForEvent(uint32_t milliseconds);
 // Queues a window event of our own (a repaint request, say); any thread.
-uint32_t window_PostEvent(const WindowEvent& event);
+void window_PostEvent(const WindowEvent& event);
 
 // Hands a finished frame to the screen: 16-bit 565 or 32-bit 8888 pixels,
 // scaled to fill the window or screen with its aspect kept, centred, each
-// pixel a sharp block (nearest neighbour). 1 on success.
-uint32_t window_Present(const void* pixels, int32_t pitch, int32_t width, int32_t height, int32_t bitsPerPixel);
+// pixel a sharp block (nearest neighbour). True on success.
+bool window_Present(const void* pixels, int32_t pitch, int32_t width, int32_t height, int32_t bitsPerPixel);
 // The same for any 16- or 32-bit layout given by its colour masks.
-uint32_t window_PresentMasks(const void* pixels, int32_t pitch, int32_t width, int32_t height, int32_t bitsPerPixel,
+bool window_PresentMasks(const void* pixels, int32_t pitch, int32_t width, int32_t height, int32_t bitsPerPixel,
                              uint32_t redMask, uint32_t greenMask, uint32_t blueMask, uint32_t alphaMask);
 // Makes ahead of time the texture frames of that size and depth (16 or 32,
 // as window_Present) go to and has the renderer draw through it once, unseen:
 // the first such present finds both ready. Main thread, between frames; a
 // present of another size or format makes its own. 0 headless or on failure.
-uint32_t window_PrepareFrame(int32_t width, int32_t height, int32_t bitsPerPixel);
+bool window_PrepareFrame(int32_t width, int32_t height, int32_t bitsPerPixel);
 // Back to the desktop: a full-screen window becomes a plain window.
 uint32_t window_LeaveFullScreen();
 // Whether presents wait for the display's vertical retrace, as the flip
 // asks. Headless there is no retrace: nothing waits; nor where SDL's
 // software renderer draws into the window's own surface (the frame limit
-// paces it). 1 when set, headless or drawn into the window's surface.
-uint32_t window_SetVSync(uint32_t on);
+// paces it). True when set, headless or drawn into the window's surface.
+bool window_SetVSync(uint32_t on);
 // 1 when a present waits for the retrace, so the display paces the frames.
 uint32_t window_PresentsWithVSync();
 // How the frames reach the window, once the first window drawing chose it:

@@ -486,17 +486,17 @@ float cam_FarForFov(float fov)
     return float(drawDistance()) * 5.0f * g_camera.settings.farFactor * views * widen;
 }
 
-uint32_t cam_SetLens(CameraRecord* record, float fov)
+bool cam_SetLens(CameraRecord* record, float fov)
 {
     if (!record) {
         LOG_NULL_ARG();
-        return 0;
+        return false;
     }
     gfx_CameraSetFOV(&record->camera, fov);
     gfx_CameraSetNear(&record->camera, cam_NearForFov(fov));
     gfx_CameraSetFar(&record->camera, cam_FarForFov(fov));
     record->fov = fov;
-    return 1;
+    return true;
 }
 
 uint32_t cam_ViewMovingCamera(CameraRecord* record, uint32_t a, float b)

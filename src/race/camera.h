@@ -84,7 +84,7 @@ uint32_t cam_ViewNext(uint32_t mode);
 
 float cam_NearForFov(float fov);
 float cam_FarForFov(float fov);
-uint32_t cam_SetLens(CameraRecord* record, float fov);
+bool cam_SetLens(CameraRecord* record, float fov);
 
 // Camera operations no mode uses: a moving trackside camera for the record's
 // current view, and a flight past the start line (race time in 1/10000 s).

@@ -193,7 +193,7 @@ int32_t cam_GroundOutlineBuild(const WCOL_MAP* map, const CarDataRecord* carData
     const float h = kDepth[grounded];
 
     GE_VECTOR light{};
-    const bool hasLight = gfx_WorldGetLightDirection(&light) == 1;
+    const bool hasLight = gfx_WorldGetLightDirection(&light);
     GE_VECTOR pts[kRoom];
     float key[kRoom];
     float lowest = 0.0f;

@@ -308,14 +308,14 @@ bool champ_SaveNameValid(const char* name)
     return true;
 }
 
-uint32_t champ_SetSaveName(const char* name)
+bool champ_SetSaveName(const char* name)
 {
     if (!champ_SaveNameValid(name)) {
         LOG_ERROR("champ_SetSaveName: Not a save name: ", name ? name : "");
-        return 0;
+        return false;
     }
     str_CopyCut(g_championship.saveName, sizeof g_championship.saveName, name);
-    return 1;
+    return true;
 }
 
 // ---- standings views ------------------------------------------------------------
@@ -642,22 +642,22 @@ bool champ_SaveImage(ChampPlayerData* c, ByteWriter& out)
     return c->Save(out) && carsetup_Write(out);
 }
 
-uint32_t champ_LoadImage(ChampPlayerData* c, const uint8_t* data, size_t size)
+bool champ_LoadImage(ChampPlayerData* c, const uint8_t* data, size_t size)
 {
     if (!c) {
         LOG_NULL_ARG();
-        return 0;
+        return false;
     }
     ByteReader in(data, size);
     const uint8_t kind = in.u8();
     if (!in.ok() || kind != c->GetKind()) {
         LOG_ERROR("champ_Load: Not a saved championship of this kind");
-        return 0;
+        return false;
     }
     const size_t bare = kind == CHAMP_KIND_4 ? CHAMP_SAVE_SIZE_4 : CHAMP_SAVE_SIZE_3;
     if (size != bare && size != bare + CARSETUP_IMAGE_SIZE) {
         LOG_ERROR("champ_Load: Saved championship has the wrong size");
-        return 0;
+        return false;
     }
     // Everything is checked before anything changes: the car set-up first
     // (it cannot be refused once whole), then the record.
@@ -669,20 +669,20 @@ uint32_t champ_LoadImage(ChampPlayerData* c, const uint8_t* data, size_t size)
     }
     ByteReader record(data + 1, bare - 1);
     if (!c->Load(record))
-        return 0;
+        return false;
     if (withSetup)
         carsetup_Put(setup);
-    return 1;
+    return true;
 }
 
 // ---- saved championships -----------------------------------------------------------
 
-uint32_t champ_SaveListBuild()
+void champ_SaveListBuild()
 {
     g_championship.saves.clear();
     std::vector<files::ScanEntry> entries;
     if (files::scanFolder(CHAMP_SAVE_FOLDER, "*.sav", &entries) != files::ERR_NONE)
-        return 1;
+        return;
     for (const files::ScanEntry& e : entries) {
         if (e.directory || e.name.size() <= 4)
             continue;
@@ -691,7 +691,6 @@ uint32_t champ_SaveListBuild()
         if (champ_SaveNameValid(name.c_str()))
             g_championship.saves.push_back(name);
     }
-    return 1;
 }
 
 void champ_SaveListFree() { g_championship.saves.clear(); }
@@ -725,16 +724,16 @@ uint32_t champ_SaveReadFirstByte(uint32_t i)
     return bytes[0];
 }
 
-uint32_t champ_SaveSummaryOf(const uint8_t* data, size_t size, ChampSaveSummary* out)
+bool champ_SaveSummaryOf(const uint8_t* data, size_t size, ChampSaveSummary* out)
 {
     if (!out || !data || size < 1)
-        return 0;
+        return false;
     const uint8_t kind = data[0];
     if (kind != CHAMP_KIND_4 && kind != CHAMP_KIND_3)
-        return 0;
+        return false;
     const size_t bare = kind == CHAMP_KIND_4 ? CHAMP_SAVE_SIZE_4 : CHAMP_SAVE_SIZE_3;
     if (size != bare && size != bare + CARSETUP_IMAGE_SIZE)
-        return 0;
+        return false;
     // The record as ChampPlayerData::Load reads it: the option and factor,
     // the season's words, the name, the player's entry, the weekends, the
     // standings.
@@ -756,9 +755,9 @@ uint32_t champ_SaveSummaryOf(const uint8_t* data, size_t size, ChampSaveSummary*
     const uint32_t most = kind == CHAMP_KIND_4 ? uint32_t(CHAMP_MAX_ENTRIES_4) : uint32_t(CHAMP_MAX_ENTRIES_3);
     if (!in.ok() || s.entryCount < 1 || s.entryCount > most || s.playerEntry >= CHAMP_MAX_ENTRIES ||
         s.currentWeekend > CHAMP_WEEKENDS)
-        return 0;
+        return false;
     *out = s;
-    return 1;
+    return true;
 }
 
 uint32_t champ_SaveSummary(uint32_t i, ChampSaveSummary* out)

@@ -115,7 +115,7 @@ uint32_t champ_SeasonRaceLaps(float factor, uint32_t weekend);
 // The name the championship is saved under. A name that is not a bare file
 // name (see champ_SaveNameValid) is refused with a report.
 const char* champ_GetSaveName();
-uint32_t champ_SetSaveName(const char* name);
+bool champ_SetSaveName(const char* name);
 // At most CHAMP_SAVE_NAME_MAX characters, none of '/', '\', ':' or a
 // control character, and not "." or "..".
 bool champ_SaveNameValid(const char* name);
@@ -135,7 +135,7 @@ uint32_t champ_StandingsGetId(uint32_t i);
 uint32_t champ_StandingsGetEntry(uint32_t i);
 
 // Saved championships: names without ".sav".
-uint32_t champ_SaveListBuild();
+void champ_SaveListBuild();
 void champ_SaveListFree();
 uint32_t champ_SaveListCount();
 const char* champ_SaveListGetName(uint32_t i);
@@ -158,12 +158,12 @@ struct ChampSaveSummary {
     char name[CHAMP_NAME_SIZE] = {};
     ChampStanding entry[CHAMP_MAX_ENTRIES] = {};
 };
-// 0 when save i cannot be read or is no save of either kind.
-uint32_t champ_SaveSummaryOf(const uint8_t* data, size_t size, ChampSaveSummary* out);
+// False when save i cannot be read or is no save of either kind.
+bool champ_SaveSummaryOf(const uint8_t* data, size_t size, ChampSaveSummary* out);
 uint32_t champ_SaveSummary(uint32_t i, ChampSaveSummary* out);
 
 // Reads a whole save image into the championship (kind byte, record and
 // the optional car set-up image); nothing changes when it is refused.
-uint32_t champ_LoadImage(ChampPlayerData* championship, const uint8_t* data, size_t size);
+bool champ_LoadImage(ChampPlayerData* championship, const uint8_t* data, size_t size);
 // The whole save image of a championship.
 bool champ_SaveImage(ChampPlayerData* championship, ByteWriter& out);

@@ -5,9 +5,9 @@
 
 // Creates an engine camera and makes it current: the car cameras' field of
 // view from the settings, near plane 0.1 m, far plane the track's draw
-// distance for the weather x the view-distance setting x 5 m. 1, or 0 when
+// distance for the weather x the view-distance setting x 5 m. True, or false when
 // no camera can be made.
-uint32_t gfx_CameraCreate(uint32_t* camera);
+bool gfx_CameraCreate(uint32_t* camera);
 
 // The level-of-detail bias and its distance switch of the body of the car
 // at that grid position; the engine's result, 0 for a car beyond the grid.

@@ -12,11 +12,11 @@ KeptAsideState g_keptAside;
 
 } // namespace
 
-uint32_t race_KeepAside(const char* name, const char* reason)
+bool race_KeepAside(const char* name, const char* reason)
 {
     if (!name) {
         LOG_NULL_ARG();
-        return 0;
+        return false;
     }
     const std::string why = reason ? reason : "";
     for (int n = 0; n < 100; ++n) {
@@ -28,9 +28,9 @@ uint32_t race_KeepAside(const char* name, const char* reason)
         LOG_WARNING((why + " ").c_str(), name, ("kept aside as " + backup).c_str());
         const size_t end = why.find_last_not_of(", ");
         g_keptAside.untold.push_back({why.substr(0, end == std::string::npos ? 0 : end + 1), name, backup});
-        return 1;
+        return true;
     }
-    return 0;
+    return false;
 }
 
 std::vector<KeptAsideNotice> race_TakeKeptAside()

@@ -8,8 +8,8 @@
 // Moves NAME to NAME.bak, or NAME.1.bak and on when older ones are there
 // (none is replaced), with a warning: reason, the name and where it went.
 // The same is kept as a notice for the player (race_TakeKeptAside).
-// 1, or 0 when it could not be moved (the caller says what follows).
-uint32_t race_KeepAside(const char* name, const char* reason);
+// True, or false when it could not be moved (the caller says what follows).
+bool race_KeepAside(const char* name, const char* reason);
 
 // One file kept aside: why (the reason without its closing comma), the file
 // and where it now lies.

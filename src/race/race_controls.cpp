@@ -102,7 +102,7 @@ uint32_t ginput_ActionPressed(uint32_t action, PHY_CAR** player)
 
 uint32_t ginput_ActionHeld(uint32_t action, PHY_CAR** player) { return actionBit(action, player, ginput_RecordHeld); }
 
-uint32_t ginput_ApplyControlsAll()
+void ginput_ApplyControlsAll()
 {
     for (uint32_t i = 0; i < playerCount(); ++i) {
         PHY_CAR& car = RaceSetup.Cars[i];
@@ -113,10 +113,9 @@ uint32_t ginput_ApplyControlsAll()
         ginput_ApplyControls(&car.input.control, car.statusFlags, RaceSetup.StepLength, &words);
         car.controls = PHY_CONTROLS{words.requestBits, words.throttle, words.brake, words.fourth, words.steering};
     }
-    return 1;
 }
 
-uint32_t ginput_ClearAll()
+void ginput_ClearAll()
 {
     for (uint32_t i = 0; i < playerCount(); ++i) {
         PHY_CAR& car = RaceSetup.Cars[i];
@@ -124,10 +123,9 @@ uint32_t ginput_ClearAll()
         if (car.playerType == PHY_PLAYER_HUMAN || car.playerType == PHY_PLAYER_COMPUTER)
             car.controls = PHY_CONTROLS{};
     }
-    return 1;
 }
 
-uint32_t ff_CreateAll()
+bool ff_CreateAll()
 {
     for (uint32_t i = 0; i < playerCount(); ++i) {
         PHY_CAR& car = RaceSetup.Cars[i];
@@ -135,13 +133,13 @@ uint32_t ff_CreateAll()
             continue;
         if (!ff_Create(car.input.control.layout, &car.input.forceFeedback)) {
             LOG_TRACE();
-            return 0;
+            return false;
         }
     }
-    return 1;
+    return true;
 }
 
-uint32_t ff_FreeAll()
+void ff_FreeAll()
 {
     for (uint32_t i = 0; i < playerCount(); ++i) {
         PHY_CAR& car = RaceSetup.Cars[i];
@@ -151,10 +149,9 @@ uint32_t ff_FreeAll()
         car.input.forceFeedback = nullptr;
     }
     ff_CloseDevices();
-    return 1;
 }
 
-uint32_t ginput_ForceFeedbackUpdateAll(uint32_t)
+void ginput_ForceFeedbackUpdateAll(uint32_t)
 {
     for (uint32_t i = 0; i < playerCount(); ++i) {
         PHY_CAR& car = RaceSetup.Cars[i];
@@ -167,15 +164,13 @@ uint32_t ginput_ForceFeedbackUpdateAll(uint32_t)
         const ForceFeedbackInput values{car.collisionForce, car.collisionSide, car.steeringLoad, car.dyn.speedKmh};
         ff_UpdateCar(car.input.forceFeedback, values);
     }
-    return 1;
 }
 
-uint32_t ginput_ForceFeedbackStopAll()
+void ginput_ForceFeedbackStopAll()
 {
     for (uint32_t i = 0; i < playerCount(); ++i) {
         PHY_CAR& car = RaceSetup.Cars[i];
         if (feelsTheRoad(car) && car.input.forceFeedback)
             ff_StopEffects(car.input.forceFeedback);
     }
-    return 1;
 }

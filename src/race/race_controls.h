@@ -19,11 +19,11 @@ uint32_t ginput_ReadControls(uint32_t flags);
 // car, null first). Without human players only action 28 answers 1.
 uint32_t ginput_ActionPressed(uint32_t action, PHY_CAR** player);
 uint32_t ginput_ActionHeld(uint32_t action, PHY_CAR** player);
-uint32_t ginput_ApplyControlsAll();
-uint32_t ginput_ClearAll();
+void ginput_ApplyControlsAll();
+void ginput_ClearAll();
 
-uint32_t ff_CreateAll();
-uint32_t ff_FreeAll();
+bool ff_CreateAll();
+void ff_FreeAll();
 // value is not used.
-uint32_t ginput_ForceFeedbackUpdateAll(uint32_t value);
-uint32_t ginput_ForceFeedbackStopAll();
+void ginput_ForceFeedbackUpdateAll(uint32_t value);
+void ginput_ForceFeedbackStopAll();

@@ -167,34 +167,34 @@ int32_t game_CountdownSeconds(uint32_t stepCount, uint32_t finishCountdown)
 
 int32_t game_CountdownWord() { return g_raceDisplay.countdown; }
 
-uint32_t game_DisplayCommon(uint32_t session, uint32_t intro)
+bool game_DisplayCommon(uint32_t session, uint32_t intro)
 {
     activateView();
     const uint32_t shown = hud_DisplayStep(0);
     hud_NameTagsDraw();
     if (!shown) {
         LOG_TRACE();
-        return 0;
+        return false;
     }
     if (!session && !game_CarModelsSelect()) {
         LOG_TRACE();
-        return 0;
+        return false;
     }
     if (!game_RenderFrame(!session && !intro)) {
         LOG_TRACE();
-        return 0;
+        return false;
     }
-    return 1;
+    return true;
 }
 
-uint32_t game_DisplaySession()
+bool game_DisplaySession()
 {
     activateView();
     effectsStep(RaceSetup.RunTicks);
     return game_DisplayCommon(1, 0);
 }
 
-uint32_t game_DisplayIntro()
+bool game_DisplayIntro()
 {
     activateView();
     effectsStep(RaceSetup.PhaseTime);
@@ -202,7 +202,7 @@ uint32_t game_DisplayIntro()
     return game_DisplayCommon(0, 1);
 }
 
-uint32_t game_DisplayRace()
+bool game_DisplayRace()
 {
     activateView();
     effectsStep(RaceSetup.PhaseTime);
@@ -338,7 +338,7 @@ void game_CarAmbient(PHY_CAR* car, uint32_t phaseTime)
     }
 }
 
-uint32_t game_TrackUpdate()
+void game_TrackUpdate()
 {
     uint32_t lightCount = 0;
     const CAM_LIGHT* lights = content_TrackLightMap(&lightCount);
@@ -358,7 +358,6 @@ uint32_t game_TrackUpdate()
     for (uint32_t i = 0; i < race_PlayerCount(); ++i)
         game_CarAmbient(&RaceSetup.Cars[i], RaceSetup.PhaseTime);
     extraobj_Update(float(RaceSetup.StepLength));
-    return 1;
 }
 
 uint32_t game_CarGroundPolygon(uint32_t grid, const float** points, int32_t* count)

@@ -30,11 +30,11 @@ CAM_TARGET* game_CameraTarget();
 // Clears the display state for a new race.
 void game_DisplayReset();
 
-// The three passes at the end of a frame; 1, or 0 when a step failed.
-uint32_t game_DisplaySession();
-uint32_t game_DisplayIntro();
-uint32_t game_DisplayRace();
-uint32_t game_DisplayCommon(uint32_t session, uint32_t intro);
+// The three passes at the end of a frame; true, or false when a step failed.
+bool game_DisplaySession();
+bool game_DisplayIntro();
+bool game_DisplayRace();
+bool game_DisplayCommon(uint32_t session, uint32_t intro);
 
 // Engine and car detail from the graphics settings.
 void game_DetailApply();
@@ -52,8 +52,8 @@ int32_t game_CountdownWord();
 void game_CameraStep(uint32_t modeArgument, uint32_t time, float seconds);
 
 // Once per running frame after the steps: ground shadows, the cars' ambient
-// values and the trackside objects. 1.
-uint32_t game_TrackUpdate();
+// values and the trackside objects.
+void game_TrackUpdate();
 // A car's ambient values from its place and the phase time.
 void game_CarAmbient(PHY_CAR* car, uint32_t phaseTime);
 uint32_t game_CarInView(uint32_t grid);

@@ -662,7 +662,7 @@ void game_StepHashLine(char* out, uint32_t size, bool replay, bool race, uint32_
     std::snprintf(out, size, "%c %c %u %016" PRIx64, replay ? 'R' : 'L', race ? 'r' : 'c', stepCount, hash);
 }
 
-uint32_t game_SimulationBegin()
+bool game_SimulationBegin()
 {
     RaceSetupBlock& r = RaceSetup;
     g_raceLoop.replayRun = (r.State & STATE_REPLAY) != 0;
@@ -675,12 +675,12 @@ uint32_t game_SimulationBegin()
     // A run places the field for its intro first, a replay's run too.
     if (!(networked() ? placeCountdown() : placeIntro()) || !placeForCountdown()) {
         LOG_TRACE();
-        return 0;
+        return false;
     }
-    return 1;
+    return true;
 }
 
-uint32_t game_SimulationStep()
+bool game_SimulationStep()
 {
     RaceSetupBlock& r = RaceSetup;
     g_raceLoop.simulated = r.StepCount < GAME_COUNTDOWN_END ? PHASE_COUNTDOWN : PHASE_RACE;
@@ -688,9 +688,9 @@ uint32_t game_SimulationStep()
     r.StepLength = GAME_STEP_SECONDS;
     game_StepTimes(g_raceLoop.simulated == PHASE_RACE);
     if (!simulateStep(Phase(g_raceLoop.simulated)))
-        return 0;
+        return false;
     endStep(Phase(g_raceLoop.simulated), stepCount);
-    return 1;
+    return true;
 }
 
 void game_SimulationFrame(double seconds)

@@ -82,19 +82,19 @@ uint32_t game_SessionLoopRuns();
 // (racesim): the same set-up, fixed steps and per-frame updates as a shown
 // run makes, without reading controls, moving cameras or drawing. After the
 // race's load and prepare, game_SimulationBegin keeps the field as loaded
-// and places and settles it for the countdown as a run does (1, or 0 when
+// and places and settles it for the countdown as a run does (true, or false when
 // that failed). Each game_SimulationStep is then one fixed step of the
 // countdown (its first 960) or the race, with its line in the step hash
-// file (1, or 0 when the step failed); game_SimulationFrame is the update a
+// file (true, or false when the step failed); game_SimulationFrame is the update a
 // shown frame of that many seconds makes after its steps, and at the
 // countdown's end the cars' reset the race loop makes there.
 // game_SimulationEnd lets the kept field go.
-uint32_t game_SimulationBegin();
+bool game_SimulationBegin();
 // On, every run hands the human players' cars to the computer drivers,
 // which drive them as their own, as they drive a car that has finished (a
 // test's or a tool's race with no player at the keys). Off by default.
 void game_SetComputerDrivesHumans(uint32_t on);
-uint32_t game_SimulationStep();
+bool game_SimulationStep();
 void game_SimulationFrame(double seconds);
 void game_SimulationEnd();
 

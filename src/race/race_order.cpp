@@ -93,7 +93,7 @@ bool sortFromLastOrder(PHY_CAR** cars, const uint32_t* scores, uint32_t count)
 
 } // namespace
 
-uint32_t race_OrderInit(uint32_t nodeCount, uint32_t startNode, uint32_t laps, uint32_t reverse)
+void race_OrderInit(uint32_t nodeCount, uint32_t startNode, uint32_t laps, uint32_t reverse)
 {
     g_raceOrder = OrderState{};
     g_raceOrder.nodeCount = nodeCount;
@@ -110,10 +110,9 @@ uint32_t race_OrderInit(uint32_t nodeCount, uint32_t startNode, uint32_t laps, u
         g_raceOrder.order[i] = &RaceSetup.Cars[i];
         g_raceOrder.position[i] = i;
     }
-    return 1;
 }
 
-uint32_t race_OrderStep(uint32_t raceTime)
+bool race_OrderStep(uint32_t raceTime)
 {
     const uint32_t n = race_PlayerCount();
     uint32_t scores[PHY_MAX_CARS] = {};
@@ -129,7 +128,7 @@ uint32_t race_OrderStep(uint32_t raceTime)
                 s.candidates[w] = node(car.wheel[w].ground.query.segment, fallback);
             if (!state_BlockUpdate(&s, raceTime)) {
                 LOG_TRACE();
-                return 0;
+                return false;
             }
             car.statusFlags = (car.statusFlags & ~uint32_t(PHY_STATUS_WRONG_WAY)) | (s.flags & STATUS_BITS);
         }
@@ -146,7 +145,7 @@ uint32_t race_OrderStep(uint32_t raceTime)
     if (g_raceOrder.nodeCount)
         for (uint32_t i = 0; i < n; ++i)
             hud_CarRaceFromProgress(&RaceSetup.Cars[i], &g_raceOrder.progress[i], g_raceOrder.position[i]);
-    return 1;
+    return true;
 }
 
 void race_OrderSort(PHY_CAR** cars, const uint32_t* scores, uint32_t count)

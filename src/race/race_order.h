@@ -9,13 +9,13 @@
 struct PHY_CAR;
 
 // Starts every car's progress for a race of `laps` laps on a loop of
-// `nodeCount` segments (the start line at `startNode`). 1.
-uint32_t race_OrderInit(uint32_t nodeCount, uint32_t startNode, uint32_t laps, uint32_t reverse);
+// `nodeCount` segments (the start line at `startNode`).
+void race_OrderInit(uint32_t nodeCount, uint32_t startNode, uint32_t laps, uint32_t reverse);
 // One race step: each car's progress from its wheels' segments at the race
 // time (1/10000 s), then the field sorted. A car that finished gets its
 // finished status bit (which stays), and its wrong-way bit follows its
-// progress. 1, or 0 when a car's step failed.
-uint32_t race_OrderStep(uint32_t raceTime);
+// progress. True, or false when a car's step failed.
+bool race_OrderStep(uint32_t raceTime);
 // The car's progress block; null beyond the car table.
 ProgressState* race_CarProgress(uint32_t grid);
 uint32_t race_CarFinished(uint32_t grid);

@@ -213,7 +213,7 @@ uint32_t race_SetFlags(uint32_t mask)
     return 1;
 }
 
-uint32_t race_ClearFlags(uint32_t mask)
+void race_ClearFlags(uint32_t mask)
 {
     if (mask & RACE_FLAG_RAIN)
         RaceSetup.GameAtmosphere = 0;
@@ -223,7 +223,6 @@ uint32_t race_ClearFlags(uint32_t mask)
         if (mask & e.argument)
             RaceSetup.RaceOptions &= ~e.set;
     }
-    return 1;
 }
 
 uint32_t race_SetTrack(uint32_t trackId)
@@ -279,59 +278,59 @@ uint32_t race_SetPlayer(uint32_t grid, const char* name, uint32_t carModelId, ui
     return 1;
 }
 
-uint32_t race_SetNetworkPlayer(uint32_t grid, const char* name, uint32_t networkId, uint32_t carModelId, uint32_t tyre)
+bool race_SetNetworkPlayer(uint32_t grid, const char* name, uint32_t networkId, uint32_t carModelId, uint32_t tyre)
 {
     if (!name) {
         error(kNameNull);
-        return 0;
+        return false;
     }
     if (!gridAllowed(grid))
-        return 0;
+        return false;
     PHY_CAR& car = writeEntry(grid, PHY_PLAYER_NETWORK, name, 0, carModelId, tyre, RACE_VIEWMODE_OTHERS);
     car.networkId = networkId;
-    return 1;
+    return true;
 }
 
-uint32_t race_SetComputerPlayer(uint32_t grid, uint32_t driverId, uint32_t carModelId, uint32_t tyre)
+bool race_SetComputerPlayer(uint32_t grid, uint32_t driverId, uint32_t carModelId, uint32_t tyre)
 {
     if (!gridAllowed(grid) || !driverAllowed(driverId))
-        return 0;
+        return false;
     writeEntry(grid, PHY_PLAYER_COMPUTER, RaceSetup.Drivers[driverId].name, driverId, carModelId, tyre,
                RACE_VIEWMODE_OTHERS);
-    return 1;
+    return true;
 }
 
-uint32_t race_GetDriverParams(uint32_t driverId, float* speed, float* aggression)
+bool race_GetDriverParams(uint32_t driverId, float* speed, float* aggression)
 {
     if (!driverAllowed(driverId))
-        return 0;
+        return false;
     if (!speed) {
         error("Speed pointer == NULL!");
-        return 0;
+        return false;
     }
     if (!aggression) {
         error("Aggression pointer == NULL!");
-        return 0;
+        return false;
     }
     const DriverEntry& driver = RaceSetup.Drivers[driverId];
     *speed = float(driver.speed) * 0.003921569f;
     *aggression = float(driver.aggression) * 0.003921569f;
-    return 1;
+    return true;
 }
 
-uint32_t race_GetPlayerResult(uint32_t grid, uint32_t* position, uint32_t* raceTime, uint32_t* bestLap)
+bool race_GetPlayerResult(uint32_t grid, uint32_t* position, uint32_t* raceTime, uint32_t* bestLap)
 {
     if (!gridAllowed(grid))
-        return 0;
+        return false;
     if (!position || !raceTime || !bestLap) {
         error("Invalid param!");
-        return 0;
+        return false;
     }
     const PHY_CAR& car = RaceSetup.Cars[grid];
     *position = car.resultPosition;
     *raceTime = car.resultRaceTime;
     *bestLap = car.resultBestLap;
-    return 1;
+    return true;
 }
 
 uint32_t race_AddCar(uint32_t carModelId, uint32_t tyre, uint32_t interior)

@@ -265,17 +265,17 @@ uint32_t records_GetEntry(uint32_t position, uint32_t selector, uint32_t kind, u
     return records_GetLapsEntry(position, selector, kind, 0, time, name, car, a, b, c);
 }
 
-uint32_t records_GetLapsEntry(uint32_t position, uint32_t selector, uint32_t kind, uint32_t laps, uint32_t* time,
+bool records_GetLapsEntry(uint32_t position, uint32_t selector, uint32_t kind, uint32_t laps, uint32_t* time,
                               char* name, uint32_t* car, uint32_t* a, uint32_t* b, uint32_t* c)
 {
     if (position >= RECORDS_ENTRIES)
-        return 0;
+        return false;
     RecordTable* perLaps = nullptr;
     const RecordTable* table = records_Lookup(selector, laps, kind, &perLaps);
     if (!table)
-        return 0;
+        return false;
     records_Get(&(perLaps ? perLaps : table)->entry[position], time, name, car, a, b, c);
-    return 1;
+    return true;
 }
 
 RecordBlock* records_GetTable(uint32_t* size)
@@ -349,13 +349,13 @@ const char* readImage(const void* data, size_t size)
 
 } // namespace
 
-uint32_t records_ReadImage(const void* data, size_t size)
+bool records_ReadImage(const void* data, size_t size)
 {
     if (const char* refusal = readImage(data, size)) {
         LOG_ERROR(("Best-time table refused, it has " + std::string(refusal)).c_str());
-        return 0;
+        return false;
     }
-    return 1;
+    return true;
 }
 
 uint32_t records_LoadFile(const char* name)
@@ -386,24 +386,24 @@ uint32_t records_LoadFile(const char* name)
     return 1;
 }
 
-uint32_t records_SaveFile(const char* name)
+bool records_SaveFile(const char* name)
 {
     if (!name) {
         LOG_NULL_ARG();
-        return 0;
+        return false;
     }
     if (!g_records.blockedFile.empty() && g_records.blockedFile == name) {
         LOG_ERROR("Best-time file not written, the bad one is still there:", name);
-        return 0;
+        return false;
     }
     std::vector<uint8_t> image = records_WriteImage();
     makeFolderOf(name);
     UGP007_FileHandler handler;
     if (handler.SavePacked(name, image.data(), uint32_t(image.size()), kSaveMode, 0) != FILE_OK) {
         LOG_TRACE();
-        return 0;
+        return false;
     }
-    return 1;
+    return true;
 }
 
 void records_Reset()

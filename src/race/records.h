@@ -65,7 +65,7 @@ uint32_t records_GetEntry(uint32_t position, uint32_t selector, uint32_t kind, u
                           uint32_t* car, uint32_t* a, uint32_t* b, uint32_t* c);
 // The same from the per-laps table, or from the overall table when the lap
 // count has none.
-uint32_t records_GetLapsEntry(uint32_t position, uint32_t selector, uint32_t kind, uint32_t laps, uint32_t* time,
+bool records_GetLapsEntry(uint32_t position, uint32_t selector, uint32_t kind, uint32_t laps, uint32_t* time,
                               char* name, uint32_t* car, uint32_t* a, uint32_t* b, uint32_t* c);
 // The block, and its file size RECORDS_FILE_SIZE.
 RecordBlock* records_GetTable(uint32_t* size);
@@ -80,7 +80,7 @@ std::vector<uint8_t> records_WriteImage();
 // The same into the caller's vector, whose room is used again (a check that
 // writes the image over and over).
 void records_WriteImage(std::vector<uint8_t>* image);
-uint32_t records_ReadImage(const void* data, size_t size);
+bool records_ReadImage(const void* data, size_t size);
 
 // Start-up: reads the highscore file when there is one. A file that cannot
 // be read as a block is moved aside to NAME.bak (NAME.1.bak ... when older
@@ -89,8 +89,8 @@ uint32_t records_ReadImage(const void* data, size_t size);
 // moved aside: records_SaveFile then leaves it alone.
 uint32_t records_LoadFile(const char* name);
 // Shut-down: replaces the highscore file as a whole (packed and encrypted),
-// making its folder when needed. 1 or 0.
-uint32_t records_SaveFile(const char* name);
+// making its folder when needed. True or false.
+bool records_SaveFile(const char* name);
 
 // Forgets the block and the file left alone; the next use fills the
 // defaults again.

@@ -302,15 +302,15 @@ uint32_t replay_CloseWrite(ReplayFile* file)
     return result;
 }
 
-uint32_t replay_Write(ReplayFile* file, const uint8_t* bytes, size_t n)
+bool replay_Write(ReplayFile* file, const uint8_t* bytes, size_t n)
 {
     if (!file || !bytes || file->handle == files::INVALID_HANDLE)
-        return 0;
+        return false;
     if (!writeRaw(file, bytes, n)) {
         LOG_ERROR("Replay file couldn't be saved to");
-        return 0;
+        return false;
     }
-    return 1;
+    return true;
 }
 
 uint32_t replay_Read(ReplayFile* file, uint8_t* bytes, size_t n)
@@ -450,26 +450,26 @@ uint32_t replay_CheckHeader(const uint8_t* header, size_t size)
     return 1;
 }
 
-uint32_t replay_ReadHeader(uint8_t header[REPLAY_HEADER_SIZE])
+bool replay_ReadHeader(uint8_t header[REPLAY_HEADER_SIZE])
 {
     ReplayFile* file = replay_OpenRead();
     if (!file)
-        return 0;
+        return false;
     const uint32_t whole = replay_Read(file, header, REPLAY_HEADER_SIZE);
     replay_Close(file);
     if (!whole)
-        return 0;
+        return false;
     if (header[0] != REPLAY_MAGIC) {
         LOG_ERROR("Illegal replay header");
-        return 0;
+        return false;
     }
-    return 1;
+    return true;
 }
 
-uint32_t replay_SetupFromImage(const uint8_t* header, size_t size)
+bool replay_SetupFromImage(const uint8_t* header, size_t size)
 {
     if (!replay_CheckHeader(header, size))
-        return 0;
+        return false;
     RaceSetupBlock& r = RaceSetup;
     const uint8_t flags = header[HDR_FLAGS];
     auto setBit = [](uint32_t& word, uint32_t bit, bool on) { word = on ? word | bit : word & ~bit; };
@@ -524,14 +524,14 @@ uint32_t replay_SetupFromImage(const uint8_t* header, size_t size)
         car.carModelWord = e[ENTRY_CAR_WORD];
         car.tyre = e[ENTRY_TYRE];
     }
-    return 1;
+    return true;
 }
 
-uint32_t replay_SetupFromHeader()
+bool replay_SetupFromHeader()
 {
     uint8_t header[REPLAY_HEADER_SIZE];
     if (!replay_ReadHeader(header))
-        return 0;
+        return false;
     std::memcpy(g_replay.keptName, RaceSetup.PlayerName, sizeof g_replay.keptName);
     return replay_SetupFromImage(header, sizeof header);
 }

@@ -53,9 +53,9 @@ void replay_Close(ReplayFile* file);
 // group could not be written.
 uint32_t replay_CloseWrite(ReplayFile* file);
 
-// 1 when all n bytes went; 0 for a null file or buffer, or a failed write
+// True when all n bytes went; 0 for a null file or buffer, or a failed write
 // (reported).
-uint32_t replay_Write(ReplayFile* file, const uint8_t* bytes, size_t n);
+bool replay_Write(ReplayFile* file, const uint8_t* bytes, size_t n);
 // 1 when n bytes were read.
 uint32_t replay_Read(ReplayFile* file, uint8_t* bytes, size_t n);
 // The packed forms, one byte at a time through the one packer state.
@@ -69,15 +69,15 @@ void replay_BuildHeader(uint8_t header[REPLAY_HEADER_SIZE]);
 // the player count, the track, the laps, weather and difficulty, and each
 // entry's car, driver and tyre. 1, or 0 with the reason reported.
 uint32_t replay_CheckHeader(const uint8_t* header, size_t size);
-// Reads the temporary file's header: 1 when it is whole and starts with the
+// Reads the temporary file's header: true when it is whole and starts with the
 // magic, else 0 (a wrong magic is reported). The file is closed again.
-uint32_t replay_ReadHeader(uint8_t header[REPLAY_HEADER_SIZE]);
-// Writes the race set-up from a checked header image: 1, or 0 (reported)
+bool replay_ReadHeader(uint8_t header[REPLAY_HEADER_SIZE]);
+// Writes the race set-up from a checked header image: true, or false (reported)
 // with the set-up untouched.
-uint32_t replay_SetupFromImage(const uint8_t* header, size_t size);
+bool replay_SetupFromImage(const uint8_t* header, size_t size);
 // replay_ReadHeader and replay_SetupFromImage; the player's name is kept for
 // replay_SetupRestore.
-uint32_t replay_SetupFromHeader();
+bool replay_SetupFromHeader();
 // The kept name back into PlayerName; clears State bits 0x10 and 0x4.
 void replay_SetupRestore();
 

@@ -204,12 +204,12 @@ int drender_TextureSetMipMapLevels(uint32_t maximum);
 int drender_TextureSetKeyed(uint32_t keyed);
 int drender_TextureSetTranslucent(uint32_t translucent);
 int drender_TextureSetCreateFlags(uint32_t flags);
-int drender_TextureSetOptions(uint32_t flags);
-int drender_TextureSetAll(uint32_t flags, uint32_t mipMapMaximum, uint32_t keyed);
-int drender_SetTextureMinWidth(uint32_t width);
-int drender_SetTextureMinHeight(uint32_t height);
-int drender_SetTextureMaxWidth(uint32_t width);
-int drender_SetTextureMaxHeight(uint32_t height);
+void drender_TextureSetOptions(uint32_t flags);
+void drender_TextureSetAll(uint32_t flags, uint32_t mipMapMaximum, uint32_t keyed);
+void drender_SetTextureMinWidth(uint32_t width);
+void drender_SetTextureMinHeight(uint32_t height);
+void drender_SetTextureMaxWidth(uint32_t width);
+void drender_SetTextureMaxHeight(uint32_t height);
 // The longest side a picture loader accepts: the current device's largest
 // texture side, or DRENDER_PICTURE_SIDE_MIN when that is smaller or no device
 // is chosen. Larger pictures could never be used and are refused unread.
@@ -219,7 +219,7 @@ uint32_t drender_LargestPictureSide();
 // first reloads each lost texture and goes on past failures, the second blits
 // every texture from its system copy and stops at the first failure.
 int drender_RestoreTextures();
-int drender_RestoreTexture();
+bool drender_RestoreTexture();
 uint32_t drender_TexturePowerOfTwoOnly();
 uint32_t drender_TextureSquareOnly();
 uint32_t drender_TextureMinWidth();
@@ -273,17 +273,17 @@ int drender_CreateFont(const Image* image);
 void drender_TextExit();
 // The text state, null while no font is loaded.
 const DRENDER_TEXTSTATE* drender_TextGetState();
-int drender_TextSetScale(float scale);
-int drender_TextSetSpacing(float widthFactor, float lineFactor);
-int drender_TextSetProportional(uint32_t proportional);
-int drender_TextSetAlign(uint32_t align);
-int drender_TextSetBlendMode(uint32_t mode);
-int drender_TextSetColourMode(uint32_t mode);
-int drender_TextSetColourRGB(uint8_t red, uint8_t green, uint8_t blue);
-int drender_TextSetColour(uint32_t rgb);
-int drender_TextSetColoursRGB(uint8_t red1, uint8_t green1, uint8_t blue1, uint8_t red2, uint8_t green2, uint8_t blue2);
-int drender_TextSetColours(uint32_t rgb1, uint32_t rgb2);
-int drender_TextSetPosition(uint32_t x, uint32_t y);
+bool drender_TextSetScale(float scale);
+bool drender_TextSetSpacing(float widthFactor, float lineFactor);
+bool drender_TextSetProportional(uint32_t proportional);
+bool drender_TextSetAlign(uint32_t align);
+bool drender_TextSetBlendMode(uint32_t mode);
+bool drender_TextSetColourMode(uint32_t mode);
+bool drender_TextSetColourRGB(uint8_t red, uint8_t green, uint8_t blue);
+bool drender_TextSetColour(uint32_t rgb);
+bool drender_TextSetColoursRGB(uint8_t red1, uint8_t green1, uint8_t blue1, uint8_t red2, uint8_t green2, uint8_t blue2);
+bool drender_TextSetColours(uint32_t rgb1, uint32_t rgb2);
+bool drender_TextSetPosition(uint32_t x, uint32_t y);
 int drender_TextPrintf(uint32_t x, uint32_t y, const char* format, ...);
 int drender_TextPrint(const char* format, ...);
 int drender_DrawTriangle(const VideoTLVertex* vertices);

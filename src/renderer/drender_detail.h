@@ -54,8 +54,8 @@ struct DRenderRestoreTexts {
 };
 // Restores whichever of the two surfaces is lost, then copies the system copy
 // up; 0 (reported) when a step fails.
-int drender_RestoreFromSystem(VideoSurface* system, VideoSurface* video, const DRenderRestoreTexts& texts);
+bool drender_RestoreFromSystem(VideoSurface* system, VideoSurface* video, const DRenderRestoreTexts& texts);
 
 // Brings the debug-text font's video surface back from its system copy after
-// a surface loss; 1 when there is no font or it is restored.
-int drender_TextRestore();
+// a surface loss; true when there is no font or it is restored.
+bool drender_TextRestore();

@@ -414,10 +414,10 @@ void drender_TextExit() { freeState(drenderTextText); }
 
 const DRENDER_TEXTSTATE* drender_TextGetState() { return drenderTextText; }
 
-int drender_TextRestore()
+bool drender_TextRestore()
 {
     if (!drenderTextText)
-        return 1;
+        return true;
     return drender_RestoreFromSystem(
         drenderTextText->systemSurface, drenderTextText->videoSurface,
         {"RestoreTexture: Couldn't Restore System Surface for DRenderFont.",
@@ -425,93 +425,93 @@ int drender_TextRestore()
          "RestoreTexture: Couldn't Blit from System Surface to VideoMem Surface (DRenderFont)."});
 }
 
-int drender_TextSetScale(float scale)
+bool drender_TextSetScale(float scale)
 {
     if (!drenderTextText)
-        return 0;
+        return false;
     drenderTextText->scale = scale;
-    return 1;
+    return true;
 }
 
-int drender_TextSetSpacing(float widthFactor, float lineFactor)
+bool drender_TextSetSpacing(float widthFactor, float lineFactor)
 {
     if (!drenderTextText)
-        return 0;
+        return false;
     drenderTextText->widthFactor = widthFactor;
     drenderTextText->lineFactor = lineFactor;
-    return 1;
+    return true;
 }
 
-int drender_TextSetProportional(uint32_t proportional)
+bool drender_TextSetProportional(uint32_t proportional)
 {
     if (!drenderTextText || proportional > 1)
-        return 0;
+        return false;
     drenderTextText->proportional = proportional;
-    return 1;
+    return true;
 }
 
-int drender_TextSetAlign(uint32_t align)
+bool drender_TextSetAlign(uint32_t align)
 {
     if (!drenderTextText || align == 0 || align > 3)
-        return 0;
+        return false;
     drenderTextText->align = align;
-    return 1;
+    return true;
 }
 
-int drender_TextSetBlendMode(uint32_t mode)
+bool drender_TextSetBlendMode(uint32_t mode)
 {
     if (!drenderTextText || mode > 2)
-        return 0;
+        return false;
     drenderTextText->blendMode = mode;
-    return 1;
+    return true;
 }
 
-int drender_TextSetColourMode(uint32_t mode)
+bool drender_TextSetColourMode(uint32_t mode)
 {
     if (!drenderTextText || mode > 3)
-        return 0;
+        return false;
     drenderTextText->colourMode = mode;
-    return 1;
+    return true;
 }
 
-int drender_TextSetColourRGB(uint8_t red, uint8_t green, uint8_t blue)
+bool drender_TextSetColourRGB(uint8_t red, uint8_t green, uint8_t blue)
 {
     return drender_TextSetColour(uint32_t(red) << 16 | uint32_t(green) << 8 | blue);
 }
 
-int drender_TextSetColour(uint32_t rgb)
+bool drender_TextSetColour(uint32_t rgb)
 {
     if (!drenderTextText)
-        return 0;
+        return false;
     drenderTextText->colour1 = rgb;
-    return 1;
+    return true;
 }
 
-int drender_TextSetColoursRGB(uint8_t red1, uint8_t green1, uint8_t blue1, uint8_t red2, uint8_t green2, uint8_t blue2)
+bool drender_TextSetColoursRGB(uint8_t red1, uint8_t green1, uint8_t blue1, uint8_t red2, uint8_t green2, uint8_t blue2)
 {
     return drender_TextSetColours(uint32_t(red1) << 16 | uint32_t(green1) << 8 | blue1,
                                   uint32_t(red2) << 16 | uint32_t(green2) << 8 | blue2);
 }
 
-int drender_TextSetColours(uint32_t rgb1, uint32_t rgb2)
+bool drender_TextSetColours(uint32_t rgb1, uint32_t rgb2)
 {
     if (!drenderTextText)
-        return 0;
+        return false;
     drenderTextText->colour1 = rgb1;
     drenderTextText->colour2 = rgb2;
-    return 1;
+    return true;
 }
 
-int drender_TextSetPosition(uint32_t x, uint32_t y)
+bool drender_TextSetPosition(uint32_t x, uint32_t y)
 {
     if (!drenderTextText)
-        return 0;
+        return false;
     DRENDER_SCREEN screen;
     if (drender_GetScreen(&screen) && (x > screen.width || y > screen.height))
-        return 0;
+        return false;
     drenderTextText->x = x;
     drenderTextText->y = y;
-    return 1;
+    return true;
 }
 
 int drender_TextPrintf(uint32_t x, uint32_t y, const char* format, ...)

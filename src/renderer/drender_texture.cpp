@@ -541,26 +541,24 @@ int drender_TextureSetCreateFlags(uint32_t flags)
     return 1;
 }
 
-int drender_TextureSetOptions(uint32_t flags) { return drender_TextureSetCreateFlags(flags); }
+void drender_TextureSetOptions(uint32_t flags) { drender_TextureSetCreateFlags(flags);
+return; }
 
-int drender_TextureSetAll(uint32_t flags, uint32_t mipMapMaximum, uint32_t keyed)
+void drender_TextureSetAll(uint32_t flags, uint32_t mipMapMaximum, uint32_t keyed)
 {
     textures.createFlags = flags;
     textures.mipMapMaximum = mipMapMaximum;
     textures.keyed = keyed;
-    return 1;
 }
 
-int drender_SetTextureMinWidth(uint32_t width)
+void drender_SetTextureMinWidth(uint32_t width)
 {
     textures.minWidth = width;
-    return 1;
 }
 
-int drender_SetTextureMinHeight(uint32_t height)
+void drender_SetTextureMinHeight(uint32_t height)
 {
     textures.minHeight = height;
-    return 1;
 }
 
 uint32_t drender_LargestPictureSide()
@@ -573,16 +571,14 @@ uint32_t drender_LargestPictureSide()
     return side;
 }
 
-int drender_SetTextureMaxWidth(uint32_t width)
+void drender_SetTextureMaxWidth(uint32_t width)
 {
     textures.maxWidth = width;
-    return 1;
 }
 
-int drender_SetTextureMaxHeight(uint32_t height)
+void drender_SetTextureMaxHeight(uint32_t height)
 {
     textures.maxHeight = height;
-    return 1;
 }
 
 int drender_RestoreTextures()
@@ -624,24 +620,24 @@ int drender_RestoreTextures()
     return 1;
 }
 
-int drender_RestoreFromSystem(VideoSurface* system, VideoSurface* video, const DRenderRestoreTexts& texts)
+bool drender_RestoreFromSystem(VideoSurface* system, VideoSurface* video, const DRenderRestoreTexts& texts)
 {
     if (system->IsLost() == VIDEO_ERR_SURFACELOST && system->Restore() != VIDEO_OK) {
         LOG_ERROR(texts.systemFailed);
-        return 0;
+        return false;
     }
     if (video->IsLost() == VIDEO_ERR_SURFACELOST && video->Restore() != VIDEO_OK) {
         LOG_ERROR(texts.videoFailed);
-        return 0;
+        return false;
     }
     if (video->Blt(nullptr, system, nullptr, VIDEO_BLT_WAIT, 0) != VIDEO_OK) {
         LOG_ERROR(texts.blitFailed);
-        return 0;
+        return false;
     }
-    return 1;
+    return true;
 }
 
-int drender_RestoreTexture()
+bool drender_RestoreTexture()
 {
     static const DRenderRestoreTexts kTexts = {
         "RestoreTexture: Couldn't Restore System Surface for texture.",
@@ -650,7 +646,7 @@ int drender_RestoreTexture()
     };
     for (DRENDER_TEXTURE* t = textures.head; t; t = t->next) {
         if (!drender_RestoreFromSystem(t->systemSurface, t->videoSurface, kTexts))
-            return 0;
+            return false;
     }
     return drender_TextRestore();
 }

@@ -93,8 +93,8 @@ std::vector<uint8_t> font_Write(const FontDesc& desc);
 // kerning pairs in key order, the glyph record of every reachable glyph and
 // every row of its bitmap. 1, or 0 with the reason reported.
 uint32_t font_Check(const void* data, size_t size);
-// Fills the font's derived fields from a checked image. 1 or 0.
-uint32_t font_Parse(FONT* font, uint8_t* image, uint32_t size);
+// Fills the font's derived fields from a checked image. True or false.
+bool font_Parse(FONT* font, uint8_t* image, uint32_t size);
 
 // Glyph lookup: the glyph number of a character, FONT_NO_GLYPH when no range
 // holds it ("Glyph not found" with the character and the font's slot,
@@ -110,11 +110,11 @@ int32_t font_Kerning(const FONT* font, uint16_t character, uint16_t previous);
 // The font in a slot (1..5 are the game's), null when none is loaded.
 FONT* font_Get(uint32_t n);
 // Loads the language's font file n into its slot; font_LoadImage takes a
-// file image (copied) instead. 1 or 0.
-uint32_t font_Load(uint32_t n);
-uint32_t font_LoadImage(uint32_t n, const void* data, size_t size);
-uint32_t font_Relocate(uint32_t n);
-uint32_t font_Free(uint32_t n);
+// file image (copied) instead. True or false.
+bool font_Load(uint32_t n);
+bool font_LoadImage(uint32_t n, const void* data, size_t size);
+bool font_Relocate(uint32_t n);
+bool font_Free(uint32_t n);
 
 // The string table: string ids 1..159 are the built-in one-character
 // strings, 160..986 the language texts; id 0 and others give an empty text.
@@ -123,10 +123,10 @@ const char16_t* font_String(uint32_t id);
 uint16_t font_CharacterId(uint16_t code);
 
 // Measures a text: width, extent (the lowest row) and the highest row
-// (0xFFFF when nothing is drawn). 1, or 0 without a font.
-uint32_t font_TextMeasureW(uint32_t font, const char16_t* text, int32_t* width, int32_t* extent, uint32_t* top);
-uint32_t font_TextMeasure(uint32_t font, const char* text, int32_t* width, int32_t* extent, uint32_t* top);
-uint32_t font_TextMeasureId(uint32_t font, uint32_t id, int32_t* width, int32_t* extent, uint32_t* top);
+// (0xFFFF when nothing is drawn). True, or false without a font.
+bool font_TextMeasureW(uint32_t font, const char16_t* text, int32_t* width, int32_t* extent, uint32_t* top);
+bool font_TextMeasure(uint32_t font, const char* text, int32_t* width, int32_t* extent, uint32_t* top);
+bool font_TextMeasureId(uint32_t font, uint32_t id, int32_t* width, int32_t* extent, uint32_t* top);
 
 // --- Back end.
 
@@ -173,12 +173,12 @@ uint32_t font_TextCount();
 int font_PrerenderId(uint32_t font, uint32_t id, FONT_HANDLE_PC** handle);
 // Draws a text glyph by glyph from the pre-rendered one-character strings;
 // colours holds one colour, or four when gouraud is set.
-int font_PrintCore(FONT_STATE* state, const char16_t* text, const GFX_COLOUR* colours, bool gouraud);
-int font_Print(FONT_STATE* state, const char* text, const GFX_COLOUR* colour);
-int font_PrintGouraud(FONT_STATE* state, const char* text, const GFX_COLOUR* colours);
-int font_PrintW(FONT_STATE* state, const char16_t* text, const GFX_COLOUR* colour);
-int font_PrintGouraudW(FONT_STATE* state, const char16_t* text, const GFX_COLOUR* colours);
-int font_PrintId(FONT_STATE* state, uint32_t id, const GFX_COLOUR* colour);
+bool font_PrintCore(FONT_STATE* state, const char16_t* text, const GFX_COLOUR* colours, bool gouraud);
+bool font_Print(FONT_STATE* state, const char* text, const GFX_COLOUR* colour);
+bool font_PrintGouraud(FONT_STATE* state, const char* text, const GFX_COLOUR* colours);
+bool font_PrintW(FONT_STATE* state, const char16_t* text, const GFX_COLOUR* colour);
+bool font_PrintGouraudW(FONT_STATE* state, const char16_t* text, const GFX_COLOUR* colours);
+bool font_PrintId(FONT_STATE* state, uint32_t id, const GFX_COLOUR* colour);
 
 // The first two capitals of a name, or its single capital, or with none the
 // first two small letters; a zero byte follows.

@@ -275,12 +275,12 @@ uint32_t font_Check(const void* data, size_t size)
     return checkImage(static_cast<const uint8_t*>(data), size, &glyphs) ? 1 : 0;
 }
 
-uint32_t font_Parse(FONT* font, uint8_t* image, uint32_t size)
+bool font_Parse(FONT* font, uint8_t* image, uint32_t size)
 {
     uint32_t glyphs = 0;
     Header h;
     if (!font || !image || !checkImage(image, size, &glyphs) || !fontFileReadHeader(image, size, &h))
-        return 0;
+        return false;
     *font = FONT{};
     font->image = image;
     font->size = size;
@@ -294,7 +294,7 @@ uint32_t font_Parse(FONT* font, uint8_t* image, uint32_t size)
     font->kernStart = h.kernStart;
     font->kernSteps = h.kernSteps;
     font->glyphCount = glyphs;
-    return 1;
+    return true;
 }
 
 uint32_t font_GlyphIndex(const FONT* font, uint16_t code)
@@ -368,69 +368,69 @@ int32_t font_Kerning(const FONT* font, uint16_t character, uint16_t previous)
 
 FONT* font_Get(uint32_t n) { return validSlot(n) && slots.loaded[n] ? &slots.fonts[n] : nullptr; }
 
-uint32_t font_LoadImage(uint32_t n, const void* data, size_t size)
+bool font_LoadImage(uint32_t n, const void* data, size_t size)
 {
     if (!validSlot(n) || !data) {
         LOG_NULL_ARG();
-        return 0;
+        return false;
     }
     clearSlot(n);
     if (!font_Check(data, size)) {
         LOG_TRACE();
-        return 0;
+        return false;
     }
     auto* copy = static_cast<uint8_t*>(mem_Alloc(nullptr, uint32_t(size), 4));
     if (!copy)
-        return 0;
+        return false;
     std::memcpy(copy, data, size);
     if (!font_Parse(&slots.fonts[n], copy, uint32_t(size))) {
         mem_Free(copy);
-        return 0;
+        return false;
     }
     slots.loaded[n] = 1;
-    return 1;
+    return true;
 }
 
-uint32_t font_Load(uint32_t n)
+bool font_Load(uint32_t n)
 {
     const char* name = fontFileName(n);
     if (!validSlot(n) || !name) {
         LOG_ERROR("Couldn't load font", name ? name : "");
-        return 0;
+        return false;
     }
     uint32_t size = 0;
     void* data = file_Load(name, &size);
     if (!data) {
         LOG_TRACE();
-        return 0;
+        return false;
     }
     const uint32_t loaded = font_LoadImage(n, data, size);
     file_Free(data);
     if (!loaded) {
         LOG_ERROR("Couldn't load font", name);
-        return 0;
+        return false;
     }
-    return 1;
+    return true;
 }
 
-uint32_t font_Relocate(uint32_t n)
+bool font_Relocate(uint32_t n)
 {
     FONT* f = font_Get(n);
     if (!f) {
         LOG_NULL_ARG();
-        return 0;
+        return false;
     }
     // The derived fields were filled when the image was checked at load.
     f->relocated = 1;
-    return 1;
+    return true;
 }
 
-uint32_t font_Free(uint32_t n)
+bool font_Free(uint32_t n)
 {
     if (!validSlot(n))
-        return 0;
+        return false;
     clearSlot(n);
-    return 1;
+    return true;
 }
 
 const char16_t* font_String(uint32_t id)
@@ -460,12 +460,12 @@ uint16_t font_CharacterId(uint16_t code)
     return code < 256 && built ? map[code] : uint16_t(FONT_SPACE_ID);
 }
 
-uint32_t font_TextMeasureW(uint32_t font, const char16_t* text, int32_t* width, int32_t* extent, uint32_t* top)
+bool font_TextMeasureW(uint32_t font, const char16_t* text, int32_t* width, int32_t* extent, uint32_t* top)
 {
     const FONT* f = font_Get(font);
     if (!f || !text || !width || !extent) {
         LOG_NULL_ARG();
-        return 0;
+        return false;
     }
     int32_t pen = 0, bottom = 0;
     uint32_t highest = 0xFFFF;
@@ -495,14 +495,14 @@ uint32_t font_TextMeasureW(uint32_t font, const char16_t* text, int32_t* width, 
     *extent = bottom;
     if (top)
         *top = highest;
-    return 1;
+    return true;
 }
 
-uint32_t font_TextMeasure(uint32_t font, const char* text, int32_t* width, int32_t* extent, uint32_t* top)
+bool font_TextMeasure(uint32_t font, const char* text, int32_t* width, int32_t* extent, uint32_t* top)
 {
     if (!text) {
         LOG_NULL_ARG();
-        return 0;
+        return false;
     }
     uint32_t n = 0;
     for (; n < FONT_MEASURE_CHARS && text[n]; ++n)
@@ -511,7 +511,7 @@ uint32_t font_TextMeasure(uint32_t font, const char* text, int32_t* width, int32
     return font_TextMeasureW(font, slots.measureBuffer, width, extent, top);
 }
 
-uint32_t font_TextMeasureId(uint32_t font, uint32_t id, int32_t* width, int32_t* extent, uint32_t* top)
+bool font_TextMeasureId(uint32_t font, uint32_t id, int32_t* width, int32_t* extent, uint32_t* top)
 {
     return font_TextMeasureW(font, font_String(id), width, extent, top);
 }

@@ -87,16 +87,16 @@ int font_PrerenderId(uint32_t font, uint32_t id, FONT_HANDLE_PC** handle)
     return 1;
 }
 
-int font_PrintCore(FONT_STATE* state, const char16_t* text, const GFX_COLOUR* colours, bool gouraud)
+bool font_PrintCore(FONT_STATE* state, const char16_t* text, const GFX_COLOUR* colours, bool gouraud)
 {
     if (!state || !text || !colours) {
         LOG_NULL_ARG();
-        return 0;
+        return false;
     }
     const FONT* f = font_Get(state->font);
     if (!f) {
         LOG_NULL_ARG();
-        return 0;
+        return false;
     }
     const uint16_t savedX = state->x, savedAlign = state->align;
     int32_t start = int16_t(state->x);
@@ -104,7 +104,7 @@ int font_PrintCore(FONT_STATE* state, const char16_t* text, const GFX_COLOUR* co
         int32_t width = 0, extent = 0;
         font_TextMeasureW(state->font, text, &width, &extent, nullptr);
         if (width == 0 && extent == 0)
-            return 1;
+            return true;
         start -= state->align == FONT_ALIGN_RIGHT ? width : width / 2;
     }
     state->align = FONT_ALIGN_LEFT;
@@ -120,32 +120,32 @@ int font_PrintCore(FONT_STATE* state, const char16_t* text, const GFX_COLOUR* co
     state->align = savedAlign;
     if (!ok) {
         LOG_TRACE();
-        return 0;
+        return false;
     }
-    return 1;
+    return true;
 }
 
-int font_Print(FONT_STATE* state, const char* text, const GFX_COLOUR* colour)
+bool font_Print(FONT_STATE* state, const char* text, const GFX_COLOUR* colour)
 {
     return font_PrintCore(state, text ? widen(text) : nullptr, colour, false);
 }
 
-int font_PrintGouraud(FONT_STATE* state, const char* text, const GFX_COLOUR* colours)
+bool font_PrintGouraud(FONT_STATE* state, const char* text, const GFX_COLOUR* colours)
 {
     return font_PrintCore(state, text ? widen(text) : nullptr, colours, true);
 }
 
-int font_PrintW(FONT_STATE* state, const char16_t* text, const GFX_COLOUR* colour)
+bool font_PrintW(FONT_STATE* state, const char16_t* text, const GFX_COLOUR* colour)
 {
     return font_PrintCore(state, text, colour, false);
 }
 
-int font_PrintGouraudW(FONT_STATE* state, const char16_t* text, const GFX_COLOUR* colours)
+bool font_PrintGouraudW(FONT_STATE* state, const char16_t* text, const GFX_COLOUR* colours)
 {
     return font_PrintCore(state, text, colours, true);
 }
 
-int font_PrintId(FONT_STATE* state, uint32_t id, const GFX_COLOUR* colour)
+bool font_PrintId(FONT_STATE* state, uint32_t id, const GFX_COLOUR* colour)
 {
     return font_PrintCore(state, font_String(id), colour, false);
 }

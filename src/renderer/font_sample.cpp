@@ -98,7 +98,7 @@ bool snapshot_SampleFont(std::vector<uint8_t>& out)
                     pixels[size_t(y0 + y) * width + x0 + x] = 1;
     }
     Image image{IMAGE_FORMAT_PAL8, width, width, height, pixels.data(), palette.data(), 256};
-    return tga_EncodeBytes(&image, out) == 1;
+    return tga_EncodeBytes(&image, out);
 }
 
 bool font_AddSampleMembers(std::vector<PackageMember>& main)

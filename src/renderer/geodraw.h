@@ -9,9 +9,9 @@
 #include <cstdint>
 
 // --- Module state: gd_Init gives the switches, the frame bracket and the
-// activity bar their start values; gd_Exit clears them. 1.
-int gd_Init();
-int gd_Exit();
+// activity bar their start values; gd_Exit clears them.
+void gd_Init();
+void gd_Exit();
 
 // --- Frame bracket.
 int gd_BeginDraw();

@@ -27,4 +27,4 @@ extern const uint16_t gd_QuadIndices[6];
 
 // Fetches the device into the module state; reports the message and gives 0
 // when there is none.
-int gd_FetchDevice(const char* failMessage);
+bool gd_FetchDevice(const char* failMessage);

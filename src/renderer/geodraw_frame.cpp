@@ -6,16 +6,14 @@
 
 GeoDrawState gd_state;
 
-int gd_Init()
+void gd_Init()
 {
     gd_state = GeoDrawState{};
-    return 1;
 }
 
-int gd_Exit()
+void gd_Exit()
 {
     gd_state = GeoDrawState{};
-    return 1;
 }
 
 namespace {
@@ -55,15 +53,15 @@ bool alreadySet(T& cached, T value)
 
 const uint16_t gd_QuadIndices[6] = {0, 1, 2, 0, 2, 3};
 
-int gd_FetchDevice(const char* failMessage)
+bool gd_FetchDevice(const char* failMessage)
 {
     Video3DDevice* device = nullptr;
     if (!drender_GetD3DDevice(&device)) {
         LOG_ERROR(failMessage);
-        return 0;
+        return false;
     }
     gd_state.device = device;
-    return 1;
+    return true;
 }
 
 int gd_BeginDraw()

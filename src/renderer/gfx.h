@@ -35,7 +35,7 @@ int gfx_DisplayPrimPlatform(const GFX_PRIMITIVE* primitive);
 // Appends one strip of count screen-space vertices; fewer than 2 queue
 // nothing and succeed. When the strip does not fit, the caller's name goes
 // into the "LineBuffer Full." note and the strip is dropped.
-int prim_LineQueue(const VideoTLVertex* vertices, uint32_t count, const char* caller);
+bool prim_LineQueue(const VideoTLVertex* vertices, uint32_t count, const char* caller);
 
 // The frame's queues; 0 when the back end is not initiated.
 int gfx_PrimitivesGet(uint32_t* count, GFX_PRIMITIVE** primitives);

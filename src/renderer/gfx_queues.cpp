@@ -91,30 +91,30 @@ int gfx_DisplayPrimPlatform(const GFX_PRIMITIVE* primitive)
     return 1;
 }
 
-int prim_LineQueue(const VideoTLVertex* vertices, uint32_t count, const char* caller)
+bool prim_LineQueue(const VideoTLVertex* vertices, uint32_t count, const char* caller)
 {
     Queues& q = queues;
     if (!vertices || !caller) {
         LOG_NULL_ARG();
-        return 0;
+        return false;
     }
     if (!q.initiated) {
         LOG_ERROR((std::string(caller) + ": GFX not initiated").c_str());
-        return 0;
+        return false;
     }
     if (count < 2)
-        return 1;
+        return true;
     const uint64_t bytes = uint64_t(count) * sizeof(VideoTLVertex) + sizeof(uint32_t);
     if (bytes > GFX_LINE_BUFFER_BYTES - q.lineBytes) {
         LOG_INFO((std::string(caller) + ": LineBuffer Full.").c_str());
-        return 0;
+        return false;
     }
     uint8_t* at = q.lines + q.lineBytes;
     std::memcpy(at, &count, sizeof count);
     std::memcpy(at + sizeof count, vertices, size_t(count) * sizeof(VideoTLVertex));
     q.lineBytes += uint32_t(bytes);
     q.lineSegments += count - 1;
-    return 1;
+    return true;
 }
 
 int gfx_PrimitivesGet(uint32_t* count, GFX_PRIMITIVE** primitives)

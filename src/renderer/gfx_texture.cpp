@@ -137,7 +137,7 @@ uint32_t texture_Count()
     return n;
 }
 
-uint32_t texture_SizeFor(const GFX_TEXTURE_CAPS& caps, uint32_t imageWidth, uint32_t imageHeight, uint32_t* width,
+bool texture_SizeFor(const GFX_TEXTURE_CAPS& caps, uint32_t imageWidth, uint32_t imageHeight, uint32_t* width,
                             uint32_t* height, const char* noScreenMessage)
 {
     uint32_t w = imageWidth, h = imageHeight;
@@ -155,7 +155,7 @@ uint32_t texture_SizeFor(const GFX_TEXTURE_CAPS& caps, uint32_t imageWidth, uint
         DRENDER_SCREEN screen;
         if (!drender_GetScreen(&screen)) {
             LOG_ERROR(noScreenMessage);
-            return 0;
+            return false;
         }
         if (w > screen.width) {
             w = caps.powerOfTwo ? roundDownPow2(screen.width) : screen.width;
@@ -178,7 +178,7 @@ uint32_t texture_SizeFor(const GFX_TEXTURE_CAPS& caps, uint32_t imageWidth, uint
     }
     *width = w;
     *height = h;
-    return 1;
+    return true;
 }
 
 uint32_t texture_FitImage(Image* image, uint32_t width, uint32_t height, uint16_t* paddingX, uint16_t* paddingY)
@@ -196,20 +196,20 @@ uint32_t texture_FitImage(Image* image, uint32_t width, uint32_t height, uint16_
     return 1;
 }
 
-uint32_t texture_DeviceOffers(const DRENDER_PIXELFORMAT* formats, uint32_t count, uint32_t imageFormat)
+bool texture_DeviceOffers(const DRENDER_PIXELFORMAT* formats, uint32_t count, uint32_t imageFormat)
 {
     uint32_t palettised = 0, bits = 0, r = 0, g = 0, b = 0, a = 0;
     if (!formats || !image_FormatInfo(imageFormat, &palettised, &bits, &r, &g, &b, &a))
-        return 0;
+        return false;
     for (uint32_t i = 0; i < count; ++i) {
         const DRENDER_PIXELFORMAT& p = formats[i];
         if (p.bitDepth == bits && p.redBits == countBits(r) && p.greenBits == countBits(g) &&
             p.blueBits == countBits(b) && p.alphaBits == countBits(a) && (!r || p.redShift == lowestBit(r)) &&
             (!g || p.greenShift == lowestBit(g)) && (!b || p.blueShift == lowestBit(b)) &&
             (!a || p.alphaShift == lowestBit(a)))
-            return 1;
+            return true;
     }
-    return 0;
+    return false;
 }
 
 uint32_t texture_FirstOffered(const DRENDER_PIXELFORMAT* formats, uint32_t count, const uint32_t* list, uint32_t listCount)

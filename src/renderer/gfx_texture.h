@@ -36,16 +36,16 @@ void texture_Start();
 void texture_FreeAll();
 GFX_TEXTURE_CAPS texture_ReadCaps();
 
-// The texture size for an image of the given size under the rules. 1, or 0
+// The texture size for an image of the given size under the rules. True, or false
 // when the screen width is needed and the screen cannot be had (the message
 // is then reported).
-uint32_t texture_SizeFor(const GFX_TEXTURE_CAPS& caps, uint32_t imageWidth, uint32_t imageHeight, uint32_t* width,
+bool texture_SizeFor(const GFX_TEXTURE_CAPS& caps, uint32_t imageWidth, uint32_t imageHeight, uint32_t* width,
                             uint32_t* height, const char* noScreenMessage);
 // Brings the image to the texture size: scaled when a side shrinks (padding
 // 0), else enlarged on its canvas with the padding recorded. 1 or 0.
 uint32_t texture_FitImage(Image* image, uint32_t width, uint32_t height, uint16_t* paddingX, uint16_t* paddingY);
-// 1 when the device list holds a format of that image format number.
-uint32_t texture_DeviceOffers(const DRENDER_PIXELFORMAT* formats, uint32_t count, uint32_t imageFormat);
+// True when the device list holds a format of that image format number.
+bool texture_DeviceOffers(const DRENDER_PIXELFORMAT* formats, uint32_t count, uint32_t imageFormat);
 // The first image format of the list (count entries) that the device offers, or 0.
 uint32_t texture_FirstOffered(const DRENDER_PIXELFORMAT* formats, uint32_t count, const uint32_t* list, uint32_t listCount);
 // The mip-map levels of 2D textures under the current texture filter.

@@ -347,20 +347,20 @@ void image_ReleaseBuffers(Image* image)
     image->palette = nullptr;
 }
 
-uint32_t image_Duplicate(Image* destination, const Image* source)
+bool image_Duplicate(Image* destination, const Image* source)
 {
     if (!checkCopy(destination, source))
-        return 0;
+        return false;
     Image copy = *source;
     copy.pixels = allocBuffer(uint64_t(source->pitch) * source->height, source->pixels);
     if (!copy.pixels) {
         LOG_TRACE();
-        return 0;
+        return false;
     }
     if (copy.palette)
         sharePalette(copy.palette);
     *destination = copy;
-    return 1;
+    return true;
 }
 
 uint32_t image_Copy(Image* destination, const Image* source)
@@ -445,13 +445,13 @@ uint32_t image_Convert(Image* image, uint32_t format)
     return inPlace(image, fresh, image_ConvertCopy);
 }
 
-uint32_t image_Blit(Image* destination, int32_t x, int32_t y, const Image* source)
+bool image_Blit(Image* destination, int32_t x, int32_t y, const Image* source)
 {
     if (!checkSource(source) || !checkSource(destination))
-        return 0;
+        return false;
     if (destination->format != source->format) {
         LOG_ERROR("Image mode is not supported");
-        return 0;
+        return false;
     }
     // Clipped to both images: rows and columns of the source that land inside
     // the destination.
@@ -464,13 +464,13 @@ uint32_t image_Blit(Image* destination, int32_t x, int32_t y, const Image* sourc
     if (endColumn > int64_t(source->width))
         endColumn = source->width;
     if (firstRow >= endRow || firstColumn >= endColumn)
-        return 1;
+        return true;
     uint32_t bytes = image_BytesPerPixel(source->format);
     size_t rowBytes = size_t(endColumn - firstColumn) * bytes;
     for (int64_t row = firstRow; row < endRow; ++row)
         std::memcpy(pixelAt(*destination, uint32_t(x + firstColumn), uint32_t(y + row)),
                     pixelAt(*source, uint32_t(firstColumn), uint32_t(row)), rowBytes);
-    return 1;
+    return true;
 }
 
 uint32_t image_CanvasCopy(Image* destination, const Image* source)
@@ -545,10 +545,10 @@ uint32_t image_Crop(Image* destination, const Image* source, int32_t x, int32_t 
     return copyHeight;
 }
 
-uint32_t image_ScaleColours(Image* image, float red, float green, float blue)
+bool image_ScaleColours(Image* image, float red, float green, float blue)
 {
     if (!checkSource(image))
-        return 0;
+        return false;
     auto scale = [](uint8_t value, float factor) -> uint8_t {
         float v = float(value) * factor;
         if (v > 255.0f)
@@ -559,14 +559,14 @@ uint32_t image_ScaleColours(Image* image, float red, float green, float blue)
     };
     if (image_IsPalettised(image->format)) {
         if (!image->palette)
-            return 1;
+            return true;
         for (uint32_t i = 0; i < image->colourCount; ++i) {
             uint8_t* entry = image->palette + size_t(i) * 3;
             entry[0] = scale(entry[0], red);
             entry[1] = scale(entry[1], green);
             entry[2] = scale(entry[2], blue);
         }
-        return 1;
+        return true;
     }
     for (uint32_t y = 0; y < image->height; ++y)
         for (uint32_t x = 0; x < image->width; ++x) {
@@ -575,17 +575,17 @@ uint32_t image_ScaleColours(Image* image, float red, float green, float blue)
             image_ReadPixel(address, nullptr, image->format, p);
             image_WritePixel(address, image->format, p.a, scale(p.r, red), scale(p.g, green), scale(p.b, blue));
         }
-    return 1;
+    return true;
 }
 
-uint32_t image_AlphaFromGrey(Image* destination, const Image* source)
+bool image_AlphaFromGrey(Image* destination, const Image* source)
 {
     if (!destination || !source || !destination->pixels || !source->pixels)
-        return 0;
+        return false;
     if (image_IsPalettised(destination->format) || !formatRow(destination->format) || !formatRow(source->format))
-        return 0;
+        return false;
     if (destination->width != source->width || destination->height != source->height)
-        return 0;
+        return false;
     for (uint32_t y = 0; y < source->height; ++y)
         for (uint32_t x = 0; x < source->width; ++x) {
             ImagePixel grey;
@@ -595,7 +595,7 @@ uint32_t image_AlphaFromGrey(Image* destination, const Image* source)
             image_ReadPixel(address, nullptr, destination->format, p);
             image_WritePixel(address, destination->format, uint8_t((grey.r + grey.g + grey.b) / 3), p.r, p.g, p.b);
         }
-    return 1;
+    return true;
 }
 
 uint32_t image_IsPowerOfTwo(const Image* image)

@@ -78,7 +78,7 @@ uint32_t image_Copy(Image* destination, const Image* source);
 // of either goes first. The palette must be a memory-manager block (as every
 // release here takes it to be); once shared it leaves the tree it hung in, so
 // that freeing the source's record with its tree leaves it to the copy.
-uint32_t image_Duplicate(Image* destination, const Image* source);
+bool image_Duplicate(Image* destination, const Image* source);
 // Destination format preset. Converting to format 1 is not supported: the
 // result has no palette and zero pixels.
 uint32_t image_ConvertCopy(Image* destination, const Image* source);
@@ -88,14 +88,14 @@ uint32_t image_ResizeCopy(Image* destination, const Image* source);
 uint32_t image_Resize(Image* image, uint32_t width, uint32_t height);
 // Nearest neighbour into an existing image of any format with its own buffers.
 // A direct-colour source into a palettised destination is refused (no quantiser).
-uint32_t image_ResampleInto(Image* destination, const Image* source);
+bool image_ResampleInto(Image* destination, const Image* source);
 // 2 x 2 box filter; an odd last column or row is dropped. A palettised image
 // keeps the top-left index of each block and its palette (as image_ShrinkCopy
 // with shift 1), here and in image_HalveAlphaCopy.
 uint32_t image_HalveCopy(Image* destination, const Image* source);
 uint32_t image_Halve(Image* image);
 // 2^shift box filter; a palettised image takes the top-left index of each block.
-uint32_t image_ShrinkCopy(Image* destination, const Image* source, uint32_t shift);
+bool image_ShrinkCopy(Image* destination, const Image* source, uint32_t shift);
 uint32_t image_Shrink(Image* image, uint32_t shift);
 // 2 x 2 box filter that keeps cut-out edges solid: alpha x 1.25, below 100 cut to 0.
 uint32_t image_HalveAlphaCopy(Image* destination, const Image* source);
@@ -112,14 +112,14 @@ uint32_t image_Transpose(Image* image);
 uint32_t image_Crop(Image* destination, const Image* source, int32_t x, int32_t y, uint32_t width, uint32_t height);
 // Copies the source into the destination at (x, y), clipped to both images.
 // Both must have the same format.
-uint32_t image_Blit(Image* destination, int32_t x, int32_t y, const Image* source);
+bool image_Blit(Image* destination, int32_t x, int32_t y, const Image* source);
 // Multiplies R, G and B (palette entries for a palettised image), capped at 255.
-uint32_t image_ScaleColours(Image* image, float red, float green, float blue);
+bool image_ScaleColours(Image* image, float red, float green, float blue);
 // Destination alpha = (R + G + B) / 3 of the source pixel; silently nothing
 // unless both images have pixels, equal sizes and the destination is direct colour.
-uint32_t image_AlphaFromGrey(Image* destination, const Image* source);
+bool image_AlphaFromGrey(Image* destination, const Image* source);
 // Area-filtered scaling into a 565 image. Destination width and height preset.
-uint32_t image_ScaleTo565(Image* destination, const Image* source);
+bool image_ScaleTo565(Image* destination, const Image* source);
 // Area-filtered scaling of R, G, B bytes (3 per pixel) into 16-bit words:
 // is565 1 gives R5 G6 B5, 0 gives R5 G5 B5.
 void image_ScaleFiltered16(const uint8_t* sourcePixels, uint32_t sourcePitch, uint32_t sourceWidth,

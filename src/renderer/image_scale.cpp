@@ -116,18 +116,18 @@ uint32_t image_Resize(Image* image, uint32_t width, uint32_t height)
     return inPlace(image, sized(width, height), image_ResizeCopy);
 }
 
-uint32_t image_ResampleInto(Image* destination, const Image* source)
+bool image_ResampleInto(Image* destination, const Image* source)
 {
     if (!checkSource(source) || !checkSource(destination))
-        return 0;
+        return false;
     // Direct colour cannot be written as palette indices (there is no
     // quantiser): refused rather than leaving the old pixels and claiming success.
     if (image_IsPalettised(destination->format) && !image_IsPalettised(source->format)) {
         LOG_ERROR("Image mode is not supported");
-        return 0;
+        return false;
     }
     if (!destination->width || !destination->height || !source->width || !source->height)
-        return 1;
+        return true;
     bool indices = image_IsPalettised(destination->format) && image_IsPalettised(source->format);
     if (indices && destination->palette && source->palette) {
         // Never more entries than the destination's palette holds.
@@ -152,7 +152,7 @@ uint32_t image_ResampleInto(Image* destination, const Image* source)
             image_WritePixel(to, destination->format, p.a, p.r, p.g, p.b);
         }
     }
-    return 1;
+    return true;
 }
 
 uint32_t image_HalveCopy(Image* destination, const Image* source)
@@ -164,17 +164,17 @@ uint32_t image_HalveCopy(Image* destination, const Image* source)
 
 uint32_t image_Halve(Image* image) { return inPlace(image, Image{}, image_HalveCopy); }
 
-uint32_t image_ShrinkCopy(Image* destination, const Image* source, uint32_t shift)
+bool image_ShrinkCopy(Image* destination, const Image* source, uint32_t shift)
 {
     if (!checkCopy(destination, source))
-        return 0;
+        return false;
     uint32_t width = shift < 32 ? source->width >> shift : 0;
     uint32_t height = shift < 32 ? source->height >> shift : 0;
     bool palettised = image_IsPalettised(source->format);
     Image result{};
     if (!allocateLike(&result, *source, source->format, width, height, palettised)) {
         LOG_TRACE();
-        return 0;
+        return false;
     }
     if (palettised) {
         for (uint32_t y = 0; y < height; ++y)
@@ -184,7 +184,7 @@ uint32_t image_ShrinkCopy(Image* destination, const Image* source, uint32_t shif
         averageBlocks(result, *source, shift, false);
     }
     *destination = result;
-    return 1;
+    return true;
 }
 
 uint32_t image_Shrink(Image* image, uint32_t shift)
@@ -275,27 +275,27 @@ void image_ScaleFiltered16(const uint8_t* sourcePixels, uint32_t sourcePitch, ui
     }
 }
 
-uint32_t image_ScaleTo565(Image* destination, const Image* source)
+bool image_ScaleTo565(Image* destination, const Image* source)
 {
     if (!checkCopy(destination, source))
-        return 0;
+        return false;
     // The filter reads R, G, B bytes: it works on a converted copy, so the
     // source keeps its own format, alpha and colour key.
     Image rgb{};
     rgb.format = IMAGE_FORMAT_RGB24;
     if (!image_ConvertCopy(&rgb, source)) {
         LOG_TRACE();
-        return 0;
+        return false;
     }
     Image result{};
     if (!allocateLike(&result, rgb, IMAGE_FORMAT_RGB565, destination->width, destination->height, false)) {
         image_ReleaseBuffers(&rgb);
         LOG_TRACE();
-        return 0;
+        return false;
     }
     image_ScaleFiltered16(rgb.pixels, rgb.pitch, rgb.width, rgb.height, result.pixels, result.pitch, result.width,
                           result.height, 1);
     image_ReleaseBuffers(&rgb);
     *destination = result;
-    return 1;
+    return true;
 }

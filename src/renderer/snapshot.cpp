@@ -243,17 +243,17 @@ uint32_t snapshot_Take(char* fileName)
     return 1;
 }
 
-uint32_t snapshot_TakeNext()
+bool snapshot_TakeNext()
 {
     readSettings();
     char name[SNAP_NAME_SIZE];
     str_CopyN(name, config_GetString("SnapshotTo", SNAP_DEFAULT_NAME), SNAP_NAME_SIZE);
     if (!snapshot_Take(name))
-        return 0;
+        return false;
     // Numbering goes on from one run of the program to the next.
     str_IncrementNumber(name);
     config_SetString("SnapshotTo", name);
-    return 1;
+    return true;
 }
 
 namespace {
@@ -360,13 +360,13 @@ uint32_t snapshot_SaveFrame(char* fileName)
     return writePicture(fileName, picture) ? 1 : 0;
 }
 
-uint32_t snapshot_ScaleTables(uint32_t rowPitch, uint32_t xStep, uint32_t yStep, uint32_t sourcePitch,
+bool snapshot_ScaleTables(uint32_t rowPitch, uint32_t xStep, uint32_t yStep, uint32_t sourcePitch,
                               uint32_t width, uint32_t height)
 {
     if (!width || !height || !xStep || !yStep) {
         g_snapshot.scaleX.clear();
         g_snapshot.scaleY.clear();
-        return 0;
+        return false;
     }
     g_snapshot.scaleX.resize(width);
     g_snapshot.scaleY.resize(height);
@@ -377,62 +377,62 @@ uint32_t snapshot_ScaleTables(uint32_t rowPitch, uint32_t xStep, uint32_t yStep,
     g_snapshot.scaleRowPitch = rowPitch;
     g_snapshot.scaleSourcePitch = sourcePitch;
     g_snapshot.scaleStep = xStep;
-    return 1;
+    return true;
 }
 
-uint32_t snapshot_Scale16(Image* target, const Image* source, uint32_t step)
+bool snapshot_Scale16(Image* target, const Image* source, uint32_t step)
 {
     if (!target || !source || !target->pixels || !source->pixels || !step ||
         image_BytesPerPixel(target->format) != 2 || image_BytesPerPixel(source->format) != 2 ||
         uint64_t(target->width) * step > source->width || uint64_t(target->height) * step > source->height)
-        return 0;
+        return false;
     if (g_snapshot.scaleX.size() != target->width || g_snapshot.scaleY.size() != target->height ||
         g_snapshot.scaleRowPitch != target->pitch || g_snapshot.scaleSourcePitch != source->pitch || g_snapshot.scaleStep != step)
         if (!snapshot_ScaleTables(target->pitch, step, step, source->pitch, target->width, target->height))
-            return 0;
+            return false;
     for (uint32_t y = 0; y < target->height; ++y) {
         const uint8_t* from = source->pixels + g_snapshot.scaleY[y];
         uint8_t* to = target->pixels + size_t(y) * target->pitch;
         for (uint32_t x = 0; x < target->width; ++x)
             std::memcpy(to + size_t(x) * 2, from + g_snapshot.scaleX[x], 2);
     }
-    return 1;
+    return true;
 }
 
-uint32_t snapshot_GetPixel(const Image* image, uint32_t x, uint32_t y, uint8_t* red, uint8_t* green, uint8_t* blue)
+bool snapshot_GetPixel(const Image* image, uint32_t x, uint32_t y, uint8_t* red, uint8_t* green, uint8_t* blue)
 {
     if (!inside(image, x, y) || !readable(image->format) || !red || !green || !blue)
-        return 0;
+        return false;
     if (image->format == IMAGE_FORMAT_PAL8) {
         const uint8_t index = *pixelAt(image, x, y);
         if (!image->palette || index >= image->colourCount)
-            return 0;
+            return false;
         *red = image->palette[index * 3];
         *green = image->palette[index * 3 + 1];
         *blue = image->palette[index * 3 + 2];
-        return 1;
+        return true;
     }
     ImagePixel p{};
     image_ReadPixel(pixelAt(image, x, y), nullptr, image->format, p);
     *red = p.r;
     *green = p.g;
     *blue = p.b;
-    return 1;
+    return true;
 }
 
-uint32_t snapshot_PutPixel(Image* image, uint32_t x, uint32_t y, uint8_t red, uint8_t green, uint8_t blue)
+bool snapshot_PutPixel(Image* image, uint32_t x, uint32_t y, uint8_t red, uint8_t green, uint8_t blue)
 {
     if (!inside(image, x, y) || !readable(image->format) || image->format == IMAGE_FORMAT_PAL8)
-        return 0;
+        return false;
     image_WritePixel(pixelAt(image, x, y), image->format, 255, red, green, blue);
-    return 1;
+    return true;
 }
 
-uint32_t snapshot_DarkenPixel(Image* image, uint32_t x, uint32_t y)
+bool snapshot_DarkenPixel(Image* image, uint32_t x, uint32_t y)
 {
     uint8_t r, g, b;
     if (!snapshot_GetPixel(image, x, y, &r, &g, &b))
-        return 0;
+        return false;
     return snapshot_PutPixel(image, x, y, r / 2, g / 2, b / 2);
 }
 

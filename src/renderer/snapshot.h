@@ -30,22 +30,22 @@ void snapshot_SetFrameOptions(int32_t mixFrames, int32_t scaleFrames);
 // The 16-bit nearest-neighbour scaler (the frame saver takes cell means
 // instead): offset tables for a target of width x height pixels (rows rowPitch bytes apart) taking
 // every xStep-th pixel of every yStep-th row of a source whose rows are
-// sourcePitch bytes apart. 1, or 0 for a zero size or step.
-uint32_t snapshot_ScaleTables(uint32_t rowPitch, uint32_t xStep, uint32_t yStep, uint32_t sourcePitch,
+// sourcePitch bytes apart. True, or false for a zero size or step.
+bool snapshot_ScaleTables(uint32_t rowPitch, uint32_t xStep, uint32_t yStep, uint32_t sourcePitch,
                               uint32_t width, uint32_t height);
 // Copies a 16-bit source into a 16-bit target of its own size through the
 // tables, rebuilding them when the target's size (or the source's pitch)
-// changed. 1, or 0 when either is not 16-bit or the target is larger than
+// changed. True, or false when either is not 16-bit or the target is larger than
 // the step allows.
-uint32_t snapshot_Scale16(Image* target, const Image* source, uint32_t step);
+bool snapshot_Scale16(Image* target, const Image* source, uint32_t step);
 
 // Saves the visible picture under the name; when the name is taken, the
 // number in it moves on (in place) until a free one is found. 1 when written,
 // 0 otherwise (no file).
 uint32_t snapshot_Take(char* fileName);
 // A shot under the configured "SnapshotTo" name, which then moves to the
-// next number. 1 when written.
-uint32_t snapshot_TakeNext();
+// next number. True when written.
+bool snapshot_TakeNext();
 // One frame of the frame saver under the name (moved on in place as above).
 // 1 when the frame was taken in (and, at the end of a group, written).
 uint32_t snapshot_SaveFrame(char* fileName);
@@ -84,9 +84,9 @@ void snapshot_Reset();
 
 // Pixel operations over images of formats 1, 2, 3, 4, 8, 9 and 10
 // (writing: not 1); positions outside the picture are ignored.
-uint32_t snapshot_GetPixel(const Image* image, uint32_t x, uint32_t y, uint8_t* red, uint8_t* green, uint8_t* blue);
-uint32_t snapshot_PutPixel(Image* image, uint32_t x, uint32_t y, uint8_t red, uint8_t green, uint8_t blue);
-uint32_t snapshot_DarkenPixel(Image* image, uint32_t x, uint32_t y);
+bool snapshot_GetPixel(const Image* image, uint32_t x, uint32_t y, uint8_t* red, uint8_t* green, uint8_t* blue);
+bool snapshot_PutPixel(Image* image, uint32_t x, uint32_t y, uint8_t red, uint8_t green, uint8_t blue);
+bool snapshot_DarkenPixel(Image* image, uint32_t x, uint32_t y);
 // Draws the text with the snap font ending at the right edge x; the width drawn.
 uint32_t snapshot_DrawText(const Image* font, Image* target, int32_t rightX, int32_t topY, const char* text);
 // The width snapshot_DrawText takes for the text.

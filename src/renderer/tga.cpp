@@ -313,11 +313,11 @@ Image* tga_Decode(void* owner, const void* data, size_t size)
     return image;
 }
 
-uint32_t tga_EncodeBytes(const Image* image, std::vector<uint8_t>& out)
+bool tga_EncodeBytes(const Image* image, std::vector<uint8_t>& out)
 {
     if (!image) {
         LOG_NULL_ARG();
-        return 0;
+        return false;
     }
     uint8_t bits = 0;
     uint8_t descriptor = TGA_DESC_TOP_DOWN;
@@ -341,21 +341,21 @@ uint32_t tga_EncodeBytes(const Image* image, std::vector<uint8_t>& out)
         break;
     default: // 4444 and the reserved format have no TGA form
         LOG_ERROR(kModeNotSupported);
-        return 0;
+        return false;
     }
     bool mapped = image->format == IMAGE_FORMAT_PAL8;
     if (mapped && (!image->palette || !image->colourCount)) {
         LOG_ERROR("Image has no palette");
-        return 0;
+        return false;
     }
     // The header holds 16-bit sizes and map lengths.
     if (image->width > 0xFFFF || image->height > 0xFFFF || (mapped && image->colourCount > 0xFFFF)) {
         LOG_ERROR("Illegal image dimensions");
-        return 0;
+        return false;
     }
     if (!image->pixels && image->width && image->height) {
         LOG_NULL_ARG();
-        return 0;
+        return false;
     }
     uint32_t mapLength = mapped ? image->colourCount : 0;
     ByteWriter w;
@@ -412,7 +412,7 @@ uint32_t tga_EncodeBytes(const Image* image, std::vector<uint8_t>& out)
         }
     }
     out = w.take();
-    return 1;
+    return true;
 }
 
 uint32_t tga_Encode(void* owner, const Image* image, uint8_t** outBuffer, uint32_t* outSize)

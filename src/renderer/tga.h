@@ -17,8 +17,8 @@ constexpr uint32_t TGA_HEADER_SIZE = 18;
 // reported. Free it with image_Free.
 Image* tga_Decode(void* owner, const void* data, size_t size);
 
-// The whole file for the image. 1, or 0 with the reason reported.
-uint32_t tga_EncodeBytes(const Image* image, std::vector<uint8_t>& out);
+// The whole file for the image. True, or false with the reason reported.
+bool tga_EncodeBytes(const Image* image, std::vector<uint8_t>& out);
 // The same into a zero-filled memory-manager buffer under the owner, which the
 // caller frees with mem_Free.
 uint32_t tga_Encode(void* owner, const Image* image, uint8_t** outBuffer, uint32_t* outSize);

@@ -27,7 +27,7 @@ struct Picture {
         image.pixels = pixels.data();
         image.palette = palette.empty() ? nullptr : palette.data();
         image.colourCount = uint32_t(palette.size() / 3);
-        return tga_EncodeBytes(&image, out) == 1;
+        return tga_EncodeBytes(&image, out);
     }
 };
 

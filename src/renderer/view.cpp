@@ -46,38 +46,38 @@ void clear(VIEW* view, uint32_t count)
 
 } // namespace
 
-int view_SetPlatform(VIEW* view)
+bool view_SetPlatform(VIEW* view)
 {
     uint32_t w, h;
     if (!view || !screenSize(&w, &h))
-        return 0;
+        return false;
     const float sx = float(w) / 320.0f, sy = float(h) / 240.0f;
     layout(*view, 0, 0, 0, w, h, sx, sy, sx, sy);
-    return 1;
+    return true;
 }
 
-int view_SetPlatformSplit2(VIEW* views)
+bool view_SetPlatformSplit2(VIEW* views)
 {
     uint32_t w, h;
     if (!views || !screenSize(&w, &h))
-        return 0;
+        return false;
     const float sx = float(w) / 320.0f, sy = float(h) / 480.0f, sy2 = 2.0f * float(h) / 480.0f;
     layout(views[0], 1, 0, 0, w, h / 2, sx, sy, sx, sy2);
     layout(views[1], 2, 0, h / 2, w, h, sx, sy, sx, sy2);
-    return 1;
+    return true;
 }
 
-int view_SetPlatformSplit4(VIEW* views)
+bool view_SetPlatformSplit4(VIEW* views)
 {
     uint32_t w, h;
     if (!views || !screenSize(&w, &h))
-        return 0;
+        return false;
     const float sx = float(w) / 640.0f, sy = float(h) / 480.0f;
     layout(views[0], 1, 0, 0, w / 2, h / 2, sx, sy, sx, sy);
     layout(views[1], 2, w / 2, 0, w, h / 2, sx, sy, sx, sy);
     layout(views[2], 3, 0, h / 2, w / 2, h, sx, sy, sx, sy);
     layout(views[3], 4, w / 2, h / 2, w, h, sx, sy, sx, sy);
-    return 1;
+    return true;
 }
 
 int view_ExitPlatform(VIEW*) { return 1; }

@@ -15,9 +15,9 @@ struct VIEW {
 
 // Platform side: each set-up fills one, two or four records from the current
 // screen; 0 (records untouched) when there is no screen.
-int view_SetPlatform(VIEW* view);
-int view_SetPlatformSplit2(VIEW* views);
-int view_SetPlatformSplit4(VIEW* views);
+bool view_SetPlatform(VIEW* view);
+bool view_SetPlatformSplit2(VIEW* views);
+bool view_SetPlatformSplit4(VIEW* views);
 int view_ExitPlatform(VIEW* view);
 int view_ActivatePlatform(VIEW* view);
 int view_DeactivatePlatform(VIEW* view);

@@ -131,19 +131,18 @@ uint32_t ge_CameraDelete(uint32_t& handle)
 
 uint32_t ge_CameraDeleteAll() { return ge_DeleteEvery(GE_KIND_CAMERA, ge_CameraDelete); }
 
-uint32_t ge_CameraSetCurrent(uint32_t handle)
+bool ge_CameraSetCurrent(uint32_t handle)
 {
     GE_CAMERA* camera = ge_CameraRecord(handle);
     if (!camera)
-        return 0;
+        return false;
     ge_SetCurrentCameraRecord(camera);
-    return 1;
+    return true;
 }
 
-uint32_t ge_CameraClearCurrent()
+void ge_CameraClearCurrent()
 {
     ge_SetCurrentCameraRecord(nullptr);
-    return 1;
 }
 
 uint32_t ge_CameraGetCurrent(uint32_t* out)
@@ -187,14 +186,14 @@ uint32_t ge_CurrentCameraSetNear(float distance)
     return ge_ChangeRecord(ge_CurrentCameraRecord(), [=](GE_CAMERA& c) { setNear(c, distance); });
 }
 
-uint32_t ge_CameraNearReach(uint32_t handle, float* out)
+bool ge_CameraNearReach(uint32_t handle, float* out)
 {
     const GE_CAMERA* c = ge_CameraRecord(handle);
     if (!c || !out)
-        return 0;
+        return false;
     const float a = c->widthFactor * c->tanHalfFov, b = c->heightFactor * c->tanHalfFov;
     *out = c->nearClip * std::sqrt(1.0f + a * a + b * b);
-    return 1;
+    return true;
 }
 
 uint32_t ge_CameraSetFar(uint32_t handle, float distance)
@@ -247,7 +246,7 @@ GE_TRANSFORM_BASE(CurrentCamera, GE_CURRENT_WITH, GE_CURRENT_ALONE, ge_CurrentCa
 GE_TRANSFORM_MOTION(CurrentCamera, GE_CURRENT_WITH, ge_CurrentCameraRecord(), currentAxes())
 GE_TRANSFORM_LOOKAT(ge_CurrentCameraSetLookAt, GE_CURRENT_WITH, ge_CurrentCameraRecord())
 
-uint32_t ge_ViewportSet(int32_t x, int32_t y, int32_t width, int32_t height, float aspect, int32_t mirrorX,
+void ge_ViewportSet(int32_t x, int32_t y, int32_t width, int32_t height, float aspect, int32_t mirrorX,
                         int32_t mirrorY)
 {
     GE_VIEWPORT& v = g_cameras.viewport;
@@ -264,7 +263,6 @@ uint32_t ge_ViewportSet(int32_t x, int32_t y, int32_t width, int32_t height, flo
         v.scaleX = -v.scaleX;
     if (mirrorY)
         v.scaleY = -v.scaleY;
-    return 1;
 }
 
 uint32_t ge_ViewportGet(int32_t* x, int32_t* y, int32_t* width, int32_t* height, float* aspect, int32_t* mirrorX,
@@ -290,12 +288,12 @@ uint32_t ge_ViewportGet(int32_t* x, int32_t* y, int32_t* width, int32_t* height,
 
 const GE_VIEWPORT* ge_ViewportGetState() { return &g_cameras.viewport; }
 
-uint32_t ge_GetViewProjection(TMAT3* view, float* scaleX, float* scaleY, float* centreX, float* centreY,
+bool ge_GetViewProjection(TMAT3* view, float* scaleX, float* scaleY, float* centreX, float* centreY,
                               float* nearClip, float* farClip)
 {
     const GE_CAMERA* camera = ge_CurrentCameraRecord();
     if (!camera || !view || !scaleX || !scaleY || !centreX || !centreY || !nearClip || !farClip)
-        return 0;
+        return false;
     const TMAT3& m = camera->transform;
     view->xAxis = {m.xAxis.x, m.yAxis.x, m.zAxis.x};
     view->yAxis = {m.xAxis.y, m.yAxis.y, m.zAxis.y};
@@ -308,5 +306,5 @@ uint32_t ge_GetViewProjection(TMAT3* view, float* scaleX, float* scaleY, float* 
     *centreY = v.centreY;
     *nearClip = camera->nearClip;
     *farClip = camera->farClip;
-    return 1;
+    return true;
 }

@@ -21,8 +21,8 @@ uint32_t ge_CameraCreate(uint32_t* handle);
 uint32_t ge_CameraDelete(uint32_t& handle);
 uint32_t ge_CameraDeleteAll();
 
-uint32_t ge_CameraSetCurrent(uint32_t handle);
-uint32_t ge_CameraClearCurrent();
+bool ge_CameraSetCurrent(uint32_t handle);
+void ge_CameraClearCurrent();
 // The current camera's handle; 0 (and *out 0) when there is none.
 uint32_t ge_CameraGetCurrent(uint32_t* out);
 
@@ -40,7 +40,7 @@ uint32_t ge_CurrentCameraSetNear(float distance);
 // How far the near plane's corners lie from the camera's position: every
 // point nearer than this may fall in front of the near plane and be cut.
 // 0 for an invalid handle.
-uint32_t ge_CameraNearReach(uint32_t handle, float* out);
+bool ge_CameraNearReach(uint32_t handle, float* out);
 // Below 1.0 becomes 1.0; above 1000.0 keeps the old far (still marked);
 // the same value again changes nothing.
 uint32_t ge_CameraSetFar(uint32_t handle, float distance);
@@ -133,8 +133,8 @@ uint32_t ge_CurrentCameraSetLookAt(GE_VECTOR* direction, GE_VECTOR* up, const GE
 inline uint32_t ge_CameraGetCurrentMatrix(TMAT3* out) { return ge_CurrentCameraGetMatrix(out); }
 inline uint32_t ge_CameraGetCurrentPosition(GE_VECTOR* out) { return ge_CurrentCameraGetPosition(out); }
 
-// Integers x, y, width, height; pixel aspect; mirror flags. Always 1.
-uint32_t ge_ViewportSet(int32_t x, int32_t y, int32_t width, int32_t height, float aspect, int32_t mirrorX,
+// Integers x, y, width, height; pixel aspect; mirror flags.
+void ge_ViewportSet(int32_t x, int32_t y, int32_t width, int32_t height, float aspect, int32_t mirrorX,
                         int32_t mirrorY);
 // The values back, the mirror flags from the signs of the scales. Always 1.
 uint32_t ge_ViewportGet(int32_t* x, int32_t* y, int32_t* width, int32_t* height, float* aspect, int32_t* mirrorX,
@@ -143,5 +143,5 @@ const GE_VIEWPORT* ge_ViewportGetState();
 // For the current camera: the view matrix (transposed rotation, translation
 // -(R^T P)), the viewport scales times zoom, the viewport centre and the
 // camera's near and far. 0 without a current camera.
-uint32_t ge_GetViewProjection(TMAT3* view, float* scaleX, float* scaleY, float* centreX, float* centreY,
+bool ge_GetViewProjection(TMAT3* view, float* scaleX, float* scaleY, float* centreX, float* centreY,
                               float* nearClip, float* farClip);

@@ -200,29 +200,29 @@ void* ge_SlotRecord(uint32_t kind, uint32_t slot)
 
 uint32_t ge_SlotMaximum(uint32_t kind) { return knownKind(kind) ? g_engine.pools[kind].maximum : 0; }
 
-uint32_t ge_SlotFill(uint32_t kind, uint32_t size, uint32_t* handle, void** made, bool* full, bool* fishy)
+bool ge_SlotFill(uint32_t kind, uint32_t size, uint32_t* handle, void** made, bool* full, bool* fishy)
 {
     *full = *fishy = false;
     Pool& pool = g_engine.pools[kind];
     if (!pool.slots || pool.count >= pool.maximum) {
         *full = true;
-        return 0;
+        return false;
     }
     uint32_t slot = 1;
     while (slot <= pool.maximum && pool.slots[slot])
         ++slot;
     if (slot > pool.maximum) {
         *fishy = true;
-        return 0;
+        return false;
     }
     void* block = ge_Alloc(size);
     if (!block)
-        return 0;
+        return false;
     pool.slots[slot] = block;
     ++pool.count;
     *handle = ge_MakeHandle(kind, slot);
     *made = block;
-    return 1;
+    return true;
 }
 
 void ge_SlotRelease(uint32_t kind, uint32_t slot)

@@ -31,7 +31,7 @@ uint32_t ge_SlotMaximum(uint32_t kind);
 // Puts a new zero-filled record of the size into the lowest empty slot: 1
 // with the handle, or 0 (the kind's count is at its maximum: *full set;
 // no empty slot below it: *fishy set; else memory ran out).
-uint32_t ge_SlotFill(uint32_t kind, uint32_t size, uint32_t* handle, void** record, bool* full, bool* fishy);
+bool ge_SlotFill(uint32_t kind, uint32_t size, uint32_t* handle, void** record, bool* full, bool* fishy);
 // Frees the record of a slot, empties it and lowers the count.
 void ge_SlotRelease(uint32_t kind, uint32_t slot);
 // Deletes every record of the kind through its own delete. 1.
@@ -63,7 +63,7 @@ void ge_ObjectFreeLevels(GE_OBJECT* object);
 // Frees a grid with its cells, the static objects in them and its texture
 // names; movable objects placed in a cell leave it and live on.
 void ge_GridFree(GE_GRID* grid);
-// Unlinks the light from the world's light list: 1 when it was there.
-uint32_t ge_LightUnlink(GE_WORLD* world, GE_LIGHT* light);
+// Unlinks the light from the world's light list: true when it was there.
+bool ge_LightUnlink(GE_WORLD* world, GE_LIGHT* light);
 // The world whose object list holds the object; null for none.
 GE_WORLD* ge_WorldHolding(const GE_OBJECT* object);

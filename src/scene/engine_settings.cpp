@@ -45,25 +45,22 @@ uint32_t ge_SetEffectsValue(uint32_t value) { return store(g_settings.effectsVal
 uint32_t ge_SetTextureSizeDouble(uint32_t value) { return store(g_settings.textureSizeDouble, value); }
 uint32_t ge_SetObjectTextureFlag(uint32_t value) { return store(g_settings.objectTextureFlag, value); }
 
-uint32_t ge_SetSkyColours(uint32_t first, uint32_t second)
+void ge_SetSkyColours(uint32_t first, uint32_t second)
 {
     g_settings.skyColours[0] = first;
     g_settings.skyColours[1] = second;
-    return 1;
 }
 
-uint32_t ge_SetSkyColours2(uint32_t first, uint32_t second)
+void ge_SetSkyColours2(uint32_t first, uint32_t second)
 {
     g_settings.skyColours2[0] = first;
     g_settings.skyColours2[1] = second;
-    return 1;
 }
 
-uint32_t ge_SetFogColour(int32_t red, int32_t green, int32_t blue)
+void ge_SetFogColour(int32_t red, int32_t green, int32_t blue)
 {
     g_settings.fogColour =
         0xFF000000u | (uint32_t(red) & 0xFF) << 16 | (uint32_t(green) & 0xFF) << 8 | (uint32_t(blue) & 0xFF);
-    return 1;
 }
 
 uint32_t ge_SetFogStart(float start)
@@ -87,10 +84,9 @@ uint32_t ge_SetFogRange(float range)
     return 1;
 }
 
-uint32_t ge_SetHighlightRange(float range)
+void ge_SetHighlightRange(float range)
 {
     g_settings.highlightRange = range;
-    return 1;
 }
 
 uint32_t ge_SetObjectTextureScale(float scale)
@@ -101,26 +97,26 @@ uint32_t ge_SetObjectTextureScale(float scale)
     return 1;
 }
 
-uint32_t ge_SetWorldTextureScale(float scale)
+bool ge_SetWorldTextureScale(float scale)
 {
     if (scale > 1.0f)
-        return 0;
+        return false;
     g_settings.worldTextureScale = scale;
-    return 1;
+    return true;
 }
 
 uint32_t ge_FogGetColour() { return g_settings.fogColour; }
 
-uint32_t ge_FogGetParams(uint32_t* enable, float* start, float* end, float* factor, uint32_t* colour)
+bool ge_FogGetParams(uint32_t* enable, float* start, float* end, float* factor, uint32_t* colour)
 {
     if (!enable || !start || !end || !factor || !colour)
-        return 0;
+        return false;
     *enable = g_settings.fogEnable;
     *start = g_settings.fogStart;
     *end = g_settings.fogEnd;
     *factor = g_settings.fogFactor;
     *colour = g_settings.fogColour;
-    return 1;
+    return true;
 }
 
 uint32_t ge_SkyIsBuilt() { return g_settings.skyBuilt; }

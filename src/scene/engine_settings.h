@@ -45,23 +45,23 @@ uint32_t ge_SetDetailOptionD(uint32_t value);
 uint32_t ge_SetDetailLevel(uint32_t value);
 uint32_t ge_SetSkyDetail(uint32_t value);
 uint32_t ge_SetSkyEnable(uint32_t value);
-uint32_t ge_SetSkyColours(uint32_t first, uint32_t second);
-uint32_t ge_SetSkyColours2(uint32_t first, uint32_t second);
+void ge_SetSkyColours(uint32_t first, uint32_t second);
+void ge_SetSkyColours2(uint32_t first, uint32_t second);
 uint32_t ge_SetEffectsValue(uint32_t value);
 // Each channel taken modulo 256.
-uint32_t ge_SetFogColour(int32_t red, int32_t green, int32_t blue);
+void ge_SetFogColour(int32_t red, int32_t green, int32_t blue);
 // 1.0 and above become 1.0. A start of 1.0 leaves no fog (factor 0).
 uint32_t ge_SetFogStart(float start);
 uint32_t ge_SetFogEnd(float end); // clamped to 0..1
 // Clamped to 0..1; a range of 1.0 leaves no far fade (factor 0).
 uint32_t ge_SetFogRange(float range);
-uint32_t ge_SetHighlightRange(float range);
+void ge_SetHighlightRange(float range);
 uint32_t ge_SetTextureSizeDouble(uint32_t value);
 uint32_t ge_SetObjectTextureFlag(uint32_t value);
 // Refused (0) above 1.0.
 uint32_t ge_SetObjectTextureScale(float scale);
-uint32_t ge_SetWorldTextureScale(float scale);
+bool ge_SetWorldTextureScale(float scale);
 
 uint32_t ge_FogGetColour();
-uint32_t ge_FogGetParams(uint32_t* enable, float* start, float* end, float* factor, uint32_t* colour);
+bool ge_FogGetParams(uint32_t* enable, float* start, float* end, float* factor, uint32_t* colour);
 uint32_t ge_SkyIsBuilt();

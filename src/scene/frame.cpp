@@ -428,16 +428,16 @@ uint32_t ge_RectOverlap(const GE_LIGHT* a, const GE_LIGHT* b)
     return 0;
 }
 
-uint32_t ge_GridVisibleRange(GE_GRID* grid)
+bool ge_GridVisibleRange(GE_GRID* grid)
 {
     GE_FRAME_STATE& f = ge_FrameState();
     if (!grid) {
         f.flags &= ~uint32_t(GE_FRAME_RANGE_VALID);
-        return 0;
+        return false;
     }
     if (grid->cellWidth == 0.0f || grid->cellDepth == 0.0f || !(f.flags & GE_FRAME_RECT_VALID) || !grid->cellsAcross ||
         !grid->cellsDown)
-        return 0;
+        return false;
     const float ox = grid->firstCorner.x, oz = grid->firstCorner.z;
     const auto cell = cellIndex;
     f.range[0] = clampCell(cell(f.rect[0] - ox, grid->cellWidth) - kCellMargin, grid->cellsAcross);
@@ -445,7 +445,7 @@ uint32_t ge_GridVisibleRange(GE_GRID* grid)
     f.range[2] = clampCell(cell(f.rect[2] - ox, grid->cellWidth) + kCellMargin, grid->cellsAcross);
     f.range[3] = clampCell(cell(f.rect[3] - oz, grid->cellDepth) + kCellMargin, grid->cellsDown);
     f.flags |= GE_FRAME_RANGE_VALID;
-    return 1;
+    return true;
 }
 
 uint32_t ge_LightsCollectVisible(GE_LIGHT** listA, GE_LIGHT** listB, GE_GRID* grid)
@@ -541,10 +541,10 @@ uint32_t ge_ObjectDrawStatic(GE_OBJECT* o)
     return 1;
 }
 
-uint32_t ge_ObjectDrawMovable(GE_OBJECT* o)
+bool ge_ObjectDrawMovable(GE_OBJECT* o)
 {
     if (!o)
-        return 0;
+        return false;
     GE_FRAME_STATE& f = ge_FrameState();
     TMAT3 world = o->transform;
     for (const GE_OBJECT* p = o->parent; p; p = p->parent)
@@ -557,7 +557,7 @@ uint32_t ge_ObjectDrawMovable(GE_OBJECT* o)
             continue;
         drawMovable(f, c, tmat3_Compose(world, c->transform), o, nullptr);
     }
-    return 1;
+    return true;
 }
 
 void ge_SetTintSource(const GE_TINT_SOURCE& source) { g_tintSource = source; }
@@ -599,18 +599,18 @@ GE_FRAME* ge_FramePrepare()
     return &f.frame;
 }
 
-uint32_t ge_PolygonViewClip(const float* points, int32_t count)
+void ge_PolygonViewClip(const float* points, int32_t count)
 {
     GE_FRAME_STATE& f = ge_FrameState();
     if (!points || count < 3 || !f.camera || !f.polygons)
-        return 1;
+        return;
     const GE_SETTINGS* s = ge_GetSettings();
     auto corner = [&](int32_t i) {
         return tmat3_Apply(f.view, {points[3 * i], points[3 * i + 1] + kShadowLift, points[3 * i + 2]});
     };
     const GE_VECTOR first = corner(0);
     if (!(first.z >= f.nearClip - kShadowRange && first.z <= f.farClip + kShadowRange))
-        return 1;
+        return;
     const float uv[3][2] = {{0.2f, 0.98f}, {0.02f, 0.02f}, {0.98f, 0.02f}};
     GE_POLYGON** head = ge_FrameHead(&f.frame, GE_FRAME_SHADOW);
     for (int32_t i = 1; i + 1 < count; ++i) {
@@ -630,7 +630,7 @@ uint32_t ge_PolygonViewClip(const float* points, int32_t count)
         if (!(length > 0.0001f) || n.y / length < 0.9f)
             continue;
         if (!ge_FrameRoom(f, 3))
-            return 1;
+            return;
         GE_POLYGON* p = f.write;
         p->kind = GE_POLYGON_TEXTURED;
         p->texture = ge_FadeTexture();
@@ -655,5 +655,4 @@ uint32_t ge_PolygonViewClip(const float* points, int32_t count)
         ++f.write;
         ge_Link(head, p);
     }
-    return 1;
 }

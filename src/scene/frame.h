@@ -101,14 +101,14 @@ GE_FRAME* ge_FramePrepare();
 // A car's ground outline (world points, 3 floats each) as shadow triangles
 // at the shadow word, drawn as a fan from the first point. 1; nothing for a
 // null list or fewer than 3 points.
-uint32_t ge_PolygonViewClip(const float* points, int32_t count);
+void ge_PolygonViewClip(const float* points, int32_t count);
 
 // The passes of the preparation, for the renderer's passes and tests.
-uint32_t ge_GridVisibleRange(GE_GRID* grid);
+bool ge_GridVisibleRange(GE_GRID* grid);
 uint32_t ge_LightsCollectVisible(GE_LIGHT** listA, GE_LIGHT** listB, GE_GRID* grid);
 uint32_t ge_GridDrawCells(GE_GRID* grid);
 uint32_t ge_ObjectDrawStatic(GE_OBJECT* object);
-uint32_t ge_ObjectDrawMovable(GE_OBJECT* object);
+bool ge_ObjectDrawMovable(GE_OBJECT* object);
 // Ground rectangles of two lights: cell rectangles when both have one, else
 // world-unit rectangles when both have one; inclusive.
 uint32_t ge_RectOverlap(const GE_LIGHT* a, const GE_LIGHT* b);

@@ -81,12 +81,12 @@ uint32_t ge_SkyBuild();
 uint32_t ge_SkyBuildSimple(GE_OBJECT* extra);
 
 // Lighting (lighting.cpp).
-uint32_t ge_LightReachesObject(GE_LIGHT* light, const GE_OBJECT* object, const TMAT3* world);
-uint32_t ge_LightReachesStatic(GE_LIGHT* light, const GE_OBJECT* object, const TMAT3* matrix);
+bool ge_LightReachesObject(GE_LIGHT* light, const GE_OBJECT* object, const TMAT3* world);
+bool ge_LightReachesStatic(GE_LIGHT* light, const GE_OBJECT* object, const TMAT3* matrix);
 // The corner colours of one triangle into the polygon.
 void ge_TriangleLight(uint32_t flags, const GE_TRIANGLE* triangle, const GE_RGB& scale, const GE_VECTOR* normals,
                       const uint32_t* alphaSource, uint32_t fogWord, GE_POLYGON* out);
-uint32_t ge_SpritesDraw(const GE_OBJECT* object, const GE_OBJECT_DATA* level, const TMAT3* matrix);
+bool ge_SpritesDraw(const GE_OBJECT* object, const GE_OBJECT_DATA* level, const TMAT3* matrix);
 // The fade alpha (top byte) of a normalised depth: 0xFF000000 before the
 // fade start.
 uint32_t ge_FadeAlpha(float depth);

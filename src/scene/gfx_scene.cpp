@@ -88,11 +88,11 @@ uint32_t gfx_CameraSetFar(const uint32_t* camera, float distance)
         camera, [distance](uint32_t h) { return ge_CameraSetFar(h, distance >= 1000.0f ? kFarthest : distance); });
 }
 
-uint32_t gfx_WorldGetLightDirection(GE_VECTOR* out)
+bool gfx_WorldGetLightDirection(GE_VECTOR* out)
 {
     if (!out) {
         LOG_NULL_ARG();
-        return 0;
+        return false;
     }
     return ge_CurrentWorldGetLightDirection(out);
 }
@@ -149,16 +149,16 @@ void gfx_SetViews(const VIEW* views, uint32_t count)
     glue.viewCount = views ? count : 0;
 }
 
-uint32_t gfx_ViewGetNumber(uint32_t index, uint32_t* out)
+bool gfx_ViewGetNumber(uint32_t index, uint32_t* out)
 {
     if (!out) {
         LOG_NULL_ARG();
-        return 0;
+        return false;
     }
     if (index >= glue.viewCount)
-        return 0;
+        return false;
     *out = glue.views[index].number;
-    return 1;
+    return true;
 }
 
 uint32_t gfx_ViewCameraGetMatrix(TMAT3* out, uint32_t index)
@@ -179,11 +179,10 @@ uint32_t gfx_ObjectPutInWorld(const uint32_t* object)
     });
 }
 
-uint32_t gfx_CameraDelete(uint32_t* camera)
+void gfx_CameraDelete(uint32_t* camera)
 {
     if (camera)
         ge_CameraDelete(*camera);
-    return 1;
 }
 
 uint32_t gfx_CameraSphereVisible(const uint32_t* camera, const GE_VECTOR* centre, float radius)
@@ -218,49 +217,45 @@ uint32_t gfx_CameraGetPosition(const uint32_t* camera, float* out)
     });
 }
 
-uint32_t gfx_SetFogStart(float value)
+void gfx_SetFogStart(float value)
 {
     ge_SetFogStart(value);
-    return 1;
 }
 
-uint32_t gfx_SetFogEnd(float value)
+void gfx_SetFogEnd(float value)
 {
     ge_SetFogEnable(value != 0.0f);
     ge_SetFogEnd(value);
-    return 1;
 }
 
-uint32_t gfx_SetFogColour(float red, float green, float blue)
+void gfx_SetFogColour(float red, float green, float blue)
 {
     ge_SetFogColour(int32_t(red), int32_t(green), int32_t(blue));
-    return 1;
 }
 
-uint32_t gfx_WorldCreate(uint32_t* world)
+bool gfx_WorldCreate(uint32_t* world)
 {
     if (!world) {
         LOG_NULL_ARG();
-        return 0;
+        return false;
     }
     if (!ge_WorldCreate(world))
-        return 0;
+        return false;
     if (!ge_WorldSetCurrent(*world)) {
         ge_WorldDelete(*world);
-        return 0;
+        return false;
     }
     ge_SetFogEnable(0);
     ge_SetWorldDrawOption(0);
-    return 1;
+    return true;
 }
 
-uint32_t gfx_WorldSetLight(const uint32_t*, uint32_t kind, float red, float green, float blue)
+void gfx_WorldSetLight(const uint32_t*, uint32_t kind, float red, float green, float blue)
 {
     if (kind == 0)
         ge_CurrentWorldSetAmbientColour(red, green, blue);
     else if (kind == 1)
         ge_CurrentWorldSetLightColour(red, green, blue);
-    return 1;
 }
 
 uint32_t gfx_WorldDelete(uint32_t* world)
@@ -276,7 +271,8 @@ uint32_t gfx_WorldDelete(uint32_t* world)
 }
 
 uint32_t gfx_SetSkyDetail(uint32_t value) { return ge_SetSkyDetail(value); }
-uint32_t gfx_SetSkyColours(uint32_t first, uint32_t second) { return ge_SetSkyColours(first, second); }
+void gfx_SetSkyColours(uint32_t first, uint32_t second) { ge_SetSkyColours(first, second);
+return; }
 uint32_t gfx_SetDetailLevel(uint32_t value) { return ge_SetDetailLevel(value); }
 uint32_t gfx_SetDetailOptionA(uint32_t value) { return ge_SetDetailOptionA(value); }
 uint32_t gfx_SetDetailOptionB(uint32_t value) { return ge_SetDetailOptionB(value); }
@@ -294,11 +290,11 @@ void gfx_SceneMoveObjects(SCENE* scene)
                 ge_ObjectSetMatrix(handle, &o->transform);
 }
 
-uint32_t gfx_SceneAnimStep(uint32_t raceTime)
+bool gfx_SceneAnimStep(uint32_t raceTime)
 {
     if (!glue.trackScene)
-        return 0;
+        return false;
     scene_SetTime(glue.trackScene, float(raceTime) * 0.0001f);
     gfx_SceneMoveObjects(glue.trackScene);
-    return 1;
+    return true;
 }

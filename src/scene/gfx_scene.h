@@ -17,7 +17,7 @@ uint32_t gfx_CameraSetNear(const uint32_t* camera, float distance);
 // farthest it takes.
 uint32_t gfx_CameraSetFar(const uint32_t* camera, float distance);
 // The current world's light direction; 0 for null or without a world.
-uint32_t gfx_WorldGetLightDirection(GE_VECTOR* out);
+bool gfx_WorldGetLightDirection(GE_VECTOR* out);
 
 // --- Objects: each takes the handle by pointer and forwards to the engine
 // (0 for a null argument, else the engine's result).
@@ -39,7 +39,7 @@ uint32_t gfx_ObjectPutInWorld(const uint32_t* object);
 void gfx_SetExtraObjectMode(uint32_t on);
 
 // --- Cameras.
-uint32_t gfx_CameraDelete(uint32_t* camera); // 1
+void gfx_CameraDelete(uint32_t* camera); // 1
 // Against that camera, or the current one for null.
 uint32_t gfx_CameraSphereVisible(const uint32_t* camera, const GE_VECTOR* centre, float radius);
 uint32_t gfx_CameraGetZoom(const uint32_t* camera, float* out);
@@ -51,29 +51,29 @@ uint32_t gfx_CameraGetPosition(const uint32_t* camera, float* out);
 // split's two or four), given by whoever lays them out; null or 0: none.
 struct VIEW;
 void gfx_SetViews(const VIEW* views, uint32_t count);
-// The view number of record n; 0 when there is no record n.
-uint32_t gfx_ViewGetNumber(uint32_t index, uint32_t* out);
+// The view number of record n; false when there is no record n.
+bool gfx_ViewGetNumber(uint32_t index, uint32_t* out);
 // The matrix of the camera of record n; 0 without the record or its camera.
 uint32_t gfx_ViewCameraGetMatrix(TMAT3* out, uint32_t index);
 
 // --- Fog and the podium's colours. Each 1.
-uint32_t gfx_SetFogStart(float value);
+void gfx_SetFogStart(float value);
 // Fog on for a non-zero end, then the end.
-uint32_t gfx_SetFogEnd(float value);
-uint32_t gfx_SetFogColour(float red, float green, float blue); // each truncated
+void gfx_SetFogEnd(float value);
+void gfx_SetFogColour(float red, float green, float blue); // each truncated
 
 // --- Worlds.
 // A new engine world made current, fog and the world draw option off; a
 // world that cannot be made current is deleted again.
-uint32_t gfx_WorldCreate(uint32_t* world);
-// Kind 0 the ambient colour, 1 the light colour of the current world. 1.
-uint32_t gfx_WorldSetLight(const uint32_t* world, uint32_t kind, float red, float green, float blue);
+bool gfx_WorldCreate(uint32_t* world);
+// Kind 0 the ambient colour, 1 the light colour of the current world.
+void gfx_WorldSetLight(const uint32_t* world, uint32_t kind, float red, float green, float blue);
 // Every object, the world, then every engine texture.
 uint32_t gfx_WorldDelete(uint32_t* world);
 
 // --- The engine's detail switches and the display's vertical sync.
 uint32_t gfx_SetSkyDetail(uint32_t value);
-uint32_t gfx_SetSkyColours(uint32_t first, uint32_t second);
+void gfx_SetSkyColours(uint32_t first, uint32_t second);
 uint32_t gfx_SetDetailLevel(uint32_t value);
 uint32_t gfx_SetDetailOptionA(uint32_t value);
 uint32_t gfx_SetDetailOptionB(uint32_t value);
@@ -85,7 +85,7 @@ void gfx_TrackSceneSet(SCENE* scene);
 SCENE* gfx_TrackSceneGet();
 // Moves the track scene to the race time (1/10000 s) and every bound object
 // to its place in it. 1; 0 without a track scene.
-uint32_t gfx_SceneAnimStep(uint32_t raceTime);
+bool gfx_SceneAnimStep(uint32_t raceTime);
 // Puts every engine object bound to the scene where its motion is at the
 // scene's time.
 void gfx_SceneMoveObjects(SCENE* scene);

@@ -484,11 +484,11 @@ const char* ge_TextureNameAt(const char* block, uint32_t blockSize, uint32_t ind
 
 void ge_SetObjectEnvMap(uint32_t (*envMapTexture)()) { g_imagesEnvMap = envMapTexture; }
 
-uint32_t ge_ObjectBuild(GE_OBJECT* object, const void* image, uint32_t size)
+bool ge_ObjectBuild(GE_OBJECT* object, const void* image, uint32_t size)
 {
     if (!object || !image) {
         LOG_NULL_ARG();
-        return 0;
+        return false;
     }
     // Every object reflects the one environment map, loaded before anything else.
     const uint32_t envMap = g_imagesEnvMap ? g_imagesEnvMap() : 0;
@@ -497,7 +497,7 @@ uint32_t ge_ObjectBuild(GE_OBJECT* object, const void* image, uint32_t size)
     auto* level = ge_AllocArray<GE_OBJECT_DATA>(1);
     if (!level) {
         LOG_ERROR(kObjectTexts.level);
-        return 0;
+        return false;
     }
     if (size < GE_IMAGE_OBJECT_HEADER) {
         imagesRefuse(f, "a short header");
@@ -526,11 +526,11 @@ uint32_t ge_ObjectBuild(GE_OBJECT* object, const void* image, uint32_t size)
         object->sphereCentre = centre;
         object->sphereRadius = radius;
         tmat3_Identity(&object->transform);
-        return 1;
+        return true;
     }
     report(f, kObjectTexts);
     ge_LevelFree(level);
-    return 0;
+    return false;
 }
 
 uint32_t ge_ObjectLoad(UGP007_FileHandler* handler, GE_OBJECT* object, const char* name)
@@ -553,17 +553,17 @@ uint32_t ge_ObjectCreateLoad(UGP007_FileHandler* handler, uint32_t* handle, cons
                         [=](GE_OBJECT* object) { return ge_ObjectLoad(handler, object, name); });
 }
 
-uint32_t ge_WorldLoad(GE_WORLD* world, const void* image, uint32_t size)
+bool ge_WorldLoad(GE_WORLD* world, const void* image, uint32_t size)
 {
     if (!world || !image) {
         LOG_NULL_ARG();
-        return 0;
+        return false;
     }
     ByteReader r(image, size);
     Failure f;
     if (size < GE_IMAGE_WORLD_HEADER) {
         LOG_ERROR(kWorldTexts.damaged, "a short header");
-        return 0;
+        return false;
     }
     // The colours go in first: the sprites are lit by them. They are put
     // back when the image is refused.
@@ -590,13 +590,13 @@ uint32_t ge_WorldLoad(GE_WORLD* world, const void* image, uint32_t size)
         world->ambient = ambient;
         world->lightColour = light;
         world->lightDirection = direction;
-        return 0;
+        return false;
     }
     ge_GridFree(world->grid);
     world->grid = grid;
     world->firstListCount = 0;
     world->firstList = nullptr;
-    return 1;
+    return true;
 }
 
 uint32_t ge_WorldCreateLoad(UGP007_FileHandler* handler, uint32_t* handle, const char* name)

@@ -32,7 +32,7 @@ void ge_SetObjectEnvMap(uint32_t (*envMapTexture)());
 // values as a fresh load leaves them (list links are kept). 0 with the reason
 // reported, and the object unchanged, when the image is refused or memory
 // runs out.
-uint32_t ge_ObjectBuild(GE_OBJECT* object, const void* image, uint32_t size);
+bool ge_ObjectBuild(GE_OBJECT* object, const void* image, uint32_t size);
 // Loads the file whole through the handler and builds the object from it.
 // "ge_ObjectLoad: UGP007::Load() FAILED!" when the file cannot be loaded.
 uint32_t ge_ObjectLoad(UGP007_FileHandler* handler, GE_OBJECT* object, const char* name);
@@ -43,7 +43,7 @@ uint32_t ge_ObjectCreateLoad(UGP007_FileHandler* handler, uint32_t* handle, cons
 // Fills a world from a world image: colours, the grid with its cells and
 // their objects, and the texture names. The world must have no grid yet.
 // A refused image (or one without a grid) leaves the world as it was.
-uint32_t ge_WorldLoad(GE_WORLD* world, const void* image, uint32_t size);
+bool ge_WorldLoad(GE_WORLD* world, const void* image, uint32_t size);
 // A new world loaded from the file; on failure the world is deleted again.
 uint32_t ge_WorldCreateLoad(UGP007_FileHandler* handler, uint32_t* handle, const char* name);
 

@@ -49,33 +49,33 @@ bool isPoint(const GE_LIGHT* light) { return (light->type & ~uint32_t(GE_LIGHT_T
 
 } // namespace
 
-uint32_t ge_LightReachesObject(GE_LIGHT* light, const GE_OBJECT* object, const TMAT3* world)
+bool ge_LightReachesObject(GE_LIGHT* light, const GE_OBJECT* object, const TMAT3* world)
 {
     if (!light || !object || !world || !isPoint(light))
-        return 0;
+        return false;
     const GE_VECTOR& lp = light->transform.position;
     const GE_VECTOR d = {lp.x - world->position.x, lp.y - world->position.y, lp.z - world->position.z};
     const float reach = light->range + object->sphereRadius;
     if (!(reach * reach > gevec_Dot(d, d)))
-        return 0;
+        return false;
     fillObjectValues(light, d, *world);
-    return 1;
+    return true;
 }
 
-uint32_t ge_LightReachesStatic(GE_LIGHT* light, const GE_OBJECT* object, const TMAT3* matrix)
+bool ge_LightReachesStatic(GE_LIGHT* light, const GE_OBJECT* object, const TMAT3* matrix)
 {
     if (!light || !object || !isPoint(light))
-        return 0;
+        return false;
     const GE_VECTOR& lp = light->transform.position;
     const GE_VECTOR& c = object->sphereCentre;
     const GE_VECTOR d = {lp.x - c.x, lp.y - c.y, lp.z - c.z};
     const float reach = object->sphereRadius + light->range + kStaticLightMargin;
     if (!(reach * reach > gevec_Dot(d, d)))
-        return 0;
+        return false;
     if (matrix)
         fillObjectValues(light, {lp.x - matrix->position.x, lp.y - matrix->position.y, lp.z - matrix->position.z},
                          *matrix);
-    return 1;
+    return true;
 }
 
 void ge_TriangleLight(uint32_t flags, const GE_TRIANGLE* triangle, const GE_RGB& scale, const GE_VECTOR* normals,
@@ -133,10 +133,10 @@ uint32_t ge_FadeAlpha(float depth)
     return uint32_t(255 - int32_t(t)) << 24;
 }
 
-uint32_t ge_SpritesDraw(const GE_OBJECT* object, const GE_OBJECT_DATA* level, const TMAT3* matrix)
+bool ge_SpritesDraw(const GE_OBJECT* object, const GE_OBJECT_DATA* level, const TMAT3* matrix)
 {
     if (!object || !level || !level->sprites)
-        return 0;
+        return false;
     GE_FRAME_STATE& f = ge_FrameState();
     const GE_SETTINGS* s = ge_GetSettings();
     const TMAT3& m = matrix ? *matrix : f.view;
@@ -223,5 +223,5 @@ uint32_t ge_SpritesDraw(const GE_OBJECT* object, const GE_OBJECT_DATA* level, co
             ge_Link(head, p);
         }
     }
-    return 1;
+    return true;
 }

@@ -60,28 +60,28 @@ uint32_t putIn(GE_LIGHT* light, GE_WORLD* world)
 
 } // namespace
 
-uint32_t ge_LightUnlink(GE_WORLD* world, GE_LIGHT* light)
+bool ge_LightUnlink(GE_WORLD* world, GE_LIGHT* light)
 {
     GE_LIGHT** link = &world->lights;
     while (*link && *link != light)
         link = &(*link)->next;
     if (!*link)
-        return 0;
+        return false;
     *link = light->next;
     light->next = nullptr;
     --world->lightCount;
-    return 1;
+    return true;
 }
 
-uint32_t ge_LightCreate(uint32_t* handle, uint32_t type)
+bool ge_LightCreate(uint32_t* handle, uint32_t type)
 {
     if (!handle) {
         LOG_NULL_ARG();
-        return 0;
+        return false;
     }
     if (type != GE_LIGHT_POINT && type != GE_LIGHT_DIRECTIONAL) {
         LOG_ERROR("ge_LightCreate: Invalid type of Light.");
-        return 0;
+        return false;
     }
     void* block = nullptr;
     bool full = false, fishy = false;
@@ -90,17 +90,17 @@ uint32_t ge_LightCreate(uint32_t* handle, uint32_t type)
             LOG_ERROR("ge_LightCreate: Maximum number of lights already reached.");
         else
             LOG_ERROR("ge_LightCreate: Couldn't allocate mem for GE_LIGHT.");
-        return 0;
+        return false;
     }
     auto* light = static_cast<GE_LIGHT*>(block);
     light->type = type | GE_LIGHT_TYPE_BIT;
     light->flags = GE_LIGHT_ON;
     tmat3_Identity(&light->transform);
-    return 1;
+    return true;
 }
 
-uint32_t ge_LightCreatePoint(uint32_t* handle) { return ge_LightCreate(handle, GE_LIGHT_POINT); }
-uint32_t ge_LightCreateDirectional(uint32_t* handle) { return ge_LightCreate(handle, GE_LIGHT_DIRECTIONAL); }
+bool ge_LightCreatePoint(uint32_t* handle) { return ge_LightCreate(handle, GE_LIGHT_POINT); }
+bool ge_LightCreateDirectional(uint32_t* handle) { return ge_LightCreate(handle, GE_LIGHT_DIRECTIONAL); }
 
 uint32_t ge_LightDelete(uint32_t& handle)
 {
@@ -174,14 +174,14 @@ uint32_t ge_LightPutInCurrentWorld(uint32_t handle)
     return light && world ? putIn(light, world) : 0;
 }
 
-uint32_t ge_LightRemoveFromWorld(uint32_t first, uint32_t second)
+bool ge_LightRemoveFromWorld(uint32_t first, uint32_t second)
 {
     GE_LIGHT* light;
     GE_WORLD* world;
     if (!lightAndWorld(first, second, &light, &world))
-        return 0;
+        return false;
     ge_LightUnlink(world, light);
-    return 1;
+    return true;
 }
 
 GE_TRANSFORM_BASE(Light, GE_HANDLE_WITH, GE_HANDLE_ALONE, ge_LightRecord(handle))

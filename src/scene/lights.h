@@ -7,9 +7,9 @@
 // type of Light."; "ge_LightCreate: Maximum number of lights already
 // reached."; "ge_LightCreate: Couldn't allocate mem for GE_LIGHT." (errors).
 // The new light is on.
-uint32_t ge_LightCreate(uint32_t* handle, uint32_t type);
-uint32_t ge_LightCreatePoint(uint32_t* handle);
-uint32_t ge_LightCreateDirectional(uint32_t* handle);
+bool ge_LightCreate(uint32_t* handle, uint32_t type);
+bool ge_LightCreatePoint(uint32_t* handle);
+bool ge_LightCreateDirectional(uint32_t* handle);
 // Leaves the world that lists it, then goes.
 uint32_t ge_LightDelete(uint32_t& handle);
 uint32_t ge_LightDeleteAll();
@@ -31,7 +31,7 @@ uint32_t ge_LightSetDirectionVector(uint32_t handle, const GE_VECTOR* direction)
 uint32_t ge_LightPutInWorld(uint32_t first, uint32_t second);
 uint32_t ge_LightPutInCurrentWorld(uint32_t handle);
 // 1 also when the light was not in the list (the count then stays).
-uint32_t ge_LightRemoveFromWorld(uint32_t first, uint32_t second);
+bool ge_LightRemoveFromWorld(uint32_t first, uint32_t second);
 
 // The transform family; every change marks the light changed.
 uint32_t ge_LightGetPosition(uint32_t handle, GE_VECTOR* out);

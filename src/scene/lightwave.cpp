@@ -130,11 +130,11 @@ void lw_ListFreeAll(LW_LIST* list)
     lw_ListFreeNodes(list);
 }
 
-uint32_t lw_ListAppend(LW_LIST* list, void* item)
+bool lw_ListAppend(LW_LIST* list, void* item)
 {
     auto* node = static_cast<LW_LISTNODE*>(mem_Alloc(nullptr, sizeof(LW_LISTNODE), 1));
     if (!node)
-        return 0;
+        return false;
     node->item = item;
     node->next = nullptr;
     if (list->tail)
@@ -143,7 +143,7 @@ uint32_t lw_ListAppend(LW_LIST* list, void* item)
         list->head = node;
     list->tail = node;
     ++list->count;
-    return 1;
+    return true;
 }
 
 void lw_ListRemove(LW_LIST* list, void* item)
@@ -201,14 +201,14 @@ void lw_ReadString(ByteReader* r, char* destination, size_t capacity)
 
 // ---- objects ----------------------------------------------------------------
 
-uint32_t lw_ObjectParse(LW_OBJECT* object, const uint8_t* buffer, uint32_t size)
+bool lw_ObjectParse(LW_OBJECT* object, const uint8_t* buffer, uint32_t size)
 {
     *object = {};
     LW_LIST polygons{}, surfaces{};
     ByteReader r(buffer, size);
     if (!buffer || size < 12 || r.u32be() != fourCC("FORM") || (r.u32be(), r.u32be()) != fourCC("LWOB")) {
         console("lw_ObjectParse-> Not a LWOB file! \n");
-        return 0;
+        return false;
     }
     size_t namesAt = 0, namesSize = 0;
     bool outOfMemory = false;
@@ -274,7 +274,7 @@ uint32_t lw_ObjectParse(LW_OBJECT* object, const uint8_t* buffer, uint32_t size)
         freeCollected(&polygons, &surfaces);
         lw_ObjectFree(object);
         console("lw_ObjectParse-> Out of memory! \n");
-        return 0;
+        return false;
     }
 
     // Surfaces in the order of the name list, each the "SURF" of that name.
@@ -295,7 +295,7 @@ uint32_t lw_ObjectParse(LW_OBJECT* object, const uint8_t* buffer, uint32_t size)
         freeCollected(&polygons, &surfaces);
         lw_ObjectFree(object);
         console("lw_ObjectParse-> Out of memory! \n");
-        return 0;
+        return false;
     }
     lw_ListCopy(&polygons, object->polygons, sizeof(LW_POLYGON));
     ByteReader names(buffer + namesAt, namesSize);
@@ -329,42 +329,41 @@ uint32_t lw_ObjectParse(LW_OBJECT* object, const uint8_t* buffer, uint32_t size)
         if (bad) {
             console("lw_ObjectParse-> Polygon %u names a missing point or surface! \n", i);
             lw_ObjectFree(object);
-            return 0;
+            return false;
         }
     }
-    return 1;
+    return true;
 }
 
-uint32_t lw_ObjectLoad(LW_OBJECT* object, const char* name)
+bool lw_ObjectLoad(LW_OBJECT* object, const char* name)
 {
     *object = {};
     uint32_t size = 0;
     void* buffer = file_Load(name, &size);
     if (!buffer)
-        return 0;
+        return false;
     const uint32_t ok = lw_ObjectParse(object, static_cast<const uint8_t*>(buffer), size);
     file_Free(buffer);
     if (!ok)
-        return 0;
+        return false;
     if (object->surfaceCount == 0) {
         object->surfaces = static_cast<LW_SURFACE*>(lightwaveAllocate(sizeof(LW_SURFACE)));
         if (!object->surfaces) {
             lw_ObjectFree(object);
-            return 0;
+            return false;
         }
         object->surfaceCount = 1;
         setMagenta(&object->surfaces[0]);
     }
-    return 1;
+    return true;
 }
 
-uint32_t lw_ObjectFree(LW_OBJECT* object)
+void lw_ObjectFree(LW_OBJECT* object)
 {
     mem_Free(object->polygons);
     mem_Free(object->surfaces);
     mem_Free(object->points);
     *object = {};
-    return 1;
 }
 
 std::vector<uint8_t> lw_ObjectEncode(const LW_OBJECT* object)
@@ -495,14 +494,14 @@ void freeSceneLists(LW_LIST* objects, LW_LIST* lights)
 
 } // namespace
 
-uint32_t lw_SceneParse(LW_SCENE* scene, const char* text, size_t size, LwObjectCallback callback)
+bool lw_SceneParse(LW_SCENE* scene, const char* text, size_t size, LwObjectCallback callback)
 {
     *scene = {};
     lw_detail::WordReader in(text, size);
     char word[LW_NAME_SIZE];
     if (!in.word(word, sizeof word) || std::strcmp(word, "LWSC") != 0) {
         console("lw_SceneLoad-> Not a LWSC file! \n");
-        return 0;
+        return false;
     }
     LW_LIST objects{}, lights{};
     bool failed = false;
@@ -551,7 +550,7 @@ uint32_t lw_SceneParse(LW_SCENE* scene, const char* text, size_t size, LwObjectC
     if (failed) {
         freeSceneLists(&objects, &lights);
         lw_SceneFree(scene);
-        return 0;
+        return false;
     }
     lw_ListCopy(&objects, scene->objects, sizeof(LW_OBJECT));
     lw_ListCopy(&lights, scene->lights, sizeof(LW_LIGHT));
@@ -560,16 +559,16 @@ uint32_t lw_SceneParse(LW_SCENE* scene, const char* text, size_t size, LwObjectC
     // The arrays now own the objects' own arrays; only the list items go.
     lw_ListFreeAll(&objects);
     lw_ListFreeAll(&lights);
-    return 1;
+    return true;
 }
 
-uint32_t lw_SceneLoad(LW_SCENE* scene, const char* name, LwObjectCallback callback)
+bool lw_SceneLoad(LW_SCENE* scene, const char* name, LwObjectCallback callback)
 {
     *scene = {};
     std::vector<uint8_t> bytes;
     if (!name || files::readFile(name, &bytes) != files::ERR_NONE) {
         console("lw_SceneLoad-> Can't open file: %s\n", name ? name : "");
-        return 0;
+        return false;
     }
     return lw_SceneParse(scene, reinterpret_cast<const char*>(bytes.data()), bytes.size(), callback);
 }

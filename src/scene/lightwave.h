@@ -76,7 +76,7 @@ struct LW_LIST {
 void lw_ListClear(LW_LIST* list);                  // forgets the nodes
 void lw_ListFreeNodes(LW_LIST* list);              // frees the nodes and clears
 void lw_ListFreeAll(LW_LIST* list);                // frees nodes and items and clears
-uint32_t lw_ListAppend(LW_LIST* list, void* item); // 0 when out of memory
+bool lw_ListAppend(LW_LIST* list, void* item); // 0 when out of memory
 void lw_ListRemove(LW_LIST* list, void* item);
 void lw_ListRewind(LW_LIST* list);
 void lw_ListNext(LW_LIST* list);
@@ -96,17 +96,17 @@ float lw_ReadF32(ByteReader* r);
 void lw_ReadString(ByteReader* r, char* destination, size_t capacity);
 
 // Whole-file load through the data packages; an object without surfaces gets
-// one magenta surface. 0 when the file cannot be read or is not an object.
-uint32_t lw_ObjectLoad(LW_OBJECT* object, const char* name);
-uint32_t lw_ObjectParse(LW_OBJECT* object, const uint8_t* buffer, uint32_t size);
-uint32_t lw_ObjectFree(LW_OBJECT* object);
+// one magenta surface. False when the file cannot be read or is not an object.
+bool lw_ObjectLoad(LW_OBJECT* object, const char* name);
+bool lw_ObjectParse(LW_OBJECT* object, const uint8_t* buffer, uint32_t size);
+void lw_ObjectFree(LW_OBJECT* object);
 // The LWOB bytes of a record, and the same written to a plain file.
 std::vector<uint8_t> lw_ObjectEncode(const LW_OBJECT* object);
 uint32_t lw_ObjectSave(const char* name, const LW_OBJECT* object);
 
 using LwObjectCallback = void (*)(const char* name, LW_OBJECT* object);
 // Reads a scene from a plain file; the objects come from the data packages.
-uint32_t lw_SceneLoad(LW_SCENE* scene, const char* name, LwObjectCallback callback);
-uint32_t lw_SceneParse(LW_SCENE* scene, const char* text, size_t size, LwObjectCallback callback);
+bool lw_SceneLoad(LW_SCENE* scene, const char* name, LwObjectCallback callback);
+bool lw_SceneParse(LW_SCENE* scene, const char* text, size_t size, LwObjectCallback callback);
 void lw_SceneFree(LW_SCENE* scene);
 void lw_SceneFreeLights(LW_SCENE* scene);

@@ -241,29 +241,29 @@ void lw_MotionFree(LW_MOTION*& motion)
     motion = nullptr;
 }
 
-uint32_t lw_SplineParse(LW_SPLINE9* spline, const char* text, size_t size)
+bool lw_SplineParse(LW_SPLINE9* spline, const char* text, size_t size)
 {
     *spline = {};
     lw_detail::WordReader in(text, size);
     char word[64];
     if (!in.word(word, sizeof word) || std::strcmp(word, "LWMO") != 0) {
         console("lw_SplineLoad-> Not a LWMO file! \n");
-        return 0;
+        return false;
     }
     int32_t channels = 0, keys = 0;
     in.word(word, sizeof word); // the version, whatever it says
     if (!in.integer(&channels) || channels != 9) {
         console("lw_SplineLoad-> Not 9 channels! \n");
-        return 0;
+        return false;
     }
     // Fourteen numbers a key, each at least a character and a separator.
     if (!in.integer(&keys) || keys <= 0 || uint64_t(keys) * 27 > in.remaining() + 1) {
         console("lw_SplineLoad-> Bad key count! \n");
-        return 0;
+        return false;
     }
     auto* out = static_cast<LW_SPLINEKEY*>(mem_Alloc(nullptr, uint32_t(keys) * uint32_t(sizeof(LW_SPLINEKEY)), 4));
     if (!out)
-        return 0;
+        return false;
     bool ok = true;
     for (int32_t k = 0; k < keys && ok; ++k) {
         LW_SPLINEKEY& key = out[k];
@@ -276,11 +276,11 @@ uint32_t lw_SplineParse(LW_SPLINE9* spline, const char* text, size_t size)
     if (!ok) {
         console("lw_SplineLoad-> Bad key data! \n");
         mem_Free(out);
-        return 0;
+        return false;
     }
     spline->keyCount = uint32_t(keys);
     spline->keys = out;
-    return 1;
+    return true;
 }
 
 uint32_t lw_SplineLoad(LW_SPLINE9* spline, const char* name)

@@ -52,7 +52,7 @@ uint32_t lw_MotionParseLine(LW_MOTION* motion, int32_t tokenCount, char** tokens
 
 // Nine-channel motions (position, rotation, scale); 1 or 0.
 uint32_t lw_SplineLoad(LW_SPLINE9* spline, const char* name);
-uint32_t lw_SplineParse(LW_SPLINE9* spline, const char* text, size_t size);
+bool lw_SplineParse(LW_SPLINE9* spline, const char* text, size_t size);
 void lw_SplineFree(LW_SPLINE9* spline);
 
 // Writes channelCount values for a time in frames.

@@ -315,25 +315,25 @@ uint32_t ge_ObjectDelete(uint32_t& handle)
 
 uint32_t ge_ObjectDeleteAll() { return ge_DeleteEvery(GE_KIND_OBJECT, ge_ObjectDelete); }
 
-uint32_t ge_ObjectAddLOD(GE_OBJECT* object, const GE_OBJECT_DATA* source, float distance)
+bool ge_ObjectAddLOD(GE_OBJECT* object, const GE_OBJECT_DATA* source, float distance)
 {
     if (!object || !source) {
         LOG_NULL_ARG();
-        return 0;
+        return false;
     }
     if (!(distance > 0)) {
         LOG_ERROR("ge_ObjectAddLOD: Distance invalid");
-        return 0;
+        return false;
     }
     if (!source->vertexCount || !source->normalCount || !source->planeCount || !source->triangleCount ||
         !source->vertices || !source->normals || !source->planes || !source->triangles) {
         LOG_ERROR("ge_ObjectAddLOD: LOD-Data invalid");
-        return 0;
+        return false;
     }
     auto* level = ge_AllocArray<GE_OBJECT_DATA>(1);
     if (!level) {
         LOG_ERROR("ge_ObjectAddLOD: Allocate memory failed");
-        return 0;
+        return false;
     }
     bool ok = true;
     level->switchDistance = distance;
@@ -358,30 +358,30 @@ uint32_t ge_ObjectAddLOD(GE_OBJECT* object, const GE_OBJECT_DATA* source, float 
     if (!ok) {
         ge_LevelFree(level);
         LOG_ERROR("ge_ObjectAddLOD: Allocate memory failed");
-        return 0;
+        return false;
     }
     GE_OBJECT_DATA* at = object->lod;
     if (!at || distance < at->switchDistance) {
         level->next = at;
         object->lod = level;
-        return 1;
+        return true;
     }
     while (at->next && at->next->switchDistance <= distance)
         at = at->next;
     level->next = at->next;
     at->next = level;
-    return 1;
+    return true;
 }
 
-uint32_t ge_ObjectAddLODObject(uint32_t handle, uint32_t& second, float distance)
+bool ge_ObjectAddLODObject(uint32_t handle, uint32_t& second, float distance)
 {
     GE_OBJECT* object = ge_ObjectRecord(handle);
     GE_OBJECT* other = ge_ObjectRecord(second);
     // The second object is deleted afterwards: it cannot be the first.
     if (!object || !other || object == other)
-        return 0;
+        return false;
     if (!ge_ObjectAddLOD(object, other->lod, distance))
-        return 0;
+        return false;
     return ge_ObjectDelete(second);
 }
 
@@ -415,11 +415,11 @@ uint32_t ge_ObjectGetLODVertexWords(float** out, uint32_t* count, uint32_t handl
     return 1;
 }
 
-uint32_t ge_ObjectComputePlanes(uint32_t handle)
+bool ge_ObjectComputePlanes(uint32_t handle)
 {
     GE_OBJECT* object = ge_ObjectRecord(handle);
     if (!object)
-        return 0;
+        return false;
     for (GE_OBJECT_DATA* level = object->lod; level; level = level->next) {
         if (!level->triangles || !level->planes || !level->vertices)
             continue;
@@ -439,21 +439,21 @@ uint32_t ge_ObjectComputePlanes(uint32_t handle)
             level->planes[t.plane] = {n.x, n.y, n.z, -gevec_Dot(n, a)};
         }
     }
-    return 1;
+    return true;
 }
 
-uint32_t ge_ObjectSetLODCornerData(uint32_t handle, uint32_t index, const void* data, uint32_t size)
+bool ge_ObjectSetLODCornerData(uint32_t handle, uint32_t index, const void* data, uint32_t size)
 {
     GE_OBJECT_DATA* level = levelAt(ge_ObjectRecord(handle), index);
     if (!level || !data || size == 0 || uint64_t(size) != uint64_t(level->triangleCount) * kCornerBytes)
-        return 0;
+        return false;
     const uint32_t count = size / uint32_t(sizeof(float) * 2);
     auto* corners = ge_AllocArray<GE_UV>(count);
     float* words = level->vertexCount ? ge_AllocArray<float>(level->vertexCount) : nullptr;
     if (!corners || (level->vertexCount && !words)) {
         mem_Free(corners);
         mem_Free(words);
-        return 0;
+        return false;
     }
     ByteReader in(data, size);
     for (uint32_t i = 0; i < count; ++i) {
@@ -466,7 +466,7 @@ uint32_t ge_ObjectSetLODCornerData(uint32_t handle, uint32_t index, const void* 
     level->cornerCount = count;
     level->vertexWords = words;
     level->vertexWordCount = level->vertexCount;
-    return 1;
+    return true;
 }
 
 uint32_t ge_ObjectAttachChild(uint32_t parent, uint32_t child)
@@ -476,26 +476,26 @@ uint32_t ge_ObjectAttachChild(uint32_t parent, uint32_t child)
     return p && c ? ge_ObjectAttach(p, c) : 0;
 }
 
-uint32_t ge_ObjectAttach(GE_OBJECT* parent, GE_OBJECT* child)
+bool ge_ObjectAttach(GE_OBJECT* parent, GE_OBJECT* child)
 {
     if (!parent || !child) {
         LOG_NULL_ARG();
-        return 0;
+        return false;
     }
     if (parent->parent) {
         LOG_WARNING("ge_ObjectAttach: No support for multiple layers of childs. (ParentObject is a child to another "
                     "object)");
-        return 0;
+        return false;
     }
     if (child->parent == parent)
-        return 1;
+        return true;
     if (child == parent || child->firstChild) {
         LOG_WARNING("ge_ObjectAttach: No support for multiple layers of childs. (ChildObject has childs)");
-        return 0;
+        return false;
     }
     if (child->parent || child->cell || ge_WorldHolding(child)) {
         LOG_WARNING("ge_ObjectAttach: ChildObject is already in another list.");
-        return 0;
+        return false;
     }
     GE_OBJECT* last = parent->firstChild;
     while (last && last->next)
@@ -507,7 +507,7 @@ uint32_t ge_ObjectAttach(GE_OBJECT* parent, GE_OBJECT* child)
     else
         parent->firstChild = child;
     child->parent = parent;
-    return 1;
+    return true;
 }
 
 uint32_t ge_ObjectDetach(uint32_t handle)
@@ -544,59 +544,59 @@ uint32_t ge_ObjectClearFlag2(uint32_t handle)
 uint32_t ge_ObjectTestFlag2(uint32_t handle) { return testBits(handle, GE_OBJECT_FLAG2); }
 uint32_t ge_ObjectSetFlag32(uint32_t handle) { return setBits(handle, &GE_OBJECT::kindFlags, GE_OBJECT_FRONT, true); }
 
-uint32_t ge_ObjectPutInWorld(uint32_t first, uint32_t second)
+bool ge_ObjectPutInWorld(uint32_t first, uint32_t second)
 {
     GE_OBJECT* object;
     GE_WORLD* world;
     if (!objectAndWorld(first, second, &object, &world))
-        return 0;
+        return false;
     object->stateFlags |= GE_OBJECT_SHOWN;
     return ge_ObjectPutWorld(object, world);
 }
 
-uint32_t ge_ObjectPutWorld(GE_OBJECT* object, GE_WORLD* world)
+bool ge_ObjectPutWorld(GE_OBJECT* object, GE_WORLD* world)
 {
     if (!object || !world) {
         LOG_NULL_ARG();
-        return 0;
+        return false;
     }
     if (object->parent) {
         LOG_WARNING("ge_ObjectPutWorld: Object is a Child.");
-        return 0;
+        return false;
     }
     GE_WORLD* holder = ge_WorldHolding(object);
     if (holder == world)
-        return 1;
+        return true;
     if (holder || object->cell) {
         LOG_WARNING("ge_ObjectPutWorld: Object is in another world.");
-        return 0;
+        return false;
     }
     object->previous = nullptr;
     object->next = world->objects;
     if (world->objects)
         world->objects->previous = object;
     world->objects = object;
-    return 1;
+    return true;
 }
 
-uint32_t ge_ObjectPutInCurrentWorld(uint32_t handle)
+bool ge_ObjectPutInCurrentWorld(uint32_t handle)
 {
     GE_WORLD* world = ge_CurrentWorldRecord();
     GE_OBJECT* object = world ? ge_ObjectRecord(handle) : nullptr;
     if (!object)
-        return 0;
+        return false;
     object->stateFlags |= GE_OBJECT_SHOWN;
     return ge_ObjectPutWorld(object, world);
 }
 
-uint32_t ge_ObjectRemoveFromWorld(uint32_t first, uint32_t second)
+bool ge_ObjectRemoveFromWorld(uint32_t first, uint32_t second)
 {
     GE_OBJECT* object;
     GE_WORLD* world;
     if (!objectAndWorld(first, second, &object, &world))
-        return 0;
+        return false;
     unlinkFrom(&world->objects, object);
-    return 1;
+    return true;
 }
 
 uint32_t ge_ObjectSetLevel(uint32_t handle, uint32_t level)

@@ -20,20 +20,20 @@ uint32_t ge_ObjectDeleteAll();
 // Errors: "ge_ObjectAddLOD: Distance invalid" (not above 0),
 // "ge_ObjectAddLOD: LOD-Data invalid" (a vertex, normal, plane or triangle
 // count of 0), "ge_ObjectAddLOD: Allocate memory failed".
-uint32_t ge_ObjectAddLOD(GE_OBJECT* object, const GE_OBJECT_DATA* source, float distance);
+bool ge_ObjectAddLOD(GE_OBJECT* object, const GE_OBJECT_DATA* source, float distance);
 // Adds the second object's first level, then deletes the second object.
-uint32_t ge_ObjectAddLODObject(uint32_t handle, uint32_t& second, float distance);
+bool ge_ObjectAddLODObject(uint32_t handle, uint32_t& second, float distance);
 // The array and count of level index (from 0); 0 when it does not exist.
 uint32_t ge_ObjectGetLODVertices(GE_VECTOR** out, uint32_t* count, uint32_t handle, uint32_t level);
 uint32_t ge_ObjectGetLODNormals(GE_VECTOR** out, uint32_t* count, uint32_t handle, uint32_t level);
 uint32_t ge_ObjectGetLODVertexWords(float** out, uint32_t* count, uint32_t handle, uint32_t level);
 // Every triangle's plane again from its corners, after vertices moved.
-uint32_t ge_ObjectComputePlanes(uint32_t handle);
+bool ge_ObjectComputePlanes(uint32_t handle);
 // Per-corner texture pairs of a level: little-endian f32 u, v, three corners
 // a triangle, so size must be the triangle count x 24. The level also gets
 // zeroed per-vertex words. 0 (nothing changed) when the size differs or the
 // copy cannot be allocated.
-uint32_t ge_ObjectSetLODCornerData(uint32_t handle, uint32_t level, const void* data, uint32_t size);
+bool ge_ObjectSetLODCornerData(uint32_t handle, uint32_t level, const void* data, uint32_t size);
 
 // Appends the child at the end of the parent's child list. Refused: a
 // parent that is itself a child (warning "ge_ObjectAttach: No support for
@@ -42,7 +42,7 @@ uint32_t ge_ObjectSetLODCornerData(uint32_t handle, uint32_t level, const void* 
 // sits in a world's list, a grid cell or another parent's list (the links
 // are shared). Attaching a child to its own parent again changes nothing.
 uint32_t ge_ObjectAttachChild(uint32_t parent, uint32_t child);
-uint32_t ge_ObjectAttach(GE_OBJECT* parent, GE_OBJECT* child);
+bool ge_ObjectAttach(GE_OBJECT* parent, GE_OBJECT* child);
 // Leaves the parent's child list; 1 also when it was no child.
 uint32_t ge_ObjectDetach(uint32_t handle);
 // The handle of the parent, the first child or the next child of the same
@@ -61,14 +61,14 @@ uint32_t ge_ObjectSetFlag32(uint32_t handle); // GE_OBJECT_FRONT
 
 // Object and world handles in either order. Shows the object, then puts it
 // at the head of the world's list through ge_ObjectPutWorld.
-uint32_t ge_ObjectPutInWorld(uint32_t first, uint32_t second);
+bool ge_ObjectPutInWorld(uint32_t first, uint32_t second);
 // Refuses a child ("ge_ObjectPutWorld: Object is a Child.") and an object in
 // another world's list ("ge_ObjectPutWorld: Object is in another world.");
 // an object already in this world's list stays once.
-uint32_t ge_ObjectPutWorld(GE_OBJECT* object, GE_WORLD* world);
-uint32_t ge_ObjectPutInCurrentWorld(uint32_t handle);
+bool ge_ObjectPutWorld(GE_OBJECT* object, GE_WORLD* world);
+bool ge_ObjectPutInCurrentWorld(uint32_t handle);
 // 1 also when the object was not in the world's list.
-uint32_t ge_ObjectRemoveFromWorld(uint32_t first, uint32_t second);
+bool ge_ObjectRemoveFromWorld(uint32_t first, uint32_t second);
 
 // Per-object drawing values.
 uint32_t ge_ObjectSetLevel(uint32_t handle, uint32_t level); // above 20 refused

@@ -198,21 +198,21 @@ uint32_t pi_LoadObject(const char* packageName, uint32_t* handle)
     return 1;
 }
 
-uint32_t pi_LoadWorld(const char* packageName, uint32_t light, uint32_t* handle)
+bool pi_LoadWorld(const char* packageName, uint32_t light, uint32_t* handle)
 {
     if (!packageName || !handle) {
         LOG_NULL_ARG();
-        return 0;
+        return false;
     }
     if (light < 1 || light > 4) {
         LOG_ERROR("pi_LoadWorld, ulLight must be [1,4]");
-        return 0;
+        return false;
     }
     UGP007_PakFileHandler package;
     uint32_t size = 0;
     uint8_t* base = openAndLoad(package, packageName, "01.XW", &size);
     if (!base)
-        return 0;
+        return false;
     if (light > 1) {
         char name[16];
         std::snprintf(name, sizeof name, "%02u.XW", light);
@@ -221,14 +221,14 @@ uint32_t pi_LoadWorld(const char* packageName, uint32_t light, uint32_t* handle)
         if (!delta) {
             package.FreeBuffer(base);
             LOG_TRACE();
-            return 0;
+            return false;
         }
         const uint32_t covered = pi_RleXorDecode(delta, deltaSize, base, size);
         package.FreeBuffer(delta);
         if (covered != size) {
             package.FreeBuffer(base);
             LOG_ERROR(covered ? "RLE8 decompression failed, size mismatch" : "RLE8 decompression failed");
-            return 0;
+            return false;
         }
     }
     uint32_t made = 0;
@@ -236,22 +236,22 @@ uint32_t pi_LoadWorld(const char* packageName, uint32_t light, uint32_t* handle)
     if (!ge_WorldCreate(&made) || !ge_WorldGetPointer(&world, made)) {
         package.FreeBuffer(base);
         LOG_TRACE();
-        return 0;
+        return false;
     }
     const uint32_t loaded = ge_WorldLoad(world, base, size);
     package.FreeBuffer(base);
     if (!loaded) {
         ge_WorldDelete(made);
         LOG_TRACE();
-        return 0;
+        return false;
     }
     if (g_packageTextures.worldTextures && (!g_packageTextures.worldTextures(&package, world, "Textures", light) ||
                                             !g_packageTextures.worldIndexTextures(world))) {
         LOG_TRACE();
-        return 0;
+        return false;
     }
     *handle = made;
-    return 1;
+    return true;
 }
 
 uint32_t pi_RleXorDecode(const void* source, uint32_t sourceLength, void* destination, uint32_t destinationSize)

@@ -55,7 +55,7 @@ void pi_SetTextureHooks(const PI_TEXTURE_HOOKS* hooks);
 // or world handle, or 0 for none.
 uint32_t pi_LoadObject(const char* package, uint32_t* handle);
 // Light 1 to 4: "01.XW" with the delta "%02ld.XW" of the light applied.
-uint32_t pi_LoadWorld(const char* package, uint32_t light, uint32_t* handle);
+bool pi_LoadWorld(const char* package, uint32_t light, uint32_t* handle);
 // Applies an XOR-delta stream onto the destination; the bytes of the
 // destination covered, or 0 for an empty stream and for one that would read
 // past its end or cover more than the destination's size.

@@ -145,10 +145,10 @@ TMAT3 tmat3_Compose(const TMAT3& outer, const TMAT3& inner)
             tmat3_Apply(outer, inner.position)};
 }
 
-uint32_t ge_CameraBuildViewVolume(GE_CAMERA* c)
+bool ge_CameraBuildViewVolume(GE_CAMERA* c)
 {
     if (!c || !(c->nearClip >= kProjectionMinNear && c->nearClip <= kProjectionMaxNear && c->farClip >= kProjectionMinFar && c->farClip <= kProjectionMaxFar))
-        return 0;
+        return false;
     const float n = c->nearClip, f = c->farClip, t = c->tanHalfFov;
     const float a = c->widthFactor * t * n, b = c->heightFactor * t * n;
     const float cc = c->widthFactor * t * f, d = c->heightFactor * t * f;
@@ -168,13 +168,13 @@ uint32_t ge_CameraBuildViewVolume(GE_CAMERA* c)
                                   {dz, 0, -(cc - a)}, {0, dz, -(d - b)}, {0, -dz, -(d - b)}};
     for (int i = 0; i < 6; ++i)
         c->viewPlanes[i] = plane(normals[i], k[i % 2 ? 6 : 0]);
-    return 1;
+    return true;
 }
 
-uint32_t ge_CameraUpdateView(GE_CAMERA* c)
+bool ge_CameraUpdateView(GE_CAMERA* c)
 {
     if (!c)
-        return 0;
+        return false;
     GE_FRAME_STATE& f = ge_FrameState();
     const TMAT3& m = c->transform;
     f.view.xAxis = {m.xAxis.x, m.yAxis.x, m.zAxis.x};
@@ -185,16 +185,16 @@ uint32_t ge_CameraUpdateView(GE_CAMERA* c)
     if ((c->flags & GE_CAMERA_PROJECTION_CHANGED) || c->viewCorners[0].z != c->nearClip ||
         c->viewCorners[6].z != c->farClip)
         if (!ge_CameraBuildViewVolume(c))
-            return 0;
+            return false;
     updateWorldVolume(c);
     c->flags &= ~uint32_t(GE_CAMERA_MOVED | GE_CAMERA_PROJECTION_CHANGED);
-    return 1;
+    return true;
 }
 
-uint32_t ge_CameraViewRect(GE_CAMERA* c)
+bool ge_CameraViewRect(GE_CAMERA* c)
 {
     if (!c)
-        return 0;
+        return false;
     GE_FRAME_STATE& f = ge_FrameState();
     float r[4] = {c->worldCorners[0].x, c->worldCorners[0].z, c->worldCorners[0].x, c->worldCorners[0].z};
     for (const GE_VECTOR& k : c->worldCorners) {
@@ -205,7 +205,7 @@ uint32_t ge_CameraViewRect(GE_CAMERA* c)
     }
     std::memcpy(f.rect, r, sizeof r);
     f.flags |= GE_FRAME_RECT_VALID;
-    return 1;
+    return true;
 }
 
 uint32_t ge_SphereClipFlags(const GE_CAMERA* camera, GE_VECTOR centre, float radius)

@@ -30,15 +30,15 @@ enum : uint32_t {
     GE_CLIP_OUTSIDE = 64,
 };
 
-// Camera-space corners and planes; 0 when near lies outside 0.2..5.0 or
+// Camera-space corners and planes; false when near lies outside 0.2..5.0 or
 // far outside 1.0..1000.0.
-uint32_t ge_CameraBuildViewVolume(GE_CAMERA* camera);
+bool ge_CameraBuildViewVolume(GE_CAMERA* camera);
 // The frame's view matrix; the view volume rebuilt when the projection
 // changed, and in world space when anything changed; clears both flags.
-// 0 when the view volume cannot be built.
-uint32_t ge_CameraUpdateView(GE_CAMERA* camera);
+// False when the view volume cannot be built.
+bool ge_CameraUpdateView(GE_CAMERA* camera);
 // The frame's view rectangle on the ground from the eight world corners.
-uint32_t ge_CameraViewRect(GE_CAMERA* camera);
+bool ge_CameraViewRect(GE_CAMERA* camera);
 // Clip flags of a sphere given in world space against the camera's planes.
 uint32_t ge_SphereClipFlags(const GE_CAMERA* camera, GE_VECTOR centre, float radius);
 // The object's clip flags for its sphere carried by the world matrix.

@@ -357,12 +357,12 @@ void scene_Close(SCENE* scene)
         mem_Free(scene);
 }
 
-uint32_t scene_SetTime(SCENE* scene, float t)
+bool scene_SetTime(SCENE* scene, float t)
 {
     if (!scene)
-        return 0;
+        return false;
     scene->time = spline_WrapTime(t, scene->length);
-    return 1;
+    return true;
 }
 
 float scene_GetTime(const SCENE* scene) { return scene ? scene->time : 0.0f; }
@@ -386,17 +386,17 @@ uint32_t scene_ObjectNext(SCENE* scene)
     return o ? o->number : 0;
 }
 
-uint32_t scene_ObjectSetHandle(SCENE* scene, uint32_t handle)
+bool scene_ObjectSetHandle(SCENE* scene, uint32_t handle)
 {
     if (!handle) {
         LOG_ERROR("Objects can't have a NULL handle");
-        return 0;
+        return false;
     }
     SCENE_OBJECT* o = currentObject(scene);
     if (!o)
-        return 0;
+        return false;
     o->handle = handle;
-    return 1;
+    return true;
 }
 
 uint32_t scene_ObjectFirstHandle(SCENE* scene)
@@ -449,17 +449,17 @@ uint32_t scene_LightFirstHandle(SCENE* scene) { return scene_LightFirst(scene) ?
 
 uint32_t scene_LightNextHandle(SCENE* scene) { return scene_LightNext(scene) ? currentLight(scene)->handle : 0; }
 
-uint32_t scene_LightSetHandle(SCENE* scene, uint32_t handle)
+bool scene_LightSetHandle(SCENE* scene, uint32_t handle)
 {
     if (!handle) {
         LOG_ERROR("Lights can't have a NULL handle");
-        return 0;
+        return false;
     }
     SCENE_LIGHT* l = currentLight(scene);
     if (!l)
-        return 0;
+        return false;
     l->handle = handle;
-    return 1;
+    return true;
 }
 
 float scene_LightGetValue(const SCENE* scene)
@@ -485,15 +485,15 @@ SCENE_LIGHT* scene_LightEvaluate(SCENE* scene)
     return l;
 }
 
-uint32_t scene_SetRootTransform(SCENE* scene, const TMAT3* transform)
+bool scene_SetRootTransform(SCENE* scene, const TMAT3* transform)
 {
     if (!scene || !transform) {
         LOG_NULL_ARG();
-        return 0;
+        return false;
     }
     scene->rootTransform = *transform;
     scene->rootTransformSet = 1;
-    return 1;
+    return true;
 }
 
 const TMAT3* scene_GetRootTransform(const SCENE* scene) { return scene ? &scene->root : nullptr; }

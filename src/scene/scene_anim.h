@@ -64,7 +64,7 @@ SCENE* scene_Open(const void* image, size_t size);
 void scene_Close(SCENE* scene);
 
 // Time = the positive remainder of t by the length (0 for a length of 0). 1.
-uint32_t scene_SetTime(SCENE* scene, float t);
+bool scene_SetTime(SCENE* scene, float t);
 float scene_GetTime(const SCENE* scene);
 float scene_GetLength(const SCENE* scene);
 
@@ -72,7 +72,7 @@ float scene_GetLength(const SCENE* scene);
 uint32_t scene_ObjectFirst(SCENE* scene);
 uint32_t scene_ObjectNext(SCENE* scene);
 // Binds an engine object to the current object; 0 for handle 0.
-uint32_t scene_ObjectSetHandle(SCENE* scene, uint32_t handle);
+bool scene_ObjectSetHandle(SCENE* scene, uint32_t handle);
 // Moves to the first object after evaluating the root at the current time;
 // the object's engine handle, 0 when there is none.
 uint32_t scene_ObjectFirstHandle(SCENE* scene);
@@ -84,12 +84,12 @@ uint32_t scene_LightFirst(SCENE* scene);
 uint32_t scene_LightNext(SCENE* scene);
 uint32_t scene_LightFirstHandle(SCENE* scene);
 uint32_t scene_LightNextHandle(SCENE* scene);
-uint32_t scene_LightSetHandle(SCENE* scene, uint32_t handle);
+bool scene_LightSetHandle(SCENE* scene, uint32_t handle);
 float scene_LightGetValue(const SCENE* scene);
 int32_t scene_LightGetNumber(const SCENE* scene);
 SCENE_LIGHT* scene_LightEvaluate(SCENE* scene);
 
-uint32_t scene_SetRootTransform(SCENE* scene, const TMAT3* transform);
+bool scene_SetRootTransform(SCENE* scene, const TMAT3* transform);
 const TMAT3* scene_GetRootTransform(const SCENE* scene);
 
 float scene_GetA(const SCENE* scene);

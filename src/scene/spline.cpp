@@ -310,7 +310,7 @@ void spline_SegmentTableFill(const SPLINE_DATA* spline, float* table)
     }
 }
 
-uint32_t spline_InterpolateTable(const SPLINE_DATA* spline, const float* table, float* out, float t, int32_t guess)
+void spline_InterpolateTable(const SPLINE_DATA* spline, const float* table, float* out, float t, int32_t guess)
 {
     const float clamped = clampBetween(spline->flags, table[0], table[1], t);
     const uint32_t size = segmentFloats(spline);
@@ -321,8 +321,10 @@ uint32_t spline_InterpolateTable(const SPLINE_DATA* spline, const float* table, 
         if (at[0] <= clamped && clamped < at[1])
             e = at;
     }
-    if (!e)
-        return spline_InterpolateNear(spline, out, t, guess);
+    if (!e) {
+        spline_InterpolateNear(spline, out, t, guess);
+        return;
+    }
     const Blend b = blendOf(spline_detail::localTime(e, clamped));
     const uint32_t lanes = laneCount(spline);
     const uint32_t channels = uint32_t(spline->numInfo);
@@ -333,7 +335,6 @@ uint32_t spline_InterpolateTable(const SPLINE_DATA* spline, const float* table, 
         for (uint32_t k = 0; k < 4 && c0 + k < channels; ++k)
             out[c0 + k] = v[k];
     }
-    return 1;
 }
 
 bool spline_TableTakesPoint3(const SPLINE_DATA* spline, const float* table)

@@ -52,7 +52,7 @@ bool spline_TimesNeverDecrease(const SPLINE_DATA* spline);
 // decrease: spline_SegmentTableFloats is 0 for any other.
 uint32_t spline_SegmentTableFloats(const SPLINE_DATA* spline);
 void spline_SegmentTableFill(const SPLINE_DATA* spline, float* table);
-uint32_t spline_InterpolateTable(const SPLINE_DATA* spline, const float* table, float* out, float t, int32_t guess);
+void spline_InterpolateTable(const SPLINE_DATA* spline, const float* table, float* out, float t, int32_t guess);
 // Whether spline_TablePoint3 may stand in for spline_InterpolateTable on this
 // curve and table: three channels, wrapping, the first knot at +0.
 bool spline_TableTakesPoint3(const SPLINE_DATA* spline, const float* table);

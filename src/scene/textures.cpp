@@ -342,14 +342,14 @@ VideoTexture* ge_TexturePointer(uint32_t number)
     return number && number <= g_textures.numbers.size() ? g_textures.numbers[number - 1] : nullptr;
 }
 
-uint32_t ge_TextureFormatAvailable(uint32_t count, const DRENDER_PIXELFORMAT* formats, uint32_t kind)
+bool ge_TextureFormatAvailable(uint32_t count, const DRENDER_PIXELFORMAT* formats, uint32_t kind)
 {
     if (!formats || kind < 1 || kind > IMAGE_FORMAT_COUNT)
-        return 0;
+        return false;
     for (uint32_t i = 0; i < count; ++i)
         if (isKind(formats[i], kind))
-            return 1;
-    return 0;
+            return true;
+    return false;
 }
 
 uint32_t ge_IsPowerOfTwo(uint32_t n) { return (n & (n - 1)) == 0; }
@@ -443,22 +443,22 @@ void ge_TextureSize(uint32_t width, uint32_t height, float scale, uint32_t mode,
     *outHeight = h;
 }
 
-uint32_t ge_CreateTexture(uint32_t* out, Image* image, const char* name, uint32_t objectTextureFlag,
+bool ge_CreateTexture(uint32_t* out, Image* image, const char* name, uint32_t objectTextureFlag,
                           uint32_t textureSizeDouble, uint32_t mode, float scale)
 {
     (void)objectTextureFlag; // kept by the callers for the renderer's options; nothing here depends on it
     if (!out || !image) {
         LOG_NULL_ARG();
-        return 0;
+        return false;
     }
     *out = 0;
     if (!image->pixels) {
         LOG_ERROR("ge_CreateTexture: Image doesn't contain a bitmap");
-        return 0;
+        return false;
     }
     if (image->format == IMAGE_FORMAT_PAL8 && !image->palette) {
         LOG_ERROR("ge_CreateTexture: Image doesn't contain a palette");
-        return 0;
+        return false;
     }
     uint32_t w = 0, h = 0;
     ge_TextureSize(image->width, image->height, scale, mode, &w, &h);
@@ -469,13 +469,13 @@ uint32_t ge_CreateTexture(uint32_t* out, Image* image, const char* name, uint32_
     h = h < minH ? minH : h > maxH ? maxH : h;
     if ((w != image->width || h != image->height) && !image_Resize(image, w, h)) {
         LOG_TRACE();
-        return 0;
+        return false;
     }
     DRENDER_PIXELFORMAT* formats = nullptr;
     const uint32_t count = drender_GetTexturePixelFormats(&formats);
     if (!count) {
         LOG_ERROR("ge_CreateTexture: Couldn't get TexturePixelFormats from drender");
-        return 0;
+        return false;
     }
     const uint32_t d = textureSizeDouble ? 1 : 0;
     const uint32_t* list = kind == GE_TEXTURE_KEYED         ? kKeyed[d]
@@ -488,11 +488,11 @@ uint32_t ge_CreateTexture(uint32_t* out, Image* image, const char* name, uint32_
             chosen = list[i];
     if (!chosen) {
         LOG_ERROR("ge_CreateTexture: Couldn't find a suitable texture pixelformat");
-        return 0;
+        return false;
     }
     if (image->format != chosen && !image_Convert(image, chosen)) {
         LOG_TRACE();
-        return 0;
+        return false;
     }
     drender_TextureSetKeyed(kind == GE_TEXTURE_KEYED);
     drender_TextureSetTranslucent(kind == GE_TEXTURE_TRANSLUCENT);
@@ -502,10 +502,10 @@ uint32_t ge_CreateTexture(uint32_t* out, Image* image, const char* name, uint32_
     drender_TextureSetTranslucent(0);
     if (!made) {
         LOG_TRACE();
-        return 0;
+        return false;
     }
     *out = ge_TextureNumber(texture);
-    return 1;
+    return true;
 }
 
 uint32_t ge_ObjectCreateTextures(UGP007_FileHandler* handler, GE_OBJECT* object, const char* folder)
@@ -525,18 +525,18 @@ uint32_t ge_ObjectCreateTextures(UGP007_FileHandler* handler, GE_OBJECT* object,
     return result;
 }
 
-uint32_t ge_WorldCreateTextures(UGP007_FileHandler* handler, GE_WORLD* world, const char* folder, uint32_t variant)
+bool ge_WorldCreateTextures(UGP007_FileHandler* handler, GE_WORLD* world, const char* folder, uint32_t variant)
 {
     if (!world || !world->grid || !world->grid->cells) {
         LOG_NULL_ARG();
-        return 0;
+        return false;
     }
     GE_GRID& grid = *world->grid;
     if (!grid.textureNameCount || !grid.textureNames)
-        return 1;
+        return true;
     if (!handler || !folder) {
         LOG_NULL_ARG();
-        return 0;
+        return false;
     }
     drender_TextureSetMipMapLevels(mipMapLevels());
     const float scale = scaleFor(true);
@@ -586,7 +586,7 @@ uint32_t ge_WorldCreateTextures(UGP007_FileHandler* handler, GE_WORLD* world, co
     }
     drender_TextureSetMipMapLevels(0);
     if (!result)
-        return 0;
+        return false;
     eachWorldLevel(grid, [&](GE_OBJECT_DATA& level) {
         for (uint32_t i = 0; i < level.triangleCount; ++i) {
             GE_TRIANGLE& tri = level.triangles[i];
@@ -610,9 +610,9 @@ uint32_t ge_WorldCreateTextures(UGP007_FileHandler* handler, GE_WORLD* world, co
     });
     if (!makeFade()) {
         LOG_TRACE();
-        return 0;
+        return false;
     }
-    return 1;
+    return true;
 }
 
 uint32_t ge_WorldIndexTextures(GE_WORLD* world)
@@ -639,39 +639,39 @@ uint32_t ge_WorldIndexTextures(GE_WORLD* world)
     return full ? 0 : 1;
 }
 
-uint32_t ge_WorldCreateTexturesAndIndex(UGP007_FileHandler* handler, uint32_t handle, const char* folder)
+bool ge_WorldCreateTexturesAndIndex(UGP007_FileHandler* handler, uint32_t handle, const char* folder)
 {
     GE_WORLD* world = nullptr;
     if (!ge_WorldGetPointer(&world, handle))
-        return 0;
+        return false;
     if (!ge_WorldCreateTextures(handler, world, folder, 0) || !ge_WorldIndexTextures(world)) {
         LOG_TRACE();
-        return 0;
+        return false;
     }
-    return 1;
+    return true;
 }
 
-uint32_t ge_InitObject(GE_OBJECT* object)
+bool ge_InitObject(GE_OBJECT* object)
 {
     if (!object) {
         LOG_NULL_ARG();
-        return 0;
+        return false;
     }
     if (!object->lod) {
         LOG_WARNING("ge_InitObject: pObject->pObjectData==NULL");
-        return 0;
+        return false;
     }
     GE_OBJECT_DATA& level = *object->lod;
     if (!level.triangles) {
         LOG_WARNING("ge_InitObject: pObject->pObjectData->pTriangles==NULL.");
-        return 0;
+        return false;
     }
     for (uint32_t i = 0; i < level.triangleCount; ++i) {
         const int32_t index =
             tableIndex(g_textures.object, g_textures.objectCount, GE_OBJECT_TEXTURES, level.triangles[i].texture);
         if (index < 0) {
             LOG_ERROR("ge_InitObject: Too Many Textures.");
-            return 0;
+            return false;
         }
         level.triangles[i].textureIndex = uint16_t(index);
     }
@@ -679,29 +679,29 @@ uint32_t ge_InitObject(GE_OBJECT* object)
         const int32_t index =
             tableIndex(g_textures.world, g_textures.worldCount, GE_WORLD_TEXTURES, level.sprites[i].texture);
         if (index < 0)
-            return 0;
+            return false;
         level.sprites[i].textureIndex = uint32_t(index);
     }
-    return 1;
+    return true;
 }
 
-uint32_t ge_ObjectCreateTexturesAndInit(UGP007_FileHandler* handler, uint32_t handle, const char* folder)
+bool ge_ObjectCreateTexturesAndInit(UGP007_FileHandler* handler, uint32_t handle, const char* folder)
 {
     if (!handler) {
         LOG_NULL_ARG();
-        return 0;
+        return false;
     }
     GE_OBJECT* object = nullptr;
     if (!ge_ObjectGetPointer(&object, handle))
-        return 0;
+        return false;
     if (!ge_ObjectCreateTextures(handler, object, folder) || !ge_InitObject(object)) {
         LOG_TRACE();
-        return 0;
+        return false;
     }
-    return 1;
+    return true;
 }
 
-uint32_t ge_TexturesReleaseAll()
+void ge_TexturesReleaseAll()
 {
     if (g_envMap.release)
         g_envMap.release();
@@ -712,23 +712,20 @@ uint32_t ge_TexturesReleaseAll()
     g_textures.numbers.clear();
     g_textures.horizon = g_textures.fade = 0;
     g_textures.sky[0] = g_textures.sky[1] = 0;
-    return 1;
 }
 
-uint32_t ge_TexturesFreeAll()
+void ge_TexturesFreeAll()
 {
     for (uint32_t i = 1; i < g_textures.worldCount; ++i)
         freeNumber(g_textures.world[i]);
     for (uint32_t i = 1; i < g_textures.objectCount; ++i)
         freeNumber(g_textures.object[i]);
     g_textures.worldCount = g_textures.objectCount = 1;
-    return 1;
 }
 
-uint32_t ge_ObjectTexturesReset()
+void ge_ObjectTexturesReset()
 {
     g_textures.objectCount = 1;
-    return 1;
 }
 
 uint32_t ge_WorldTextureCount() { return g_textures.worldCount; }
@@ -761,37 +758,36 @@ uint32_t ge_SkyTextureLoad(const char* name, uint32_t layer, float scale)
     return loadSlot(g_textures.sky[layer], name, scale);
 }
 
-uint32_t ge_HorizonTextureFree()
+void ge_HorizonTextureFree()
 {
     freeNumber(g_textures.horizon);
-    return 1;
 }
 
-uint32_t ge_SkyTextureFree(uint32_t layer)
+bool ge_SkyTextureFree(uint32_t layer)
 {
     if (layer > 1)
-        return 0;
+        return false;
     freeNumber(g_textures.sky[layer]);
-    return 1;
+    return true;
 }
 
 uint32_t ge_HorizonTexture() { return g_textures.horizon; }
 uint32_t ge_SkyTexture(uint32_t layer) { return layer <= 1 ? g_textures.sky[layer] : 0; }
 
-uint32_t ge_SkyScroll(uint32_t layer, float step)
+bool ge_SkyScroll(uint32_t layer, float step)
 {
     if (layer > 1)
-        return 0;
+        return false;
     g_textures.skyU[layer] += step * (layer == 0 ? 0.1f : 0.2f);
     g_textures.skyV[layer] += step * (layer == 0 ? 0.2f : 0.1f);
-    return 1;
+    return true;
 }
 
-uint32_t ge_SkyGetOffsets(uint32_t layer, float* u, float* v)
+bool ge_SkyGetOffsets(uint32_t layer, float* u, float* v)
 {
     if (layer > 1 || !u || !v)
-        return 0;
+        return false;
     *u = g_textures.skyU[layer];
     *v = g_textures.skyV[layer];
-    return 1;
+    return true;
 }

@@ -46,7 +46,7 @@ uint32_t ge_EnvMapTexture();
 uint32_t ge_TextureNumber(VideoTexture* texture);
 VideoTexture* ge_TexturePointer(uint32_t number);
 
-uint32_t ge_TextureFormatAvailable(uint32_t count, const DRENDER_PIXELFORMAT* formats, uint32_t kind);
+bool ge_TextureFormatAvailable(uint32_t count, const DRENDER_PIXELFORMAT* formats, uint32_t kind);
 uint32_t ge_IsPowerOfTwo(uint32_t n);
 uint32_t ge_PowerOfTwoFloor(uint32_t n);
 uint32_t ge_PowerOfTwoCeil(uint32_t n);
@@ -68,21 +68,21 @@ void ge_TextureSize(uint32_t width, uint32_t height, float scale, uint32_t mode,
                     uint32_t* outHeight);
 // Creates a renderer texture from the image (resized and converted in place;
 // the image stays the caller's) under the name. 1 and the engine number, or 0.
-uint32_t ge_CreateTexture(uint32_t* out, Image* image, const char* name, uint32_t objectTextureFlag,
+bool ge_CreateTexture(uint32_t* out, Image* image, const char* name, uint32_t objectTextureFlag,
                           uint32_t textureSizeDouble, uint32_t mode, float scale);
 
 uint32_t ge_ObjectCreateTextures(UGP007_FileHandler* handler, GE_OBJECT* object, const char* folder);
-uint32_t ge_WorldCreateTextures(UGP007_FileHandler* handler, GE_WORLD* world, const char* folder, uint32_t variant);
+bool ge_WorldCreateTextures(UGP007_FileHandler* handler, GE_WORLD* world, const char* folder, uint32_t variant);
 uint32_t ge_WorldIndexTextures(GE_WORLD* world);
-uint32_t ge_WorldCreateTexturesAndIndex(UGP007_FileHandler* handler, uint32_t world, const char* folder);
+bool ge_WorldCreateTexturesAndIndex(UGP007_FileHandler* handler, uint32_t world, const char* folder);
 // Registers the first level's triangle textures in the object table and its
 // sprite textures in the world table.
-uint32_t ge_InitObject(GE_OBJECT* object);
-uint32_t ge_ObjectCreateTexturesAndInit(UGP007_FileHandler* handler, uint32_t handle, const char* folder);
+bool ge_InitObject(GE_OBJECT* object);
+bool ge_ObjectCreateTexturesAndInit(UGP007_FileHandler* handler, uint32_t handle, const char* folder);
 
-uint32_t ge_TexturesReleaseAll();
-uint32_t ge_TexturesFreeAll();
-uint32_t ge_ObjectTexturesReset();
+void ge_TexturesReleaseAll();
+void ge_TexturesFreeAll();
+void ge_ObjectTexturesReset();
 // The tables as the frame passes read them: count (entry 0 never filled)
 // and the engine numbers.
 uint32_t ge_WorldTextureCount();
@@ -98,10 +98,10 @@ uint32_t ge_FadeTexture();
 // Sky and horizon pictures from the main package.
 uint32_t ge_HorizonTextureLoad(const char* name, float scale);
 uint32_t ge_SkyTextureLoad(const char* name, uint32_t layer, float scale);
-uint32_t ge_HorizonTextureFree();
-uint32_t ge_SkyTextureFree(uint32_t layer);
+void ge_HorizonTextureFree();
+bool ge_SkyTextureFree(uint32_t layer);
 uint32_t ge_HorizonTexture();
 uint32_t ge_SkyTexture(uint32_t layer);
-// Scrolls a cloud layer by the time step (s); 0 for a layer other than 0 or 1.
-uint32_t ge_SkyScroll(uint32_t layer, float step);
-uint32_t ge_SkyGetOffsets(uint32_t layer, float* u, float* v);
+// Scrolls a cloud layer by the time step (s); 0 for a layer other than false or true.
+bool ge_SkyScroll(uint32_t layer, float step);
+bool ge_SkyGetOffsets(uint32_t layer, float* u, float* v);

@@ -347,7 +347,7 @@ uint32_t wcol_CheckSideNearby(const WCOL_MAP* map, WCOL_QUERY* query)
     return 0;
 }
 
-uint32_t wcol_ObstacleTest(const WCOL_OBSTACLE* obstacles, uint32_t count, WCOL_QUERY* query, int32_t levelLimit)
+bool wcol_ObstacleTest(const WCOL_OBSTACLE* obstacles, uint32_t count, WCOL_QUERY* query, int32_t levelLimit)
 {
     const float px = query->point[0], pz = query->point[2];
     const float dx = query->direction[0], dz = query->direction[2];
@@ -381,9 +381,9 @@ uint32_t wcol_ObstacleTest(const WCOL_OBSTACLE* obstacles, uint32_t count, WCOL_
         query->surface = int32_t(o.level);
         query->contact = contact;
         query->distance = dist;
-        return 1;
+        return true;
     }
-    return 0;
+    return false;
 }
 
 uint32_t wcol_QueryStart(const WCOL_MAP* map, WCOL_QUERY* query)

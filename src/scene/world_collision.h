@@ -87,7 +87,7 @@ enum : uint32_t { WCOL_QUERY_DONE, WCOL_QUERY_PLANES, WCOL_QUERY_OBSTACLES };
 uint32_t wcol_QueryStart(const WCOL_MAP* map, WCOL_QUERY* query);
 void wcol_QueryFinish(const WCOL_MAP* map, WCOL_QUERY* query, uint32_t need);
 // Circles against a point moving along the query's direction; 1 on a hit.
-uint32_t wcol_ObstacleTest(const WCOL_OBSTACLE* obstacles, uint32_t count, WCOL_QUERY* query, int32_t levelLimit);
+bool wcol_ObstacleTest(const WCOL_OBSTACLE* obstacles, uint32_t count, WCOL_QUERY* query, int32_t levelLimit);
 void wcol_SplineEvaluate(const WCOL_MAP* map, float parameter, float* out);
 float wcol_GetTotalLength(const WCOL_MAP* map);
 float wcol_GetDistanceAt(const WCOL_MAP* map, int32_t index);

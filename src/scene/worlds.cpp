@@ -140,19 +140,18 @@ uint32_t ge_WorldDelete(uint32_t& handle)
 
 uint32_t ge_WorldDeleteAll() { return ge_DeleteEvery(GE_KIND_WORLD, ge_WorldDelete); }
 
-uint32_t ge_WorldSetCurrent(uint32_t handle)
+bool ge_WorldSetCurrent(uint32_t handle)
 {
     GE_WORLD* world = ge_WorldRecord(handle);
     if (!world)
-        return 0;
+        return false;
     ge_SetCurrentWorldRecord(world);
-    return 1;
+    return true;
 }
 
-uint32_t ge_WorldClearCurrent()
+void ge_WorldClearCurrent()
 {
     ge_SetCurrentWorldRecord(nullptr);
-    return 1;
 }
 
 uint32_t ge_WorldSetAmbientColour(uint32_t handle, float red, float green, float blue)
@@ -205,16 +204,16 @@ uint32_t ge_CurrentWorldSetLightDirectionVector(const GE_VECTOR* direction)
     return direction ? setDirection(ge_CurrentWorldRecord(), *direction) : 0;
 }
 
-uint32_t ge_CurrentWorldGetLightDirection(GE_VECTOR* out)
+bool ge_CurrentWorldGetLightDirection(GE_VECTOR* out)
 {
     const GE_WORLD* world = ge_CurrentWorldRecord();
     if (!world || !out)
-        return 0;
+        return false;
     *out = world->lightDirection;
-    return 1;
+    return true;
 }
 
-uint32_t ge_LightDirectionGetCurrent(GE_VECTOR* out) { return ge_CurrentWorldGetLightDirection(out); }
+bool ge_LightDirectionGetCurrent(GE_VECTOR* out) { return ge_CurrentWorldGetLightDirection(out); }
 
 uint32_t ge_WorldSetExtraObject(uint32_t world, uint32_t object) { return setExtra(ge_WorldRecord(world), object); }
 uint32_t ge_CurrentWorldSetExtraObject(uint32_t object) { return setExtra(ge_CurrentWorldRecord(), object); }

@@ -13,8 +13,8 @@ uint32_t ge_WorldCreate(uint32_t* handle);
 uint32_t ge_WorldDelete(uint32_t& handle);
 uint32_t ge_WorldDeleteAll();
 
-uint32_t ge_WorldSetCurrent(uint32_t handle);
-uint32_t ge_WorldClearCurrent();
+bool ge_WorldSetCurrent(uint32_t handle);
+void ge_WorldClearCurrent();
 
 // Colours 0..1 per channel.
 uint32_t ge_WorldSetAmbientColour(uint32_t handle, float red, float green, float blue);
@@ -28,8 +28,8 @@ uint32_t ge_WorldSetLightDirection(uint32_t handle, float x, float y, float z);
 uint32_t ge_WorldSetLightDirectionVector(uint32_t handle, const GE_VECTOR* direction);
 uint32_t ge_CurrentWorldSetLightDirection(float x, float y, float z);
 uint32_t ge_CurrentWorldSetLightDirectionVector(const GE_VECTOR* direction);
-uint32_t ge_CurrentWorldGetLightDirection(GE_VECTOR* out);
-uint32_t ge_LightDirectionGetCurrent(GE_VECTOR* out);
+bool ge_CurrentWorldGetLightDirection(GE_VECTOR* out);
+bool ge_LightDirectionGetCurrent(GE_VECTOR* out);
 
 // The world's single extra object, drawn with it outside its object list.
 uint32_t ge_WorldSetExtraObject(uint32_t world, uint32_t object);

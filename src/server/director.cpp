@@ -490,11 +490,11 @@ void raceStep(Director* d)
 } // namespace
 } // namespace director_detail
 
-uint32_t director_Start(Director* director, AprotServer* server, const DirectorSettings& settings)
+bool director_Start(Director* director, AprotServer* server, const DirectorSettings& settings)
 {
     if (!director || !server || settings.maxPlayers < 2 || settings.maxPlayers > DIRECTOR_MAX_PLAYERS ||
         !msg_RateAllowed(settings.maxRate))
-        return 0;
+        return false;
     *director = Director{};
     director->server = server;
     director->settings = settings;
@@ -502,7 +502,7 @@ uint32_t director_Start(Director* director, AprotServer* server, const DirectorS
     director->readySince = -1.0;
     director->twoReadySince = -1.0;
     director->firstFinish = -1.0;
-    return 1;
+    return true;
 }
 
 void director_Joined(Director* director, uint32_t client)

@@ -167,8 +167,8 @@ struct Director {
     ReportThrottle unjoined; // clients dropped for not joining
 };
 
-// Starts the director on a running server. 1, or 0 for settings out of range.
-uint32_t director_Start(Director* director, AprotServer* server, const DirectorSettings& settings);
+// Starts the director on a running server. True, or false for settings out of range.
+bool director_Start(Director* director, AprotServer* server, const DirectorSettings& settings);
 // Takes what the server received (waiting up to wait s for the first
 // datagram) and moves the race on; now in s.
 void director_Step(Director* director, double now, double wait = 0.0);

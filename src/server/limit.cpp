@@ -24,10 +24,10 @@ void limit_Init(RateLimit* limit, const LimitRates& rates)
     limit->rates = rates;
 }
 
-uint32_t limit_Allow(RateLimit* limit, uint32_t sourceAddress, double now)
+bool limit_Allow(RateLimit* limit, uint32_t sourceAddress, double now)
 {
     if (!limit)
-        return 0;
+        return false;
     RateLimit& l = *limit;
     bool overall = l.rates.totalBurst > 0;
     if (!l.started) {
@@ -56,24 +56,24 @@ uint32_t limit_Allow(RateLimit* limit, uint32_t sourceAddress, double now)
     refill(&source->tokens, &source->time, now, l.rates.sourceRate, l.rates.sourceBurst);
 
     if (source->tokens < 1.0 || (overall && l.totalTokens < 1.0))
-        return 0;
+        return false;
     source->tokens -= 1.0;
     if (overall)
         l.totalTokens -= 1.0;
-    return 1;
+    return true;
 }
 
-uint32_t limit_Report(ReportThrottle* throttle, double now, uint32_t* count)
+bool limit_Report(ReportThrottle* throttle, double now, uint32_t* count)
 {
     if (!throttle)
-        return 0;
+        return false;
     ++throttle->held;
     if (throttle->reported && now - throttle->lastReport < LIMIT_REPORT_INTERVAL)
-        return 0;
+        return false;
     if (count)
         *count = throttle->held;
     throttle->reported = true;
     throttle->lastReport = now;
     throttle->held = 0;
-    return 1;
+    return true;
 }

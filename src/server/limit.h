@@ -43,9 +43,9 @@ struct ReportThrottle {
 
 // Clears the limit, each bucket full.
 void limit_Init(RateLimit* limit, const LimitRates& rates);
-// 1 when the source may have one more at now (s), taking a token from its
+// True when the source may have one more at now (s), taking a token from its
 // bucket and the overall one.
-uint32_t limit_Allow(RateLimit* limit, uint32_t sourceAddress, double now);
-// Counts an event: 1 when it is to be reported now, with *count the events
+bool limit_Allow(RateLimit* limit, uint32_t sourceAddress, double now);
+// Counts an event: true when it is to be reported now, with *count the events
 // since the last report (this one included). The first is always reported.
-uint32_t limit_Report(ReportThrottle* throttle, double now, uint32_t* count);
+bool limit_Report(ReportThrottle* throttle, double now, uint32_t* count);

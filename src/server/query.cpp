@@ -139,19 +139,19 @@ void query_SetCallbacks(QueryResponder* responder, const QueryCallbacks* callbac
         responder->callbacks = callbacks ? *callbacks : QueryCallbacks{};
 }
 
-uint32_t query_Allow(QueryResponder* responder, uint32_t sourceAddress, double now)
+bool query_Allow(QueryResponder* responder, uint32_t sourceAddress, double now)
 {
     if (!responder)
-        return 0;
+        return false;
     if (limit_Allow(&responder->limit, sourceAddress, now))
-        return 1;
+        return true;
     uint32_t held = 0;
     if (limit_Report(&responder->heldBack, now, &held)) {
         char count[16];
         std::snprintf(count, sizeof count, "%u", held);
         LOG_WARNING("Query answers held back by the rate limit: ", count);
     }
-    return 0;
+    return false;
 }
 
 uint32_t query_Answer(QueryResponder* responder, const char* text, QuerySendFn send, void* context)

@@ -70,9 +70,9 @@ struct QueryResponder {
 void query_Init(QueryResponder* responder, const char* key);
 void query_SetCallbacks(QueryResponder* responder, const QueryCallbacks* callbacks);
 
-// 1 when the rate limit lets an answer go to this source at now (s); a held
+// True when the rate limit lets an answer go to this source at now (s); a held
 // back answer is counted and reported at most once a minute.
-uint32_t query_Allow(QueryResponder* responder, uint32_t sourceAddress, double now);
+bool query_Allow(QueryResponder* responder, uint32_t sourceAddress, double now);
 // Answers a query text (up to its terminator) in packets handed to send. 1
 // when every packet went, 0 when a send failed.
 uint32_t query_Answer(QueryResponder* responder, const char* text, QuerySendFn send, void* context);

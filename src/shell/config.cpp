@@ -77,11 +77,11 @@ void saveDefaultName(const char* name)
 
 uint32_t config_IsOpen() { return g_config.open; }
 
-uint32_t config_Open()
+bool config_Open()
 {
     if (g_config.open) {
         LOG_WARNING("Config already opened");
-        return 1;
+        return true;
     }
     // On failure the name buffer still holds "Default".
     config_GetDefaultName();
@@ -102,10 +102,10 @@ uint32_t config_Open()
             str_CopyCut(g_config.openFailure, sizeof g_config.openFailure, text.data(), text.size());
             windows_SetErrorMessage(g_config.openFailure);
         }
-        return 0;
+        return false;
     }
     g_config.open = true;
-    return 1;
+    return true;
 }
 
 uint32_t config_Close()
@@ -135,17 +135,17 @@ const char* config_GetDefaultName()
     return g_config.configName;
 }
 
-uint32_t config_SetDefaultName(const char* name)
+bool config_SetDefaultName(const char* name)
 {
     if (!name) {
         LOG_NULL_ARG();
-        return 0;
+        return false;
     }
     str_CopyCut(g_config.configName, sizeof g_config.configName, name);
     if (!createRootKey())
-        return 0;
+        return false;
     saveDefaultName(g_config.configName);
-    return 1;
+    return true;
 }
 
 const char* config_ListConfigs()

@@ -18,13 +18,13 @@ enum : uint32_t {
 // A choice list: zero-terminated names ended by an empty name, such as
 // "HighColour\0TrueColour\0" (the literal adds the final zero).
 
-uint32_t config_Open();
+bool config_Open();
 uint32_t config_Close();
 uint32_t config_IsOpen();
 // The configuration in use, from "DefaultConfig"; null when that value has
 // another type (the name buffer then holds "Default").
 const char* config_GetDefaultName();
-uint32_t config_SetDefaultName(const char* name);
+bool config_SetDefaultName(const char* name);
 // The names of all configurations as a choice list in the value buffer.
 const char* config_ListConfigs();
 

@@ -293,7 +293,7 @@ uint32_t config_FindTrack(const TrackEntry* tracks, uint32_t count, const char* 
     return 0;
 }
 
-uint32_t main_ConfigReadDevices()
+void main_ConfigReadDevices()
 {
     ConfigSettings& s = main_Settings;
     // The lists come from device enumeration (3D devices, sound drivers,
@@ -303,10 +303,9 @@ uint32_t main_ConfigReadDevices()
     s.language = config_GetChoice("Language", s.languageNames, -1);
     readGroup(s, Group::Devices);
     s.devicesLoaded = 1;
-    return 1;
 }
 
-uint32_t main_ConfigReadGame()
+void main_ConfigReadGame()
 {
     ConfigSettings& s = main_Settings;
     s.trackIndex = 0;
@@ -316,7 +315,6 @@ uint32_t main_ConfigReadGame()
     // logic above this layer: whoever runs start-up and shut-down hands
     // fileHighscores to records_LoadFile and records_SaveFile.
     s.gameLoaded = 1;
-    return 1;
 }
 
 uint32_t main_ConfigWrite()

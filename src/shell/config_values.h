@@ -135,10 +135,10 @@ float config_StoredToPercent(uint32_t stored);
 
 // Reads the device choices over the lists in main_Settings and the display
 // values; sets the group's loaded mark. The configuration must be open.
-uint32_t main_ConfigReadDevices();
+void main_ConfigReadDevices();
 // Reads the game values, the track choice against main_Settings.tracks and
 // the packed units; sets the group's loaded mark.
-uint32_t main_ConfigReadGame();
+void main_ConfigReadGame();
 // Writes back each group read in this run and clears its mark.
 uint32_t main_ConfigWrite();
 // Reads the clock choice and writes it back at once.

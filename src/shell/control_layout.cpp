@@ -306,23 +306,23 @@ std::vector<uint8_t> ctrllayout_WriteImage(const ControlLayout& image)
     return out.take();
 }
 
-uint32_t ctrllayout_ReadImage(const void* data, size_t size, const char* path, ControlLayout* out)
+bool ctrllayout_ReadImage(const void* data, size_t size, const char* path, ControlLayout* out)
 {
     if (!out) {
         LOG_NULL_ARG();
-        return 0;
+        return false;
     }
     const char* shown = path ? path : log_EmptyText;
     if (!data || size != CTRLLAYOUT_SIZE) {
         LOG_WARNING(kControlLayoutSkipped, shown, "' (Illegal size)");
-        return 0;
+        return false;
     }
     ByteReader in(data, size);
     ControlLayout image;
     image.magic = in.u32le();
     if (image.magic != CTRLLAYOUT_MAGIC) {
         LOG_WARNING(kControlLayoutSkipped, shown, "' (Illegal version ID)");
-        return 0;
+        return false;
     }
     in.skip(CTRLLAYOUT_PATH_SIZE); // the file name is the loader's
     std::memset(image.fileName, 0, sizeof image.fileName);
@@ -338,12 +338,12 @@ uint32_t ctrllayout_ReadImage(const void* data, size_t size, const char* path, C
     }
     if (in.failed()) { // cannot happen with the size checked; the reader's own guard
         LOG_WARNING(kControlLayoutSkipped, shown, "' (Illegal size)");
-        return 0;
+        return false;
     }
     if (path)
         str_CopyCut(image.fileName, sizeof image.fileName, path);
     *out = image;
-    return 1;
+    return true;
 }
 
 uint32_t ctrllayout_LoadFile(const char* path, ControlLayout* out)
@@ -393,16 +393,16 @@ uint32_t ctrllayout_SaveFile(ControlLayout* image)
     return 1;
 }
 
-uint32_t ctrllayout_Init()
+bool ctrllayout_Init()
 {
     if (isLoaded()) {
         LOG_WARNING("ControlLayouts already loaded");
-        return 1;
+        return true;
     }
     ControlLayout* first = allocArray(1);
     if (!first) {
         LOG_TRACE();
-        return 0;
+        return false;
     }
     ctrllayout_MakeDefault(first);
     adoptArray(first, 1);
@@ -410,7 +410,7 @@ uint32_t ctrllayout_Init()
     loadFolder();
     sortLayouts();
     LOG_INFO("Control layouts init ok");
-    return 1;
+    return true;
 }
 
 uint32_t ctrllayout_New(const char* name, int32_t templateIndex)
@@ -585,21 +585,21 @@ const char16_t* ctrllayout_GetBindingText(const ControlLayout* image, int32_t ac
     return g_controlLayout.text;
 }
 
-uint32_t ctrllayout_SetCurrent(ControlLayout* image)
+bool ctrllayout_SetCurrent(ControlLayout* image)
 {
     if (!image) {
         LOG_TRACE();
-        return 0;
+        return false;
     }
     ginput_Spare()->layout = image;
     str_CopyCut(main_Settings.controlLayout, sizeof main_Settings.controlLayout, image->name);
-    return 1;
+    return true;
 }
 
-uint32_t ctrllayout_Apply(PlayerControl* record)
+bool ctrllayout_Apply(PlayerControl* record)
 {
     if (!isLoaded() || !record || !record->layout)
-        return 0;
+        return false;
     const ControlLayout& layout = *record->layout;
     for (uint32_t a = 0; a < CTRLLAYOUT_ACTIONS; ++a) {
         const ControlAction& action = layout.actions[a];
@@ -629,5 +629,5 @@ uint32_t ctrllayout_Apply(PlayerControl* record)
         record->values[a] = value;
     }
     std::memcpy(record->response, layout.response, sizeof record->response);
-    return 1;
+    return true;
 }

@@ -62,8 +62,8 @@ struct ControlLayout {
 static_assert(sizeof(ControlLayout) == CTRLLAYOUT_SIZE, "a layout is its file image");
 
 // Loads every layout of the configured folder ("PathControlLayouts") beside
-// the built-in one. 1, or 0 when the array cannot be had.
-uint32_t ctrllayout_Init();
+// the built-in one. True, or false when the array cannot be had.
+bool ctrllayout_Init();
 // Unpacks and checks one ".RCL" file into out; its path goes into the
 // file-name field. Bad files are reported as skipped.
 uint32_t ctrllayout_LoadFile(const char* path, ControlLayout* out);
@@ -90,13 +90,13 @@ const char* ctrllayout_GetActionName(int32_t action);
 const char16_t* ctrllayout_GetBindingText(const ControlLayout* image, int32_t action, int32_t combination);
 // The layout of the spare control record (no human player); its name becomes
 // the "GameControlLayout" setting.
-uint32_t ctrllayout_SetCurrent(ControlLayout* image);
+bool ctrllayout_SetCurrent(ControlLayout* image);
 // Evaluates the record's layout into its action values and response groups.
-uint32_t ctrllayout_Apply(PlayerControl* record);
+bool ctrllayout_Apply(PlayerControl* record);
 
 // The built-in layout.
 void ctrllayout_MakeDefault(ControlLayout* out);
 // The file image of a layout (before packing), and its reader: 1, or 0 with
 // the "Illegal size" or "Illegal version ID" warning naming path.
 std::vector<uint8_t> ctrllayout_WriteImage(const ControlLayout& image);
-uint32_t ctrllayout_ReadImage(const void* data, size_t size, const char* path, ControlLayout* out);
+bool ctrllayout_ReadImage(const void* data, size_t size, const char* path, ControlLayout* out);

@@ -3,16 +3,16 @@
 #include "foundation/error_reporter.h"
 #include "shell/input_devices.h"
 
-uint32_t ctrllayout_EnableDevices(const ControlLayout* image)
+bool ctrllayout_EnableDevices(const ControlLayout* image)
 {
     if (!image) {
         LOG_NULL_ARG();
-        return 0;
+        return false;
     }
     for (const ControlAction& action : image->actions)
         for (const ControlCombination& c : action.combinations)
             for (uint32_t handle : c.handles)
                 if (handle != 0xFFFFFFFFu)
                     di_DeviceEnable(handle); // an empty 0 names the first keyboard
-    return 1;
+    return true;
 }

@@ -7,4 +7,4 @@
 #include <cstdint>
 
 // Lets the devices that the layout's handles name be read again.
-uint32_t ctrllayout_EnableDevices(const ControlLayout* image);
+bool ctrllayout_EnableDevices(const ControlLayout* image);

@@ -32,18 +32,18 @@ void ctrllayout_MakeJoystick(ControlLayout* out, const char* name)
     }
 }
 
-uint32_t ctrllayout_WriteJoystickFile(const char* path, const char* name)
+bool ctrllayout_WriteJoystickFile(const char* path, const char* name)
 {
     if (!path || !name) {
         LOG_NULL_ARG();
-        return 0;
+        return false;
     }
     ControlLayout layout;
     ctrllayout_MakeJoystick(&layout, name);
     str_CopyCut(layout.fileName, sizeof layout.fileName, path);
     if (!ctrllayout_SaveFile(&layout)) {
         LOG_TRACE();
-        return 0;
+        return false;
     }
-    return 1;
+    return true;
 }

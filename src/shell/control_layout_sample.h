@@ -12,4 +12,4 @@ struct ControlLayout;
 void ctrllayout_MakeJoystick(ControlLayout* out, const char* name);
 // Saves that joystick layout as a ".RCL" file at path (its folders made as
 // needed): the sample game folder's wheel layout.
-uint32_t ctrllayout_WriteJoystickFile(const char* path, const char* name);
+bool ctrllayout_WriteJoystickFile(const char* path, const char* name);

@@ -169,18 +169,18 @@ uint32_t hdl_HeldQueuePop()
     return pop(g_controlTable.table->held, g_controlTable.table->heldRead, g_controlTable.table->heldWrite);
 }
 
-uint32_t hdl_QueueClear()
+bool hdl_QueueClear()
 {
     if (!g_controlTable.table)
-        return 0;
+        return false;
     g_controlTable.table->queueRead = g_controlTable.table->queueWrite = 0;
-    return 1;
+    return true;
 }
 
-uint32_t hdl_HeldQueueClear()
+bool hdl_HeldQueueClear()
 {
     if (!g_controlTable.table)
-        return 0;
+        return false;
     g_controlTable.table->heldRead = g_controlTable.table->heldWrite = 0;
-    return 1;
+    return true;
 }

@@ -122,7 +122,7 @@ uint32_t hdl_HeldQueuePush(uint32_t handle);
 // The oldest handle, or 0xFFFFFFFF (-1) when empty or without a table.
 uint32_t hdl_QueuePop();
 uint32_t hdl_HeldQueuePop();
-uint32_t hdl_QueueClear();
-uint32_t hdl_HeldQueueClear();
+bool hdl_QueueClear();
+bool hdl_HeldQueueClear();
 
 enum : uint32_t { HDL_QUEUE_EMPTY = 0xFFFFFFFFu };

@@ -2,22 +2,22 @@
 
 #include "foundation/error_reporter.h"
 
-uint32_t dlgbox_Run(const platform::DialogSpec* spec, uint32_t* result)
+bool dlgbox_Run(const platform::DialogSpec* spec, uint32_t* result)
 {
     if (!spec || !result) {
         LOG_NULL_ARG();
-        return 0;
+        return false;
     }
     const uint32_t answered = platform::dialog_RunModal(spec, result);
     if (answered == platform::DIALOG_ANSWERED_HEADLESS) {
         LOG_INFO("Dialog answered with its default button (no display): ", spec->title ? spec->title : log_EmptyText);
-        return 1;
+        return true;
     }
     if (answered != platform::DIALOG_ANSWERED) {
         LOG_ERROR("Couldn't show dialog: ", spec->title ? spec->title : log_EmptyText);
-        return 0;
+        return false;
     }
-    return 1;
+    return true;
 }
 
 platform::DialogSpec dlgbox_Centred(const char* title, int32_t width, const std::vector<platform::DialogItem>& items,

@@ -6,8 +6,8 @@
 #include <cstdint>
 #include <vector>
 
-// 1 with *result set, 0 on failure.
-uint32_t dlgbox_Run(const platform::DialogSpec* spec, uint32_t* result);
+// 1 with *result set, false on failure.
+bool dlgbox_Run(const platform::DialogSpec* spec, uint32_t* result);
 // A dialog of the items, centred in the window and as high as they need;
 // Enter gives defaultResult, Escape and its close box cancelResult.
 platform::DialogSpec dlgbox_Centred(const char* title, int32_t width, const std::vector<platform::DialogItem>& items,

@@ -140,34 +140,34 @@ uint32_t dlg_LoadTexts(int32_t language, DialogTexts* texts)
     return dlgtext_ParseTexts(menu.data(), menu.size(), texts);
 }
 
-uint32_t dlgtext_ParseTexts(const void* data, size_t size, DialogTexts* texts)
+bool dlgtext_ParseTexts(const void* data, size_t size, DialogTexts* texts)
 {
     if (!texts || (!data && size)) {
         LOG_NULL_ARG();
-        return 0;
+        return false;
     }
     std::string text(static_cast<const char*>(data), size);
     DialogTexts loaded;
     parse_SplitLine(text.data(), int32_t(text.size()), collectText, &loaded);
     *texts = std::move(loaded);
-    return 1;
+    return true;
 }
 
-uint32_t dlgtext_FindMessage(const void* data, size_t size, int32_t number, std::string* text, std::string* caption)
+bool dlgtext_FindMessage(const void* data, size_t size, int32_t number, std::string* text, std::string* caption)
 {
     if (!text || !caption || (!data && size)) {
         LOG_NULL_ARG();
-        return 0;
+        return false;
     }
     MessageLookup m;
     m.key = "MESSAGE_BOX_" + std::to_string(number);
     std::string menu(static_cast<const char*>(data), size);
     parse_SplitLine(menu.data(), int32_t(menu.size()), findMessage, &m);
     if (!m.found)
-        return 0;
+        return false;
     *text = m.text;
     *caption = m.caption;
-    return 1;
+    return true;
 }
 
 uint32_t dlg_MessageBox(const char* defaultText, const char* defaultCaption, uint32_t icon, int32_t number)

@@ -34,11 +34,11 @@ struct DialogTexts {
 // Reads "menu.txt" of the language into texts. 1, or 0 with the reason reported.
 uint32_t dlg_LoadTexts(int32_t language, DialogTexts* texts);
 // The texts of a "menu.txt" image. 1.
-uint32_t dlgtext_ParseTexts(const void* data, size_t size, DialogTexts* texts);
+bool dlgtext_ParseTexts(const void* data, size_t size, DialogTexts* texts);
 // The message-box text and caption of a "menu.txt" image for the number:
 // every "|" of the text a line break, the caption empty when the line has
-// none. 1 when the key was found.
-uint32_t dlgtext_FindMessage(const void* data, size_t size, int32_t number, std::string* text, std::string* caption);
+// none. True when the key was found.
+bool dlgtext_FindMessage(const void* data, size_t size, int32_t number, std::string* text, std::string* caption);
 // Shows a message box with the current language's text for the number, or
 // the defaults. 1.
 uint32_t dlg_MessageBox(const char* defaultText, const char* defaultCaption, uint32_t icon, int32_t number);

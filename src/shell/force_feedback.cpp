@@ -78,42 +78,42 @@ uint32_t forceFeedbackControl(const ControlLayout* layout)
 
 } // namespace
 
-uint32_t ff_DeviceInit(uint32_t handle)
+bool ff_DeviceInit(uint32_t handle)
 {
     const uint32_t haptic = hapticOf(handle);
     if (!haptic)
-        return 0;
+        return false;
     HapticBackend* b = haptics_Get();
     if (!b->actuatorsOn(haptic))
         b->setActuators(haptic, 1);
     if (b->autoCenter(haptic))
         b->setAutoCenter(haptic, 0);
     b->setGain(haptic, HAPTIC_FULL);
-    return 1;
+    return true;
 }
 
-uint32_t ff_AutoCenterOn(uint32_t handle)
+bool ff_AutoCenterOn(uint32_t handle)
 {
     if (handle == 0xFFFFFFFFu)
-        return 0;
+        return false;
     const uint32_t haptic = hapticOf(handle);
     if (!haptic)
-        return 0;
+        return false;
     if (!haptics_Get()->autoCenter(haptic))
         haptics_Get()->setAutoCenter(haptic, 1);
-    return 1;
+    return true;
 }
 
-uint32_t ff_CreateEffects(uint32_t handle, ForceFeedbackSlot* slots, uint32_t count)
+bool ff_CreateEffects(uint32_t handle, ForceFeedbackSlot* slots, uint32_t count)
 {
     if (!slots || !hdl_HasForceFeedback(handle))
-        return 0;
+        return false;
     for (uint32_t i = 0; i < count; ++i)
         slots[i].created = 0;
     const uint32_t haptic = hapticOf(handle);
     if (!haptic) {
         LOG_ERROR("Couldn't enumerate force feedback effects.");
-        return 0;
+        return false;
     }
     HapticBackend* b = haptics_Get();
     b->reset(haptic);
@@ -127,36 +127,36 @@ uint32_t ff_CreateEffects(uint32_t handle, ForceFeedbackSlot* slots, uint32_t co
             break;
         }
     }
-    return 1;
+    return true;
 }
 
-uint32_t ff_EffectSet(uint32_t handle, ForceFeedbackSlot* slot)
+bool ff_EffectSet(uint32_t handle, ForceFeedbackSlot* slot)
 {
     const uint32_t haptic = hapticOf(handle);
     if (!slot || !slot->created || !haptic)
-        return 0;
+        return false;
     HapticBackend* b = haptics_Get();
     // Device failures during a race are not worth a report each frame.
     b->updateEffect(haptic, slot->effect, slot->description);
     if (!b->isPlaying(haptic, slot->effect))
         b->startEffect(haptic, slot->effect);
-    return 1;
+    return true;
 }
 
-uint32_t ff_Create(const ControlLayout* layout, ForceFeedback** out)
+bool ff_Create(const ControlLayout* layout, ForceFeedback** out)
 {
     if (!out) {
         LOG_NULL_ARG();
-        return 0;
+        return false;
     }
     *out = nullptr;
     const uint32_t handle = layout ? forceFeedbackControl(layout) : 0;
     if (!handle)
-        return 1;
+        return true;
     auto* block = static_cast<ForceFeedback*>(mem_Alloc(nullptr, sizeof(ForceFeedback), 8));
     if (!block) {
         LOG_TRACE();
-        return 0;
+        return false;
     }
     new (block) ForceFeedback{};
     block->handle = handle;
@@ -164,18 +164,18 @@ uint32_t ff_Create(const ControlLayout* layout, ForceFeedback** out)
     ff_DeviceInit(handle);
     ff_CreateEffects(handle, block->slots, FF_SLOTS);
     *out = block;
-    return 1;
+    return true;
 }
 
-uint32_t ff_StopEffects(ForceFeedback* block)
+bool ff_StopEffects(ForceFeedback* block)
 {
     if (!block)
-        return 0;
+        return false;
     const uint32_t haptic = hapticOf(block->handle);
     for (ForceFeedbackSlot& slot : block->slots)
         if (slot.created && haptic)
             haptics_Get()->stopEffect(haptic, slot.effect);
-    return 1;
+    return true;
 }
 
 void ff_Free(ForceFeedback* block)
@@ -193,10 +193,10 @@ void ff_Free(ForceFeedback* block)
     mem_Free(block);
 }
 
-uint32_t ff_UpdateCar(ForceFeedback* block, const ForceFeedbackInput& in)
+bool ff_UpdateCar(ForceFeedback* block, const ForceFeedbackInput& in)
 {
     if (!block || !block->slots[FF_SLOT_CONSTANT].created)
-        return 0;
+        return false;
     ForceFeedbackSlot& constant = block->slots[FF_SLOT_CONSTANT];
     HapticEffect& e = constant.description;
     const float load = std::fabs(in.steeringLoad);
@@ -235,7 +235,7 @@ uint32_t ff_UpdateCar(ForceFeedback* block, const ForceFeedbackInput& in)
         c.deadBand = 0;
         ff_EffectSet(block->handle, &condition);
     }
-    return 1;
+    return true;
 }
 
 void ff_CloseDevices()

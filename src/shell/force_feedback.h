@@ -40,23 +40,23 @@ struct ForceFeedbackInput {
 };
 
 // The block for a layout whose actions 0-3 have a control on a force-feedback
-// device, with its effects made; *block stays null when none does. 0 when the
+// device, with its effects made; *block stays null when none does. False when the
 // block cannot be had (reported).
-uint32_t ff_Create(const ControlLayout* layout, ForceFeedback** block);
+bool ff_Create(const ControlLayout* layout, ForceFeedback** block);
 // Stops and releases every created effect and frees the block.
 void ff_Free(ForceFeedback* block);
-uint32_t ff_StopEffects(ForceFeedback* block);
+bool ff_StopEffects(ForceFeedback* block);
 // The per-frame update of a block whose constant force was made.
-uint32_t ff_UpdateCar(ForceFeedback* block, const ForceFeedbackInput& input);
+bool ff_UpdateCar(ForceFeedback* block, const ForceFeedbackInput& input);
 
 // Switches the device's actuators on and its auto-centre off, full gain.
-uint32_t ff_DeviceInit(uint32_t handle);
+bool ff_DeviceInit(uint32_t handle);
 // Auto-centre back on (a handle of 0xFFFFFFFF does nothing).
-uint32_t ff_AutoCenterOn(uint32_t handle);
+bool ff_AutoCenterOn(uint32_t handle);
 // Makes each slot's effect from the types the device lists; 0 for a device
 // without force feedback or when its effects cannot be listed.
-uint32_t ff_CreateEffects(uint32_t handle, ForceFeedbackSlot* slots, uint32_t count);
+bool ff_CreateEffects(uint32_t handle, ForceFeedbackSlot* slots, uint32_t count);
 // Sends the slot's description and starts it unless it already plays.
-uint32_t ff_EffectSet(uint32_t handle, ForceFeedbackSlot* slot);
+bool ff_EffectSet(uint32_t handle, ForceFeedbackSlot* slot);
 // Closes the force-feedback devices opened for the race.
 void ff_CloseDevices();

@@ -70,7 +70,7 @@ void ginput_SetGameState(uint32_t* state, const double* stepLength, uint32_t* te
     g_gameInput.textEntry = textEntry ? textEntry : &g_gameInput.ownTextEntry;
 }
 
-uint32_t ginput_Exit()
+void ginput_Exit()
 {
     g_gameInput.hooks = GInputHooks{applyLayout, nullptr, nullptr};
     g_gameInput.ownState = 0;
@@ -79,7 +79,6 @@ uint32_t ginput_Exit()
     ginput_SetGameState(nullptr, nullptr, nullptr);
     g_gameInput.active = nullptr;
     g_gameInput.spare = PlayerControl{};
-    return 1;
 }
 
 void ginput_SetActive(PlayerControl* record) { g_gameInput.active = record; }
@@ -88,14 +87,14 @@ PlayerControl* ginput_GetActive() { return g_gameInput.active; }
 
 PlayerControl* ginput_Spare() { return &g_gameInput.spare; }
 
-uint32_t ginput_Poll(uint32_t readMode)
+bool ginput_Poll(uint32_t readMode)
 {
     if (framehooks_Poll(readMode) == INPUT_UPDATE_WINDOW_GONE) {
         *g_gameInput.state |= GINPUT_STATE_QUIT;
         LOG_TRACE();
-        return 0;
+        return false;
     }
-    return 1;
+    return true;
 }
 
 void ginput_CheckTextEntry(const PlayerControl* record)
@@ -108,20 +107,20 @@ void ginput_CheckTextEntry(const PlayerControl* record)
     }
 }
 
-uint32_t ginput_ReadActive(PlayerControl* record)
+bool ginput_ReadActive(PlayerControl* record)
 {
     if (!record) {
         LOG_NULL_ARG();
-        return 0;
+        return false;
     }
     record->mode = 0;
     if (!ginput_ControlUpdate(record, nullptr)) {
         LOG_TRACE();
-        return 0;
+        return false;
     }
     if (*g_gameInput.state & GINPUT_STATE_TEXT_ENTRY_ONE_RECORD)
         ginput_CheckTextEntry(record);
-    return 1;
+    return true;
 }
 
 uint32_t ginput_AxisResponse(uint32_t value, uint32_t deadZone, uint32_t range, uint32_t curve, uint32_t scale)

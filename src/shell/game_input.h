@@ -99,8 +99,8 @@ struct GInputHooks {
 void ginput_SetHooks(const GInputHooks* hooks);
 GInputHooks ginput_GetHooks();
 // Puts the hooks, the game-state binding, the active record and the spare
-// record back to their start values. 1.
-uint32_t ginput_Exit();
+// record back to their start values.
+void ginput_Exit();
 
 // The game-state words the layer reads and writes; null pointers fall back
 // to words of its own (state 0, step 1/160 s, text entry 0).
@@ -115,10 +115,10 @@ PlayerControl* ginput_Spare();
 
 // Polls the input: readMode 1 reads the devices, otherwise only refreshes the
 // controls. A failed poll sets the quit bit of the game state and gives 0.
-uint32_t ginput_Poll(uint32_t readMode);
+bool ginput_Poll(uint32_t readMode);
 // The step for the single active record (or the spare one): mode 0, update,
 // and the text-entry request of action 20.
-uint32_t ginput_ReadActive(PlayerControl* record);
+bool ginput_ReadActive(PlayerControl* record);
 // Action 20 on asks for text entry (typed characters flushed) unless a
 // replay file plays or text entry is already on.
 void ginput_CheckTextEntry(const PlayerControl* record);

@@ -407,7 +407,7 @@ uint32_t di_ForEachControl(ControlFn callback, void* context)
     return 1;
 }
 
-uint32_t di_RefreshControls()
+bool di_RefreshControls()
 {
     return di_ForEachControl(
         [](void*, InputControl* c) -> uint32_t { return di_ControlUpdate(c, c->raw, c->value, nullptr); }, nullptr);
@@ -432,20 +432,20 @@ static uint32_t setSkip(bool skip)
 uint32_t di_DevicesDisable() { return setSkip(true); }
 uint32_t di_DevicesEnable() { return setSkip(false); }
 
-uint32_t di_DeviceDisable(uint32_t handle)
+bool di_DeviceDisable(uint32_t handle)
 {
     InputDevice* d = deviceOfHandle(handle);
     if (!d)
-        return 0;
+        return false;
     d->flags |= DEVICE_SKIP;
-    return 1;
+    return true;
 }
 
-uint32_t di_DeviceEnable(uint32_t handle)
+bool di_DeviceEnable(uint32_t handle)
 {
     InputDevice* d = deviceOfHandle(handle);
     if (!d)
-        return 0;
+        return false;
     d->flags &= ~DEVICE_SKIP;
-    return 1;
+    return true;
 }

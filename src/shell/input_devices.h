@@ -20,11 +20,11 @@ uint32_t di_ControlUpdate(InputControl* control, uint32_t raw, float value, cons
 // hats. Stops with 0 when the callback returns 0.
 uint32_t di_ForEachControl(ControlFn callback, void* context);
 // Re-applies every control's stored reading without reading a device.
-uint32_t di_RefreshControls();
+bool di_RefreshControls();
 uint32_t di_DevicesDisable();
 uint32_t di_DevicesEnable();
-uint32_t di_DeviceDisable(uint32_t handle);
-uint32_t di_DeviceEnable(uint32_t handle);
+bool di_DeviceDisable(uint32_t handle);
+bool di_DeviceEnable(uint32_t handle);
 
 // 1 when joysticks were plugged in or out since the table was opened: the
 // table keeps its devices (handles stay valid), a caller may open it again

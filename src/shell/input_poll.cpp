@@ -265,14 +265,14 @@ uint32_t input_SetMode(uint32_t mode)
 
 uint32_t input_GetMode() { return g_inputPoll.mode; }
 
-uint32_t input_SetRecordingFile(const char* path)
+bool input_SetRecordingFile(const char* path)
 {
     if (!path || !*path) {
         LOG_NULL_ARG();
-        return 0;
+        return false;
     }
     g_inputPoll.file = path;
-    return 1;
+    return true;
 }
 
 uint32_t input_Init()
@@ -283,10 +283,9 @@ uint32_t input_Init()
     return 1;
 }
 
-uint32_t input_Exit()
+void input_Exit()
 {
     g_inputPoll = Poll{};
-    return 1;
 }
 
 uint32_t input_SelectMode(const char* scriptFile, uint32_t record)
@@ -348,35 +347,31 @@ void input_SetPollMovesClock(uint32_t on) { g_inputPoll.pollMovesClock = on != 0
 
 void input_SetPollHand(void (*hand)()) { g_inputPoll.hand = hand; }
 
-uint32_t input_TimerTick()
+void input_TimerTick()
 {
     g_inputPoll.frameTime = timer_Update(&g_inputPoll.frameTimer);
     g_inputPoll.frameInterval = g_inputPoll.frameTimer.delta;
     g_inputPoll.frameCount += 1.0;
     g_inputPoll.elapsed += g_inputPoll.frameInterval;
-    return 1;
 }
 
-uint32_t input_TimerPause()
+void input_TimerPause()
 {
     if (!(g_inputPoll.frameTimer.flags & TIMER_PAUSED))
         timer_Pause(&g_inputPoll.frameTimer);
-    return 1;
 }
 
-uint32_t input_TimerResume()
+void input_TimerResume()
 {
     if (g_inputPoll.frameTimer.flags & TIMER_PAUSED)
         timer_Resume(&g_inputPoll.frameTimer);
-    return 1;
 }
 
 uint32_t input_TimerIsPaused() { return (g_inputPoll.frameTimer.flags & TIMER_PAUSED) ? 1 : 0; }
 
-uint32_t input_SetFrameInterval(double seconds)
+void input_SetFrameInterval(double seconds)
 {
     g_inputPoll.frameInterval = seconds;
-    return 1;
 }
 
 double input_GetFrameTime() { return g_inputPoll.frameTime; }
@@ -384,11 +379,10 @@ double input_GetFrameInterval() { return g_inputPoll.frameInterval; }
 double input_GetFrameRate() { return g_inputPoll.frameInterval != 0.0 ? 1.0 / g_inputPoll.frameInterval : 0.0; }
 double input_GetAverageFrameRate() { return g_inputPoll.elapsed != 0.0 ? g_inputPoll.frameCount / g_inputPoll.elapsed : 0.0; }
 
-uint32_t input_ClearFrameStats()
+void input_ClearFrameStats()
 {
     g_inputPoll.frameCount = 0.0;
     g_inputPoll.elapsed = 0.0;
-    return 1;
 }
 
 uint32_t input_ControlClearCallback(void*, InputControl* control)
@@ -419,22 +413,22 @@ uint32_t input_ControlRestoreCallback(void* context, InputControl* control)
     return 1;
 }
 
-uint32_t input_ApplyFrame(const uint8_t* data, size_t size, size_t* position)
+bool input_ApplyFrame(const uint8_t* data, size_t size, size_t* position)
 {
     if (!data || !position || *position > size)
-        return 0;
+        return false;
     ByteReader r(data + *position, size - *position);
     if (!r.has(INPUT_FRAME_HEADER_SIZE))
-        return 0;
+        return false;
     const double time = r.f64le();
     const double interval = r.f64le();
     const uint32_t count = r.u32le();
     if (count > INPUT_RECORD_CONTROLS) {
         LOG_ERROR("Recording frame lists more controls than the game has");
-        return 0;
+        return false;
     }
     if (static_cast<uint64_t>(count) * INPUT_FRAME_ENTRY_SIZE > r.remaining())
-        return 0;
+        return false;
     g_inputPoll.frameTime = time;
     g_inputPoll.frameInterval = interval;
     for (uint32_t i = 0; i < count; ++i) {
@@ -456,17 +450,16 @@ uint32_t input_ApplyFrame(const uint8_t* data, size_t size, size_t* position)
         }
     }
     *position += r.pos();
-    return 1;
+    return true;
 }
 
-uint32_t input_PlaybackFree()
+void input_PlaybackFree()
 {
     g_inputPoll.playback.clear();
     g_inputPoll.playback.shrink_to_fit();
     g_inputPoll.playbackLoaded = false;
     g_inputPoll.playbackPos = 0;
     g_inputPoll.mode = INPUT_MODE_LIVE;
-    return 1;
 }
 
 uint32_t input_SetPlaybackDelay(uint32_t milliseconds)

@@ -44,12 +44,12 @@ struct EditBuffer {
 uint32_t input_SetMode(uint32_t mode); // returns the previous mode
 uint32_t input_GetMode();
 // The file recorded to and played back from (default "Brimwold.Input").
-uint32_t input_SetRecordingFile(const char* path);
+bool input_SetRecordingFile(const char* path);
 // input_Init starts a new recording and frame timer, keeping the mode and
 // file chosen; input_Exit frees the playback and puts every setting back to
 // its start value (live, the default file, no delay). 1.
 uint32_t input_Init();
-uint32_t input_Exit();
+void input_Exit();
 // How a run takes its input: a script file ("-script FILE") plays that
 // recording back in place of live input, and with record (a debug setting)
 // the input goes on live after the script, every poll from its end on
@@ -72,26 +72,26 @@ void input_SetPollHand(void (*hand)());
 void input_SetPollMovesClock(uint32_t on);
 
 // Once per frame: frame time and interval from the input frame timer.
-uint32_t input_TimerTick();
-uint32_t input_TimerPause();
-uint32_t input_TimerResume();
+void input_TimerTick();
+void input_TimerPause();
+void input_TimerResume();
 uint32_t input_TimerIsPaused();
-uint32_t input_SetFrameInterval(double seconds);
+void input_SetFrameInterval(double seconds);
 double input_GetFrameTime();
 double input_GetFrameInterval();
 double input_GetFrameRate();
 double input_GetAverageFrameRate();
-uint32_t input_ClearFrameStats();
+void input_ClearFrameStats();
 
 uint32_t input_ControlClearCallback(void* context, InputControl* control);
 uint32_t input_ControlSaveCallback(void* context, InputControl* control);
 uint32_t input_ControlRestoreCallback(void* context, InputControl* control);
 
 // Applies one recorded frame from data at *position and moves past it. 1 on
-// success, 0 when the frame is short, runs past the end or lists more
+// success, false when the frame is short, runs past the end or lists more
 // controls than a frame can hold (nothing applied).
-uint32_t input_ApplyFrame(const uint8_t* data, size_t size, size_t* position);
-uint32_t input_PlaybackFree();
+bool input_ApplyFrame(const uint8_t* data, size_t size, size_t* position);
+void input_PlaybackFree();
 // Milliseconds slept after each played frame.
 uint32_t input_SetPlaybackDelay(uint32_t milliseconds);
 

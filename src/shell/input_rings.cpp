@@ -17,14 +17,14 @@ InputRingsState g_inputRings;
 
 } // namespace
 
-uint32_t input_PushChar(uint8_t character)
+bool input_PushChar(uint8_t character)
 {
     const uint32_t next = (g_inputRings.charWrite + 1) % INPUT_RING_SIZE;
     if (next == g_inputRings.charRead)
-        return 0;
+        return false;
     g_inputRings.chars[g_inputRings.charWrite] = character;
     g_inputRings.charWrite = next;
-    return 1;
+    return true;
 }
 
 uint8_t input_PopChar()
@@ -36,16 +36,15 @@ uint8_t input_PopChar()
     return c;
 }
 
-uint32_t input_CharsClear()
+void input_CharsClear()
 {
     g_inputRings.charRead = g_inputRings.charWrite = 0;
-    return 1;
 }
 
-uint32_t input_FlushChars()
+void input_FlushChars()
 {
     hdl_QueueClear();
-    return input_CharsClear();
+    input_CharsClear();
 }
 
 uint32_t input_PushKeyEvent(uint32_t kind, uint32_t count, uint8_t code)
@@ -70,8 +69,7 @@ uint32_t input_PopKeyEvent(uint32_t* kind, uint32_t* count, uint8_t* code)
     return 1;
 }
 
-uint32_t input_KeyEventsClear()
+void input_KeyEventsClear()
 {
     g_inputRings.eventRead = g_inputRings.eventWrite = 0;
-    return 1;
 }

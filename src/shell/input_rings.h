@@ -16,15 +16,15 @@ struct KeyEvent {
     uint8_t code;
 };
 
-uint32_t input_PushChar(uint8_t character);
+bool input_PushChar(uint8_t character);
 // The oldest character, 0 when the ring is empty.
 uint8_t input_PopChar();
-uint32_t input_CharsClear();
+void input_CharsClear();
 // Empties the control table's press queue and the character ring.
-uint32_t input_FlushChars();
+void input_FlushChars();
 
 // 1, or 0 when the ring is full.
 uint32_t input_PushKeyEvent(uint32_t kind, uint32_t count, uint8_t code);
 // 1 with the oldest event, 0 when empty or an out-pointer is null.
 uint32_t input_PopKeyEvent(uint32_t* kind, uint32_t* count, uint8_t* code);
-uint32_t input_KeyEventsClear();
+void input_KeyEventsClear();

@@ -113,14 +113,14 @@ int intro_SkipKeysWentDown(void*)
     return intro_SkipKeysDown();
 }
 
-int intro_SkipKeysDown()
+bool intro_SkipKeysDown()
 {
     if (!hdl_GetTable())
-        return 0;
+        return false;
     for (uint32_t key : kSkipKeys)
         if (hdl_GetFlag2(hdl_Make(INPUT_CLASS_KEYBOARD, 0, key)))
-            return 1;
-    return 0;
+            return true;
+    return false;
 }
 
 void intro_SetSkipCheck(IntroSkipFn check, void* context)

@@ -41,7 +41,7 @@ void intro_SetSkipCheck(IntroSkipFn check, void* context);
 int intro_SkipKeysWentDown(void* context);
 // The same answer from the input read that the caller made (the frame
 // loops' own poll, which a "-script" run feeds), without pumping or reading.
-int intro_SkipKeysDown();
+bool intro_SkipKeysDown();
 
 // The music the movies stop and give back: the program's music layer
 // (tracks numbered from 0, 65535 for none playing). Unset members: no music

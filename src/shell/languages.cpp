@@ -146,7 +146,7 @@ const LanguageRecord* language_Table() { return g_languages.table; }
 uint32_t language_Count() { return g_languages.count; }
 const char* language_Names() { return g_languages.names; }
 
-uint32_t language_Free()
+void language_Free()
 {
     mem_Free(g_languages.table);
     mem_Free(g_languages.names);
@@ -155,7 +155,6 @@ uint32_t language_Free()
     g_languages.namesSize = 0;
     g_languages.count = 0;
     main_Settings.languageNames = nullptr;
-    return 1;
 }
 
 int32_t language_CarNameText(uint32_t car)
@@ -177,27 +176,27 @@ bool language_IsBareFileName(const char* name)
     return true;
 }
 
-uint32_t main_LanguageTxtLine(int32_t argCount, char** args)
+void main_LanguageTxtLine(int32_t argCount, char** args)
 {
     if (argCount != 2 || !args || !args[0] || !args[1])
-        return 1;
+        return;
     const char* key = args[0];
     const char* value = args[1];
     if (str_EqualNoCase(key, "Name")) {
         copyField(g_languages.building.name, value);
-        return 1;
+        return;
     }
     bool readme = str_EqualNoCase(key, "Readme");
     int font = -1;
     if (!readme && str_EqualNoCaseN(key, "Font", 4) && key[4] >= '1' && key[4] <= '6' && !key[5])
         font = key[4] - '1';
     if (!readme && font < 0)
-        return 1;
+        return;
     // The names are read from fixed folders; anything that could lead out of
     // them is not taken.
     if (!language_IsBareFileName(value)) {
         LOG_WARNING("Language file names a file outside its folder, ignored: ", value);
-        return 1;
+        return;
     }
     if (readme) {
         copyField(g_languages.building.readme, value);
@@ -205,14 +204,13 @@ uint32_t main_LanguageTxtLine(int32_t argCount, char** args)
         std::string path = std::string(LANGUAGE_FONT_FOLDER) + value;
         copyField(g_languages.building.font[font], path.c_str());
     }
-    return 1;
 }
 
-uint32_t language_ReadInfo(const void* data, size_t size, LanguageRecord* record)
+bool language_ReadInfo(const void* data, size_t size, LanguageRecord* record)
 {
     if (!record || (!data && size)) {
         LOG_NULL_ARG();
-        return 0;
+        return false;
     }
     if (record != &g_languages.building)
         g_languages.building = *record;
@@ -220,41 +218,41 @@ uint32_t language_ReadInfo(const void* data, size_t size, LanguageRecord* record
     std::string text(static_cast<const char*>(data), size);
     parse_SplitLine(text.data(), int32_t(text.size()), txtLine, nullptr);
     *record = g_languages.building;
-    return 1;
+    return true;
 }
 
-uint32_t main_LanguageScan()
+bool main_LanguageScan()
 {
     language_Free();
     if (!scanFolder(LANGUAGE_FOLDER))
-        return 0;
+        return false;
     if (main_DataRoot[0] && !scanFolder(std::string(main_DataRoot) + LANGUAGE_FOLDER))
-        return 0;
-    return 1;
+        return false;
+    return true;
 }
 
-uint32_t main_LanguageSelect(int32_t index)
+bool main_LanguageSelect(int32_t index)
 {
     if (index < 0 || uint32_t(index) >= g_languages.count) {
         LOG_ERROR("Invalid language ID");
-        return 0;
+        return false;
     }
     main_LanguageClose();
     auto* package = new (std::nothrow) UGP007_PakFileHandler();
     if (!package) {
         LOG_ERROR("Couldn't create new pakfile");
-        return 0;
+        return false;
     }
     if (package->Init(g_languages.table[index].packagePath, 0, 1, LANGUAGES_PACKAGE_CAPACITY) != FILE_OK) {
         delete package;
         LOG_TRACE();
-        return 0;
+        return false;
     }
     main_LanguagePakHandler = package;
     main_Settings.language = index;
     if (config_IsOpen())
         config_SetChoice("Language", g_languages.names, index);
-    return 1;
+    return true;
 }
 
 uint32_t main_LanguageClose()
@@ -264,42 +262,41 @@ uint32_t main_LanguageClose()
     return 1;
 }
 
-uint32_t main_LanguageLoadTexts(void** texts, uint32_t* size)
+bool main_LanguageLoadTexts(void** texts, uint32_t* size)
 {
     if (!texts || !size) {
         LOG_NULL_ARG();
-        return 0;
+        return false;
     }
     UGP007_FileHandler* package = main_LanguagePakHandler;
     if (!package)
-        return 0;
+        return false;
     uint32_t loadedSize = 0;
     void* loaded = package->LoadUnpack(LANGUAGE_TEXTS_FILE, &loadedSize, nullptr);
     if (!loaded)
-        return 0;
+        return false;
     void* block = mem_Alloc(nullptr, loadedSize ? loadedSize : 1, 2);
     if (!block) {
         package->FreeBuffer(loaded);
         LOG_TRACE();
-        return 0;
+        return false;
     }
     std::memcpy(block, loaded, loadedSize);
     package->FreeBuffer(loaded);
     *texts = block;
     *size = loadedSize;
-    return 1;
+    return true;
 }
 
-uint32_t main_LanguageFreeTexts(void** texts)
+void main_LanguageFreeTexts(void** texts)
 {
     if (texts && *texts) {
         mem_Free(*texts);
         *texts = nullptr;
     }
-    return 1;
 }
 
-uint32_t main_Stub() { return 1; }
+void main_Stub() { return; }
 
 std::vector<uint8_t> language_EncodeTexts(const std::vector<std::u16string>& texts)
 {

@@ -37,29 +37,29 @@ const LanguageRecord* language_Table();
 uint32_t language_Count();
 const char* language_Names();
 
-// Forgets every language found (and the list in the settings). 1.
-uint32_t language_Free();
-// Scans both folders and appends every usable package. 1, or 0 when out of memory.
-uint32_t main_LanguageScan();
-// One line of "Language.TXT" for the record being built. 1.
-uint32_t main_LanguageTxtLine(int32_t argCount, char** args);
+// Forgets every language found (and the list in the settings).
+void language_Free();
+// Scans both folders and appends every usable package. True, or false when out of memory.
+bool main_LanguageScan();
+// One line of "Language.TXT" for the record being built.
+void main_LanguageTxtLine(int32_t argCount, char** args);
 // Reads a whole "Language.TXT" into the record (fields it does not name stay
-// as they are). 1, or 0 for null arguments.
-uint32_t language_ReadInfo(const void* data, size_t size, LanguageRecord* record);
+// as they are). True, or false for null arguments.
+bool language_ReadInfo(const void* data, size_t size, LanguageRecord* record);
 
 // Opens the language's package as the language package and writes the
-// choice back. 1 or 0.
-uint32_t main_LanguageSelect(int32_t index);
+// choice back. True or false.
+bool main_LanguageSelect(int32_t index);
 // Closes the language package. 1.
 uint32_t main_LanguageClose();
 // Loads "Language.BIN" of the language package into a new memory-manager
-// block: 1 with *texts and *size set, 0 when there is none.
-uint32_t main_LanguageLoadTexts(void** texts, uint32_t* size);
-// Frees the block and clears the pointer; 1.
-uint32_t main_LanguageFreeTexts(void** texts);
+// block: 1 with *texts and *size set, false when there is none.
+bool main_LanguageLoadTexts(void** texts, uint32_t* size);
+// Frees the block and clears the pointer;
+void main_LanguageFreeTexts(void** texts);
 
-// The hook the preferences run before they apply the settings. 1.
-uint32_t main_Stub();
+// The hook the preferences run before they apply the settings.
+void main_Stub();
 
 // A font or readme name as a package gives it is used only when it is a bare
 // file name: no folder separators, no drive, no "..", printable characters.

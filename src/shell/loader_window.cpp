@@ -119,7 +119,7 @@ uint32_t runSetupButton()
 
 } // namespace
 
-uint32_t windows_SetProgress(uint32_t stagePercent)
+void windows_SetProgress(uint32_t stagePercent)
 {
     const double byTime = g_loaderWindow.shown ? elapsedSeconds() * 100.0 / LOADER_MINIMUM_SECONDS : 100.0;
     const uint32_t shown = stagePercent < byTime ? stagePercent : static_cast<uint32_t>(byTime);
@@ -129,7 +129,6 @@ uint32_t windows_SetProgress(uint32_t stagePercent)
         g_loaderWindow.repaint = 1;
         platform::window_PostEvent(platform::WindowEvent{platform::WINDOW_EVENT_PAINT, 0, 0, 0});
     }
-    return 1;
 }
 
 void windows_PaintProgress(PaintCanvas* canvas)

@@ -27,8 +27,8 @@ using SetupRunnerFn = uint32_t (*)();
 // hook's result, 0 on failure.
 uint32_t windows_RunLoader(LoaderStartFn start, void* parameter, SetupRunnerFn setupRunner, uint32_t offerSetupButton);
 // Progress of a start-up stage in percent; while a shown loader runs, what
-// is shown never runs ahead of its minimum time. Any thread. 1.
-uint32_t windows_SetProgress(uint32_t stagePercent);
+// is shown never runs ahead of its minimum time. Any thread.
+void windows_SetProgress(uint32_t stagePercent);
 // The loader's paint hook, installed for the loader run: "Loaded: NN%" in
 // white left of the setup button's dialog; nothing once all is loaded.
 struct PaintCanvas;

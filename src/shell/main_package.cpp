@@ -9,18 +9,18 @@ UGP007_FileHandler* main_PakHandler = nullptr;
 UGP007_FileHandler* main_LanguagePakHandler = nullptr;
 char main_DataRoot[MAIN_DATA_ROOT_SIZE] = {};
 
-uint32_t main_PakInit(UGP007_FileHandler* handler, const char* name)
+bool main_PakInit(UGP007_FileHandler* handler, const char* name)
 {
     if (!handler || !name) {
         LOG_NULL_ARG();
-        return 0;
+        return false;
     }
     // Read-only, with the node capacity the game opens its packages with.
     if (handler->Init(name, 0, 1, 4096) == FILE_OK)
-        return 1;
+        return true;
     std::string path = std::string(main_DataRoot) + name;
     if (handler->Init(path.c_str(), 0, 1, 4096) == FILE_OK)
-        return 1;
+        return true;
     LOG_INFO("Couldn't init pak file '", path.c_str(), "'");
-    return 0;
+    return false;
 }

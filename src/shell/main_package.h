@@ -13,5 +13,5 @@ extern UGP007_FileHandler* main_LanguagePakHandler;
 extern char main_DataRoot[];
 enum : uint32_t { MAIN_DATA_ROOT_SIZE = 260 };
 
-// Opens a package by its name, else under the data root; 1 or 0.
-uint32_t main_PakInit(UGP007_FileHandler* handler, const char* name);
+// Opens a package by its name, else under the data root; true or false.
+bool main_PakInit(UGP007_FileHandler* handler, const char* name);

@@ -98,19 +98,19 @@ void reactivated()
 
 } // namespace
 
-uint32_t windows_Create(int32_t width, int32_t height)
+bool windows_Create(int32_t width, int32_t height)
 {
     if (!platform::window_Init() || !platform::window_Create(windows_Title, width, height)) {
         LOG_ERROR("Couldn't create window");
-        return 0;
+        return false;
     }
     windows_SetHwnd(platform::window_Handle());
     g_mainWindow.active = g_mainWindow.lastActive = 1;
     g_mainWindow.quit = 0;
-    return 1;
+    return true;
 }
 
-uint32_t windows_Destroy()
+bool windows_Destroy()
 {
     // A close asked of this window ends with it: polls without a window
     // (headless runs) must not find it still pending.
@@ -119,9 +119,9 @@ uint32_t windows_Destroy()
     return platform::window_Destroy();
 }
 
-uint32_t windows_Show() { return platform::window_Show(); }
+bool windows_Show() { return platform::window_Show(); }
 
-uint32_t windows_Hide() { return platform::window_Hide(); }
+bool windows_Hide() { return platform::window_Hide(); }
 
 uint32_t windows_Run(WindowCallback callback, void* argument)
 {
@@ -216,28 +216,27 @@ uint32_t windows_SetReactivationDelay(uint32_t milliseconds)
     return std::exchange(g_mainWindow.reactivationDelayMs, milliseconds);
 }
 
-uint32_t windows_OpenDocument(const char* target, const char* gameFolder)
+bool windows_OpenDocument(const char* target, const char* gameFolder)
 {
     if (!target) {
         LOG_NULL_ARG();
-        return 0;
+        return false;
     }
     switch (platform::desktop_Open(target, gameFolder)) {
-    case platform::OPEN_STARTED: return 1;
+    case platform::OPEN_STARTED: return true;
     case platform::OPEN_REFUSED:
         LOG_WARNING("windows_OpenDocument: Not a web address or a file of the game folder: ", target);
-        return 0;
-    default: LOG_ERROR("windows_OpenDocument: Couldn't start the program for ", target); return 0;
+        return false;
+    default: LOG_ERROR("windows_OpenDocument: Couldn't start the program for ", target); return false;
     }
 }
 
-uint32_t windows_ShowErrorMessage()
+void windows_ShowErrorMessage()
 {
     const char* text = windows_GetErrorMessage();
     if (!text)
-        return 1;
+        return;
     // Hiding the window before the box is the window service's business: its
     // message-box shower does it when it takes over from the stderr fallback.
     platform::messagebox_Show("Error!", text, platform::MessageBoxIcon::Stop);
-    return 1;
 }

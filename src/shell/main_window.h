@@ -33,10 +33,10 @@ using LoaderPainter = void (*)();
 // pending error text at the end. The callback's result, 0 when the window
 // could not be set up.
 uint32_t windows_Run(WindowCallback callback, void* argument);
-uint32_t windows_Create(int32_t width, int32_t height);
-uint32_t windows_Destroy();
-uint32_t windows_Show();
-uint32_t windows_Hide();
+bool windows_Create(int32_t width, int32_t height);
+bool windows_Destroy();
+bool windows_Show();
+bool windows_Hide();
 
 // Returns the previous mode.
 uint32_t windows_SetCursorMode(uint32_t mode);
@@ -46,9 +46,9 @@ uint32_t windows_GetCursorMode();
 // does not return. 0 once the window was asked to close, else 1.
 uint32_t windows_PumpMessages();
 // Shows the text a failing layer left (windows_SetErrorMessage) in a message
-// box titled "Error!" (stop icon); 1. Here, beside the window, so that the
+// box titled "Error!" (stop icon). Here, beside the window, so that the
 // text's keeper (window_handle.h) needs no message box.
-uint32_t windows_ShowErrorMessage();
+void windows_ShowErrorMessage();
 uint32_t windows_Update();
 uint32_t windows_IsActive();
 uint32_t windows_QuitRequested();
@@ -75,5 +75,5 @@ ActivationHook windows_SetReactivatedHook(ActivationHook hook);
 uint32_t windows_SetReactivationDelay(uint32_t milliseconds);
 
 // Opens a web address or a document of the game folder with the desktop's
-// program for it: 1 when the program was started, else 0 (reported).
-uint32_t windows_OpenDocument(const char* target, const char* gameFolder);
+// program for it: true when the program was started, else 0 (reported).
+bool windows_OpenDocument(const char* target, const char* gameFolder);

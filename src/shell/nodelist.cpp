@@ -19,12 +19,12 @@ void nodelist_Clear(NodeList* list)
     nodelist_Init(list);
 }
 
-uint32_t nodelist_Append(NodeList* list, uint32_t value)
+bool nodelist_Append(NodeList* list, uint32_t value)
 {
     auto* node = static_cast<ListNode*>(mem_Alloc(nullptr, sizeof(ListNode), 1));
     if (!node) {
         LOG_TRACE();
-        return 0;
+        return false;
     }
     node->value = value;
     node->next = nullptr;
@@ -32,7 +32,7 @@ uint32_t nodelist_Append(NodeList* list, uint32_t value)
     while (*link)
         link = &(*link)->next;
     *link = node;
-    return 1;
+    return true;
 }
 
 void nodelist_Remove(NodeList* list, uint32_t value)

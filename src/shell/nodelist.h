@@ -15,8 +15,8 @@ struct NodeList {
 
 void nodelist_Init(NodeList* list);
 void nodelist_Clear(NodeList* list);
-// Appends at the tail without moving the cursor; 0 when out of memory.
-uint32_t nodelist_Append(NodeList* list, uint32_t value);
+// Appends at the tail without moving the cursor; false when out of memory.
+bool nodelist_Append(NodeList* list, uint32_t value);
 // Unlinks and frees the first node holding the value; a cursor on it moves on.
 void nodelist_Remove(NodeList* list, uint32_t value);
 void nodelist_Rewind(NodeList* list);

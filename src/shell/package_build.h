@@ -11,9 +11,9 @@ struct PackageMember {
 };
 
 // Replaces any file of that name. Every member gets the same time (seconds
-// since 1970), so the same members always give the same bytes. 1, or 0 with
+// since 1970), so the same members always give the same bytes. True, or false with
 // the reason reported.
-uint32_t package_Write(const char* name, const std::vector<PackageMember>& members, uint32_t time);
+bool package_Write(const char* name, const std::vector<PackageMember>& members, uint32_t time);
 
 // Bytes of a text, without terminator.
 std::vector<uint8_t> package_TextBytes(const std::string& text);

@@ -179,10 +179,7 @@ uint32_t prefs_SetLanguageTexts(const void* data, size_t size)
 
 uint32_t prefs_Apply(uint32_t carCount, uint32_t carOverride)
 {
-    if (!main_Stub()) {
-        LOG_TRACE();
-        return 0;
-    }
+    main_Stub();
     buildCharTable();
     if (!loadLanguageTexts()) {
         LOG_TRACE();

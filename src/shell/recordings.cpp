@@ -80,13 +80,13 @@ void readPlayer(const uint8_t* data, size_t size, uint32_t player, RecordEntry* 
 
 } // namespace
 
-uint32_t record_ReadHeader(const uint8_t* data, size_t size, RecordEntry* entry, uint32_t firstHuman)
+bool record_ReadHeader(const uint8_t* data, size_t size, RecordEntry* entry, uint32_t firstHuman)
 {
     if (!data || !entry || size < RECORD_HEADER_SIZE)
-        return 0;
+        return false;
     ByteReader r(data, size);
     if (r.u8() != 'B')
-        return 0;
+        return false;
     uint8_t flags = r.u8();
     uint32_t players = r.u8();
     r.skip(1);
@@ -97,7 +97,7 @@ uint32_t record_ReadHeader(const uint8_t* data, size_t size, RecordEntry* entry,
     r.fixedString(entry->name, sizeof entry->name, RECORD_NAME_SIZE);
     uint32_t saveTime = r.u32le();
     if (r.failed())
-        return 0;
+        return false;
     // The count comes from the file: never look past the records the header
     // holds, nor past the file.
     if (players > RECORD_MAX_PLAYERS)
@@ -117,7 +117,7 @@ uint32_t record_ReadHeader(const uint8_t* data, size_t size, RecordEntry* entry,
     entry->trackId = location * 65536u + variant;
     entry->headerValue = value;
     entry->flag = flags & HEADER_FLAG_MASK;
-    return 1;
+    return true;
 }
 
 const char* replay_TempName()

@@ -35,8 +35,8 @@ struct RecordEntry {
 
 // Fills an entry's facts (not its path or link) from a replay's first bytes:
 // the player is the first human one when `firstHuman` is set and there is one,
-// else the first. 0 when the bytes are no replay.
-uint32_t record_ReadHeader(const uint8_t* data, size_t size, RecordEntry* entry, uint32_t firstHuman);
+// else the first. False when the bytes are no replay.
+bool record_ReadHeader(const uint8_t* data, size_t size, RecordEntry* entry, uint32_t firstHuman);
 
 void record_Init();
 void record_Exit();

@@ -314,7 +314,7 @@ int32_t upload_Dialog()
     }
 }
 
-uint32_t bugreport_WriteSystemInfo()
+bool bugreport_WriteSystemInfo()
 {
     const platform::SystemFacts facts = platform::sysinfo_Facts();
     const ConfigSettings& s = main_Settings;
@@ -330,9 +330,9 @@ uint32_t bugreport_WriteSystemInfo()
     listLines(&text, "'Language'          ", s.languageNames, s.language);
     if (files::writeFileAtomic(BUGREPORT_SYSINFO_FILE, text.data(), text.size()) != files::ERR_NONE) {
         LOG_ERROR("Can't open systeminfo file '", BUGREPORT_SYSINFO_FILE, "' for writing");
-        return 0;
+        return false;
     }
-    return 1;
+    return true;
 }
 
 std::vector<std::string> bugreport_Processors()
@@ -397,18 +397,18 @@ int32_t bugreport_Send(const BugReport& report, const char* logFile, UploadStatu
     return upload_BugReport(report.account.c_str(), status, context, path.c_str());
 }
 
-uint32_t bugreport_Ask(const char* logFile)
+bool bugreport_Ask(const char* logFile)
 {
     bool yes = false;
     if (!askQuestion("Your bug might already be reported.\nYour answer might be found in the FAQ.\n\nView FAQ?", &yes))
-        return 0;
+        return false;
     if (yes)
         dlgtext_OpenTarget(dlgtext_ConfiguredAddress(DLG_SETTING_WEB_FAQ));
     if (!askQuestion("Sometimes the log file might give a\nclue about what went wrong.\n\nView logfile?", &yes))
-        return 0;
+        return false;
     if (yes && logFile)
         dlgtext_OpenTarget(logFile);
-    return 1;
+    return true;
 }
 
 int32_t bugreport_Dialog(const char* logFile)
@@ -424,7 +424,7 @@ int32_t bugreport_Dialog(const char* logFile)
         processorNames.push_back(p.c_str());
     int32_t processor = 0;
     int32_t attachLog = 1;
-    const bool haveSystemInfo = bugreport_WriteSystemInfo() != 0;
+    const bool haveSystemInfo = bugreport_WriteSystemInfo();
     int32_t attachSystemInfo = haveSystemInfo ? 1 : 0;
     for (;;) {
         std::vector<platform::DialogItem> items;

@@ -62,8 +62,8 @@ UploadMessage upload_ResultMessage(bool bugReport, int32_t result);
 // upload, or UPLOAD_CANCELLED when none was made.
 int32_t upload_Dialog();
 
-// Writes BUGREPORT_SYSINFO_FILE; 1, or 0 with "Can't open systeminfo file".
-uint32_t bugreport_WriteSystemInfo();
+// Writes BUGREPORT_SYSINFO_FILE; true, or false with "Can't open systeminfo file".
+bool bugreport_WriteSystemInfo();
 // The processor choices: this machine's processor, then the classic list.
 std::vector<std::string> bugreport_Processors();
 
@@ -83,6 +83,6 @@ std::string bugreport_FilePath(const char* logFile);
 // UPLOAD_NO_LOCAL_FILE when it could not be written.
 int32_t bugreport_Send(const BugReport& report, const char* logFile, UploadStatusFn status, void* context);
 // The two questions before a report (the FAQ, the log file): 1 to go on.
-uint32_t bugreport_Ask(const char* logFile);
+bool bugreport_Ask(const char* logFile);
 // The bug-report dialog; the upload's result, or UPLOAD_CANCELLED.
 int32_t bugreport_Dialog(const char* logFile);

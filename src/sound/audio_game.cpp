@@ -485,14 +485,14 @@ void audio_CarUnassignAll()
         g_audioGame.sets[i].car = -1;
 }
 
-uint32_t audio_CarAssign(uint32_t model, int32_t car)
+bool audio_CarAssign(uint32_t model, int32_t car)
 {
     for (uint32_t i = 0; i < g_audioGame.setCount; ++i)
         if (g_audioGame.sets[i].model == model && g_audioGame.sets[i].car < 0) {
             g_audioGame.sets[i].car = car;
-            return 1;
+            return true;
         }
-    return 0;
+    return false;
 }
 
 uint32_t audio_LoadCar(uint32_t model)
@@ -537,7 +537,7 @@ uint32_t audio_LoadCar(uint32_t model)
     return 1;
 }
 
-uint32_t audio_UnloadCars()
+void audio_UnloadCars()
 {
     AudioGameState& s = g_audioGame;
     for (uint32_t i = 0; i < s.setCount; ++i)
@@ -550,7 +550,6 @@ uint32_t audio_UnloadCars()
         audio_UnloadCarPlatform(i);
     }
     s.carFileCount = 0;
-    return 1;
 }
 
 uint32_t audio_LoadTrack(uint32_t code)
@@ -628,7 +627,7 @@ AudioLanguageOpen::~AudioLanguageOpen()
         LOG_ERROR("Language file Exit Failed.");
 }
 
-uint32_t audio_UnloadTrack()
+void audio_UnloadTrack()
 {
     AudioGameState& s = g_audioGame;
     stopViews();
@@ -645,7 +644,6 @@ uint32_t audio_UnloadTrack()
     audio_UnloadTrackPlatform();
     s.trackLoaded = false;
     s.levelCount = 0;
-    return 1;
 }
 
 void audio_SetCarVolume(float level) { audioGameSetLevel(FADE_CAR, level); }

@@ -50,12 +50,12 @@ uint32_t audio_SampleLoad(uint32_t id);
 uint32_t audio_SampleUnload(uint32_t id);
 
 void audio_CarUnassignAll();
-uint32_t audio_CarAssign(uint32_t model, int32_t car);
+bool audio_CarAssign(uint32_t model, int32_t car);
 uint32_t audio_LoadCar(uint32_t model);
-uint32_t audio_UnloadCars();
+void audio_UnloadCars();
 // code: location << 16 | layout (0 short, 1 long).
 uint32_t audio_LoadTrack(uint32_t code);
-uint32_t audio_UnloadTrack();
+void audio_UnloadTrack();
 
 void audio_SetCarVolume(float level);
 void audio_SetSpeechVolume(float level);

@@ -156,11 +156,11 @@ uint32_t sample_Kind(uint32_t id)
     return id >= SAMPLE_FIRST_LANGUAGE_ID ? SAMPLE_KIND_LANGUAGE_WAVE : SAMPLE_KIND_WAVE;
 }
 
-uint32_t wave_Parse(const void* image, uint32_t size, const char* name, SampleData* out)
+bool wave_Parse(const void* image, uint32_t size, const char* name, SampleData* out)
 {
     if (!out) {
         LOG_NULL_ARG();
-        return 0;
+        return false;
     }
     ByteReader r(image, size);
     bool good = tag(r, "RIFF");
@@ -180,19 +180,19 @@ uint32_t wave_Parse(const void* image, uint32_t size, const char* name, SampleDa
     good = good && r.ok() && playable(f) && dataSize <= r.remaining() && dataSize % f.blockAlign == 0;
     if (!good) {
         LOG_ERROR("No wave file, sample: ", name ? name : "");
-        return 0;
+        return false;
     }
     out->format = f;
     out->data = r.current();
     out->bytes = dataSize;
-    return 1;
+    return true;
 }
 
-uint32_t sample_Read(uint32_t id, const char* name, SampleData* out)
+bool sample_Read(uint32_t id, const char* name, SampleData* out)
 {
     if (!out || !name) {
         LOG_NULL_ARG();
-        return 0;
+        return false;
     }
     *out = SampleData{};
     const uint32_t kind = sample_Kind(id);
@@ -205,14 +205,14 @@ uint32_t sample_Read(uint32_t id, const char* name, SampleData* out)
     if (!out->file) {
         LOG_ERROR("Can't read file: ", name);
         *out = SampleData{};
-        return 0;
+        return false;
     }
     if (kind != SAMPLE_KIND_SPEECH) {
         if (!wave_Parse(out->file, size, name, out)) {
             sample_Free(out);
-            return 0;
+            return false;
         }
-        return 1;
+        return true;
     }
     // Four bytes of PCM come from each byte of speech.
     const bool fits = size <= UINT32_MAX / 4u;
@@ -220,12 +220,12 @@ uint32_t sample_Read(uint32_t id, const char* name, SampleData* out)
     if (size && (!fits || !out->decoded)) {
         LOG_ERROR("Can't alloc memory for file: ", name);
         sample_Free(out);
-        return 0;
+        return false;
     }
     out->format = SampleFormat{1, 1, SPEECH_RATE, SPEECH_RATE * 2, 2, 16, 0};
     out->bytes = adpcm_Decode(static_cast<const uint8_t*>(out->file), size, out->decoded);
     out->data = reinterpret_cast<const uint8_t*>(out->decoded);
-    return 1;
+    return true;
 }
 
 void sample_Free(SampleData* sample)

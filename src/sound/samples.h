@@ -61,11 +61,11 @@ struct SampleData {
 
 // Parses a whole RIFF/WAVE image: 1 with the format and the data set, or 0
 // with "No wave file, sample: " and the name reported.
-uint32_t wave_Parse(const void* image, uint32_t size, const char* name, SampleData* out);
-// Reads the sample of the id with the reader of its kind. 1, or 0 with the
+bool wave_Parse(const void* image, uint32_t size, const char* name, SampleData* out);
+// Reads the sample of the id with the reader of its kind. True, or false with the
 // reason reported ("Can't read file: ", "No wave file, sample: ",
 // "Can't alloc memory for file: ").
-uint32_t sample_Read(uint32_t id, const char* name, SampleData* out);
+bool sample_Read(uint32_t id, const char* name, SampleData* out);
 // Frees what a read kept; the record is cleared.
 void sample_Free(SampleData* sample);
 

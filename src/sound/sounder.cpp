@@ -129,7 +129,7 @@ uint32_t mixer_Percent(uint32_t value, uint32_t maximum)
     return uint32_t(scaled / maximum + (scaled % maximum ? 1 : 0));
 }
 
-uint32_t mixer_SetLineVolume(uint32_t componentType, uint32_t percent, uint32_t* previous)
+bool mixer_SetLineVolume(uint32_t componentType, uint32_t percent, uint32_t* previous)
 {
     percent = std::min<uint32_t>(percent, 100);
     platform::SoundLine line;
@@ -138,11 +138,11 @@ uint32_t mixer_SetLineVolume(uint32_t componentType, uint32_t percent, uint32_t*
     else if (componentType == MIXER_LINE_CD)
         line = platform::SoundLine::Cd;
     else
-        return 0;
+        return false;
     const uint32_t old = platform::sound_SetLineLevel(line, platform::SOUND_LINE_MAX * percent / 100u);
     if (previous)
         *previous = mixer_Percent(old, platform::SOUND_LINE_MAX);
-    return 1;
+    return true;
 }
 
 void sdr_SaveMixerVolumes()

@@ -143,8 +143,8 @@ enum : uint32_t {
 // The percent a mixer value stands for: rounded up.
 uint32_t mixer_Percent(uint32_t value, uint32_t maximum);
 // Sets the line to percent (clamped to 100) and gives its previous percent;
-// 1, or 0 for a line the machine does not have.
-uint32_t mixer_SetLineVolume(uint32_t componentType, uint32_t percent, uint32_t* previous);
+// True, or false for a line the machine does not have.
+bool mixer_SetLineVolume(uint32_t componentType, uint32_t percent, uint32_t* previous);
 
 void sdr_SaveMixerVolumes();
 void sdr_RestoreMixerVolumes();

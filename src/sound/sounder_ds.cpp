@@ -255,10 +255,10 @@ uint32_t ds_Frequency(float factor, uint32_t samplesPerSec)
     return uint32_t(std::clamp(hz, float(SOUND_FREQUENCY_MIN), float(SOUND_FREQUENCY_MAX)));
 }
 
-uint32_t sdr_ProbeDS()
+bool sdr_ProbeDS()
 {
     if (sdr_GetOutputKind() != SoundDeviceKind::Default)
-        return 1;
+        return true;
     return sound_ProbeDefault();
 }
 

@@ -36,9 +36,9 @@ enum : uint32_t {
 extern const char DS_ENGINE_LEFT[];  // "data\audio\L.wav"
 extern const char DS_ENGINE_RIGHT[]; // "data\audio\R.wav"
 
-// 1 when the default output opens (or, with another output kind chosen for
+// True when the default output opens (or, with another output kind chosen for
 // tests, at once).
-uint32_t sdr_ProbeDS();
+bool sdr_ProbeDS();
 
 class SOUNDER_DS : public SOUNDER {
 public:

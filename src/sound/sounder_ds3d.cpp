@@ -66,10 +66,10 @@ float eax_LastLevel() { return g_eaxLevel; }
 
 void a3d_SetDeviceRate(uint32_t rate) { g_headRate = rate ? rate : uint32_t(HEAD_RATE); }
 
-uint32_t sdr_ProbeDS3D()
+bool sdr_ProbeDS3D()
 {
     if (sdr_GetOutputKind() != SoundDeviceKind::Default)
-        return 1;
+        return true;
     return sound_ProbeDefault();
 }
 

@@ -18,8 +18,8 @@
 #pragma once
 #include "sound/sounder_ds.h"
 
-// Probes: 1 when the machine offers the back end.
-uint32_t sdr_ProbeDS3D();
+// Probes: true when the machine offers the back end.
+bool sdr_ProbeDS3D();
 uint32_t sdr_ProbeEAX();
 uint32_t sdr_ProbeA12();
 uint32_t sdr_ProbeA20();

@@ -122,7 +122,7 @@ bool tgaOf(uint32_t width, uint32_t height, Pixel pixel, std::vector<uint8_t>& o
                 p[i] = uint8_t(bgra >> (8 * i));
         }
     Image image{IMAGE_FORMAT_BGRA32, width, width * 4, height, pixels.data(), nullptr, 0};
-    return tga_EncodeBytes(&image, out) == 1;
+    return tga_EncodeBytes(&image, out);
 }
 
 } // namespace

@@ -122,7 +122,7 @@ template <class Pixel> bool textsSamplePicture(uint32_t size, Pixel pixel, std::
         for (uint32_t x = 0; x < size; ++x)
             pixel(x, y, &pixels[(size_t(y) * size + x) * 4]);
     Image image{IMAGE_FORMAT_BGRA32, size, size * 4, size, pixels.data(), nullptr, 0};
-    return tga_EncodeBytes(&image, *out) == 1;
+    return tga_EncodeBytes(&image, *out);
 }
 
 // A round spot of one colour whose alpha falls from the centre to the rim.

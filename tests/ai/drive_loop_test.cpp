@@ -62,7 +62,7 @@ TEST_F(DriveLoop, SampleCarFollowsTheLineWithoutNaN)
     PHY_CAR& car = RaceSetup.Cars[0];
     car.playerType = PHY_PLAYER_HUMAN;
     car.carModelId = 20;
-    ASSERT_EQ(phy_Init(&car, &data[20], objects[0], 0, 0, nullptr), 1u);
+    ASSERT_TRUE(phy_Init(&car, &data[20], objects[0], 0, 0, nullptr));
     cpu_CarInit(&car, &data[20]);
     phy_Drive.raceClock = 100000;
     // Level on the start straight (x = 40), facing along it (+z).

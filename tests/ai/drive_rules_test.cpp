@@ -337,7 +337,7 @@ TEST(DriveStates, CloseTrafficAndGivingWay)
     cpu_OffTrackState(&s, 4, gap50, speed41, 0);
     EXPECT_EQ(s.state, 7u);
     CPU_OUTPUTS out{0.3f, 0.6f, 0.0f};
-    EXPECT_EQ(cpu_FixedOutputs(&s, 3.0f, 10.0f, 0.0f, &out), 1u);
+    EXPECT_TRUE(cpu_FixedOutputs(&s, 3.0f, 10.0f, 0.0f, &out));
     EXPECT_EQ(out.brake, 1.0f);
     EXPECT_EQ(out.throttle, 0.0f);
     EXPECT_EQ(out.steering, 0.0f);
@@ -414,7 +414,7 @@ TEST(DriveStates, TurningAboutStopsLocksAndDrives)
     EXPECT_EQ(out.brake, 0.0f);
 
     s = inState(0);
-    EXPECT_EQ(cpu_FixedOutputs(&s, 0.0f, 0.0f, 1.0f, &out), 0u) << "driving follows the line";
+    EXPECT_FALSE(cpu_FixedOutputs(&s, 0.0f, 0.0f, 1.0f, &out)) << "driving follows the line";
 }
 
 TEST(DriveStates, PassingSteeringPushAndNudges)

@@ -132,8 +132,8 @@ TEST_F(LineTest, TooFewSectorsOrNoTelemetryFailTheLoad)
     ai_SetSectorList(nullptr);
     EXPECT_EQ(init(), 0u);
     // Called on their own, the builders refuse rather than read a missing list.
-    EXPECT_EQ(ai_BuildTrackWidth(), 0u);
-    EXPECT_EQ(ai_PathPlace(ai_MainPath(), 0, "Track.mot"), 0u);
+    EXPECT_FALSE(ai_BuildTrackWidth());
+    EXPECT_FALSE(ai_PathPlace(ai_MainPath(), 0, "Track.mot"));
 
     ai_SetSectorList(&ring.map);
     log.clear();
@@ -160,14 +160,14 @@ TEST_F(LineTest, ExitAfterAFailedLoadFreesWhatWasBuiltAndNothingElse)
     pitText = "not a motion\n";
     EXPECT_EQ(init(), 0u);
     EXPECT_NE(ai_MainPath()->lengthLookup, nullptr);
-    EXPECT_EQ(ai_Exit(), 1u);
+    ai_Exit();
     EXPECT_EQ(ai_MainPath()->lengthLookup, nullptr);
     EXPECT_EQ(ai_MainPath()->trackWidth, nullptr);
     EXPECT_EQ(ai_PitPath()->keys, nullptr);
     EXPECT_EQ(ai_Telemetry(), nullptr);
     EXPECT_EQ(mem_RootHead(), mem_Header(other));
     EXPECT_EQ(mem_RootHead()->older, nullptr);
-    EXPECT_EQ(ai_Exit(), 1u); // nothing left to free
+    ai_Exit(); // nothing left to free
     mem_Free(other);
     EXPECT_EQ(mem_RootHead(), nullptr);
 }

@@ -80,8 +80,8 @@ protected:
         writeLanguage({"German.ZQLanguage", "Name Deutsch\nFont1 a\nFont2 b\nFont3 c\n", &texts,
                        "IDD_DEVICE_SETUP Einrichtung\nIDC_OK Los\nIDC_STATIC1 Grafik\n"});
         writeLanguage({"Zbroken.ZQLanguage", "Name Kaputt\nFont1 a\nFont2 b\nFont3 c\n", &texts, nullptr});
-        ASSERT_EQ(config_Open(), 1u);
-        ASSERT_EQ(main_ReadDevices(), 1u);
+        ASSERT_TRUE(config_Open());
+        ASSERT_TRUE(main_ReadDevices());
         ASSERT_EQ(language_Count(), 3u);
         platform::dialog_SetAnswerHook(Person::answer, &person);
         previousShower = platform::messagebox_SetShower(catchBox);
@@ -335,18 +335,18 @@ TEST(MenuTexts, UnknownLinesHideTheExtras)
     };
     for (const Case& c : cases) {
         DialogTexts texts;
-        ASSERT_EQ(dlgtext_ParseTexts(c.text, std::strlen(c.text), &texts), 1u);
+        ASSERT_TRUE(dlgtext_ParseTexts(c.text, std::strlen(c.text), &texts));
         EXPECT_EQ(texts.hideExtras, c.hidden) << c.text;
         EXPECT_STREQ(texts.get("IDC_OK", "fallback"), c.ok) << c.text;
     }
     const char menu[] = "MESSAGE_BOX_3 \"one|two\"\nMESSAGE_BOX_3 later\nMESSAGE_BOX_4 \"x\" \"Cap\"\n";
     std::string text, caption;
-    ASSERT_EQ(dlgtext_FindMessage(menu, sizeof menu - 1, 3, &text, &caption), 1u);
+    ASSERT_TRUE(dlgtext_FindMessage(menu, sizeof menu - 1, 3, &text, &caption));
     EXPECT_EQ(text, "one\ntwo");
     EXPECT_EQ(caption, "");
-    ASSERT_EQ(dlgtext_FindMessage(menu, sizeof menu - 1, 4, &text, &caption), 1u);
+    ASSERT_TRUE(dlgtext_FindMessage(menu, sizeof menu - 1, 4, &text, &caption));
     EXPECT_EQ(caption, "Cap");
-    EXPECT_EQ(dlgtext_FindMessage(menu, sizeof menu - 1, 5, &text, &caption), 0u);
+    EXPECT_FALSE(dlgtext_FindMessage(menu, sizeof menu - 1, 5, &text, &caption));
 }
 
 } // namespace

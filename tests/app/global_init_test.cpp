@@ -30,7 +30,7 @@ TEST_F(SampleGame, StartsAndEndsOnTheSampleFolderAndASecondRunReadsWhatTheFirstW
 {
     main_Settings = ConfigSettings{};
     prefs_Init();
-    ASSERT_EQ(main_GlobalInit(), 1u) << ::testing::PrintToString(log.lines());
+    ASSERT_TRUE(main_GlobalInit()) << ::testing::PrintToString(log.lines());
     for (const char* line : {"Enumerating 3D devices", "Enumerating sound devices", "Enumerating installed languages",
                              "Added language 'English'", "640x480", "Timers are using QueryPerformanceCounter"})
         EXPECT_TRUE(log.contains(line)) << line;
@@ -83,9 +83,9 @@ TEST_F(SampleGame, StartsAndEndsOnTheSampleFolderAndASecondRunReadsWhatTheFirstW
               u"OK,Cancel,Yes,No");
 
     main_Settings.laps = 7;
-    ASSERT_EQ(ctrllayout_SetCurrent(ctrllayout_FindByName(SAMPLE_JOYSTICK_NAME)), 1u);
+    ASSERT_TRUE(ctrllayout_SetCurrent(ctrllayout_FindByName(SAMPLE_JOYSTICK_NAME)));
     ASSERT_EQ(records_Insert(records_Selector(1, 0), 0, 3, 9000, 9000, "First Run", 1, 0, 0, 0), 0);
-    EXPECT_EQ(main_GlobalExit(), 1u);
+    main_GlobalExit();
     EXPECT_EQ(RaceSetup.CarData, nullptr);
     EXPECT_EQ(drender_TextGetState(), nullptr);
     EXPECT_NE(settingsText().find("\"GameNLaps\"=dword:7"), std::string::npos);
@@ -97,7 +97,7 @@ TEST_F(SampleGame, StartsAndEndsOnTheSampleFolderAndASecondRunReadsWhatTheFirstW
     log.clear();
     openPackage();
     prefs_Init();
-    ASSERT_EQ(main_GlobalInit(), 1u) << ::testing::PrintToString(log.lines());
+    ASSERT_TRUE(main_GlobalInit()) << ::testing::PrintToString(log.lines());
     EXPECT_EQ(main_Settings.laps, 7u);
     EXPECT_STREQ(main_Settings.controlLayout, SAMPLE_JOYSTICK_NAME);
     uint32_t time = 0;
@@ -105,7 +105,7 @@ TEST_F(SampleGame, StartsAndEndsOnTheSampleFolderAndASecondRunReadsWhatTheFirstW
     ASSERT_EQ(records_GetEntry(0, records_Selector(1, 0), 0, &time, name, nullptr, nullptr, nullptr, nullptr), 1u);
     EXPECT_EQ(time, 9000u);
     EXPECT_STREQ(name, "First Run");
-    EXPECT_EQ(main_GlobalExit(), 1u);
+    main_GlobalExit();
 }
 
 int g_soundProbes = 0;
@@ -130,7 +130,7 @@ TEST_F(SampleGame, NoSoundOpensNoAudioDevice)
     g_soundProbes = 0;
     main_Settings = ConfigSettings{};
     prefs_Init();
-    ASSERT_EQ(main_GlobalInit(), 1u) << ::testing::PrintToString(log.lines());
+    ASSERT_TRUE(main_GlobalInit()) << ::testing::PrintToString(log.lines());
     EXPECT_EQ(main_Settings.soundDevice, sdr_IdNoSound); // as the settings file says
     EXPECT_EQ(main_NoSound(), 1u);
     EXPECT_EQ(music_PlayTrack(2, 0), 1u); // no sound: nothing to do
@@ -139,7 +139,7 @@ TEST_F(SampleGame, NoSoundOpensNoAudioDevice)
     EXPECT_EQ(platform::sound_IsOpen(), 0u);
     EXPECT_EQ(platform::music_IsOpen(), 0u);
     EXPECT_FALSE(log.contains("Couldn't open CD device")) << ::testing::PrintToString(log.lines());
-    EXPECT_EQ(main_GlobalExit(), 1u);
+    main_GlobalExit();
     closeRun();
 
     log.clear();
@@ -147,14 +147,14 @@ TEST_F(SampleGame, NoSoundOpensNoAudioDevice)
     main_Settings = ConfigSettings{};
     prefs_Init();
     main_RequestSetup(1);
-    ASSERT_EQ(main_GlobalInit(), 1u) << ::testing::PrintToString(log.lines());
+    ASSERT_TRUE(main_GlobalInit()) << ::testing::PrintToString(log.lines());
     main_RequestSetup(0);
     EXPECT_EQ(g_soundProbes, 1);
     EXPECT_GE(sdr_IdDS, 0);
     EXPECT_EQ(main_Settings.soundDevice, sdr_IdNoSound);
     EXPECT_EQ(main_NoSound(), 1u);
     EXPECT_EQ(platform::music_IsOpen(), 0u);
-    EXPECT_EQ(main_GlobalExit(), 1u);
+    main_GlobalExit();
     sdr_SetProbe(nullptr);
 }
 
@@ -165,7 +165,7 @@ TEST_F(SampleGame, UnknownChoicesRunTheFullSetupHeadless)
     std::filesystem::remove(folder.settingsFile());
     main_Settings = ConfigSettings{};
     prefs_Init();
-    ASSERT_EQ(main_GlobalInit(), 1u) << ::testing::PrintToString(log.lines());
+    ASSERT_TRUE(main_GlobalInit()) << ::testing::PrintToString(log.lines());
     EXPECT_TRUE(log.contains("Dialog answered with its default button (no display): VRAX 2 Device Setup"));
     EXPECT_EQ(main_Settings.gfxDevice, 0);
     EXPECT_EQ(main_Settings.soundDevice, 0);
@@ -188,7 +188,7 @@ TEST_F(SampleGame, UnknownChoicesRunTheFullSetupHeadless)
     EXPECT_EQ(music_GetTrack(), 65535u);
     EXPECT_EQ(music_PlayTrack(0, 1), 1u);
     EXPECT_FALSE(log.contains("Error!!")) << ::testing::PrintToString(log.lines());
-    EXPECT_EQ(main_GlobalExit(), 1u);
+    main_GlobalExit();
     EXPECT_EQ(platform::sound_IsOpen(), 0u);
     EXPECT_EQ(platform::music_IsOpen(), 0u) << "the music player closes with the game";
     EXPECT_EQ(pSounder, nullptr);
@@ -206,16 +206,16 @@ TEST_F(SampleGame, TheRasterThreadsSettingReachesTheSoftwareDeviceUnlessTheEnvir
         SCOPED_TRACE(c.environment ? c.environment : "no VRAX2_RASTER_THREADS");
         const ScopedEnv env("VRAX2_RASTER_THREADS", c.environment);
         main_Settings = ConfigSettings{};
-        ASSERT_EQ(config_Open(), 1u);
+        ASSERT_TRUE(config_Open());
         ASSERT_EQ(config_SetDword("GfxRasterThreads", 3), 1u);
         config_Close();
         prefs_Init();
-        ASSERT_EQ(main_GlobalInit(), 1u) << ::testing::PrintToString(log.lines());
+        ASSERT_TRUE(main_GlobalInit()) << ::testing::PrintToString(log.lines());
         EXPECT_EQ(main_Settings.rasterThreads, 3u);
         auto* system = dynamic_cast<SoftwareVideoSystem*>(video_System());
         ASSERT_NE(system, nullptr);
         EXPECT_EQ(system->RasterThreads(), c.threads);
-        EXPECT_EQ(main_GlobalExit(), 1u);
+        main_GlobalExit();
         EXPECT_NE(settingsText().find("\"GfxRasterThreads\"=dword:3"), std::string::npos) << "kept for the next run";
         closeRun();
         records_Reset();
@@ -232,9 +232,9 @@ TEST_F(SampleGame, AMissingTableFailsTheStart)
     main_PakHandler = empty;
     main_Settings = ConfigSettings{};
     prefs_Init();
-    EXPECT_EQ(main_GlobalInit(), 0u);
+    EXPECT_FALSE(main_GlobalInit());
     EXPECT_TRUE(log.contains("Couldn't load "));
-    EXPECT_EQ(main_GlobalExit(), 1u); // tolerates what never started
+    main_GlobalExit(); // tolerates what never started
 }
 
 // "FileHighscores" comes from a file anyone may edit: only a plain name in
@@ -292,7 +292,7 @@ TEST(DisplaySize, NearestModeWithinTheTolerance)
     }
     const uint16_t tie[] = {800, 600, 600, 800, 0};
     uint32_t w = 700, h = 686;
-    EXPECT_EQ(main_ChooseDisplaySize(tie, &w, &h), 1u);
+    EXPECT_TRUE(main_ChooseDisplaySize(tie, &w, &h));
     EXPECT_EQ(w, 800u); // the first of equal ones
 }
 
@@ -331,7 +331,7 @@ TEST_F(SampleGame, TheSceneEngineRunsFromTheLoaderToTheShutDownOnTheScreensViewp
     }
     main_Settings = ConfigSettings{};
     prefs_Init();
-    ASSERT_EQ(main_GlobalInit(), 1u) << ::testing::PrintToString(log.lines());
+    ASSERT_TRUE(main_GlobalInit()) << ::testing::PrintToString(log.lines());
     EXPECT_EQ(ge_IsInitiated(), 1u);
     EXPECT_TRUE(log.contains("Scene engine started"));
     int32_t x = -1, y = -1, width = 0, height = 0, mirrorX = -1, mirrorY = -1;
@@ -355,7 +355,7 @@ TEST_F(SampleGame, TheSceneEngineRunsFromTheLoaderToTheShutDownOnTheScreensViewp
 
     uint32_t camera = 0;
     ASSERT_EQ(ge_CameraCreate(&camera), 1u); // still live at the shut-down
-    EXPECT_EQ(main_GlobalExit(), 1u);
+    main_GlobalExit();
     EXPECT_EQ(ge_IsInitiated(), 0u);
     EXPECT_EQ(ge_CameraCount(), 0u);
     EXPECT_TRUE(log.contains("Scene engine stopped"));
@@ -383,7 +383,7 @@ TEST(TrackGfxOptions, FarFadeAndFogFollowTheTrackAndTheWeather)
         main_Settings.gfxFlags = c.gfxFlags;
         RaceSetup.TrackId = c.trackId;
         RaceSetup.GameAtmosphere = c.atmosphere;
-        EXPECT_EQ(main_ApplyTrackGfxOptions(), 1u);
+        main_ApplyTrackGfxOptions();
         const GE_SETTINGS* s = ge_GetSettings();
         EXPECT_EQ(s->transformOption, c.transform) << std::hex << c.gfxFlags << " " << c.trackId << c.atmosphere;
         EXPECT_EQ(s->worldDrawOption, c.farFade) << std::hex << c.gfxFlags << " " << c.trackId << c.atmosphere;

@@ -136,7 +136,7 @@ TEST_F(KeysRun, EveryPageATimeAttackAndQuitByAPadAlone)
     // The game's pad is SDL's virtual joystick; an SDL without it cannot
     // make one.
     ASSERT_EQ(platform::sysinput_Open(), 1u);
-    const bool made = platform::sysinput_AttachVirtualPad(2, 4, 1) == 1;
+    const bool made = platform::sysinput_AttachVirtualPad(2, 4, 1);
     platform::sysinput_Close();
     if (!made)
         GTEST_SKIP() << "this SDL makes no virtual pad";

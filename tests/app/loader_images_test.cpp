@@ -57,14 +57,14 @@ TEST(LoaderBlend, EachByteIsOldTimesTheRestPlusNewTimesAlphaOver256)
         Picture picture(IMAGE_FORMAT_BGR24, 1, 1, {c.old, c.old, c.old});
         // Alpha first, then the colour bytes in the 24-bit picture's order.
         Picture logo(IMAGE_FORMAT_ABGR32, 1, 1, {c.alpha, c.colour, c.colour, c.colour});
-        ASSERT_EQ(windows_BlendImage(&logo.image, &picture.image, 0, 0), 1u);
+        ASSERT_TRUE(windows_BlendImage(&logo.image, &picture.image, 0, 0));
         for (int b = 0; b < 3; ++b)
             EXPECT_EQ(picture.bytes[b], c.want) << int(c.old) << " " << int(c.colour) << " " << int(c.alpha);
     }
     // The channels keep their places: blue, green, red both sides.
     Picture picture(IMAGE_FORMAT_BGR24, 1, 1, {200, 100, 50});
     Picture logo(IMAGE_FORMAT_ABGR32, 1, 1, {128, 0, 255, 100});
-    ASSERT_EQ(windows_BlendImage(&logo.image, &picture.image, 0, 0), 1u);
+    ASSERT_TRUE(windows_BlendImage(&logo.image, &picture.image, 0, 0));
     EXPECT_EQ(picture.bytes, (std::vector<uint8_t>{99, 177, 74}));
 }
 
@@ -87,7 +87,7 @@ TEST(LoaderBlend, PlacesTheLogoAtItsCornerAndLeavesOutWhatFallsOutside)
     };
     for (const Case& c : cases) {
         Picture picture(IMAGE_FORMAT_BGR24, 2, 2, std::vector<uint8_t>(12, 1));
-        ASSERT_EQ(windows_BlendImage(&logo.image, &picture.image, c.x, c.y), 1u);
+        ASSERT_TRUE(windows_BlendImage(&logo.image, &picture.image, c.x, c.y));
         for (int i = 0; i < 4; ++i)
             EXPECT_EQ(picture.bytes[size_t(i) * 3], c.want[i]) << c.x << "," << c.y << " pixel " << i;
     }
@@ -100,11 +100,11 @@ TEST(LoaderBlend, RefusesPicturesOfOtherLayouts)
     Picture wrongLogo(IMAGE_FORMAT_BGRA32, 1, 1, {1, 2, 3, 4});
     Picture logo(IMAGE_FORMAT_ABGR32, 1, 1, {255, 9, 9, 9});
     Picture wrongPicture(IMAGE_FORMAT_BGRX32, 1, 1, {1, 2, 3, 0});
-    EXPECT_EQ(windows_BlendImage(&wrongLogo.image, &picture.image, 0, 0), 0u);
-    EXPECT_EQ(windows_BlendImage(&logo.image, &wrongPicture.image, 0, 0), 0u);
-    EXPECT_EQ(windows_BlendImage(nullptr, &picture.image, 0, 0), 0u);
+    EXPECT_FALSE(windows_BlendImage(&wrongLogo.image, &picture.image, 0, 0));
+    EXPECT_FALSE(windows_BlendImage(&logo.image, &wrongPicture.image, 0, 0));
+    EXPECT_FALSE(windows_BlendImage(nullptr, &picture.image, 0, 0));
     EXPECT_EQ(picture.bytes, (std::vector<uint8_t>{1, 2, 3}));
-    EXPECT_EQ(windows_FlattenImage(&wrongLogo.image, 0, 0, 0), 0u);
+    EXPECT_FALSE(windows_FlattenImage(&wrongLogo.image, 0, 0, 0));
     EXPECT_EQ(wrongLogo.image.format, uint32_t(IMAGE_FORMAT_BGRA32));
     EXPECT_EQ(log.count("Needs a 32 bit picture"), 4);
 }
@@ -116,7 +116,7 @@ TEST(LoaderFlatten, BlendsOverTheColourAndBecomesA24BitPictureWithPaddedRows)
     Picture logo(IMAGE_FORMAT_ABGR32, 2, 2,
                  {0, 10, 20, 30, 255, 100, 150, 200,  // transparent, opaque
                   128, 0, 0, 0, 128, 255, 255, 255}); // half over black, half over white
-    ASSERT_EQ(windows_FlattenImage(&logo.image, 192, 64, 0), 1u);
+    ASSERT_TRUE(windows_FlattenImage(&logo.image, 192, 64, 0));
     EXPECT_EQ(logo.image.format, uint32_t(IMAGE_FORMAT_BGR24));
     EXPECT_EQ(logo.image.pitch, 8u); // 6 bytes rounded up to 8
     const std::vector<uint8_t> want = {
@@ -129,7 +129,7 @@ TEST(LoaderFlatten, BlendsOverTheColourAndBecomesA24BitPictureWithPaddedRows)
 
     for (auto [width, pitch] : {std::pair{1u, 4u}, {3u, 12u}, {4u, 12u}, {5u, 16u}}) {
         Picture p(IMAGE_FORMAT_ABGR32, width, 1, {});
-        ASSERT_EQ(windows_FlattenImage(&p.image, 0, 0, 0), 1u);
+        ASSERT_TRUE(windows_FlattenImage(&p.image, 0, 0, 0));
         EXPECT_EQ(p.image.pitch, pitch) << width;
     }
 }
@@ -198,7 +198,7 @@ protected:
 
 TEST_F(LoaderImages, LogosGoRightToLeftAlongTheBottomAndMissingPublishersAreSkipped)
 {
-    ASSERT_EQ(windows_LoadLoaderImages(), 1u);
+    ASSERT_TRUE(windows_LoadLoaderImages());
     EXPECT_TRUE(log.contains("Loading window background and logos"));
     const WindowBitmap* background = loader_GetBitmap(LOADER_BITMAP_BACKGROUND);
     ASSERT_NE(background, nullptr);
@@ -258,12 +258,11 @@ TEST_F(LoaderImages, ASecondPublisherComesFirstAndItsAddressStopsAtTheLineEnd)
         for (size_t i = 3; i < pixels.size(); i += 4)
             pixels[i] = 255;
         Image image{IMAGE_FORMAT_BGRA32, 10, 40, 4, pixels.data(), nullptr, 0};
-        ASSERT_EQ(tga_EncodeBytes(&image, logo), 1u);
+        ASSERT_TRUE(tga_EncodeBytes(&image, logo));
     }
-    ASSERT_EQ(package_Write(LOADER_SECONDARY_PUBLISHER_FILE,
-                            {{"Logo.TGA", logo}, {"URL.TXT", package_TextBytes("https://second.example/\tx\r\n")}}, 0),
-              1u);
-    ASSERT_EQ(windows_LoadLoaderImages(), 1u);
+    ASSERT_TRUE(package_Write(LOADER_SECONDARY_PUBLISHER_FILE,
+                            {{"Logo.TGA", logo}, {"URL.TXT", package_TextBytes("https://second.example/\tx\r\n")}}, 0));
+    ASSERT_TRUE(windows_LoadLoaderImages());
     EXPECT_STREQ(loader_GetPublisherUrl(LOADER_PUBLISHER_SECONDARY), "https://second.example/");
     const WindowBitmap* background = loader_GetBitmap(LOADER_BITMAP_BACKGROUND);
     // The secondary at x = 508 - 12 = 496 (rows 376..379) is black but for
@@ -288,8 +287,8 @@ TEST_F(LoaderImages, TheAddressIsTheFirstLineCutToItsBuffer)
         {std::string(600, 'x'), std::string(LOADER_URL_SIZE - 1, 'x')},
     };
     for (const Case& c : cases) {
-        ASSERT_EQ(package_Write(LOADER_PRIMARY_PUBLISHER_FILE, {{"URL.TXT", package_TextBytes(c.file)}}, 0), 1u);
-        ASSERT_EQ(windows_LoadLoaderImages(), 1u);
+        ASSERT_TRUE(package_Write(LOADER_PRIMARY_PUBLISHER_FILE, {{"URL.TXT", package_TextBytes(c.file)}}, 0));
+        ASSERT_TRUE(windows_LoadLoaderImages());
         EXPECT_EQ(loader_GetPublisherUrl(LOADER_PUBLISHER_PRIMARY), c.want) << c.file;
         // Without its logo the publisher has no bitmap, and the load goes on.
         EXPECT_EQ(loader_GetBitmap(LOADER_BITMAP_PRIMARY_PUBLISHER), nullptr);
@@ -299,19 +298,19 @@ TEST_F(LoaderImages, TheAddressIsTheFirstLineCutToItsBuffer)
 
 TEST_F(LoaderImages, AMissingBackgroundFailsWithTheTrace)
 {
-    ASSERT_EQ(package_Write("Data/Other.dta", {{"Data\\Menu\\ZQ_Logo.TGA", {}}}, 0), 1u);
+    ASSERT_TRUE(package_Write("Data/Other.dta", {{"Data\\Menu\\ZQ_Logo.TGA", {}}}, 0));
     openPackage("Data/Other.dta");
     log.clear();
-    EXPECT_EQ(windows_LoadLoaderImages(), 0u);
+    EXPECT_FALSE(windows_LoadLoaderImages());
     EXPECT_TRUE(log.contains("Called by module ->"));
     EXPECT_EQ(loader_GetBitmap(LOADER_BITMAP_BACKGROUND), nullptr);
     PaintCanvas canvas{nullptr, 0, 0, 0};
-    EXPECT_EQ(loader_Draw(&canvas), 0u);
+    EXPECT_FALSE(loader_Draw(&canvas));
 }
 
 TEST_F(LoaderImages, ThePaintedFrameHasTheBackgroundTheVersionAndTheProgress)
 {
-    ASSERT_EQ(windows_LoadLoaderImages(), 1u);
+    ASSERT_TRUE(windows_LoadLoaderImages());
     char version[MAIN_VERSION_SIZE];
     std::memcpy(version, main_VersionText, sizeof version);
     std::strcpy(main_VersionText, "Version 3.2");
@@ -324,7 +323,7 @@ TEST_F(LoaderImages, ThePaintedFrameHasTheBackgroundTheVersionAndTheProgress)
     const int32_t pitch = LOADER_WIDTH * 4;
     std::vector<uint8_t> frame(size_t(pitch) * LOADER_HEIGHT, 0xEE);
     PaintCanvas canvas{frame.data(), LOADER_WIDTH, LOADER_HEIGHT, pitch};
-    ASSERT_EQ(loader_Draw(&canvas), 1u);
+    ASSERT_TRUE(loader_Draw(&canvas));
     std::memcpy(main_VersionText, version, sizeof version);
 
     auto white = [&](int32_t x0, int32_t y0, int32_t x1, int32_t y1) {
@@ -390,8 +389,8 @@ TEST_F(LoaderImages, NothingIsWrittenOnceAllIsLoaded)
 
 TEST_F(LoaderImages, ARepaintInLoaderModeShowsTheLoaderHeadless)
 {
-    ASSERT_EQ(windows_LoadLoaderImages(), 1u);
-    ASSERT_EQ(windows_Create(LOADER_WIDTH, LOADER_HEIGHT), 1u);
+    ASSERT_TRUE(windows_LoadLoaderImages());
+    ASSERT_TRUE(windows_Create(LOADER_WIDTH, LOADER_HEIGHT));
     windows_SetCursorMode(CURSOR_MODE_LOADER);
     static int painted = 0;
     painted = 0;

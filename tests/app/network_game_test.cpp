@@ -165,7 +165,7 @@ std::vector<uint16_t> udpPorts(pid_t pid)
 void sendJunk(uint16_t port)
 {
     SocketRecord socket;
-    if (socket_OpenToHost(&socket, "127.0.0.1", port) != 1)
+    if (!socket_OpenToHost(&socket, "127.0.0.1", port))
         return;
     uint32_t seed = port;
     auto next = [&seed] {

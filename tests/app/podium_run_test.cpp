@@ -77,7 +77,7 @@ protected:
         season.currentWeekend = CHAMP_WEEKENDS - 1;
         ChampStandings& st = champ_Standings();
         st.entry[st.playerEntry].points = 200;
-        ASSERT_EQ(champ_SetSaveName("Won"), 1u);
+        ASSERT_TRUE(champ_SetSaveName("Won"));
         ASSERT_EQ(champ_Save(&season), 1u);
         st = ChampStandings{};
         RaceSetup = RaceSetupBlock{};

@@ -338,7 +338,7 @@ TEST(Lobby, StartsOnlyTheProgramBesideTheExecutableToldTheGameComesBack)
     platform::process_SetProgramFolder(folder.str().c_str());
     {
         LogCapture log;
-        EXPECT_EQ(main_StartLobby(), 1u);
+        EXPECT_TRUE(main_StartLobby());
     }
     ASSERT_TRUE(waitForFile(started));
     const auto args = folder.read("started");
@@ -346,7 +346,7 @@ TEST(Lobby, StartsOnlyTheProgramBesideTheExecutableToldTheGameComesBack)
 
     fs::remove(folder / "vrax2lobby");
     LogCapture log;
-    EXPECT_EQ(main_StartLobby(), 0u);
+    EXPECT_FALSE(main_StartLobby());
     EXPECT_TRUE(log.contains("Failed to start multiplayer lobby interface: vrax2lobby"));
     platform::process_SetProgramFolder(nullptr);
 }

@@ -44,14 +44,14 @@ TEST_F(SampleGame, ARaceOfTheStoredSettingsLoadsBindsAndUnloads)
 {
     main_Settings = ConfigSettings{};
     prefs_Init();
-    ASSERT_EQ(main_GlobalInit(), 1u) << ::testing::PrintToString(log.lines());
+    ASSERT_TRUE(main_GlobalInit()) << ::testing::PrintToString(log.lines());
     race_SettingsFromConfig();
     // The in-race display's fonts, loaded as the program's start does.
     const uint32_t fonts[] = {2, 1, 3, 4, 5};
     for (uint32_t font : fonts)
-        ASSERT_EQ(font_Load(font), 1u) << font;
+        ASSERT_TRUE(font_Load(font)) << font;
     for (uint32_t font : fonts)
-        ASSERT_EQ(font_Relocate(font), 1u) << font;
+        ASSERT_TRUE(font_Relocate(font)) << font;
     ASSERT_EQ(font_InitPlatform(), 1);
     main_RaceHooksInstall();
     RaceSetup.GameNOpponents = 3;
@@ -103,7 +103,7 @@ TEST_F(SampleGame, ARaceOfTheStoredSettingsLoadsBindsAndUnloads)
     for (uint32_t font : fonts)
         font_Free(font);
     race_SettingsToConfig();
-    EXPECT_EQ(main_GlobalExit(), 1u);
+    main_GlobalExit();
     EXPECT_FALSE(log.contains("Error!!")) << ::testing::PrintToString(log.lines());
 }
 

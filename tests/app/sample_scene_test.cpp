@@ -123,7 +123,7 @@ TEST_F(SampleScene, TheCarHasFourLevelsAndItsDamageMembersMatchThem)
     EXPECT_EQ(ge_ObjectMarkTrianglesByFlag(h), 1u);
 
     UGP007_PakFileHandler car;
-    ASSERT_EQ(main_PakInit(&car, "Data\\Objects\\Car01A.PDO"), 1u);
+    ASSERT_TRUE(main_PakInit(&car, "Data\\Objects\\Car01A.PDO"));
     for (uint32_t d = 0; d < 4; ++d) {
         GE_VECTOR* vertices = nullptr;
         uint32_t count = 0;
@@ -136,7 +136,7 @@ TEST_F(SampleScene, TheCarHasFourLevelsAndItsDamageMembersMatchThem)
         car.FreeBuffer(damaged);
         void* corners = car.LoadFile((prefix + "_uv.bin").c_str(), &size);
         ASSERT_NE(corners, nullptr) << d;
-        EXPECT_EQ(ge_ObjectSetLODCornerData(h, d, corners, size), 1u) << d;
+        EXPECT_TRUE(ge_ObjectSetLODCornerData(h, d, corners, size)) << d;
         car.FreeBuffer(corners);
     }
 }
@@ -163,7 +163,7 @@ TEST_F(SampleScene, LightingVariantsDifferAndTheSecondHasItsOwnRoad)
     for (uint32_t light = 1; light <= 4; ++light) {
         ge_TexturesReleaseAll(); // each variant finds its own pictures
         uint32_t h = 0;
-        ASSERT_EQ(pi_LoadWorld("Data\\Objects\\Track01_Short01.PDW", light, &h), 1u) << light;
+        ASSERT_TRUE(pi_LoadWorld("Data\\Objects\\Track01_Short01.PDW", light, &h)) << light;
         ambients.insert(world(h)->ambient.r);
         uint32_t roadTexture = 0;
         for (const GE_OBJECT* o = world(h)->grid->cells[6].staticObjects; o && !roadTexture; o = o->next)
@@ -197,7 +197,7 @@ TEST_F(SampleScene, HorizonAndSkyComeFromTheMainPackage)
     const uint32_t textures = drender_TextureCount();
     ASSERT_EQ(ge_SkyTextureLoad("Data\\Fx\\Sky01_0_A.tga", 1, 0.5f), 1u) << "replaces the layer's texture";
     EXPECT_EQ(drender_TextureCount(), textures);
-    EXPECT_EQ(ge_SkyTextureFree(1), 1u);
+    EXPECT_TRUE(ge_SkyTextureFree(1));
     EXPECT_EQ(ge_SkyTexture(1), 0u);
     EXPECT_EQ(ge_HorizonTextureLoad("Data\\Fx\\Missing.tga", 1.0f), 0u);
 }

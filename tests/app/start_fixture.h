@@ -33,7 +33,7 @@ protected:
         ASSERT_TRUE(copySampleGameFolder("."));
         std::filesystem::create_directories(folder.settingsFile().parent_path());
         std::filesystem::copy_file(SAMPLE_SETTINGS, folder.settingsFile());
-        ASSERT_EQ(windows_Create(LOADER_WIDTH, LOADER_HEIGHT), 1u);
+        ASSERT_TRUE(windows_Create(LOADER_WIDTH, LOADER_HEIGHT));
         records_Reset();
         openPackage();
     }

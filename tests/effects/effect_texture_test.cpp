@@ -33,7 +33,7 @@ std::vector<uint8_t> picture(uint32_t format, uint32_t width, uint32_t height)
         image.colourCount = 256;
     }
     std::vector<uint8_t> bytes;
-    EXPECT_EQ(tga_EncodeBytes(&image, bytes), 1u);
+    EXPECT_TRUE(tga_EncodeBytes(&image, bytes));
     return bytes;
 }
 
@@ -49,7 +49,7 @@ protected:
     void Package(const std::vector<PackageMember>& members)
     {
         std::filesystem::create_directories("Data");
-        ASSERT_EQ(package_Write("Data/Fx.dta", members, 0), 1u);
+        ASSERT_TRUE(package_Write("Data/Fx.dta", members, 0));
         auto* package = new UGP007_PakFileHandler();
         ASSERT_EQ(package->Init("Data/Fx.dta", 0, 1, 4096), 0u);
         main_PakHandler = package;
@@ -62,7 +62,7 @@ protected:
             device(e);
         Install(std::move(e));
         Start();
-        ASSERT_EQ(pfx_Init(), 1u);
+        ASSERT_TRUE(pfx_Init());
         ASSERT_EQ(skidmark_Init(), 1u);
     }
 

@@ -18,12 +18,12 @@ protected:
         DRenderTest::SetUp();
         Start();
         ASSERT_EQ(ge_Init(), 1u);
-        ASSERT_EQ(pfx_Init(), 1u);
+        ASSERT_TRUE(pfx_Init());
         ASSERT_EQ(skidmark_Init(), 1u);
         ASSERT_EQ(ge_CameraCreate(&camera), 1u);
-        ASSERT_EQ(ge_CameraSetCurrent(camera), 1u);
+        ASSERT_TRUE(ge_CameraSetCurrent(camera));
         ASSERT_EQ(ge_CameraSetZoom(camera, 1.0f), 1u);
-        ASSERT_EQ(ge_ViewportSet(0, 0, 640, 480, 1.0f, 0, 1), 1u);
+        ge_ViewportSet(0, 0, 640, 480, 1.0f, 0, 1);
         SetClip(0.2f, 500.0f);
         ASSERT_EQ(ge_SetFogEnable(0), 1u);
     }
@@ -45,10 +45,10 @@ protected:
     // Both engines take the camera and fog of this frame and empty their buffers.
     static void BeginFrame()
     {
-        ASSERT_EQ(pfx_PrimBufferReset(), 1u);
-        ASSERT_EQ(pfx_ViewUpdate(), 1u);
-        ASSERT_EQ(pfx_FogUpdate(), 1u);
-        ASSERT_EQ(skidmark_PrimBufferReset(), 1u);
+        pfx_PrimBufferReset();
+        ASSERT_TRUE(pfx_ViewUpdate());
+        ASSERT_TRUE(pfx_FogUpdate());
+        ASSERT_TRUE(skidmark_PrimBufferReset());
         ASSERT_EQ(skidmark_ViewUpdate(), 1u);
         ASSERT_EQ(skidmark_FogUpdate(), 1u);
     }

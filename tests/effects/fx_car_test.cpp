@@ -22,7 +22,7 @@ TEST_F(Effects, AFrameRunsOnlyAfterTheSetUp)
     VideoTLVertex* rain = nullptr;
     ASSERT_EQ(fx_RainGetPrimBuffer(&vertices, &rain), 1u);
     EXPECT_GT(vertices, 0u);
-    ASSERT_EQ(fx_EffectsReset(), 1u);
+    fx_EffectsReset();
     fx_RainSetAmount(0);
 }
 
@@ -336,7 +336,7 @@ TEST_F(Effects, TheFollowedCarBringsWindAndRainAndBodiesGetWet)
     fx_EffectsUpdatePlatform(3400, 0);
     ASSERT_EQ(fx_RainGetPrimBuffer(&vertices, &rain), 1u);
     EXPECT_EQ(vertices, 0u);
-    ASSERT_EQ(fx_EffectsReset(), 1u);
+    fx_EffectsReset();
     EXPECT_EQ(body->textureU, 0.5f);
 }
 

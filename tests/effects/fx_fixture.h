@@ -75,7 +75,7 @@ protected:
         for (PackageMember& m : extra)
             members.push_back(std::move(m));
         std::filesystem::create_directories("Data");
-        ASSERT_EQ(package_Write("Data/Fx.dta", members, 0), 1u);
+        ASSERT_TRUE(package_Write("Data/Fx.dta", members, 0));
         auto* package = new UGP007_PakFileHandler();
         ASSERT_EQ(package->Init("Data/Fx.dta", 0, 1, 4096), 0u);
         main_PakHandler = package;
@@ -90,9 +90,9 @@ protected:
         Start();
         ASSERT_EQ(ge_Init(), 1u);
         ASSERT_EQ(ge_CameraCreate(&camera), 1u);
-        ASSERT_EQ(ge_CameraSetCurrent(camera), 1u);
+        ASSERT_TRUE(ge_CameraSetCurrent(camera));
         ASSERT_EQ(ge_CameraSetZoom(camera, 1.0f), 1u);
-        ASSERT_EQ(ge_ViewportSet(0, 0, 640, 480, 1.0f, 0, 1), 1u);
+        ge_ViewportSet(0, 0, 640, 480, 1.0f, 0, 1);
         ASSERT_EQ(ge_CameraSetNear(camera, 0.2f), 1u);
         ASSERT_EQ(ge_CameraSetFar(camera, 500.0f), 1u);
         started = true;

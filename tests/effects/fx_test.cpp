@@ -62,12 +62,12 @@ TEST_F(Effects, TheFormatChoicePicksSmallOrDeepTextures)
         Image image{c.format, 32, 32 * image_BytesPerPixel(c.format), 32, nullptr, nullptr, 0};
         std::vector<uint8_t> pixels(size_t(image.pitch) * 32, 0x80), bytes;
         image.pixels = pixels.data();
-        ASSERT_EQ(tga_EncodeBytes(&image, bytes), 1u);
+        ASSERT_TRUE(tga_EncodeBytes(&image, bytes));
         Package(nullptr, {{"data\\fx\\test.tga", bytes}});
         StartScene();
         fx_SetTextureFormatChoice(c.choice);
         VideoTexture* texture = nullptr;
-        ASSERT_EQ(fx_CreateTexture(&texture, nullptr, 1.0f, "data\\fx\\test.tga"), 1u) << c.format << " " << c.choice;
+        ASSERT_TRUE(fx_CreateTexture(&texture, nullptr, 1.0f, "data\\fx\\test.tga")) << c.format << " " << c.choice;
         const DRENDER_TEXTURE* t = drender_TextureGetRecord(texture);
         ASSERT_NE(t, nullptr);
         VideoSurfaceDesc d;
@@ -84,7 +84,7 @@ TEST_F(Effects, ASmallTextureMemoryHalvesEffectTextures)
     Image image{IMAGE_FORMAT_ABGR32, 256, 256 * 4, 256, nullptr, nullptr, 0};
     std::vector<uint8_t> pixels(size_t(image.pitch) * 256, 0x80), bytes;
     image.pixels = pixels.data();
-    ASSERT_EQ(tga_EncodeBytes(&image, bytes), 1u);
+    ASSERT_TRUE(tga_EncodeBytes(&image, bytes));
     Package(nullptr, {{"data\\fx\\big.tga", bytes}});
     StartScene([](VideoEnumeration& e) {
         e.drivers[0].localVideoMemory = 10u << 20;
@@ -94,7 +94,7 @@ TEST_F(Effects, ASmallTextureMemoryHalvesEffectTextures)
     ge_TextureBudgetScales(&world, &object, &effects);
     ASSERT_EQ(effects, 0.5f);
     VideoTexture* texture = nullptr;
-    ASSERT_EQ(fx_CreateTexture(&texture, nullptr, 1.0f, "data\\fx\\big.tga"), 1u);
+    ASSERT_TRUE(fx_CreateTexture(&texture, nullptr, 1.0f, "data\\fx\\big.tga"));
     VideoSurfaceDesc d;
     drender_TextureGetRecord(texture)->videoSurface->GetSurfaceDesc(&d);
     EXPECT_EQ(d.width, 128u);
@@ -143,7 +143,7 @@ TEST_F(Effects, SpritesStopAtTheBufferSize)
         ASSERT_EQ(fx_SpriteAdd(&centre, 0xFFFFFFFFu, 4, 3, 0xFF000000u, nullptr), 1u);
     EXPECT_EQ(fx_SpriteAdd(&centre, 0xFFFFFFFFu, 4, 3, 0xFF000000u, nullptr), 0u);
     const GE_VECTOR half = {1, 0, 0};
-    EXPECT_EQ(fx_SpriteAddRotated(&centre, &half, 0, 0, nullptr, 0), 0u);
+    EXPECT_FALSE(fx_SpriteAddRotated(&centre, &half, 0, 0, nullptr, 0));
     uint32_t count = 0;
     GD_PRIMQUAD* quads = nullptr;
     ASSERT_EQ(fx_SpriteGetPrimBuffer(&count, &quads), 1u);
@@ -175,7 +175,7 @@ TEST_F(Effects, ARotatedSpriteLiesAlongItsHalfVector)
     for (const Case& c : cases) {
         fx_SpriteBufferReset();
         const FX_SCREEN_POINT centre = {0, 0, 0.5f, 1};
-        ASSERT_EQ(fx_SpriteAddRotated(&centre, &c.half, 0xFFFFFFFFu, 0xFF000000u, nullptr, 0), 1u);
+        ASSERT_TRUE(fx_SpriteAddRotated(&centre, &c.half, 0xFFFFFFFFu, 0xFF000000u, nullptr, 0));
         uint32_t count = 0;
         GD_PRIMQUAD* quads = nullptr;
         ASSERT_EQ(fx_SpriteGetPrimBuffer(&count, &quads), 1u);
@@ -220,7 +220,7 @@ TEST_F(Effects, WindOfNoDirectionStillsEveryForce)
 {
     ASSERT_NO_FATAL_FAILURE(Ready(1, false));
     const GE_VECTOR none = {0, 0, 0};
-    ASSERT_EQ(fx_WindSetDirection(&none), 1u);
+    ASSERT_TRUE(fx_WindSetDirection(&none));
     for (uint32_t h = 1; h <= PFX_TABLE_SIZE; ++h) {
         PFX_SYSTEM* s = nullptr;
         if (!pfx_SystemGetPointer(&s, h))
@@ -231,7 +231,7 @@ TEST_F(Effects, WindOfNoDirectionStillsEveryForce)
             }
     }
     const GE_VECTOR east = {3, 0, 4};
-    ASSERT_EQ(fx_WindSetDirection(&east), 1u);
+    ASSERT_TRUE(fx_WindSetDirection(&east));
     GE_VECTOR d{};
     float speed = 0;
     fx_WindGet(&d, &speed);
@@ -243,11 +243,11 @@ TEST_F(Effects, RainDrawsItsShareAndScattersOnACut)
 {
     Package();
     StartScene();
-    ASSERT_EQ(fx_InitRain(FX_RACE_RAIN_DROPS), 1u);
-    ASSERT_EQ(fx_CameraUpdate(), 1u);
-    ASSERT_EQ(fx_CameraUpdate(), 1u);
+    ASSERT_TRUE(fx_InitRain(FX_RACE_RAIN_DROPS));
+    ASSERT_TRUE(fx_CameraUpdate());
+    ASSERT_TRUE(fx_CameraUpdate());
     fx_RainSetAmount(0.5f);
-    ASSERT_EQ(fx_RainPlatform(0.02f), 1u);
+    ASSERT_TRUE(fx_RainPlatform(0.02f));
     uint32_t vertices = 0;
     VideoTLVertex* buffer = nullptr;
     ASSERT_EQ(fx_RainGetPrimBuffer(&vertices, &buffer), 1u);
@@ -257,8 +257,8 @@ TEST_F(Effects, RainDrawsItsShareAndScattersOnACut)
     // A cut: 50 units in a 0.1 s frame.
     TMAT3 m{{1, 0, 0}, {0, 1, 0}, {0, 0, 1}, {50, 0, 0}};
     ASSERT_EQ(ge_CameraSetMatrix(camera, &m), 1u);
-    ASSERT_EQ(fx_CameraUpdate(), 1u);
-    ASSERT_EQ(fx_RainPlatform(0.1f), 1u);
+    ASSERT_TRUE(fx_CameraUpdate());
+    ASSERT_TRUE(fx_RainPlatform(0.1f));
     ASSERT_EQ(fx_RainGetPrimBuffer(&vertices, &buffer), 1u);
     EXPECT_EQ(vertices, 0u);
     fx_ExitRain();

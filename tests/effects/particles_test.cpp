@@ -30,7 +30,7 @@ public:
         ASSERT_EQ(pfx_ParticleSetSizeFunction(type, constantSize), 1u);
         ASSERT_EQ(pfx_ParticleSetColourFunction(type, white), 1u);
         ASSERT_EQ(pfx_EmitterAllocate(&emitter), 1u);
-        ASSERT_EQ(pfx_EmitterAllocateElementBuffer(emitter, ring), 1u);
+        ASSERT_TRUE(pfx_EmitterAllocateElementBuffer(emitter, ring));
         ASSERT_EQ(pfx_EmitterAssignParticle(emitter, type), 1u);
         ASSERT_EQ(pfx_EmitterSetMatrixIdentity(emitter), 1u);
         ASSERT_EQ(pfx_EmitterSetPosition(emitter, at.x, at.y, at.z), 1u);
@@ -42,7 +42,7 @@ public:
     void Step(float dt, uint32_t mode = PFX_UPDATE_MOVE_DRAW)
     {
         BeginFrame();
-        ASSERT_EQ(pfx_EmitterUpdate(e, mode, dt), 1u);
+        ASSERT_TRUE(pfx_EmitterUpdate(e, mode, dt));
     }
 
     // A live white element of size 0.5 put straight into ring slot i.
@@ -444,8 +444,8 @@ TEST_F(Particles, ForcesAccelerateElementsAndDragSlowsThem)
 {
     uint32_t system = 0;
     ASSERT_EQ(pfx_SystemAllocate(&system), 1u);
-    ASSERT_EQ(pfx_SystemAddForce(system, "a", 0, 1, 0, 0.5f), 1u);
-    ASSERT_EQ(pfx_SystemAddForce(system, "b", 1, 0, 0, 2), 1u);
+    ASSERT_TRUE(pfx_SystemAddForce(system, "a", 0, 1, 0, 0.5f));
+    ASSERT_TRUE(pfx_SystemAddForce(system, "b", 1, 0, 0, 2));
     PFX_SYSTEM* s = nullptr;
     ASSERT_EQ(pfx_SystemGetPointer(&s, system), 1u);
     EXPECT_EQ(s->acceleration.x, 2.0f);
@@ -453,19 +453,19 @@ TEST_F(Particles, ForcesAccelerateElementsAndDragSlowsThem)
     EXPECT_EQ(s->acceleration.z, 0.0f);
     EXPECT_STREQ(s->forces->name, "b") << "newest first";
 
-    ASSERT_EQ(pfx_SystemSetForce(system, "a", 0, 0, 1, 4), 1u);
+    ASSERT_TRUE(pfx_SystemSetForce(system, "a", 0, 0, 1, 4));
     EXPECT_EQ(s->acceleration.y, 0.0f);
     EXPECT_EQ(s->acceleration.z, 4.0f);
-    EXPECT_EQ(pfx_SystemSetForce(system, "A", 0, 0, 1, 4), 0u) << "names are compared exactly";
-    EXPECT_EQ(pfx_SystemSetForce(system, nullptr, 0, 0, 1, 4), 0u);
-    EXPECT_EQ(pfx_SystemAddForce(system, nullptr, 0, 0, 0, 0), 1u);
+    EXPECT_FALSE(pfx_SystemSetForce(system, "A", 0, 0, 1, 4)) << "names are compared exactly";
+    EXPECT_FALSE(pfx_SystemSetForce(system, nullptr, 0, 0, 1, 4));
+    EXPECT_TRUE(pfx_SystemAddForce(system, nullptr, 0, 0, 0, 0));
     EXPECT_STREQ(s->forces->name, "");
     const std::string longName(100, 'x');
-    ASSERT_EQ(pfx_SystemAddForce(system, longName.c_str(), 0, 0, 0, 0), 1u);
+    ASSERT_TRUE(pfx_SystemAddForce(system, longName.c_str(), 0, 0, 0, 0));
     EXPECT_EQ(std::string(s->forces->name), longName.substr(0, 79));
     uint32_t empty = 0;
     ASSERT_EQ(pfx_SystemAllocate(&empty), 1u);
-    EXPECT_EQ(pfx_SystemSetForce(empty, "a", 0, 0, 1, 4), 0u);
+    EXPECT_FALSE(pfx_SystemSetForce(empty, "a", 0, 0, 1, 4));
 
     // Velocity takes the step's acceleration before the position moves; drag
     // acts after the move.
@@ -503,7 +503,7 @@ TEST_F(Particles, UpdateRefusesAnIncompleteEmitter)
              // A ring of none is refused: it would be written outside.
              uint32_t h = 0;
              ASSERT_EQ(pfx_EmitterAllocate(&h), 1u);
-             EXPECT_EQ(pfx_EmitterAllocateElementBuffer(h, 0), 0u);
+             EXPECT_FALSE(pfx_EmitterAllocateElementBuffer(h, 0));
              ASSERT_EQ(pfx_EmitterAssignParticle(h, t.type), 1u);
              pfx_EmitterGetPointer(&t.e, h);
          }},
@@ -518,7 +518,7 @@ TEST_F(Particles, UpdateRefusesAnIncompleteEmitter)
         MakeEmitter(4, 300);
         c.breakIt(*this);
         log.clear();
-        EXPECT_EQ(pfx_EmitterUpdate(e, PFX_UPDATE_MOVE_DRAW, kStep), 0u) << c.message;
+        EXPECT_FALSE(pfx_EmitterUpdate(e, PFX_UPDATE_MOVE_DRAW, kStep)) << c.message;
         EXPECT_TRUE(log.contains(c.message)) << c.message;
         EXPECT_TRUE(log.contains("Error!!")) << c.message;
         pfx_EmitterFreeAll();
@@ -539,7 +539,7 @@ TEST_F(Particles, ElementsOfAFreedTypeDieWithIt)
     EXPECT_EQ(type, 0u);
     log.clear();
     BeginFrame();
-    EXPECT_EQ(pfx_EmitterUpdate(e, PFX_UPDATE_MOVE_DRAW, kStep), 0u);
+    EXPECT_FALSE(pfx_EmitterUpdate(e, PFX_UPDATE_MOVE_DRAW, kStep));
     EXPECT_TRUE(log.contains("pfx_EmitterUpdate: Assigned Particle doesn't exist"));
 
     uint32_t next = 0;
@@ -560,7 +560,7 @@ TEST_F(Particles, ClearEmptiesTheRingAndStopsSpawning)
     for (int i = 0; i < 4; ++i)
         Step(kStep);
     ASSERT_EQ(e->liveCount, 3u);
-    ASSERT_EQ(pfx_EmitterClearAll(), 1u);
+    pfx_EmitterClearAll();
     for (int i = 0; i < 10; ++i)
         Step(kStep);
     EXPECT_EQ(e->liveCount, 0u);
@@ -571,7 +571,7 @@ TEST_F(Particles, ClearEmptiesTheRingAndStopsSpawning)
     EXPECT_EQ(e->liveCount, 1u);
 
     // A new ring starts empty, and the next spawn takes its first slot.
-    ASSERT_EQ(pfx_EmitterAllocateElementBuffer(emitter, 3), 1u);
+    ASSERT_TRUE(pfx_EmitterAllocateElementBuffer(emitter, 3));
     EXPECT_EQ(e->current, nullptr);
     Step(kStep);
     EXPECT_EQ(e->current, e->elements);
@@ -599,7 +599,7 @@ TEST(ParticleEngine, NeedsTheRendererAndKeepsItsOwnRandomNumbers)
 {
     drender_Exit();
     LogCapture log;
-    EXPECT_EQ(pfx_Init(), 0u);
+    EXPECT_FALSE(pfx_Init());
     ASSERT_EQ(log.lines().size(), 1u);
     EXPECT_NE(log.lines()[0].find("pfx_Init: DRender not initiated"), std::string::npos);
     EXPECT_NE(log.lines()[0].find("Warning!"), std::string::npos);
@@ -610,9 +610,9 @@ TEST(ParticleEngine, NeedsTheRendererAndKeepsItsOwnRandomNumbers)
     EXPECT_EQ(skidmark_Init(), 0u);
     EXPECT_TRUE(log.contains("skidmark_Init: DRender not initiated"));
     uint32_t handle = 0;
-    EXPECT_EQ(skidmark_GeneratorAllocate(&handle), 0u);
+    EXPECT_FALSE(skidmark_GeneratorAllocate(&handle));
     EXPECT_EQ(skidmark_TypeAllocate(&handle), 0u);
-    EXPECT_EQ(skidmark_GeneratorUpdate(nullptr), 0u);
+    EXPECT_FALSE(skidmark_GeneratorUpdate(nullptr));
     EXPECT_EQ(skidmark_GetPrimBuffer(&count, &buffer), 0u);
 
     // Seeded runs repeat; a script is handed out in turn, over and over.

@@ -36,7 +36,7 @@ protected:
         std::vector<uint8_t> drop;
         ASSERT_TRUE(tga_SampleChampagne(drop));
         std::filesystem::create_directories("Data");
-        ASSERT_EQ(package_Write("Data/Main.dta", {{"data\\fx\\champagne.tga", drop}}, 0), 1u);
+        ASSERT_TRUE(package_Write("Data/Main.dta", {{"data\\fx\\champagne.tga", drop}}, 0));
         auto* package = new UGP007_PakFileHandler();
         ASSERT_EQ(package->Init("Data/Main.dta", 0, 1, 4096), 0u);
         main_PakHandler = package;
@@ -87,7 +87,7 @@ protected:
 
 TEST_F(Podium, TheSpraysRunFromTheFirstSecondAndFade)
 {
-    ASSERT_EQ(gfx_ChampagneInit(), 1u);
+    ASSERT_TRUE(gfx_ChampagneInit());
     gfx_TrackSceneSet(scene);
     EXPECT_EQ(DropsAt(0.5f), 0u) << "the bottles are still closed";
     EXPECT_EQ(DropsAt(0.6f), 0u);
@@ -116,7 +116,7 @@ TEST_F(Podium, TheSpraysRunFromTheFirstSecondAndFade)
 
 TEST_F(Podium, TheFrameIsClearedInThePodiumColourAndTheChampagneNeedsTheEngine)
 {
-    EXPECT_EQ(gfx_SetColourWords(10.9f, 200.5f, 99.0f), 1u);
+    gfx_SetColourWords(10.9f, 200.5f, 99.0f);
     recorder.Clear();
     EXPECT_EQ(podiumFrame(), 1u) << "no scene: only the cleared frame";
     EXPECT_EQ(recorder.Matching("Flip").size(), 1u);
@@ -127,7 +127,7 @@ TEST_F(Podium, TheFrameIsClearedInThePodiumColourAndTheChampagneNeedsTheEngine)
     drender_UnlockBackBuffer();
     EXPECT_EQ(pixel, uint16_t(((10 >> 3) << 11) | ((200 >> 2) << 5) | (99 >> 3)));
     pfx_Exit();
-    EXPECT_EQ(gfx_ChampagneInit(), 0u);
+    EXPECT_FALSE(gfx_ChampagneInit());
 }
 
 } // namespace

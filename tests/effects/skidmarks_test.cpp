@@ -12,8 +12,8 @@ public:
     void MakeGenerator(uint32_t ring, float segmentLength = 0.5f, float breakDistance = 5)
     {
         ASSERT_EQ(skidmark_TypeAllocate(&type), 1u);
-        ASSERT_EQ(skidmark_TypeSetColour(type, 200, 10, 20, 30), 1u);
-        ASSERT_EQ(skidmark_GeneratorCreate(&generator, ring), 1u);
+        ASSERT_TRUE(skidmark_TypeSetColour(type, 200, 10, 20, 30));
+        ASSERT_TRUE(skidmark_GeneratorCreate(&generator, ring));
         ASSERT_EQ(skidmark_GeneratorAssignType(generator, type), 1u);
         ASSERT_EQ(skidmark_GeneratorSetSide(generator, 1, 0, 0), 1u);
         ASSERT_EQ(skidmark_GeneratorSetHalfWidth(generator, 0.2f), 1u);
@@ -154,7 +154,7 @@ TEST_F(Skidmarks, OffThenOnMakesTwoStripsFadingOutAndIn)
 TEST_F(Skidmarks, LayingDimsAWindowOfTheRing)
 {
     MakeGenerator(10);
-    ASSERT_EQ(skidmark_TypeSetColour(type, 1, 10, 20, 30), 1u);
+    ASSERT_TRUE(skidmark_TypeSetColour(type, 1, 10, 20, 30));
     for (uint32_t i = 0; i < 10; ++i) {
         g->elements[i].used = 1;
         g->elements[i].front.alpha = g->elements[i].back.alpha = 1;
@@ -250,7 +250,7 @@ TEST_F(Skidmarks, AFullBufferStopsDrawingButNotLaying)
     ASSERT_EQ(skidmark_GeneratorUpdateByHandle(first), 1u);
     ASSERT_EQ(skidmark_GeneratorSetPosition(generator, 0, -1, 5), 1u);
     ASSERT_EQ(skidmark_GeneratorOn(generator), 1u);
-    ASSERT_EQ(skidmark_GeneratorUpdate(g), 1u);
+    ASSERT_TRUE(skidmark_GeneratorUpdate(g));
     EXPECT_EQ(SkidmarkQuads(), GD_PRIMQUAD_BUFFER_COUNT);
     EXPECT_TRUE(g->flags & SKIDMARK_START_TAKEN) << "the strip still starts";
 }
@@ -259,20 +259,20 @@ TEST_F(Skidmarks, TheTableHoldsOneHundredAndTwentyEightGenerators)
 {
     std::vector<uint32_t> handles(SKIDMARK_TABLE_SIZE);
     for (uint32_t i = 0; i < SKIDMARK_TABLE_SIZE; ++i) {
-        ASSERT_EQ(skidmark_GeneratorAllocate(&handles[i]), 1u);
+        ASSERT_TRUE(skidmark_GeneratorAllocate(&handles[i]));
         EXPECT_EQ(handles[i], i + 1);
     }
     uint32_t extra = 0;
     log.clear();
-    EXPECT_EQ(skidmark_GeneratorAllocate(&extra), 0u);
+    EXPECT_FALSE(skidmark_GeneratorAllocate(&extra));
     EXPECT_TRUE(log.contains("skidmark_GeneratorAllocate: Maximum Number of Generators reached"));
-    EXPECT_EQ(skidmark_GeneratorCreate(&extra, 4), 0u);
+    EXPECT_FALSE(skidmark_GeneratorCreate(&extra, 4));
     EXPECT_EQ(extra, 0u);
-    ASSERT_EQ(skidmark_GeneratorFree(&handles[40]), 1u);
+    ASSERT_TRUE(skidmark_GeneratorFree(&handles[40]));
     EXPECT_EQ(handles[40], 0u);
-    ASSERT_EQ(skidmark_GeneratorCreate(&extra, 4), 1u);
+    ASSERT_TRUE(skidmark_GeneratorCreate(&extra, 4));
     EXPECT_EQ(extra, 41u);
-    ASSERT_EQ(skidmark_GeneratorFreeAll(), 1u);
+    ASSERT_TRUE(skidmark_GeneratorFreeAll());
     EXPECT_EQ(skidmark_GeneratorGetPointer(nullptr, 1), 0u);
     EXPECT_TRUE(log.contains("skidmark_GeneratorGetPointer: ppSkidmark==NULL"));
 }
@@ -282,12 +282,12 @@ TEST_F(Skidmarks, ARingOfNoneIsRefused)
 {
     uint32_t handle = 7;
     log.clear();
-    EXPECT_EQ(skidmark_GeneratorCreate(&handle, 0), 0u);
+    EXPECT_FALSE(skidmark_GeneratorCreate(&handle, 0));
     EXPECT_EQ(handle, 0u);
     EXPECT_TRUE(log.contains(LOG_CALLED_BY));
     MakeGenerator(4);
     EXPECT_EQ(generator, 1u) << "the refused generator was given back";
-    EXPECT_EQ(skidmark_GeneratorAllocateElementBuffer(generator, 0), 0u);
+    EXPECT_FALSE(skidmark_GeneratorAllocateElementBuffer(generator, 0));
     EXPECT_NE(g->elements, nullptr);
     EXPECT_EQ(g->elementCount, 4u);
 }
@@ -324,9 +324,9 @@ TEST_F(Skidmarks, UpdateRefusesAnIncompleteGenerator)
 {
     MakeGenerator(4);
     uint32_t bare = 0;
-    ASSERT_EQ(skidmark_GeneratorAllocate(&bare), 1u);
+    ASSERT_TRUE(skidmark_GeneratorAllocate(&bare));
     uint32_t ringOnly = 0;
-    ASSERT_EQ(skidmark_GeneratorCreate(&ringOnly, 4), 1u);
+    ASSERT_TRUE(skidmark_GeneratorCreate(&ringOnly, 4));
     struct Case {
         const char* message;
         SKIDMARK_GENERATOR* record;
@@ -339,12 +339,12 @@ TEST_F(Skidmarks, UpdateRefusesAnIncompleteGenerator)
     skidmark_GeneratorGetPointer(&cases[2].record, ringOnly);
     for (const Case& c : cases) {
         log.clear();
-        EXPECT_EQ(skidmark_GeneratorUpdate(c.record), 0u) << c.message;
+        EXPECT_FALSE(skidmark_GeneratorUpdate(c.record)) << c.message;
         EXPECT_TRUE(log.contains(c.message)) << c.message;
     }
-    ASSERT_EQ(skidmark_TypeFreeAll(), 1u);
+    ASSERT_TRUE(skidmark_TypeFreeAll());
     log.clear();
-    EXPECT_EQ(skidmark_GeneratorUpdate(g), 0u);
+    EXPECT_FALSE(skidmark_GeneratorUpdate(g));
     EXPECT_TRUE(log.contains("skidmark_GeneratorUpdate: Assigned Type doesn't exist"));
     EXPECT_EQ(skidmark_GeneratorAssignType(generator, type), 0u);
     EXPECT_EQ(skidmark_GeneratorUpdateByHandle(99), 0u);

@@ -37,7 +37,7 @@ struct Car {
     {
         time += 10;
         s.candidates[0] = node;
-        ASSERT_EQ(state_BlockUpdate(&s, time), 1u);
+        ASSERT_TRUE(state_BlockUpdate(&s, time));
         state_RangeAdvance(&s);
     }
 
@@ -205,7 +205,7 @@ TEST(LapTracker, ReverseDirection)
     car.s.candidates[0] = 40;
     car.s.candidates[1] = 38;
     car.time += 10;
-    ASSERT_EQ(state_BlockUpdate(&car.s, car.time), 1u);
+    ASSERT_TRUE(state_BlockUpdate(&car.s, car.time));
     EXPECT_EQ(car.s.candidateChosen, 1u);
     EXPECT_EQ(car.s.currentNode, N - 38 - 1);
 
@@ -287,7 +287,7 @@ TEST(LapTracker, RefusesAnEmptyLoop)
     ProgressState s;
     state_BlockInit(&s);
     LogCapture log;
-    EXPECT_EQ(state_BlockUpdate(&s, 1), 0u);
+    EXPECT_FALSE(state_BlockUpdate(&s, 1));
     EXPECT_EQ(log.count("Error!!"), 1);
 }
 

@@ -88,11 +88,11 @@ TEST_F(Memory, SetOwnerMovesABlockWithItsSubtree)
     void* below = mem_Alloc(moved, 8, 1);
     {
         LogCapture log;
-        EXPECT_EQ(mem_SetOwner(moved, below), 0u);
-        EXPECT_EQ(mem_SetOwner(moved, moved), 0u);
-        EXPECT_EQ(mem_SetOwner(nullptr, owner), 0u);
+        EXPECT_FALSE(mem_SetOwner(moved, below));
+        EXPECT_FALSE(mem_SetOwner(moved, moved));
+        EXPECT_FALSE(mem_SetOwner(nullptr, owner));
     }
-    EXPECT_EQ(mem_SetOwner(moved, nullptr), 1u);
+    EXPECT_TRUE(mem_SetOwner(moved, nullptr));
     EXPECT_EQ(mem_Header(moved)->owner, nullptr);
     EXPECT_EQ(mem_RootHead(), mem_Header(moved));
     EXPECT_EQ(mem_Header(newer)->older, mem_Header(older)); // the old list closes over the gap
@@ -101,7 +101,7 @@ TEST_F(Memory, SetOwnerMovesABlockWithItsSubtree)
     EXPECT_EQ(countTree(mem_RootHead()), 2); // the moved block and the one under it
     std::memset(below, 0x5A, 8);
     void* other = mem_Alloc(nullptr, 8, 1);
-    EXPECT_EQ(mem_SetOwner(moved, other), 1u);
+    EXPECT_TRUE(mem_SetOwner(moved, other));
     EXPECT_EQ(mem_Header(other)->firstChild, mem_Header(moved));
     mem_Free(other);
     EXPECT_EQ(mem_RootHead(), nullptr);

@@ -173,7 +173,7 @@ TEST_F(Sorting, NamesInLargeRecordsByKey)
     for (size_t i : order)
         expected.insert(expected.end(), records.begin() + i * kRecord, records.begin() + (i + 1) * kRecord);
 
-    ASSERT_EQ(sort_ByKey(records.data(), int32_t(names.size()), kRecord, kNameAt, kName), 1u);
+    ASSERT_TRUE(sort_ByKey(records.data(), int32_t(names.size()), kRecord, kNameAt, kName));
     EXPECT_EQ(records, expected);
     std::vector<std::string> sorted;
     for (size_t i = 0; i < names.size(); ++i)
@@ -186,14 +186,14 @@ TEST_F(Sorting, ByKeyIgnoresShortKeysAndChecksItsArguments)
 {
     LogCapture log;
     uint8_t records[8] = {9, 8, 7, 6, 5, 4, 3, 2};
-    EXPECT_EQ(sort_ByKey(records, 2, 4, 0, 3), 1u);
+    EXPECT_TRUE(sort_ByKey(records, 2, 4, 0, 3));
     EXPECT_EQ(records[0], 9);
-    EXPECT_EQ(sort_ByKey(records, 2, 4, 0, 8), 0u); // longer than the record
-    EXPECT_EQ(sort_ByKey(records, 0, 4, 0, 4), 0u);
+    EXPECT_FALSE(sort_ByKey(records, 2, 4, 0, 8)); // longer than the record
+    EXPECT_FALSE(sort_ByKey(records, 0, 4, 0, 4));
     EXPECT_TRUE(log.contains("Must be atleast 2 entrys to perform sorting"));
     EXPECT_TRUE(log.contains("Called by module ->"));
     EXPECT_EQ(records[0], 9);
-    EXPECT_EQ(sort_ByKey(records, 2, 4, 0, 4), 1u);
+    EXPECT_TRUE(sort_ByKey(records, 2, 4, 0, 4));
     EXPECT_EQ(records[0], 5);
 }
 

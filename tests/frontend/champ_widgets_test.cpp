@@ -117,7 +117,7 @@ protected:
                                                        : static_cast<ChampPlayerData*>(championship3);
         ASSERT_EQ(season->New(6, kind == CHAMP_KIND_4 ? 7 : 8, 2), 1u);
         season->currentWeekend = 2;
-        ASSERT_EQ(champ_SetSaveName(name), 1u);
+        ASSERT_TRUE(champ_SetSaveName(name));
         ASSERT_EQ(champ_Save(season), 1u);
         season->currentWeekend = 0;
         g_calls.resize(calls);
@@ -325,7 +325,7 @@ TEST_F(ChampPage, TheChosenSaveIsDescribedByClassWeekendAndPoints)
     saveSeason(CHAMP_KIND_3, "Dune");
     ChampPlayerData* season = championship3;
     season->currentWeekend = CHAMP_WEEKENDS;
-    ASSERT_EQ(champ_SetSaveName("Dune"), 1u);
+    ASSERT_TRUE(champ_SetSaveName("Dune"));
     ASSERT_EQ(champ_Save(season), 1u);
     show();
     choose(1);

@@ -51,7 +51,7 @@ protected:
             writeFile(std::string(name) + ".RCL", ctrllayout_WriteImage(layout));
         }
         hdl_SetTable(&table);
-        ASSERT_EQ(ctrllayout_Init(), 1u);
+        ASSERT_TRUE(ctrllayout_Init());
         ctrllayout_SetCurrent(ctrllayout_FindByName("Wheel"));
         EditedAxis = 0;
         function = new CountingFunction("Response");

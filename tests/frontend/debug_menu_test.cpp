@@ -71,7 +71,7 @@ TEST_F(DebugMenu, UpAndDownChooseTheRowWrappingAtBothEnds)
     };
     for (const Case& c : cases) {
         dbgmenu_SelectedRow = c.from;
-        EXPECT_EQ(dbgmenu_ApplyKeys(key(c.key)), 1u);
+        dbgmenu_ApplyKeys(key(c.key));
         EXPECT_EQ(dbgmenu_SelectedRow, c.to) << "from " << c.from;
         EXPECT_EQ(dbgmenu_State().flags, 0u) << "moving leaves nothing";
     }

@@ -103,7 +103,7 @@ class HighscoreClientTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        ASSERT_EQ(config_Open(), 1u);
+        ASSERT_TRUE(config_Open());
         highscore_SetNoticeShower(noteNotice);
         g_notices.clear();
         g_dialogs.clear();

@@ -59,7 +59,7 @@ protected:
         fontTest_LoadSamples();
         for (uint32_t n = 3; n <= 5; ++n) {
             std::vector<uint8_t> file = font_SampleFont(n == 3 ? 3 : 1);
-            ASSERT_EQ(font_LoadImage(n, file.data(), file.size()), 1u);
+            ASSERT_TRUE(font_LoadImage(n, file.data(), file.size()));
         }
         const std::vector<uint8_t> texts = language_SampleTexts();
         prefs_SetLanguageTexts(texts.data(), texts.size());
@@ -74,7 +74,7 @@ protected:
         if (!withGauge)
             std::erase_if(members, [](const PackageMember& m) { return m.path == "Data\\Menu\\rpm.tga"; });
         std::filesystem::create_directories("Data");
-        ASSERT_EQ(package_Write("Data/Main.dta", members, 0), 1u);
+        ASSERT_TRUE(package_Write("Data/Main.dta", members, 0));
         auto* package = new UGP007_PakFileHandler();
         ASSERT_EQ(package->Init("Data/Main.dta", 0, 1, 4096), 0u);
         main_PakHandler = package;
@@ -83,7 +83,7 @@ protected:
         RaceSetup.NumPlayers = 4;
         RaceSetup.GfxAdvanced = 0xFF;
         game_MenuWords() = RaceMenuWords{};
-        ASSERT_EQ(fe_RaceSeriesCreate(), 1u);
+        ASSERT_TRUE(fe_RaceSeriesCreate());
         champ_Standings() = ChampStandings{};
         fe_SetMenuTraceFile(tracePath().c_str());
         screen = new IngameMenu();

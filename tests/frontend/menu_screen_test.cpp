@@ -408,7 +408,7 @@ protected:
         fontTest_LoadSamples();
         for (uint32_t n = 3; n <= 5; ++n) {
             std::vector<uint8_t> file = font_SampleFont(n == 3 ? 3 : 1);
-            ASSERT_EQ(font_LoadImage(n, file.data(), file.size()), 1u);
+            ASSERT_TRUE(font_LoadImage(n, file.data(), file.size()));
         }
         const std::vector<uint8_t> texts = language_SampleTexts();
         prefs_SetLanguageTexts(texts.data(), texts.size());
@@ -593,12 +593,11 @@ protected:
         std::vector<uint8_t> picture;
         ASSERT_TRUE(tga_SampleLogo(picture, 16, 16, 200, 40, 40));
         std::filesystem::create_directories("Data");
-        ASSERT_EQ(package_Write("Data/Main.dta",
+        ASSERT_TRUE(package_Write("Data/Main.dta",
                                 {{"Data\\Menu\\X.tga", picture},
                                  {"Data\\Menu\\Data\\Main\\A.control", {1, 2, 3}},
                                  {"Data\\Menu\\Data\\Main\\Empty.control", {}}},
-                                0),
-                  1u);
+                                0));
         auto* package = new UGP007_PakFileHandler();
         ASSERT_EQ(package->Init("Data/Main.dta", 0, 1, 4096), 0u);
         main_PakHandler = package;

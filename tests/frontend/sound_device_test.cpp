@@ -58,7 +58,7 @@ protected:
     void SetUp() override
     {
         main_Settings = ConfigSettings{};
-        ASSERT_EQ(config_Open(), 1u);
+        ASSERT_TRUE(config_Open());
         fe_AddSoundDeviceVariables(&screen);
         device = screen.Objects().FindVariable("SoundDevice");
         name = screen.Objects().FindVariable("SoundDeviceName");

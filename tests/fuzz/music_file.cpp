@@ -12,18 +12,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     static FuzzFile file("Track02");
     static const bool opened = [] {
         std::atexit(platform::music_Close);
-        return platform::music_Open(platform::SoundDeviceKind::Loopback, 8000) == 1;
+        return platform::music_Open(platform::SoundDeviceKind::Loopback, 8000);
     }();
     if (!opened)
         std::abort();
     if (!file.write(data, size))
         return 0;
     uint32_t seconds = 0;
-    const bool readable = platform::music_FileSeconds(file.path(), &seconds) == 1;
+    const bool readable = platform::music_FileSeconds(file.path(), &seconds);
     // A file the length query cannot read never plays; one it reads may still
     // give no sound, and is refused then.
     // Odd sizes loop, so that the seam at a damaged file's end is fed too.
-    const bool played = platform::music_Play(file.path(), uint32_t(size & 1)) == 1;
+    const bool played = platform::music_Play(file.path(), uint32_t(size & 1));
     if (played && (!readable || !platform::music_IsPlaying()))
         std::abort();
     // A few seconds of output at most: a long file is cut short.

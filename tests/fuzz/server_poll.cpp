@@ -43,7 +43,7 @@ Rig* startRig()
         r->settings = server_DefaultSettings();
         r->settings.maxClients = 3;
         r->settings.windowSize = 4;
-        r->ready = socket_OpenOnPort(&r->peer, "127.0.0.1", 0) != 0;
+        r->ready = socket_OpenOnPort(&r->peer, "127.0.0.1", 0);
         return r;
     }();
     if (!rig->ready)

@@ -90,7 +90,7 @@ TEST_F(GameMessages, RaceSetupsOutOfRangeAreRefusedAndStartNoRace)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        EXPECT_EQ(multi_ReceiveRaceSetup(c.message.data(), uint32_t(c.message.size())), 0u);
+        EXPECT_FALSE(multi_ReceiveRaceSetup(c.message.data(), uint32_t(c.message.size())));
         uint32_t count = 0;
         race_GetCarList(&count);
         EXPECT_EQ(count, 0u);
@@ -109,7 +109,7 @@ TEST_F(GameMessages, RaceSetupPlacesThePlayersAndHoldsTheRateToTheServers)
         SCOPED_TRACE(c.serverMax);
         multi_Messages().rate = c.rate;
         const Bytes m = raceSetup(1, c.serverMax, 3, 5, 2, 0x04 | 0x08, 0x01);
-        ASSERT_EQ(multi_ReceiveRaceSetup(m.data(), uint32_t(m.size())), 1u);
+        ASSERT_TRUE(multi_ReceiveRaceSetup(m.data(), uint32_t(m.size())));
         EXPECT_EQ(multi_Messages().rate, c.rateAfter);
         EXPECT_EQ(multi_Messages().serverMaxRate, c.maxAfter);
         race_End();
@@ -130,7 +130,7 @@ TEST_F(GameMessages, RaceSetupPlacesThePlayersAndHoldsTheRateToTheServers)
 TEST_F(GameMessages, SpectatorsDriveNoCarOfTheirOwn)
 {
     const Bytes m = raceSetup(0, 160, 2, 3, 1, 0x01);
-    ASSERT_EQ(multi_ReceiveRaceSetup(m.data(), uint32_t(m.size())), 1u);
+    ASSERT_TRUE(multi_ReceiveRaceSetup(m.data(), uint32_t(m.size())));
     EXPECT_EQ(RaceSetup.Cars[0].playerType, uint32_t(PHY_PLAYER_NETWORK));
     EXPECT_TRUE(RaceSetup.State & STATE_UNDER_WAY_A);
 }
@@ -139,7 +139,7 @@ TEST_F(GameMessages, UnterminatedNamesAreCutAtTheirFields)
 {
     Bytes m = raceSetup(0, 160, 2);
     std::memset(&m[8], 'N', 21); // no terminator in the first player's name
-    ASSERT_EQ(multi_ReceiveRaceSetup(m.data(), uint32_t(m.size())), 1u);
+    ASSERT_TRUE(multi_ReceiveRaceSetup(m.data(), uint32_t(m.size())));
     EXPECT_EQ(std::string(RaceSetup.Cars[0].name), std::string(20, 'N'));
     race_End();
 
@@ -148,7 +148,7 @@ TEST_F(GameMessages, UnterminatedNamesAreCutAtTheirFields)
     list.insert(list.end(), {7, 0});
     list.insert(list.end(), 20, 0);
     list.insert(list.end(), {0, 1});
-    ASSERT_EQ(multi_ReceiveDriverList(list.data(), uint32_t(list.size())), 1u);
+    ASSERT_TRUE(multi_ReceiveDriverList(list.data(), uint32_t(list.size())));
     EXPECT_EQ(std::string(RaceSetup.Cars[0].name), std::string(19, 'Q'));
     EXPECT_EQ(multi_Messages().cars[0].listValue, 7u);
     EXPECT_EQ(multi_Messages().cars[1].listValue, 256u);
@@ -162,11 +162,11 @@ TEST_F(GameMessages, ADriverListOfMoreThanNineteenCarsIsTakenForItsFirstNineteen
         list.insert(list.end(), 20, 0);
         list.insert(list.end(), {uint8_t(i), 0});
     }
-    ASSERT_EQ(multi_ReceiveDriverList(list.data(), uint32_t(list.size())), 1u);
+    ASSERT_TRUE(multi_ReceiveDriverList(list.data(), uint32_t(list.size())));
     EXPECT_EQ(RaceSetup.NumPlayers, 19u);
     EXPECT_EQ(multi_Messages().cars[18].listValue, 18u);
     list.resize(list.size() - 1); // 19 entries no longer whole
-    EXPECT_EQ(multi_ReceiveDriverList(list.data(), uint32_t(list.size())), 0u);
+    EXPECT_FALSE(multi_ReceiveDriverList(list.data(), uint32_t(list.size())));
 }
 
 TEST_F(GameMessages, ARaceStatusFinishesACarOnceAndKeepsLapsInRange)
@@ -178,7 +178,7 @@ TEST_F(GameMessages, ARaceStatusFinishesACarOnceAndKeepsLapsInRange)
     };
     // Car 0 crosses at 50000 (lap 1 of 2), then at 110000 (lap 2: finished).
     Bytes s1 = raceStatus(0, {{cross | 1, 50000}, {127, 500}, {cross | 1, 900}});
-    ASSERT_EQ(multi_ReceiveRaceStatus(s1.data(), uint32_t(s1.size())), 1u);
+    ASSERT_TRUE(multi_ReceiveRaceStatus(s1.data(), uint32_t(s1.size())));
     Bytes s2 = raceStatus(0, {{1, 50000}, {127, 500}, {1, 900}});
     multi_ReceiveRaceStatus(s2.data(), uint32_t(s2.size()));
     EXPECT_FALSE(RaceSetup.Cars[0].statusFlags & PHY_STATUS_FINISHED);
@@ -203,7 +203,7 @@ TEST_F(GameMessages, ARaceStatusFinishesACarOnceAndKeepsLapsInRange)
     // Short statuses change nothing.
     Bytes shortStatus = raceStatus(0x10, {});
     shortStatus.resize(96);
-    EXPECT_EQ(multi_ReceiveRaceStatus(shortStatus.data(), uint32_t(shortStatus.size())), 0u);
+    EXPECT_FALSE(multi_ReceiveRaceStatus(shortStatus.data(), uint32_t(shortStatus.size())));
     EXPECT_FALSE(RaceSetup.NetRaceWord & NET_REPLAY_OVER);
 }
 
@@ -215,7 +215,7 @@ TEST_F(GameMessages, ARaceStatusGivesEveryCarTheRacesLapCount)
     setUpRace(0, 3, 3);
     RaceSetup.Cars[2].statusFlags |= PHY_STATUS_FINISHED;
     Bytes s = raceStatus(0, {{0x80 | 1, 40000}, {0, 0}, {0x80 | 3, 90000}});
-    ASSERT_EQ(multi_ReceiveRaceStatus(s.data(), uint32_t(s.size())), 1u);
+    ASSERT_TRUE(multi_ReceiveRaceStatus(s.data(), uint32_t(s.size())));
     for (uint32_t i = 0; i < 3; ++i)
         EXPECT_EQ(RaceSetup.Cars[i].race.totalLaps, 3u) << "car " << i;
     EXPECT_EQ(RaceSetup.Cars[0].race.currentLap, 2u);
@@ -240,7 +240,7 @@ TEST_F(GameMessages, CarFlagsMarkCarsOutAndLostAndPlaceThem)
 {
     setUpRace(1, 3);
     const Bytes flags = {14, 0xC5, 0xC0, 0x02};
-    ASSERT_EQ(multi_ReceiveCarFlags(flags.data(), uint32_t(flags.size())), 1u);
+    ASSERT_TRUE(multi_ReceiveCarFlags(flags.data(), uint32_t(flags.size())));
     EXPECT_EQ(RaceSetup.Cars[0].carFlags & 3u, 3u);
     EXPECT_EQ(RaceSetup.Cars[0].race.position, 5u);
     // The human car's lost bit follows only with the computer's assists off.
@@ -257,13 +257,13 @@ TEST_F(GameMessages, ScreenPagesSetTheirBitAndPagesAboveThreeAreIgnored)
 {
     RaceSetup.GameCar = 50;
     const Bytes page2 = {1, 2, 0, 2};
-    ASSERT_EQ(multi_ReceiveScreenPage(page2.data(), uint32_t(page2.size())), 1u);
+    ASSERT_TRUE(multi_ReceiveScreenPage(page2.data(), uint32_t(page2.size())));
     EXPECT_EQ(multi_Messages().pageWord, 1u | 8u);
     EXPECT_EQ(RaceSetup.GameCar, 36u);
     const Bytes page4 = {1, 4, 0, 0};
-    EXPECT_EQ(multi_ReceiveScreenPage(page4.data(), uint32_t(page4.size())), 0u);
+    EXPECT_FALSE(multi_ReceiveScreenPage(page4.data(), uint32_t(page4.size())));
     const Bytes shortPage = {1, 0, 0};
-    EXPECT_EQ(multi_ReceiveScreenPage(shortPage.data(), uint32_t(shortPage.size())), 0u);
+    EXPECT_FALSE(multi_ReceiveScreenPage(shortPage.data(), uint32_t(shortPage.size())));
     EXPECT_EQ(multi_Messages().pageWord, 1u | 8u);
 }
 
@@ -294,14 +294,14 @@ TEST_F(GameMessages, CarStatesOutsideTheTableOrShortAreIgnored)
     uint8_t m[64];
     const uint32_t n = msg_BuildCarState(m, sizeof m, 1, 500, packed, sizeof packed);
     ASSERT_EQ(n, 41u);
-    EXPECT_EQ(multi_ReceiveCarState(m, n, 10), 1u);
+    EXPECT_TRUE(multi_ReceiveCarState(m, n, 10));
     EXPECT_EQ(multi_Playback().history[1].entries[0].time, 500u);
-    EXPECT_EQ(multi_ReceiveCarState(m, n - 1, 10), 0u);
+    EXPECT_FALSE(multi_ReceiveCarState(m, n - 1, 10));
     m[1] = 19;
-    EXPECT_EQ(multi_ReceiveCarState(m, n, 10), 0u);
+    EXPECT_FALSE(multi_ReceiveCarState(m, n, 10));
     m[1] = 1;
     m[0] = 16; // no car-state form
-    EXPECT_EQ(multi_ReceiveCarState(m, n, 10), 0u);
+    EXPECT_FALSE(multi_ReceiveCarState(m, n, 10));
 }
 
 TEST_F(GameMessages, ResultsFillTheCarsOfTheCountAsFarAsTheMessageGoes)
@@ -313,7 +313,7 @@ TEST_F(GameMessages, ResultsFillTheCarsOfTheCountAsFarAsTheMessageGoes)
             const uint32_t v = i * 10 + w;
             m.insert(m.end(), {uint8_t(v), 0, 0, 0});
         }
-    ASSERT_EQ(multi_ReceiveResults(m.data(), uint32_t(m.size())), 1u);
+    ASSERT_TRUE(multi_ReceiveResults(m.data(), uint32_t(m.size())));
     EXPECT_EQ(RaceSetup.Cars[1].resultPosition, 10u);
     EXPECT_EQ(RaceSetup.Cars[1].resultBestLap, 12u);
     EXPECT_EQ(RaceSetup.Cars[2].resultPosition, 0u);

@@ -100,7 +100,7 @@ protected:
     void setUpRace(uint32_t own, uint32_t players, uint32_t laps = 3)
     {
         const Bytes m = raceSetup(own, 160, players, laps);
-        ASSERT_EQ(multi_ReceiveRaceSetup(m.data(), uint32_t(m.size())), 1u);
+        ASSERT_TRUE(multi_ReceiveRaceSetup(m.data(), uint32_t(m.size())));
     }
     RaceSetupBlock saved;
     TrackEntry tracks[3] = {};

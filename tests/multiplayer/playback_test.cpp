@@ -116,7 +116,7 @@ TEST_F(Playback, StatesNotNewerThanTheNewestAreDropped)
     receive(400, 30);
     EXPECT_EQ(multi_Playback().history[1].entries[1].time, 0u);
     EXPECT_EQ(multi_Playback().history[1].lastReceive, 10u);
-    EXPECT_EQ(multi_StoreState(19, 600, nullptr, 0, 0, 0), 0u);
+    EXPECT_FALSE(multi_StoreState(19, 600, nullptr, 0, 0, 0));
 }
 
 TEST_F(Playback, OppositeHemispheresInterpolateAlongTheShorterArc)
@@ -245,9 +245,9 @@ TEST_F(Playback, TheHistoriesBlockIsWrittenAndReadFieldByField)
 
     const PlaybackHistory before = h;
     multi_ClearHistories();
-    EXPECT_EQ(multi_HistoriesRead(block.data(), block.size() - 1), 0u);
+    EXPECT_FALSE(multi_HistoriesRead(block.data(), block.size() - 1));
     EXPECT_EQ(h.entries[0].time, 0u);
-    ASSERT_EQ(multi_HistoriesRead(block.data(), block.size()), 1u);
+    ASSERT_TRUE(multi_HistoriesRead(block.data(), block.size()));
     EXPECT_EQ(std::memcmp(&h.entries, &before.entries, sizeof h.entries), 0);
     std::vector<uint8_t> again(PLAYBACK_BLOCK_SIZE);
     multi_HistoriesWrite(again.data());
@@ -266,7 +266,7 @@ TEST_F(Playback, EveryFieldOfAHistoryComesBackFromTheBlock)
     std::vector<uint8_t> block(PLAYBACK_BLOCK_SIZE);
     multi_HistoriesWrite(block.data());
     multi_ClearHistories();
-    ASSERT_EQ(multi_HistoriesRead(block.data(), block.size()), 1u);
+    ASSERT_TRUE(multi_HistoriesRead(block.data(), block.size()));
     EXPECT_EQ(std::memcmp(&h, &before, offsetof(PlaybackHistory, entries)), 0);
     // Up to the state's last byte; the record's padding is no field.
     const size_t fields = offsetof(PlaybackEntry, state) + offsetof(PHY_NETSTATE, damageBits) + 1;

@@ -125,7 +125,7 @@ TEST(AprotCompression, ExpandsAReceivedDataPacketInPlace)
     datagram[2] = uint8_t(control >> 8);
     std::memcpy(datagram + 3, packed.data(), packed.size());
     uint32_t length = uint32_t(3 + packed.size());
-    ASSERT_EQ(aprot_ExpandDataPacket(datagram, &length), 1u);
+    ASSERT_TRUE(aprot_ExpandDataPacket(datagram, &length));
     EXPECT_EQ(length, 603u);
     EXPECT_EQ(datagram[1] | datagram[2] << 8, aprot_Control(APROT_DATA, APROT_RELIABLE, 9));
     EXPECT_EQ(Bytes(datagram + 3, datagram + length), body);
@@ -137,7 +137,7 @@ TEST(AprotCompression, ExpandsAReceivedDataPacketInPlace)
     datagram[2] = uint8_t(control >> 8);
     length = uint32_t(3 + bomb.size());
     LogCapture log;
-    EXPECT_EQ(aprot_ExpandDataPacket(datagram, &length), 0u);
+    EXPECT_FALSE(aprot_ExpandDataPacket(datagram, &length));
 }
 
 TEST(AprotTransport, MessagesHaveTheirExactLayouts)

@@ -47,9 +47,9 @@ protected:
     {
         timer_Restart();
         ASSERT_EQ(WSAInit(), 1u);
-        ASSERT_EQ(socket_OpenOnPort(&relay, "127.0.0.1", 0), 1u);
+        ASSERT_TRUE(socket_OpenOnPort(&relay, "127.0.0.1", 0));
         for (End* end : {&a, &b}) {
-            ASSERT_EQ(socket_OpenOnPort(&end->socket, "127.0.0.1", 0), 1u);
+            ASSERT_TRUE(socket_OpenOnPort(&end->socket, "127.0.0.1", 0));
             end->socket.peer = relay.local;
         }
         ASSERT_EQ(channel_Open(&a.channel, CHANNEL_CLIENT_WINDOW, 5), APROT_OK);
@@ -138,7 +138,7 @@ protected:
             }
             ++end.received;
             EXPECT_EQ(buffer[0], &end == &a ? 0x80 : 0x85);
-            ASSERT_EQ(aprot_ExpandDataPacket(buffer, &length), 1u);
+            ASSERT_TRUE(aprot_ExpandDataPacket(buffer, &length));
             ASSERT_EQ(channel_Take(&end.channel, buffer, length, now), APROT_OK);
             const uint8_t* message = nullptr;
             uint32_t messageLength = 0;

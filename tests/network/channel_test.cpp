@@ -38,7 +38,7 @@ protected:
         for (uint32_t i = 0; i < from.windowSize && channel_NextDatagram(&from, now, &datagram, &length); ++i) {
             Bytes expanded(APROT_RECEIVE_BUFFER_SIZE);
             std::memcpy(expanded.data(), datagram, length);
-            EXPECT_EQ(aprot_ExpandDataPacket(expanded.data(), &length), 1u);
+            EXPECT_TRUE(aprot_ExpandDataPacket(expanded.data(), &length));
             expanded.resize(length);
             sent.push_back(expanded);
         }

@@ -47,7 +47,7 @@ TEST_F(Sockets, OnlyTheBroadcastTextMakesABroadcastSocket)
     };
     for (const auto& c : cases) {
         SocketRecord record;
-        ASSERT_EQ(socket_OpenToHost(&record, c.host, 16600), 1u) << c.host;
+        ASSERT_TRUE(socket_OpenToHost(&record, c.host, 16600)) << c.host;
         EXPECT_EQ(platform::udp_IsBroadcast(record.handle), c.broadcast) << c.host;
         EXPECT_EQ(record.peer.family, SOCKET_FAMILY_INET);
         EXPECT_EQ(record.peer.address, c.peer) << c.host;
@@ -61,10 +61,10 @@ TEST_F(Sockets, OnlyTheBroadcastTextMakesABroadcastSocket)
 
 TEST_F(Sockets, AnAnswerGoesBackToWhoeverSentLast)
 {
-    ASSERT_EQ(socket_OpenOnPort(&server, "127.0.0.1", 0), 1u);
+    ASSERT_TRUE(socket_OpenOnPort(&server, "127.0.0.1", 0));
     EXPECT_EQ(server.peer.family, 0);
     ASSERT_NE(server.local.port, 0);
-    ASSERT_EQ(socket_OpenToHost(&client, "127.0.0.1", server.local.port), 1u);
+    ASSERT_TRUE(socket_OpenToHost(&client, "127.0.0.1", server.local.port));
 
     char buffer[64];
     uint32_t length = sizeof buffer;
@@ -104,7 +104,7 @@ TEST_F(Sockets, AWaitWithoutSocketsSleeps)
     auto start = std::chrono::steady_clock::now();
     EXPECT_EQ(socket_Wait(nullptr, 0, 0.05), 0u);
     EXPECT_GE(secondsSince(start), 0.05);
-    ASSERT_EQ(socket_OpenOnPort(&server, "127.0.0.1", 0), 1u);
+    ASSERT_TRUE(socket_OpenOnPort(&server, "127.0.0.1", 0));
     SocketRecord* one[] = {&server};
     EXPECT_EQ(socket_Wait(one, 1, 0.0), 0u);
 }
@@ -134,18 +134,18 @@ TEST_F(Sockets, ResolvingCopiesDottedAddressesAndLooksUpNames)
     }
     SocketRecord record;
     LogCapture log;
-    EXPECT_EQ(socket_OpenToHost(&record, "127.000.000.0001", 16600), 0u);
+    EXPECT_FALSE(socket_OpenToHost(&record, "127.000.000.0001", 16600));
     EXPECT_EQ(record.handle, platform::UDP_NO_HANDLE);
-    EXPECT_EQ(socket_SetPeerByName(&server, "localhost", 17000), 1u);
+    EXPECT_TRUE(socket_SetPeerByName(&server, "localhost", 17000));
     EXPECT_EQ(server.peer.address, kLoopback);
     EXPECT_EQ(server.peer.port, 17000);
 }
 
 TEST_F(Sockets, APortInUseIsReportedAndLeavesNoSocket)
 {
-    ASSERT_EQ(socket_OpenOnPort(&server, "127.0.0.1", 0), 1u);
+    ASSERT_TRUE(socket_OpenOnPort(&server, "127.0.0.1", 0));
     LogCapture log;
-    EXPECT_EQ(socket_OpenOnPort(&client, "127.0.0.1", server.local.port), 0u);
+    EXPECT_FALSE(socket_OpenOnPort(&client, "127.0.0.1", server.local.port));
     EXPECT_TRUE(log.contains("Cannot bind to port."));
     EXPECT_EQ(client.handle, platform::UDP_NO_HANDLE);
 }

@@ -75,10 +75,10 @@ protected:
         const std::vector<uint8_t> image = ge_WriteObjectImage(extraobj_SampleModel(EXTRA_HAY));
         GE_OBJECT* body = nullptr;
         EXPECT_EQ(ge_ObjectGetPointer(&body, objects[grid][0]), 1u);
-        if (!body || ge_ObjectBuild(body, image.data(), uint32_t(image.size())) != 1)
+        if (!body || !ge_ObjectBuild(body, image.data(), uint32_t(image.size())))
             return nullptr;
         const std::vector<uint8_t> corners(body->lod->triangleCount * 24);
-        if (ge_ObjectSetLODCornerData(objects[grid][0], 0, corners.data(), uint32_t(corners.size())) != 1)
+        if (!ge_ObjectSetLODCornerData(objects[grid][0], 0, corners.data(), uint32_t(corners.size())))
             return nullptr;
         return body;
     }

@@ -174,7 +174,7 @@ TEST_F(CarRules, CarOnItsRoofFadesOutAndIsPutBackOnItsLine)
 {
     rollOver();
     float t = 0.0f;
-    while (phy_ResetDetect(&car, 0.125f) == 1) {
+    while (phy_ResetDetect(&car, 0.125f)) {
         phy_ResetFade(&car, 0.125f);
         t += 0.125f;
         ASSERT_LT(t, 10.0f);
@@ -183,7 +183,7 @@ TEST_F(CarRules, CarOnItsRoofFadesOutAndIsPutBackOnItsLine)
     EXPECT_EQ(phy_GetFadeLevel(), 1.0f);
     // Black after 0.5 s, back on the line once more than 1.5 s have passed.
     for (int step = 1; step <= 13; ++step) {
-        EXPECT_EQ(phy_ResetDetect(&car, 0.125f), 1u);
+        EXPECT_TRUE(phy_ResetDetect(&car, 0.125f));
         phy_ResetFade(&car, 0.125f);
         if (step == 3) {
             EXPECT_GT(phy_GetFadeLevel(), 0.0f);
@@ -208,10 +208,10 @@ TEST_F(CarRules, OnlyTryingBothWaysAgainstAWallCountsAsStuck)
     car.dyn.throttle = 1.0f;
     car.dyn.gear = 0;
     for (int i = 0; i < 100; ++i)
-        ASSERT_EQ(phy_ResetDetect(&car, 0.1f), 1u);
+        ASSERT_TRUE(phy_ResetDetect(&car, 0.1f));
     car.dyn.gear = 1;
     int steps = 0;
-    while (phy_ResetDetect(&car, 0.1f) == 1)
+    while (phy_ResetDetect(&car, 0.1f))
         ASSERT_LT(++steps, 100);
     EXPECT_EQ(steps, 50);
     EXPECT_EQ(car.dyn.stuckTime[0], 0.0f);
@@ -220,10 +220,10 @@ TEST_F(CarRules, OnlyTryingBothWaysAgainstAWallCountsAsStuck)
 TEST_F(CarRules, LongStepCountsHalfASecondAndContactCanForceAReset)
 {
     rollOver();
-    EXPECT_EQ(phy_ResetDetect(&car, 0.7f), 1u);
+    EXPECT_TRUE(phy_ResetDetect(&car, 0.7f));
     EXPECT_EQ(car.dyn.tipTime, 0.5f);
     car.dyn.contact.code = PHY_CONTACT_FORCE_RESET;
-    EXPECT_EQ(phy_ResetDetect(&car, 0.0f), 0u);
+    EXPECT_FALSE(phy_ResetDetect(&car, 0.0f));
     EXPECT_TRUE(car.dyn.controlFlags & PHY_FLAG_RESET);
 }
 

@@ -154,12 +154,12 @@ TEST_F(CarSetup, RefusesDataItWouldDivideByOrIndexWith)
         CarDataRecord bad = cardata_SampleCar(0);
         bad.word[c.word] = c.value;
         log.clear();
-        EXPECT_EQ(phy_Init(&cars[0], &bad, objects[0], 0, 0, nullptr), 0u) << c.word;
+        EXPECT_FALSE(phy_Init(&cars[0], &bad, objects[0], 0, 0, nullptr)) << c.word;
         EXPECT_TRUE(log.contains("phy_Init failed!")) << c.word;
     }
     const uint32_t noBody[PHY_CAR_OBJECTS] = {0, objects[0][1], objects[0][2], objects[0][3], objects[0][4]};
     log.clear();
-    EXPECT_EQ(phy_Init(&cars[0], &data[0], noBody, 0, 0, nullptr), 0u);
+    EXPECT_FALSE(phy_Init(&cars[0], &data[0], noBody, 0, 0, nullptr));
     EXPECT_TRUE(log.contains("phy_Init failed!"));
 }
 

@@ -76,7 +76,7 @@ TEST(CarState, FullRecordLaysOutEveryFieldAndComesBack)
 
     PHY_NETSTATE back{};
     back.cleared = 9.0f;
-    ASSERT_EQ(phy_CarStateUnpack(&back, rec, 35, 3), 1u); // 3 is the full format too
+    ASSERT_TRUE(phy_CarStateUnpack(&back, rec, 35, 3)); // 3 is the full format too
     EXPECT_FLOAT_EQ(back.position[0], 1000.5f);
     for (int i = 0; i < 4; ++i)
         EXPECT_NEAR(back.orientation[i], s.orientation[i], 1.0f / 32767.0f);
@@ -101,7 +101,7 @@ TEST(CarState, ShortAndMinimalRecordsFillTheRestByRule)
     EXPECT_EQ(rec[6], 63);    // orientation x 127
     EXPECT_EQ(rec[15], 0xFF); // wheel 0's type
     PHY_NETSTATE back{};
-    ASSERT_EQ(phy_CarStateUnpack(&back, rec, 17, 1), 1u);
+    ASSERT_TRUE(phy_CarStateUnpack(&back, rec, 17, 1));
     EXPECT_EQ(back.speedMagnitude, 42.0f);
     EXPECT_EQ(back.engineRpm, 7488.0f);
     EXPECT_EQ(back.modeBits, 5u);
@@ -120,7 +120,7 @@ TEST(CarState, ShortAndMinimalRecordsFillTheRestByRule)
     const int32_t types[4] = {24, 3, 31, -1};
     std::memcpy(remote.wheelType, types, sizeof types);
     remote.wheelValue[1] = 0.1f;
-    ASSERT_EQ(phy_CarStateUnpack(&remote, rec, 11, 2), 1u);
+    ASSERT_TRUE(phy_CarStateUnpack(&remote, rec, 11, 2));
     EXPECT_EQ(remote.engineRpm, 7500.0f);
     EXPECT_EQ(remote.speedMagnitude, 30.0f);
     EXPECT_EQ(remote.modeBits, 4u);
@@ -142,16 +142,16 @@ TEST(CarState, PeersRecordsAreCheckedAndRangesHeld)
     // Too short for its format: refused, the block untouched.
     PHY_NETSTATE back = sampleState();
     back.engineRpm = 1.0f;
-    EXPECT_EQ(phy_CarStateUnpack(&back, rec, 34, 0), 0u);
-    EXPECT_EQ(phy_CarStateUnpack(&back, rec, 16, 1), 0u);
-    EXPECT_EQ(phy_CarStateUnpack(&back, rec, 10, 2), 0u);
+    EXPECT_FALSE(phy_CarStateUnpack(&back, rec, 34, 0));
+    EXPECT_FALSE(phy_CarStateUnpack(&back, rec, 16, 1));
+    EXPECT_FALSE(phy_CarStateUnpack(&back, rec, 10, 2));
     EXPECT_EQ(back.engineRpm, 1.0f);
     EXPECT_EQ(phy_CarStatePack(rec, 16, s, 1), 0u);
 
     // A wheel type outside -1..31 reads as no surface.
     for (int8_t bad : {int8_t(32), int8_t(-2), int8_t(127), int8_t(-128)}) {
         rec[23] = uint8_t(bad);
-        ASSERT_EQ(phy_CarStateUnpack(&back, rec, 35, 0), 1u);
+        ASSERT_TRUE(phy_CarStateUnpack(&back, rec, 35, 0));
         EXPECT_EQ(back.wheelType[0], -1) << int(bad);
     }
     // Fast engines and far positions hold at the field's end instead of wrapping.
@@ -188,7 +188,7 @@ TEST_F(CarStateFromCar, HumanCarsOwnRecordTakesItsFieldsFromTheCar)
     uint8_t rec[PHY_STATE_MAX_SIZE] = {};
     ASSERT_EQ(phy_CarStatePackFromCar(rec, sizeof rec, &car, 0), 35u);
     PHY_NETSTATE s{};
-    ASSERT_EQ(phy_CarStateUnpack(&s, rec, sizeof rec, 0), 1u);
+    ASSERT_TRUE(phy_CarStateUnpack(&s, rec, sizeof rec, 0));
     EXPECT_EQ(s.position[0], 1000.5f);
     EXPECT_EQ(s.speedMagnitude, 12.0f);
     EXPECT_EQ(s.engineRpm, 255.0f * 64.0f); // held, not wrapped

@@ -35,7 +35,7 @@ protected:
         s_played.clear();
         std::filesystem::create_directories(folder.path("Data/Objects"));
         for (const SamplePackage& p : extraobj_SamplePackages())
-            ASSERT_EQ(package_Write(folder.path(p.path).c_str(), p.members, 0), 1u);
+            ASSERT_TRUE(package_Write(folder.path(p.path).c_str(), p.members, 0));
         const std::vector<uint8_t> oval = wcol_SampleOval();
         map = wcol_MapInit(oval.data(), uint32_t(oval.size()));
         ASSERT_NE(map, nullptr);
@@ -55,7 +55,7 @@ protected:
         race.carCount = 0;
         phy_SetRace(race);
     }
-    void place(const std::string& text) { ASSERT_EQ(extraobj_PlaceFromScene(text.data(), uint32_t(text.size())), 1u); }
+    void place(const std::string& text) { ASSERT_TRUE(extraobj_PlaceFromScene(text.data(), uint32_t(text.size()))); }
     void steps(uint32_t n)
     {
         for (uint32_t i = 0; i < n; ++i)
@@ -130,7 +130,7 @@ TEST_F(Trackside, PlacesNoMoreThanItsLimit)
 TEST_F(Trackside, DroppedConeSettlesOnTheGroundAndStopsBeingStepped)
 {
     place(extraobj_SceneObject("Objects\\Cone_A01.lwo", {40.0f, 1.5f, 0.0f, 0, 0, 0}));
-    ASSERT_EQ(extraobj_LoadObjects(), 1u);
+    ASSERT_TRUE(extraobj_LoadObjects());
     extraobj_Reset();
     ExtraObject& cone = *extraobj_Get(EXTRA_CONE, 0);
     EXPECT_TRUE(ge_ObjectIsShown(cone.object));
@@ -158,7 +158,7 @@ TEST_F(Trackside, DroppedConeSettlesOnTheGroundAndStopsBeingStepped)
 TEST_F(Trackside, DetailLevelHidesConesThenEverything)
 {
     place(extraobj_SampleScene());
-    ASSERT_EQ(extraobj_LoadObjects(), 1u);
+    ASSERT_TRUE(extraobj_LoadObjects());
     extraobj_Reset();
     const uint32_t cone = extraobj_Get(EXTRA_CONE, 0)->object, sign = extraobj_Get(EXTRA_SIGN, 0)->object,
                    hay = extraobj_Get(EXTRA_HAY, 0)->object, flag = extraobj_GetFlag(0)->object;
@@ -180,7 +180,7 @@ TEST_F(Trackside, DetailLevelHidesConesThenEverything)
 TEST_F(Trackside, SignContactPointsStayInsideTheModel)
 {
     place(extraobj_SampleScene());
-    ASSERT_EQ(extraobj_LoadObjects(), 1u);
+    ASSERT_TRUE(extraobj_LoadObjects());
     const ExtraObject& sign = *extraobj_Get(EXTRA_SIGN, 0);
     EXPECT_EQ(sign.bodyPoints[0][2], 0.1f); // 1.1 clamped to the board's thickness
     EXPECT_EQ(sign.bodyPoints[1][2], -0.1f);
@@ -195,11 +195,11 @@ TEST_F(Trackside, FlagNeedsSixteenVerticesAndWavesFromItsPole)
     bad.normals.pop_back();
     bad.polygons.pop_back();
     bad.polygons.pop_back();
-    ASSERT_EQ(package_Write(folder.path("Data/Objects/F02.PDO").c_str(), extraobj_ModelPackage(bad), 0), 1u);
+    ASSERT_TRUE(package_Write(folder.path("Data/Objects/F02.PDO").c_str(), extraobj_ModelPackage(bad), 0));
     const float key[6] = {48, 2, 30, 0, 0, 0};
     place(extraobj_SceneObject("Objects\\Flag_F02.lwo", key) + extraobj_SceneObject("Objects\\Flag_F01.lwo", key) +
           extraobj_SceneObject("Objects\\Cone_A01.lwo", key));
-    ASSERT_EQ(extraobj_LoadObjects(), 1u);
+    ASSERT_TRUE(extraobj_LoadObjects());
     EXPECT_TRUE(log.contains("Number of vertices in flag is not correct. Skipping flag"));
     ASSERT_EQ(extraobj_Count(EXTRA_FLAG), 1u);
     EXPECT_EQ(extraobj_Count(EXTRA_CONE), 1u);
@@ -226,7 +226,7 @@ TEST_F(Trackside, FlagNeedsSixteenVerticesAndWavesFromItsPole)
 TEST_F(Trackside, AMissingModelEndsLoading)
 {
     place(extraobj_SceneObject("Objects\\HayCube_Q77.lwo", {0, 0, 0, 0, 0, 0}));
-    EXPECT_EQ(extraobj_LoadObjects(), 0u);
+    EXPECT_FALSE(extraobj_LoadObjects());
 }
 
 TEST_F(Trackside, ACarHullKnocksTheConeAndItSounds)
@@ -239,7 +239,7 @@ TEST_F(Trackside, ACarHullKnocksTheConeAndItSounds)
     race.carCount = 1;
     phy_SetRace(race);
     place(extraobj_SceneObject("Objects\\Cone_A01.lwo", {40.0f, 0.4f, 0.0f, 0, 0, 0}));
-    ASSERT_EQ(extraobj_LoadObjects(), 1u);
+    ASSERT_TRUE(extraobj_LoadObjects());
     extraobj_Reset();
     // The car's nose overlaps the cone, driving on at 10 m/s.
     TMAT3& m = *cars[0].dyn.bodyTransform;

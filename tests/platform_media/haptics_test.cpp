@@ -16,7 +16,7 @@ TEST(Haptics, DevicesWithoutForceFeedbackOpenNothing)
     ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_JOYSTICK), 0);
     const int index = SDL_JoystickAttachVirtual(SDL_JOYSTICK_TYPE_WHEEL, 2, 4, 0);
     ASSERT_GE(index, 0) << SDL_GetError();
-    ASSERT_EQ(sysinput_Open(), 1u); // lists the wheel
+    ASSERT_TRUE(sysinput_Open()); // lists the wheel
     uint32_t wheel = 0;
     for (uint32_t i = 0; i < sysinput_DeviceCount(); ++i) {
         SysInputDeviceInfo info{};

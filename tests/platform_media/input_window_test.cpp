@@ -251,7 +251,7 @@ void openFlipChain(int32_t width, int32_t height, platform::WindowPresenter* pre
                    VideoSurface** primary)
 {
     using namespace platform;
-    ASSERT_EQ(window_Init(), 1u);
+    ASSERT_TRUE(window_Init());
     ASSERT_EQ(window_Create("VRAX 2", width, height), 1u);
     video_Install(std::make_unique<SoftwareVideoSystem>(video_DefaultEnumeration(0, 0), presenter));
     ASSERT_EQ(video_System()->CreateDisplay(nullptr, display), VIDEO_OK);
@@ -296,7 +296,7 @@ TEST(WindowPresenter, FlipsReachTheWindowAndFocusLossLosesSurfaces)
     window_Pump();
     EXPECT_EQ(primary->IsLost(), VIDEO_ERR_SURFACELOST);
     WindowEvent event{};
-    ASSERT_EQ(window_NextEvent(&event), 1u);
+    ASSERT_TRUE(window_NextEvent(&event));
     EXPECT_EQ(event.kind, static_cast<uint32_t>(WINDOW_EVENT_ACTIVATE));
     EXPECT_EQ(event.value, 0u);
     closeFlipChain(display, primary);

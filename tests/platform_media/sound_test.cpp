@@ -17,7 +17,7 @@ constexpr uint32_t kRate = 22050;
 
 class SoundService : public ::testing::Test {
 protected:
-    void SetUp() override { ASSERT_EQ(sound_Open(SoundDeviceKind::Loopback, kRate), 1u); }
+    void SetUp() override { ASSERT_TRUE(sound_Open(SoundDeviceKind::Loopback, kRate)); }
     void TearDown() override
     {
         sound_Close();
@@ -73,7 +73,7 @@ TEST_F(SoundService, VolumeAndPanAttenuateOneSideOnly)
         ASSERT_NE(voice, 0u);
         sound_SetVolume(voice, c.volume);
         sound_SetPan(voice, c.pan);
-        ASSERT_EQ(sound_Play(voice, 1), 1u);
+        ASSERT_TRUE(sound_Play(voice, 1));
         StereoMix mix = renderMix(500);
         EXPECT_NEAR(mix.peakLeft(), 0.5 * c.left, 1e-4) << c.volume << " " << c.pan;
         EXPECT_NEAR(mix.peakRight(), 0.5 * c.right, 1e-4) << c.volume << " " << c.pan;
@@ -122,7 +122,7 @@ TEST_F(SoundService, FrequencySetsThePlaybackRate)
     const uint32_t buffer = tone(441, kRate);
     const uint32_t voice = sound_CreateVoice(buffer);
     SoundVoiceState state{};
-    ASSERT_EQ(sound_GetState(voice, &state), 1u);
+    ASSERT_TRUE(sound_GetState(voice, &state));
     EXPECT_EQ(state.frequency, kRate) << "a voice starts at its buffer's rate";
     sound_Play(voice, 1);
     EXPECT_NEAR(renderMix(kRate / 2).toneHz(false, kRate), 441, 2);
@@ -182,7 +182,7 @@ TEST_F(SoundService, VoicesKeepAReleasedBufferUntilTheLastGoes)
     sound_DeleteVoice(b);
     EXPECT_EQ(sound_BufferCount(), 0u);
     EXPECT_EQ(sound_VoiceCount(), 0u);
-    EXPECT_EQ(sound_Play(b, 0), 0u);
+    EXPECT_FALSE(sound_Play(b, 0));
 }
 
 TEST_F(SoundService, TheWaveLineScalesTheOutput)
@@ -217,7 +217,7 @@ TEST_F(SoundService, RefusesWhatItCannotPlay)
     };
     for (const Case& c : cases)
         EXPECT_EQ(sound_CreateBuffer(pcm, c.bytes, c.format), 0u) << c.format.channels << " " << c.format.bits;
-    EXPECT_EQ(sound_Open(SoundDeviceKind::Recording, kRate), 0u) << "one device at a time";
+    EXPECT_FALSE(sound_Open(SoundDeviceKind::Recording, kRate)) << "one device at a time";
     EXPECT_EQ(sound_CreateVoice(12345), 0u);
     EXPECT_EQ(sound_SetVolume(12345, 0), 0u);
 }
@@ -250,7 +250,7 @@ TEST(SoundOutputs, TheChosenOutputIsTheOneOpened)
 
 TEST(SoundRecording, KeepsTheCallsAndPlaysNothing)
 {
-    ASSERT_EQ(sound_Open(SoundDeviceKind::Recording, kRate), 1u);
+    ASSERT_TRUE(sound_Open(SoundDeviceKind::Recording, kRate));
     const int16_t pcm[4] = {1, 2, 3, 4};
     const uint32_t buffer = sound_CreateBuffer(pcm, 8, {1, 16, 11025});
     const uint32_t voice = sound_CreateVoice(buffer);
@@ -259,7 +259,7 @@ TEST(SoundRecording, KeepsTheCallsAndPlaysNothing)
     sound_Play(voice, 1);
     sound_Stop(voice);
     float out[4];
-    EXPECT_EQ(sound_Render(out, 2), 0u);
+    EXPECT_FALSE(sound_Render(out, 2));
     const std::vector<std::string> expected = {
         "buffer 1 8 bytes 1x16 11025", "voice 2 on 1", "volume 2 -1000", "pan 2 10000", "play 2 loop", "stop 2",
     };

@@ -154,10 +154,10 @@ TEST_F(GroundOutline, TheShadowFallsAwayFromTheLight)
 {
     uint32_t world = 0;
     ASSERT_EQ(ge_WorldCreate(&world), 1u);
-    ASSERT_EQ(ge_WorldSetCurrent(world), 1u);
+    ASSERT_TRUE(ge_WorldSetCurrent(world));
     ASSERT_EQ(ge_CurrentWorldSetLightDirection(1, -1, 2), 1u);
     GE_VECTOR light{};
-    ASSERT_EQ(gfx_WorldGetLightDirection(&light), 1u);
+    ASSERT_TRUE(gfx_WorldGetLightDirection(&light));
     ASSERT_EQ(cam_GroundOutlineBuild(line, &carData, &car(), outline), 5);
     EXPECT_NEAR(outline[0][0], 40.0f - 0.35f * light.x, 1e-5f);
     EXPECT_NEAR(outline[0][2], -50.0f - 0.35f * light.z, 1e-5f);
@@ -201,7 +201,7 @@ TEST_F(CameraRace, AGlueCameraTakesTheRacesLens)
     for (const Case& c : {Case{0, 400.0f}, Case{1, 100.0f}}) {
         RaceSetup.GameAtmosphere = c.atmosphere;
         uint32_t camera = 0;
-        ASSERT_EQ(gfx_CameraCreate(&camera), 1u);
+        ASSERT_TRUE(gfx_CameraCreate(&camera));
         uint32_t current = 0;
         ASSERT_EQ(ge_CameraGetCurrent(&current), 1u);
         EXPECT_EQ(current, camera);
@@ -212,7 +212,7 @@ TEST_F(CameraRace, AGlueCameraTakesTheRacesLens)
         EXPECT_FLOAT_EQ(r->fov, 70.0f);
         gfx_CameraDelete(&camera);
     }
-    EXPECT_EQ(gfx_CameraCreate(nullptr), 0u);
+    EXPECT_FALSE(gfx_CameraCreate(nullptr));
 }
 
 TEST_F(CameraRace, ACarsDetailGoesToItsBody)
@@ -237,7 +237,7 @@ TEST_F(CameraRace, TheFarPlaneAsksForTheFarthestTheEngineTakes)
     EXPECT_FLOAT_EQ(cameraRecord()->farClip, 999.999f);
     EXPECT_EQ(gfx_CameraSetFar(nullptr, 10.0f), 0u);
     GE_VECTOR v{};
-    EXPECT_EQ(gfx_WorldGetLightDirection(&v), 0u) << "no world";
+    EXPECT_FALSE(gfx_WorldGetLightDirection(&v)) << "no world";
 }
 
 } // namespace

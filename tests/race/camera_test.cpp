@@ -69,7 +69,7 @@ TEST_F(CameraRace, TheLensFollowsTheFieldOfView)
     cam_Settings().screenViews = 2;
     EXPECT_NEAR(cam_FarForFov(80), 200 * 0.5f * 0.75f, 1e-3f);
 
-    ASSERT_EQ(cam_SetLens(record, 30), 1u);
+    ASSERT_TRUE(cam_SetLens(record, 30));
     const GE_CAMERA* c = cameraRecord();
     EXPECT_FLOAT_EQ(record->fov, 30.0f);
     EXPECT_FLOAT_EQ(c->fov, 30.0f);

@@ -71,7 +71,7 @@ protected:
         if (HasFatalFailure())
             return;
         ASSERT_EQ(ge_WorldCreate(&world), 1u);
-        ASSERT_EQ(ge_WorldSetCurrent(world), 1u);
+        ASSERT_TRUE(ge_WorldSetCurrent(world));
         RaceSetup.NumPlayers = 2;
         for (uint32_t i = 0; i < 2; ++i) {
             ASSERT_EQ(LoadCar(kSampleCar), 1u);
@@ -90,7 +90,7 @@ protected:
         record = cam_Record(0);
         *record = CameraRecord{};
         ASSERT_EQ(ge_CameraCreate(&record->camera), 1u);
-        ASSERT_EQ(ge_CameraSetCurrent(record->camera), 1u);
+        ASSERT_TRUE(ge_CameraSetCurrent(record->camera));
         ge_CameraSetFOV(record->camera, 60.0f);
         ge_CameraSetNear(record->camera, cam_NearForFov(60.0f));
         ge_CameraSetFar(record->camera, 500.0f);

@@ -429,7 +429,7 @@ protected:
 
 TEST_F(ChampionshipSaveTest, SaveHasItsLayout)
 {
-    ASSERT_EQ(champ_SetSaveName("Foo"), 1u);
+    ASSERT_TRUE(champ_SetSaveName("Foo"));
     ASSERT_EQ(champ_Save(&four), 1u);
     std::vector<uint8_t> bytes;
     ASSERT_EQ(files::readFile("SavedGames\\Foo.sav", &bytes), files::ERR_NONE);
@@ -476,7 +476,7 @@ TEST_F(ChampionshipSaveTest, ASummaryReadsTheSaveAndChangesNothing)
     const ChampStandings before = st();
     const RaceSetupBlock race = RaceSetup;
     ChampSaveSummary summary;
-    ASSERT_EQ(champ_SaveSummaryOf(saved.data(), saved.size(), &summary), 1u);
+    ASSERT_TRUE(champ_SaveSummaryOf(saved.data(), saved.size(), &summary));
     EXPECT_EQ(summary.kind, CHAMP_KIND_4);
     EXPECT_EQ(summary.currentWeekend, 2u);
     EXPECT_EQ(summary.entryCount, 6u);
@@ -488,7 +488,7 @@ TEST_F(ChampionshipSaveTest, ASummaryReadsTheSaveAndChangesNothing)
     EXPECT_STREQ(RaceSetup.PlayerName, race.PlayerName);
     EXPECT_EQ(RaceSetup.GameDifficulty, race.GameDifficulty);
     const size_t bare = saved.size() - CARSETUP_IMAGE_SIZE;
-    ASSERT_EQ(champ_SaveSummaryOf(saved.data(), bare, &summary), 1u);
+    ASSERT_TRUE(champ_SaveSummaryOf(saved.data(), bare, &summary));
     struct Case {
         const char* what;
         size_t at; // a byte set to value, or the size cut to `at` when value < 0
@@ -509,19 +509,19 @@ TEST_F(ChampionshipSaveTest, ASummaryReadsTheSaveAndChangesNothing)
             bytes[c.at] = uint8_t(c.value);
         ChampSaveSummary kept;
         kept.currentWeekend = 77;
-        EXPECT_EQ(champ_SaveSummaryOf(bytes.data(), bytes.size(), &kept), 0u) << c.what;
+        EXPECT_FALSE(champ_SaveSummaryOf(bytes.data(), bytes.size(), &kept)) << c.what;
         EXPECT_EQ(kept.currentWeekend, 77u) << c.what;
     }
-    EXPECT_EQ(champ_SaveSummaryOf(nullptr, 0, &summary), 0u);
+    EXPECT_FALSE(champ_SaveSummaryOf(nullptr, 0, &summary));
 }
 
 TEST_F(ChampionshipSaveTest, ListedSaveLoadsAndBecomesTheSaveName)
 {
-    ASSERT_EQ(champ_SetSaveName("Foo"), 1u);
+    ASSERT_TRUE(champ_SetSaveName("Foo"));
     ASSERT_EQ(champ_Save(&four), 1u);
     const std::vector<uint8_t> saved = image();
     dir.write("SavedGames/notes.txt", std::string("x"));
-    ASSERT_EQ(champ_SaveListBuild(), 1u);
+    champ_SaveListBuild();
     ASSERT_EQ(champ_SaveListCount(), 1u);
     EXPECT_STREQ(champ_SaveListGetName(0), "Foo");
     EXPECT_EQ(champ_SaveReadFirstByte(0), 1u);
@@ -553,10 +553,10 @@ TEST_F(ChampionshipSaveTest, OtherKindIsRefusedAfterOneByte)
     Championship3 three;
     std::vector<uint8_t> bytes = image();
     const std::vector<uint8_t> before = image();
-    EXPECT_EQ(champ_LoadImage(&three, bytes.data(), bytes.size()), 0u);
+    EXPECT_FALSE(champ_LoadImage(&three, bytes.data(), bytes.size()));
     EXPECT_TRUE(log.contains("Not a saved championship of this kind"));
     bytes[0] = 2;
-    EXPECT_EQ(champ_LoadImage(&four, bytes.data(), bytes.size()), 0u);
+    EXPECT_FALSE(champ_LoadImage(&four, bytes.data(), bytes.size()));
     EXPECT_EQ(image(), before);
 }
 
@@ -568,7 +568,7 @@ TEST_F(ChampionshipSaveTest, DamagedSaveChangesNothing)
         if (size == CHAMP_SAVE_SIZE_4)
             continue;
         Championship4 target;
-        EXPECT_EQ(champ_LoadImage(&four, good.data(), size), 0u) << size;
+        EXPECT_FALSE(champ_LoadImage(&four, good.data(), size)) << size;
         EXPECT_EQ(image(), good) << size;
     }
     const size_t weekend0 = 61, entries = 61 + 8 * 64;
@@ -615,7 +615,7 @@ TEST_F(ChampionshipSaveTest, DamagedSaveChangesNothing)
         if (f.offset == 5 && f.value == 0x7FC00000)
             EXPECT_EQ(fuzz_StoredSeed(VRAX_SOURCE_DIR "/tests/fuzz/seeds/champ_save/race_length_nan.sav", bad), bad);
         log.clear();
-        EXPECT_EQ(champ_LoadImage(&four, bad.data(), bad.size()), 0u) << f.offset;
+        EXPECT_FALSE(champ_LoadImage(&four, bad.data(), bad.size())) << f.offset;
         EXPECT_TRUE(log.contains("out of range")) << f.offset;
         EXPECT_EQ(image(), good) << f.offset;
     }
@@ -632,7 +632,7 @@ TEST_F(ChampionshipSaveTest, ARefusedSaveIsKeptAsideWithItsReason)
     std::vector<uint8_t> other = image();
     other[0] = CHAMP_KIND_3;
     dir.write("SavedGames/Other.sav", std::vector<unsigned char>(other.begin(), other.end()));
-    ASSERT_EQ(champ_SaveListBuild(), 1u);
+    champ_SaveListBuild();
     ASSERT_EQ(champ_SaveListCount(), 2u);
     log.clear();
     log_ClearLastError();
@@ -655,10 +655,10 @@ TEST_F(ChampionshipSaveTest, OnlyBareNamesAreSaved)
     const char* bad[] = {
         "../x", "a/b", "a\\b", "c:x", ".", "..", "", "tab\tname", "a name of more than thirty-one characters"};
     for (const char* name : bad) {
-        EXPECT_EQ(champ_SetSaveName(name), 0u) << name;
+        EXPECT_FALSE(champ_SetSaveName(name)) << name;
         EXPECT_STREQ(champ_GetSaveName(), "Championship");
     }
-    EXPECT_EQ(champ_SetSaveName("My season 2"), 1u);
+    EXPECT_TRUE(champ_SetSaveName("My season 2"));
     ASSERT_EQ(champ_Save(&four), 1u);
     EXPECT_TRUE(files::exists("SavedGames\\My season 2.sav"));
     EXPECT_FALSE(files::exists("x.sav"));

@@ -106,7 +106,7 @@ protected:
         main_PakHandler = nullptr;
         delete package;
         package = nullptr;
-        ASSERT_EQ(package_Write("Data/Main.dta", members, 0), 1u);
+        ASSERT_TRUE(package_Write("Data/Main.dta", members, 0));
         OpenMain();
     }
     static std::vector<uint8_t>* Find(std::vector<PackageMember>& members, const std::string& path)
@@ -123,7 +123,7 @@ protected:
         for (SamplePackage& p : pi_SamplePackages())
             if (p.path == sample) {
                 change(p.members);
-                ASSERT_EQ(package_Write(path.c_str(), p.members, 0), 1u);
+                ASSERT_TRUE(package_Write(path.c_str(), p.members, 0));
                 return;
             }
         FAIL() << "no sample package " << sample;

@@ -126,7 +126,7 @@ TEST_F(RaceContentTest, TheTracksSceneIsPlayedWhileTheTrackIsLoaded)
     uint32_t world = 0;
     ASSERT_EQ(gfx_TrackLoadPlatform(&world, 0), 1u);
     ASSERT_NE(gfx_TrackSceneGet(), nullptr);
-    EXPECT_EQ(gfx_SceneAnimStep(20000), 1u);
+    EXPECT_TRUE(gfx_SceneAnimStep(20000));
     EXPECT_FLOAT_EQ(scene_GetTime(gfx_TrackSceneGet()), 2.0f);
     ASSERT_EQ(gfx_TrackFreePlatform(), 1u);
     EXPECT_EQ(gfx_TrackSceneGet(), nullptr);
@@ -145,7 +145,7 @@ TEST_F(RaceContentTest, SceneObjectsStartTheirSoundsOnLoadAndStopThemOnFree)
     members.push_back({std::string(kFolder) + "Track.ZQS", scene_SampleScene()});
     ReplaceMain(members);
     for (const char* name : {"Data/Objects/001.PDO", "Data/Objects/002.PDO"})
-        ASSERT_EQ(package_Write(name, pi_SamplePackages()[3].members, 0), 1u);
+        ASSERT_TRUE(package_Write(name, pi_SamplePackages()[3].members, 0));
     RaceSetup.RaceOptions |= 0x40;
     SceneSounds::started.clear();
     SceneSounds::stopped.clear();
@@ -387,7 +387,7 @@ TEST_F(RaceContentTest, SpecialTrackZeroIsAnEmptyLitWorld)
     EXPECT_EQ(ge_GetSettings()->fogEnable, 0u);
     EXPECT_EQ(ge_GetSettings()->worldDrawOption, 0u);
     GE_VECTOR light{};
-    ASSERT_EQ(ge_CurrentWorldGetLightDirection(&light), 1u);
+    ASSERT_TRUE(ge_CurrentWorldGetLightDirection(&light));
     EXPECT_GT(light.z, light.x);
     EXPECT_EQ(gfx_TrackFreePlatform(), 1u);
     EXPECT_EQ(ge_WorldValid(world), 0u);
@@ -446,7 +446,7 @@ TEST_F(RaceContentTest, TheSkySetChangesBetweenRacesExceptInNetworkRaces)
 
 TEST_F(RaceContentTest, ObjectsLoadByNumberAndTheSixSpecialNumbersAreMarked)
 {
-    ASSERT_EQ(package_Write("Data/Objects/941.PDO", pi_SamplePackages()[3].members, 0), 1u);
+    ASSERT_TRUE(package_Write("Data/Objects/941.PDO", pi_SamplePackages()[3].members, 0));
     uint32_t object = 0;
     ASSERT_EQ(gfx_ObjectLoadPlatform(&object, 941), 1u);
     EXPECT_EQ(content_ObjectLastWasSpecial(), 1u);

@@ -143,7 +143,7 @@ TEST_F(HudResults, RecordsAloneInANetworkRaceAndBrokenCarsGetNoTime)
     ASSERT_EQ(records_GetEntry(0, 1 << 16, 0, &time, name, nullptr, nullptr, nullptr, nullptr), 1u);
     EXPECT_EQ(time, 29500u);
     EXPECT_STREQ(name, "Ann");
-    ASSERT_EQ(records_GetLapsEntry(0, 1 << 16, 0, 3, &time, nullptr, nullptr, nullptr, nullptr, nullptr), 1u);
+    ASSERT_TRUE(records_GetLapsEntry(0, 1 << 16, 0, 3, &time, nullptr, nullptr, nullptr, nullptr, nullptr));
     EXPECT_EQ(time, 90000u);
     // The network's own results stay.
     EXPECT_EQ(human.resultPosition, 0u);
@@ -400,7 +400,7 @@ TEST_F(HudResults, LapTrackerFillsTheCarsRaceFields)
         for (uint32_t k = 0; k < segments; ++k) {
             p.candidates[0] = node;
             time += 10;
-            ASSERT_EQ(state_BlockUpdate(&p, time), 1u);
+            ASSERT_TRUE(state_BlockUpdate(&p, time));
             hud_CarRaceFromProgress(&car, &p, 0);
             node = (node + 1) % 100;
         }

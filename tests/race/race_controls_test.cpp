@@ -51,16 +51,16 @@ TEST_F(RaceControls, OnlyHumanCarsTakeTheirRecordsAsControlWords)
     }
     car(2).statusFlags = GINPUT_CAR_NO_CONTROLS;
     car(2).controls.axisA = 0.7f;
-    ASSERT_EQ(ginput_ApplyControlsAll(), 1u);
+    ginput_ApplyControlsAll();
     EXPECT_FLOAT_EQ(car(0).controls.axisA, 0.0f); // a computer driver drives itself
     EXPECT_FLOAT_EQ(car(1).controls.axisA, 0.1f);
     EXPECT_EQ(car(1).controls.buttons, uint32_t(GINPUT_REQUEST_SHIFT_DOWN));
     EXPECT_FLOAT_EQ(car(2).controls.axisA, 0.7f); // controls not applied
-    ASSERT_EQ(ginput_ApplyControlsAll(), 1u);
+    ginput_ApplyControlsAll();
     EXPECT_FLOAT_EQ(car(1).controls.axisA, 0.1125f);
 
     car(0).controls.axisA = 0.4f;
-    ASSERT_EQ(ginput_ClearAll(), 1u);
+    ginput_ClearAll();
     EXPECT_FLOAT_EQ(car(0).controls.axisA, 0.0f);
     EXPECT_FLOAT_EQ(car(1).controls.axisA, 0.0f);
     EXPECT_EQ(car(1).input.control.values[ACTION_THROTTLE], 0u);
@@ -107,7 +107,7 @@ protected:
         RaceSetup.StepLength = 1.0 / 160.0;
         std::snprintf(main_Settings.pathControlLayouts, sizeof main_Settings.pathControlLayouts, "%s",
                       dir.str().c_str());
-        ASSERT_EQ(ctrllayout_Init(), 1u);
+        ASSERT_TRUE(ctrllayout_Init());
         open();
         RaceSetup.Cars[1].playerType = PHY_PLAYER_HUMAN;
         RaceSetup.Cars[1].input.control.layout = ctrllayout_GetByIndex(0);
@@ -132,7 +132,7 @@ TEST_F(RaceControlsRead, HumanRecordsAreReadEachStepAndAClosedWindowEndsTheGame)
     EXPECT_EQ(record.mode, uint32_t(GINPUT_MODE_RECORD));
     EXPECT_EQ(record.values[ACTION_THROTTLE], ON);
     EXPECT_EQ(RaceSetup.TextEntry, 1u); // action 20 asked for text entry
-    ASSERT_EQ(ginput_ApplyControlsAll(), 1u);
+    ginput_ApplyControlsAll();
     EXPECT_FLOAT_EQ(RaceSetup.Cars[1].controls.axisA, 0.1f);
 
     RaceSetup.State |= STATE_REPLAY;
@@ -164,7 +164,7 @@ TEST_F(RaceControls, ForceFeedbackForHumanCarsOnAWheel)
     car(1).playerType = PHY_PLAYER_HUMAN;
     car(1).input.control.layout = &wheel;
     car(2).input.control.layout = &wheel; // a computer driver
-    ASSERT_EQ(ff_CreateAll(), 1u);
+    ASSERT_TRUE(ff_CreateAll());
     EXPECT_EQ(car(0).input.forceFeedback, nullptr);
     ASSERT_NE(car(1).input.forceFeedback, nullptr);
     EXPECT_EQ(car(2).input.forceFeedback, nullptr);
@@ -173,10 +173,10 @@ TEST_F(RaceControls, ForceFeedbackForHumanCarsOnAWheel)
     car(1).collisionForce = 100.5f;
     car(1).collisionSide = 1.0f;
     car(1).dyn.speedKmh = 120.0f;
-    ASSERT_EQ(ginput_ForceFeedbackUpdateAll(0), 1u);
+    ginput_ForceFeedbackUpdateAll(0);
     EXPECT_TRUE(haptics.callsOf("update").empty());
     car(1).input.control.mode = GINPUT_MODE_RECORD;
-    ASSERT_EQ(ginput_ForceFeedbackUpdateAll(0), 1u);
+    ginput_ForceFeedbackUpdateAll(0);
     const ForceFeedbackSlot& constant = car(1).input.forceFeedback->slots[FF_SLOT_CONSTANT];
     const HapticEffect& kick = haptics.effects.at(size_t(constant.effect)).effect;
     EXPECT_EQ(kick.magnitude, 10000);
@@ -185,12 +185,12 @@ TEST_F(RaceControls, ForceFeedbackForHumanCarsOnAWheel)
 
     car(1).statusFlags = GINPUT_CAR_NO_CONTROLS;
     const size_t stops = haptics.callsOf("stop").size();
-    ASSERT_EQ(ginput_ForceFeedbackUpdateAll(0), 1u);
+    ginput_ForceFeedbackUpdateAll(0);
     EXPECT_EQ(haptics.callsOf("stop").size(), stops + 3);
-    ASSERT_EQ(ginput_ForceFeedbackStopAll(), 1u);
+    ginput_ForceFeedbackStopAll();
     EXPECT_EQ(haptics.callsOf("stop").size(), stops + 6);
 
-    ASSERT_EQ(ff_FreeAll(), 1u);
+    ff_FreeAll();
     EXPECT_EQ(car(1).input.forceFeedback, nullptr);
     EXPECT_EQ(haptics.callsOf("destroy").size(), 3u);
     EXPECT_EQ(haptics.callsOf("close").size(), 1u);

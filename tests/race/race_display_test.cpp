@@ -143,7 +143,7 @@ TEST_F(DisplayRace, ACarOutsideTheViewCastsNoShadow)
     EXPECT_EQ(game_CarInView(1), 0u) << "a car without its model";
     const float* points = nullptr;
     int32_t count = 0;
-    EXPECT_EQ(game_TrackUpdate(), 1u);
+    game_TrackUpdate();
     EXPECT_EQ(game_CarGroundPolygon(1, &points, &count), 0u);
     phy_SetRace(PHY_RACE{});
 }

@@ -522,7 +522,7 @@ TEST_F(RaceLoop, TheReplaysHeaderCarriesTheRunsResults)
     game_SetLeaveAfterReplay(1);
     EXPECT_EQ(game_RaceLoop(1), 1u);
     uint8_t header[REPLAY_HEADER_SIZE];
-    ASSERT_EQ(replay_ReadHeader(header), 1u);
+    ASSERT_TRUE(replay_ReadHeader(header));
     std::set<uint32_t> places;
     for (uint32_t i = 0; i < 3; ++i) {
         ByteReader entry(header + REPLAY_PLAYERS_OFFSET + i * REPLAY_PLAYER_SIZE + 26, 8);

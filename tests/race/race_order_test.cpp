@@ -72,7 +72,7 @@ TEST_F(RaceOrderStep, EveryStepOrdersTheFieldAsASortFromTheGrid)
             race_CarProgress(i)->positionScore = c.score[i];
             RaceSetup.Cars[i].lineDistance = c.distance[i];
         }
-        ASSERT_EQ(race_OrderStep(0), 1u) << c.what;
+        ASSERT_TRUE(race_OrderStep(0)) << c.what;
         const std::vector<uint32_t> want = expectedOrder(c);
         for (uint32_t place = 0; place < kCars; ++place) {
             EXPECT_EQ(race_OrderCar(place), &RaceSetup.Cars[want[place]]) << c.what << ", place " << place;

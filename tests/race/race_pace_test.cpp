@@ -79,7 +79,7 @@ TEST_F(RacePace, ATrackWithoutARecordedLapHasNoPace)
     main_PakHandler = nullptr;
     delete package;
     package = nullptr;
-    ASSERT_EQ(package_Write("Data/Main.dta", members, 0), 1u);
+    ASSERT_TRUE(package_Write("Data/Main.dta", members, 0));
     OpenMain();
     EXPECT_EQ(pace_TrackLap(0, 2), 0u);
     EXPECT_EQ(pace_TrackLap(1, 2), 0u) << "an empty recorded lap";

@@ -99,7 +99,7 @@ TEST_F(RaceSetupTest, FlagsSetAndClearTheirBits)
     for (const Case& c : cases) {
         EXPECT_EQ(race_SetFlags(c.argument), 1u);
         EXPECT_EQ(RaceSetup.RaceOptions, c.option) << c.argument;
-        EXPECT_EQ(race_ClearFlags(c.argument), 1u);
+        race_ClearFlags(c.argument);
         EXPECT_EQ(RaceSetup.RaceOptions, 0u) << c.argument;
     }
 
@@ -133,7 +133,7 @@ TEST_F(RaceSetupTest, PlayerEntries)
     EXPECT_EQ(human.humanSetup.toeFront, 12u);
     EXPECT_EQ(human.humanSetup.editorWord20, 0.5f);
 
-    ASSERT_EQ(race_SetComputerPlayer(1, 0, 7, 2), 1u);
+    ASSERT_TRUE(race_SetComputerPlayer(1, 0, 7, 2));
     const PHY_CAR& cpu = RaceSetup.Cars[1];
     EXPECT_EQ(cpu.playerType, uint32_t(PHY_PLAYER_COMPUTER));
     EXPECT_STREQ(cpu.name, "Anna Vell");
@@ -144,7 +144,7 @@ TEST_F(RaceSetupTest, PlayerEntries)
     EXPECT_EQ(cpu.humanSetup.toeFront, 0u);
 
     std::string longName(40, 'N');
-    ASSERT_EQ(race_SetNetworkPlayer(2, longName.c_str(), 0xBEEF, 5, 0), 1u);
+    ASSERT_TRUE(race_SetNetworkPlayer(2, longName.c_str(), 0xBEEF, 5, 0));
     const PHY_CAR& net = RaceSetup.Cars[2];
     EXPECT_EQ(net.playerType, uint32_t(PHY_PLAYER_NETWORK));
     EXPECT_EQ(std::string(net.name), std::string(31, 'N'));
@@ -170,13 +170,13 @@ TEST_F(RaceSetupTest, RefusedPlayerCallsLeaveTheRecordAlone)
          "Car setup pointer == NULL!"},
         {"human grid", [](const PHY_CARSETUP* s) { return race_SetPlayer(2, "x", 1, 0, s); },
          "Grid position not allowed!"},
-        {"network name", [](const PHY_CARSETUP*) { return race_SetNetworkPlayer(0, nullptr, 1, 1, 0); },
+        {"network name", [](const PHY_CARSETUP*) -> uint32_t { return race_SetNetworkPlayer(0, nullptr, 1, 1, 0); },
          "Player name pointer == NULL!"},
-        {"network grid", [](const PHY_CARSETUP*) { return race_SetNetworkPlayer(2, "x", 1, 1, 0); },
+        {"network grid", [](const PHY_CARSETUP*) -> uint32_t { return race_SetNetworkPlayer(2, "x", 1, 1, 0); },
          "Grid position not allowed!"},
-        {"computer grid", [](const PHY_CARSETUP*) { return race_SetComputerPlayer(2, 0, 1, 0); },
+        {"computer grid", [](const PHY_CARSETUP*) -> uint32_t { return race_SetComputerPlayer(2, 0, 1, 0); },
          "Grid position not allowed!"},
-        {"computer driver", [](const PHY_CARSETUP*) { return race_SetComputerPlayer(0, 2, 1, 0); },
+        {"computer driver", [](const PHY_CARSETUP*) -> uint32_t { return race_SetComputerPlayer(0, 2, 1, 0); },
          "Driver ID not allowed!"},
     };
     for (const Case& c : cases) {
@@ -199,7 +199,7 @@ TEST_F(RaceSetupTest, PlayerCountNotesZeroAndRefusesMoreThanTheTable)
     EXPECT_TRUE(log.contains("No players initialized!"));
 
     EXPECT_EQ(race_SetNumPlayers(19), 1u);
-    EXPECT_EQ(race_SetComputerPlayer(18, 1, 0, 0), 1u);
+    EXPECT_TRUE(race_SetComputerPlayer(18, 1, 0, 0));
     EXPECT_EQ(race_SetNumPlayers(20), 0u);
     EXPECT_EQ(RaceSetup.NumPlayers, 19u);
     EXPECT_EQ(race_SetNumPlayers(0x10003), 1u); // the low 16 bits count
@@ -209,14 +209,14 @@ TEST_F(RaceSetupTest, PlayerCountNotesZeroAndRefusesMoreThanTheTable)
 TEST_F(RaceSetupTest, DriverParamsAndResults)
 {
     float speed = -1, aggression = -1;
-    ASSERT_EQ(race_GetDriverParams(0, &speed, &aggression), 1u);
+    ASSERT_TRUE(race_GetDriverParams(0, &speed, &aggression));
     EXPECT_FLOAT_EQ(speed, 1.0f);
     EXPECT_FLOAT_EQ(aggression, 0.2f);
-    EXPECT_EQ(race_GetDriverParams(2, &speed, &aggression), 0u);
+    EXPECT_FALSE(race_GetDriverParams(2, &speed, &aggression));
     EXPECT_TRUE(log.contains("Driver ID not allowed!"));
-    EXPECT_EQ(race_GetDriverParams(1, nullptr, &aggression), 0u);
+    EXPECT_FALSE(race_GetDriverParams(1, nullptr, &aggression));
     EXPECT_TRUE(log.contains("Speed pointer == NULL!"));
-    EXPECT_EQ(race_GetDriverParams(1, &speed, nullptr), 0u);
+    EXPECT_FALSE(race_GetDriverParams(1, &speed, nullptr));
     EXPECT_TRUE(log.contains("Aggression pointer == NULL!"));
 
     ASSERT_EQ(race_SetNumPlayers(2), 1u);
@@ -224,13 +224,13 @@ TEST_F(RaceSetupTest, DriverParamsAndResults)
     RaceSetup.Cars[1].resultRaceTime = 12345;
     RaceSetup.Cars[1].resultBestLap = 3;
     uint32_t a = 0, b = 0, c = 0;
-    ASSERT_EQ(race_GetPlayerResult(1, &a, &b, &c), 1u);
+    ASSERT_TRUE(race_GetPlayerResult(1, &a, &b, &c));
     EXPECT_EQ(a, 2u);
     EXPECT_EQ(b, 12345u);
     EXPECT_EQ(c, 3u);
-    EXPECT_EQ(race_GetPlayerResult(2, &a, &b, &c), 0u);
+    EXPECT_FALSE(race_GetPlayerResult(2, &a, &b, &c));
     EXPECT_TRUE(log.contains("Grid position not allowed!"));
-    EXPECT_EQ(race_GetPlayerResult(1, &a, nullptr, &c), 0u);
+    EXPECT_FALSE(race_GetPlayerResult(1, &a, nullptr, &c));
     EXPECT_TRUE(log.contains("Invalid param!"));
 }
 

@@ -135,16 +135,16 @@ TEST_F(RecordsTest, InsertAnswersTheBetterOfBothTables)
     // Per-laps table for 4 laps is still empty: position 0 there, 5 overall.
     EXPECT_EQ(records_Insert(kTrack3Long, 0, 4, 900, 800, "Both", 1, 0, 0, 0), 0);
     uint32_t time = 0;
-    ASSERT_EQ(records_GetLapsEntry(0, kTrack3Long, 0, 4, &time, nullptr, nullptr, nullptr, nullptr, nullptr), 1u);
+    ASSERT_TRUE(records_GetLapsEntry(0, kTrack3Long, 0, 4, &time, nullptr, nullptr, nullptr, nullptr, nullptr));
     EXPECT_EQ(time, 800u);
     // A lap count without a table reads the overall table.
-    ASSERT_EQ(records_GetLapsEntry(0, kTrack3Long, 0, 40, &time, nullptr, nullptr, nullptr, nullptr, nullptr), 1u);
+    ASSERT_TRUE(records_GetLapsEntry(0, kTrack3Long, 0, 40, &time, nullptr, nullptr, nullptr, nullptr, nullptr));
     EXPECT_EQ(time, 500u);
     // An overall time that stays out gives -1 even when the per-laps table took it.
     for (uint32_t i = 0; i < 10; ++i)
         records_Insert(kTrack3Long, 0, 0, 400, 0, "Wall", 1, 0, 0, 0);
     EXPECT_EQ(records_Insert(kTrack3Long, 0, 4, 950, 700, "Late", 1, 0, 0, 0), -1);
-    ASSERT_EQ(records_GetLapsEntry(0, kTrack3Long, 0, 4, &time, nullptr, nullptr, nullptr, nullptr, nullptr), 1u);
+    ASSERT_TRUE(records_GetLapsEntry(0, kTrack3Long, 0, 4, &time, nullptr, nullptr, nullptr, nullptr, nullptr));
     EXPECT_EQ(time, 700u);
 }
 
@@ -163,7 +163,7 @@ TEST_F(RecordsTest, SavedFileLoadsBack)
     std::string file = dir.str() + "\\Highscores\\Highscores.dta";
     records_Insert(records_Selector(9, 3), 1, 25, 4321, 4000, "Round Trip", 44, 3, 6, 1);
     records_SetName1("First text");
-    ASSERT_EQ(records_SaveFile(file.c_str()), 1u); // makes the folder
+    ASSERT_TRUE(records_SaveFile(file.c_str())); // makes the folder
     std::vector<uint8_t> image = records_WriteImage();
     ASSERT_EQ(image.size(), size_t(RECORDS_FILE_SIZE));
 
@@ -262,7 +262,7 @@ TEST_F(RecordsTest, BadFileIsKeptAsideAndNotOverwritten)
         EXPECT_EQ(dir.read("Highscores.dta.bak"), original) << c.what;
         EXPECT_EQ(timeAt(0, kTrack3Long, 0), 100u) << c.what;
 
-        ASSERT_EQ(records_SaveFile(file.c_str()), 1u) << c.what;
+        ASSERT_TRUE(records_SaveFile(file.c_str())) << c.what;
         EXPECT_EQ(dir.read("Highscores.dta.bak"), original) << c.what;
     }
 }
@@ -286,10 +286,10 @@ TEST_F(RecordsTest, OlderBackupsAreNeverReplaced)
     log.clear();
     EXPECT_EQ(records_LoadFile(file.c_str()), 0u);
     EXPECT_TRUE(log.contains("Can't keep the best-time file aside"));
-    EXPECT_EQ(records_SaveFile(file.c_str()), 0u);
+    EXPECT_FALSE(records_SaveFile(file.c_str()));
     EXPECT_EQ(dir.read("Highscores.dta").size(), 9u);
     // Another file name is written as usual.
-    EXPECT_EQ(records_SaveFile((dir.str() + "\\Other.dta").c_str()), 1u);
+    EXPECT_TRUE(records_SaveFile((dir.str() + "\\Other.dta").c_str()));
 }
 
 // A kill during the save leaves the temporary beside the file: the next
@@ -298,7 +298,7 @@ TEST_F(RecordsTest, TheTemporaryOfAKilledSaveGoesAtTheNextLoad)
 {
     TempDir dir;
     const std::string file = dir.str() + "\\Highscores\\Highscores.dta";
-    ASSERT_EQ(records_SaveFile(file.c_str()), 1u);
+    ASSERT_TRUE(records_SaveFile(file.c_str()));
     const std::string leftover = std::string(files::kTemporaryMarker) + "Ab12Cd";
     dir.write("Highscores/" + leftover, std::string("half a save"));
     dir.write("Highscores/.vrax-Ab12Cd", std::string("mine"));

@@ -260,7 +260,7 @@ TEST_F(ReplayTest, HeaderOfALiveRunAndItsSetUp)
     RaceSetup.State = 0;
     RaceSetup.RaceOptions = 0;
     RaceSetup.GameTransmission = 0;
-    ASSERT_EQ(replay_SetupFromHeader(), 1u);
+    ASSERT_TRUE(replay_SetupFromHeader());
     EXPECT_EQ(RaceSetup.NumPlayers, 3u);
     EXPECT_EQ(RaceSetup.TrackId, 1u);
     EXPECT_EQ(RaceSetup.GameNLaps, 4u);
@@ -314,7 +314,7 @@ TEST_F(ReplayTest, BadHeadersAreRefused)
         dir.write("$Temp$.RC", Bytes(header, header + sizeof header));
         RaceSetup.NumPlayers = 7;
         log.clear();
-        EXPECT_EQ(replay_SetupFromHeader(), 0u) << c.what;
+        EXPECT_FALSE(replay_SetupFromHeader()) << c.what;
         EXPECT_TRUE(log.contains(c.message)) << c.what;
         EXPECT_EQ(RaceSetup.NumPlayers, 7u) << c.what << ": the set-up stays";
         if (std::string(c.what) == "no human player") {
@@ -327,7 +327,7 @@ TEST_F(ReplayTest, BadHeadersAreRefused)
     EXPECT_EQ(replay_CheckHeader(good, sizeof good), 1u);
     EXPECT_EQ(replay_CheckHeader(good, sizeof good - 1), 0u);
     dir.write("$Temp$.RC", Bytes(good, good + 100));
-    EXPECT_EQ(replay_SetupFromHeader(), 0u);
+    EXPECT_FALSE(replay_SetupFromHeader());
 }
 
 TEST_F(ReplayTest, TheHumansSetUpIsKeptInItsRanges)
@@ -348,7 +348,7 @@ TEST_F(ReplayTest, TheHumansSetUpIsKeptInItsRanges)
     // Kept as a seed of the replay fuzz target.
     const Bytes image(header, header + sizeof header);
     EXPECT_EQ(fuzz_StoredSeed(VRAX_SOURCE_DIR "/tests/fuzz/seeds/replay_file/nan_setup.rc", image), image);
-    ASSERT_EQ(replay_SetupFromImage(header, sizeof header), 1u);
+    ASSERT_TRUE(replay_SetupFromImage(header, sizeof header));
     const PHY_CARSETUP& s = RaceSetup.Cars[1].humanSetup;
     EXPECT_EQ(s.gearRatio[0], 0.8f);
     EXPECT_EQ(s.gearRatio[1], 1.2f);

@@ -111,7 +111,7 @@ TEST_F(TextTest, TabsNewlinesAndAlignment)
         {"AB", 3, {QuadAt(1.5f, 19.5f), QuadAt(9.5f, 19.5f)}, 26, 20},
     };
     for (const Case& c : cases) {
-        ASSERT_EQ(drender_TextSetAlign(c.align), 1);
+        ASSERT_TRUE(drender_TextSetAlign(c.align));
         recorder.Clear();
         ASSERT_EQ(drender_TextPrintf(10, 20, c.text), 1) << c.text;
         EXPECT_EQ(Draws(), c.quads) << c.text;
@@ -122,7 +122,7 @@ TEST_F(TextTest, TabsNewlinesAndAlignment)
 
 TEST_F(TextTest, RightAlignedTextEndsAtItsPosition)
 {
-    ASSERT_EQ(drender_TextSetAlign(DRENDER_ALIGN_RIGHT), 1);
+    ASSERT_TRUE(drender_TextSetAlign(DRENDER_ALIGN_RIGHT));
     ASSERT_EQ(drender_TextPrintf(600, 0, "%d", 1234), 1);
     std::vector<std::string> draws = Draws();
     ASSERT_EQ(draws.size(), 4u);
@@ -132,23 +132,23 @@ TEST_F(TextTest, RightAlignedTextEndsAtItsPosition)
 
 TEST_F(TextTest, ProportionalSpacingAndScale)
 {
-    ASSERT_EQ(drender_TextSetProportional(1), 1);
+    ASSERT_TRUE(drender_TextSetProportional(1));
     ASSERT_EQ(drender_TextPrintf(0, 0, "10"), 1);
     // '1' is 5 wide and '0' 6; each quad is one pixel less high than the cell,
     // and the pen moves a pixel more than the glyph.
     EXPECT_EQ(Draws(), (std::vector<std::string>{QuadAt(-0.5f, -0.5f, 5, 7), QuadAt(5.5f, -0.5f, 6, 7)}));
     EXPECT_EQ(drender_TextGetState()->x, 11u);
 
-    ASSERT_EQ(drender_TextSetProportional(0), 1);
-    ASSERT_EQ(drender_TextSetScale(2.0f), 1);
+    ASSERT_TRUE(drender_TextSetProportional(0));
+    ASSERT_TRUE(drender_TextSetScale(2.0f));
     recorder.Clear();
     ASSERT_EQ(drender_TextPrintf(0, 0, "AB"), 1);
     // The scale widens the spacing, not the glyphs.
     EXPECT_EQ(Draws(), (std::vector<std::string>{QuadAt(-0.5f, -0.5f), QuadAt(15.5f, -0.5f)}));
     EXPECT_EQ(drender_TextGetState()->x, 32u);
 
-    ASSERT_EQ(drender_TextSetScale(1.0f), 1);
-    ASSERT_EQ(drender_TextSetSpacing(2.0f, 0.5f), 1);
+    ASSERT_TRUE(drender_TextSetScale(1.0f));
+    ASSERT_TRUE(drender_TextSetSpacing(2.0f, 0.5f));
     recorder.Clear();
     ASSERT_EQ(drender_TextPrintf(0, 0, "A"), 1);
     EXPECT_EQ(Draws(), std::vector<std::string>{QuadAt(-0.5f, -0.5f, 16, 4)});
@@ -169,7 +169,7 @@ TEST_F(TextTest, BlendModesSetTheirStates)
           rsLine(VIDEO_RS_DESTBLEND, VIDEO_BLEND_INVSRCALPHA)}},
     };
     for (const Case& c : cases) {
-        ASSERT_EQ(drender_TextSetBlendMode(c.mode), 1);
+        ASSERT_TRUE(drender_TextSetBlendMode(c.mode));
         recorder.Clear();
         ASSERT_EQ(drender_TextPrintf(0, 0, "A"), 1);
         std::vector<std::string> expected = c.states;
@@ -182,27 +182,27 @@ TEST_F(TextTest, BlendModesSetTheirStates)
 
 TEST_F(TextTest, SettersRefuseValuesOutOfRange)
 {
-    EXPECT_EQ(drender_TextSetProportional(2), 0);
-    EXPECT_EQ(drender_TextSetAlign(0), 0);
-    EXPECT_EQ(drender_TextSetAlign(4), 0);
-    EXPECT_EQ(drender_TextSetBlendMode(3), 0);
-    EXPECT_EQ(drender_TextSetColourMode(4), 0);
-    EXPECT_EQ(drender_TextSetPosition(641, 0), 0);
-    EXPECT_EQ(drender_TextSetPosition(0, 481), 0);
-    EXPECT_EQ(drender_TextSetPosition(640, 480), 1);
-    EXPECT_EQ(drender_TextSetColoursRGB(1, 2, 3, 4, 5, 6), 1);
+    EXPECT_FALSE(drender_TextSetProportional(2));
+    EXPECT_FALSE(drender_TextSetAlign(0));
+    EXPECT_FALSE(drender_TextSetAlign(4));
+    EXPECT_FALSE(drender_TextSetBlendMode(3));
+    EXPECT_FALSE(drender_TextSetColourMode(4));
+    EXPECT_FALSE(drender_TextSetPosition(641, 0));
+    EXPECT_FALSE(drender_TextSetPosition(0, 481));
+    EXPECT_TRUE(drender_TextSetPosition(640, 480));
+    EXPECT_TRUE(drender_TextSetColoursRGB(1, 2, 3, 4, 5, 6));
     EXPECT_EQ(drender_TextGetState()->colour1, 0x010203u);
     EXPECT_EQ(drender_TextGetState()->colour2, 0x040506u);
-    EXPECT_EQ(drender_TextSetColourRGB(9, 8, 7), 1);
+    EXPECT_TRUE(drender_TextSetColourRGB(9, 8, 7));
     EXPECT_EQ(drender_TextGetState()->colour1, 0x090807u);
 
     // Without a font every setter and print refuses, silently.
     drender_TextExit();
     log.clear();
-    EXPECT_EQ(drender_TextSetScale(1.0f), 0);
-    EXPECT_EQ(drender_TextSetAlign(1), 0);
-    EXPECT_EQ(drender_TextSetColour(0), 0);
-    EXPECT_EQ(drender_TextSetPosition(0, 0), 0);
+    EXPECT_FALSE(drender_TextSetScale(1.0f));
+    EXPECT_FALSE(drender_TextSetAlign(1));
+    EXPECT_FALSE(drender_TextSetColour(0));
+    EXPECT_FALSE(drender_TextSetPosition(0, 0));
     EXPECT_EQ(drender_TextPrintf(0, 0, "A"), 0);
     EXPECT_TRUE(log.lines().empty());
     EXPECT_TRUE(Draws().empty());
@@ -275,9 +275,9 @@ TEST_F(TextTest, TheFontComesBackAfterALoss)
     log.clear();
     EXPECT_EQ(drender_RestoreTextures(), 1); // the font's failure does not change the result
     EXPECT_TRUE(log.contains("RestoreTexture: Couldn't Restore Surface for DRenderFont."));
-    EXPECT_EQ(drender_RestoreTexture(), 0);
+    EXPECT_FALSE(drender_RestoreTexture());
     system->SetRestoreResult(VIDEO_OK);
-    EXPECT_EQ(drender_RestoreTexture(), 1);
+    EXPECT_TRUE(drender_RestoreTexture());
 }
 
 TEST_F(TextTest, AFontLoadsFromAPicture)

@@ -392,7 +392,7 @@ TEST_F(TextureTest, LostTexturesComeBackFromTheirSystemCopy)
     EXPECT_EQ(drender_RestoreTextures(), 1);
     EXPECT_TRUE(log.contains("drender_RestoreTexture: Couldn't Restore Surface for texture."));
     system->SetRestoreResult(VIDEO_OK);
-    EXPECT_EQ(drender_RestoreTexture(), 1); // the blit form
+    EXPECT_TRUE(drender_RestoreTexture()); // the blit form
     EXPECT_EQ(surfaceWord(r->videoSurface, 3, 3), 0x1234);
 }
 

@@ -15,7 +15,7 @@ inline void fontTest_LoadSamples()
     ASSERT_EQ(font_InitPlatform(), 1);
     for (uint32_t n = 1; n <= 2; ++n) {
         std::vector<uint8_t> file = font_SampleFont(n);
-        ASSERT_EQ(font_LoadImage(n, file.data(), file.size()), 1u);
+        ASSERT_TRUE(font_LoadImage(n, file.data(), file.size()));
     }
 }
 

@@ -60,7 +60,7 @@ protected:
 TEST_F(FontFileTest, GlyphsComeThroughTheDeltaAndTheMap)
 {
     std::vector<uint8_t> file = font_Write(smallFont());
-    ASSERT_EQ(font_LoadImage(1, file.data(), file.size()), 1u);
+    ASSERT_TRUE(font_LoadImage(1, file.data(), file.size()));
     const FONT* f = font_Get(1);
     ASSERT_NE(f, nullptr);
     EXPECT_EQ(font_GlyphIndex(f, 'A'), 0u);
@@ -83,7 +83,7 @@ TEST_F(FontFileTest, GlyphsComeThroughTheDeltaAndTheMap)
     EXPECT_EQ(missing.size(), 4u);
     EXPECT_TRUE(std::find(missing.begin(), missing.end(), std::pair<uint32_t, uint16_t>(1, 'w')) != missing.end());
     // The same character in a font loaded afresh is reported again.
-    ASSERT_EQ(font_LoadImage(1, file.data(), file.size()), 1u);
+    ASSERT_TRUE(font_LoadImage(1, file.data(), file.size()));
     EXPECT_TRUE(font_MissingGlyphs().empty());
     EXPECT_EQ(font_GlyphIndex(font_Get(1), 'D'), uint32_t(FONT_NO_GLYPH));
     EXPECT_TRUE(log.contains("U+0044 in font 1"));
@@ -103,24 +103,24 @@ TEST_F(FontFileTest, MeasuringFollowsKerningBearingsAndAdvances)
         {u"x", 2 - 2 + 4, 4, 0},      // a last advance below 0 widens by twice its size
     };
     std::vector<uint8_t> file = font_Write(smallFont());
-    ASSERT_EQ(font_LoadImage(1, file.data(), file.size()), 1u);
+    ASSERT_TRUE(font_LoadImage(1, file.data(), file.size()));
     for (const Case& c : cases) {
         int32_t width = -1, extent = -1;
         uint32_t top = 0;
-        ASSERT_EQ(font_TextMeasureW(1, c.text, &width, &extent, &top), 1u);
+        ASSERT_TRUE(font_TextMeasureW(1, c.text, &width, &extent, &top));
         EXPECT_EQ(width, c.width) << std::string(c.text, c.text + std::char_traits<char16_t>::length(c.text));
         EXPECT_EQ(extent, c.extent);
         EXPECT_EQ(top, c.top);
     }
     // "AB" with the pair ('B' << 16 | 'A', -2) measures 2 narrower.
     file = font_Write(smallFont({{uint32_t('B') << 16 | 'A', -2}}));
-    ASSERT_EQ(font_LoadImage(2, file.data(), file.size()), 1u);
+    ASSERT_TRUE(font_LoadImage(2, file.data(), file.size()));
     int32_t width = 0, extent = 0;
-    ASSERT_EQ(font_TextMeasure(2, "AB", &width, &extent, nullptr), 1u);
+    ASSERT_TRUE(font_TextMeasure(2, "AB", &width, &extent, nullptr));
     EXPECT_EQ(width, 9);
     // An 8-bit text is measured up to its 255th character.
     std::string longText(300, 'A');
-    ASSERT_EQ(font_TextMeasure(1, longText.c_str(), &width, &extent, nullptr), 1u);
+    ASSERT_TRUE(font_TextMeasure(1, longText.c_str(), &width, &extent, nullptr));
     EXPECT_EQ(width, 255 * 5);
 }
 
@@ -131,7 +131,7 @@ TEST_F(FontFileTest, EveryKerningPairIsFound)
         for (uint32_t i = 0; i < count; ++i)
             kerns.push_back({uint32_t('A' + i) << 16 | 'x', -int32_t(i + 1)});
         std::vector<uint8_t> file = font_Write(smallFont(kerns));
-        ASSERT_EQ(font_LoadImage(1, file.data(), file.size()), 1u);
+        ASSERT_TRUE(font_LoadImage(1, file.data(), file.size()));
         for (uint32_t i = 0; i < count; ++i)
             EXPECT_EQ(font_Kerning(font_Get(1), uint16_t('A' + i), 'x'), -int32_t(i + 1)) << count << " " << i;
         EXPECT_EQ(font_Kerning(font_Get(1), 'A', 'y'), 0);
@@ -166,7 +166,7 @@ TEST_F(FontFileTest, KerningIsSoughtAlongTheFilesOwnProbes)
         ByteWriter fields(file.data() + 14, 4);
         fields.u16le(c.start);
         fields.u16le(c.steps);
-        ASSERT_EQ(font_LoadImage(1, file.data(), file.size()), 1u);
+        ASSERT_TRUE(font_LoadImage(1, file.data(), file.size()));
         for (uint32_t i = 1; i <= 7; ++i) {
             const bool found = std::find(c.found.begin(), c.found.end(), i) != c.found.end();
             EXPECT_EQ(font_Kerning(font_Get(1), uint16_t('A' + i - 1), 'x'), found ? -int32_t(i) : 0)
@@ -178,7 +178,7 @@ TEST_F(FontFileTest, KerningIsSoughtAlongTheFilesOwnProbes)
 TEST_F(FontFileTest, TheSampleFontsKernAVByTheirOwnSearch)
 {
     for (const auto& [name, file] : font_SampleFiles()) {
-        ASSERT_EQ(font_LoadImage(1, file.data(), file.size()), 1u) << name;
+        ASSERT_TRUE(font_LoadImage(1, file.data(), file.size())) << name;
         // The adjustment as a plain scan of the stored pairs finds it.
         ByteReader header(file.data() + 12, 12);
         const uint32_t count = header.u16le();
@@ -193,9 +193,9 @@ TEST_F(FontFileTest, TheSampleFontsKernAVByTheirOwnSearch)
         }
         EXPECT_LT(stored, 0) << name;
         int32_t av = 0, a = 0, v = 0, extent = 0;
-        ASSERT_EQ(font_TextMeasure(1, "AV", &av, &extent, nullptr), 1u);
-        ASSERT_EQ(font_TextMeasure(1, "A", &a, &extent, nullptr), 1u);
-        ASSERT_EQ(font_TextMeasure(1, "V", &v, &extent, nullptr), 1u);
+        ASSERT_TRUE(font_TextMeasure(1, "AV", &av, &extent, nullptr));
+        ASSERT_TRUE(font_TextMeasure(1, "A", &a, &extent, nullptr));
+        ASSERT_TRUE(font_TextMeasure(1, "V", &v, &extent, nullptr));
         EXPECT_EQ(av, a + v + stored) << name;
     }
 }
@@ -235,11 +235,11 @@ TEST_F(FontFileTest, DamagedFilesAreRefusedWithAReport)
         std::vector<uint8_t> bad = good;
         c.damage(bad);
         log.clear();
-        EXPECT_EQ(font_LoadImage(3, bad.data(), bad.size()), 0u) << c.what;
+        EXPECT_FALSE(font_LoadImage(3, bad.data(), bad.size())) << c.what;
         EXPECT_TRUE(log.contains("Font file refused")) << c.what;
         EXPECT_EQ(font_Get(3), nullptr) << c.what;
     }
-    EXPECT_EQ(font_LoadImage(3, good.data(), good.size()), 1u);
+    EXPECT_TRUE(font_LoadImage(3, good.data(), good.size()));
 }
 
 TEST_F(FontFileTest, InitialsTakeCapitalsElseSmallLetters)
@@ -340,7 +340,7 @@ TEST_F(FontDrawTest, MenuPrintingOffsetsTheTextAndDropsAShadowBelowIt)
     // Kerning pulls 'V' in by the pair's amount; right alignment ends at x.
     gfx_PrimitivesReset();
     state = FONT_STATE{0, 0, 300, 50, FONT_ALIGN_RIGHT, 0, 2};
-    ASSERT_EQ(font_Print(&state, "AV", &colour), 1);
+    ASSERT_TRUE(font_Print(&state, "AV", &colour));
     q = Queued();
     ASSERT_EQ(q.size(), 2u);
     int32_t width = 0, extent = 0;
@@ -394,7 +394,7 @@ TEST_F(FontDrawTest, AFontTwoLineMatchesItsReferencePicture)
     Image picture{IMAGE_FORMAT_BGR24, w, w * 3, h, bgr.data(), nullptr, 0};
     if (std::getenv("VRAX_WRITE_REFERENCE")) {
         std::vector<uint8_t> file;
-        ASSERT_EQ(tga_EncodeBytes(&picture, file), 1u);
+        ASSERT_TRUE(tga_EncodeBytes(&picture, file));
         std::ofstream(reference, std::ios::binary).write(reinterpret_cast<const char*>(file.data()), file.size());
     }
     std::ifstream in(reference, std::ios::binary);

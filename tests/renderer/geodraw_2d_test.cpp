@@ -125,7 +125,7 @@ void Draw2DTest::queueMenu(const MenuFrame& f)
     for (const GFX_PRIMITIVE& q : quads)
         EXPECT_EQ(gfx_DisplayPrimPlatform(&q), 1);
     const VideoTLVertex line[2] = {{90, 105, 0, 1, 0xFFFFFFFFu, 0, 0, 0}, {250, 180, 0, 1, 0xFFFFFFFFu, 0, 0, 0}};
-    EXPECT_EQ(prim_LineQueue(line, 2, "test"), 1);
+    EXPECT_TRUE(prim_LineQueue(line, 2, "test"));
 }
 
 // A menu's frames drawn again only where they changed have the pixels of
@@ -325,9 +325,9 @@ TEST_F(Draw2DTest, LineStripsAreDrawnAndCounted)
     VideoTLVertex points[5];
     for (int i = 0; i < 5; ++i)
         points[i] = VideoTLVertex{float(i * 10), float(i), 0, 10, 0xFFFFFFFF, 0xFF000000u, 0, 0};
-    ASSERT_EQ(prim_LineQueue(points, 5, "test"), 1);
-    ASSERT_EQ(prim_LineQueue(points + 1, 2, "test"), 1);
-    ASSERT_EQ(prim_LineQueue(points, 1, "test"), 1); // a single point queues nothing
+    ASSERT_TRUE(prim_LineQueue(points, 5, "test"));
+    ASSERT_TRUE(prim_LineQueue(points + 1, 2, "test"));
+    ASSERT_TRUE(prim_LineQueue(points, 1, "test")); // a single point queues nothing
     uint32_t segments = 0;
     uint8_t* strips = nullptr;
     ASSERT_EQ(gfx_LinesGet(&segments, &strips), 1);
@@ -348,10 +348,10 @@ TEST_F(Draw2DTest, LineBufferHoldsExactlyItsBytes)
 {
     std::vector<VideoTLVertex> points(1002, VideoTLVertex{0, 0, 0, 10, 0xFFFFFFFF, 0xFF000000u, 0, 0});
     log.clear();
-    EXPECT_EQ(prim_LineQueue(points.data(), 1002, "gfx_LineDisplayPlatform"), 0);
+    EXPECT_FALSE(prim_LineQueue(points.data(), 1002, "gfx_LineDisplayPlatform"));
     EXPECT_TRUE(log.contains("gfx_LineDisplayPlatform: LineBuffer Full."));
-    EXPECT_EQ(prim_LineQueue(points.data(), 1001, "gfx_LineDisplayPlatform"), 1); // 1001 x 32 + 4 = 32036
-    EXPECT_EQ(prim_LineQueue(points.data(), 2, "gfx_LineDisplayPlatform"), 0);
+    EXPECT_TRUE(prim_LineQueue(points.data(), 1001, "gfx_LineDisplayPlatform")); // 1001 x 32 + 4 = 32036
+    EXPECT_FALSE(prim_LineQueue(points.data(), 2, "gfx_LineDisplayPlatform"));
 }
 
 TEST_F(Draw2DTest, PrimitiveQueueHoldsAThousand)

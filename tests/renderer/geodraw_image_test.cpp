@@ -82,12 +82,12 @@ TEST_F(FrameImageTest, DebugTextLine)
     ASSERT_EQ(gd_BeginDraw(), 1);
     ASSERT_EQ(gd_ClearBack(0x10, 0x10, 0x30, 1), 1);
     ASSERT_EQ(gd_DrawDebug(), 1);
-    ASSERT_EQ(drender_TextSetColourMode(2), 1);
-    ASSERT_EQ(drender_TextSetColours(0xFFFF40, 0xFF4020), 1);
+    ASSERT_TRUE(drender_TextSetColourMode(2));
+    ASSERT_TRUE(drender_TextSetColours(0xFFFF40, 0xFF4020));
     ASSERT_EQ(drender_TextPrintf(4, 4, "LAP %d/%d", 2, 3), 1);
-    ASSERT_EQ(drender_TextSetColourMode(1), 1);
-    ASSERT_EQ(drender_TextSetColour(0x40FF40), 1);
-    ASSERT_EQ(drender_TextSetProportional(1), 1);
+    ASSERT_TRUE(drender_TextSetColourMode(1));
+    ASSERT_TRUE(drender_TextSetColour(0x40FF40));
+    ASSERT_TRUE(drender_TextSetProportional(1));
     ASSERT_EQ(drender_TextPrintf(4, 14, "FPS: %.1f", 59.5), 1);
     ASSERT_EQ(gd_EndDraw(), 1);
     CompareWithReference("debug_text32");
@@ -114,7 +114,7 @@ TEST_F(FrameImageTest, ProportionalGlyphsKeepTheirThinStrokes)
     ASSERT_EQ(gd_BeginDraw(), 1);
     ASSERT_EQ(gd_ClearBack(0, 0, 0, 1), 1);
     ASSERT_EQ(gd_DrawDebug(), 1);
-    ASSERT_EQ(drender_TextSetProportional(1), 1);
+    ASSERT_TRUE(drender_TextSetProportional(1));
     ASSERT_EQ(drender_TextPrintf(3, 4, "TTTTTTTT"), 1);
     ASSERT_EQ(gd_EndDraw(), 1);
     uint32_t w = 0, h = 0;

@@ -390,7 +390,7 @@ TEST(ImageResize, ResampleIntoConvertsAndKeepsPaletteInBounds)
     src.put(0, 0, {255, 10, 20, 30});
     src.put(1, 1, {255, 40, 50, 60});
     ConvertedImage dst(IMAGE_FORMAT_BGRA32, 4, 4);
-    ASSERT_EQ(image_ResampleInto(&dst.image, &src.image), 1u);
+    ASSERT_TRUE(image_ResampleInto(&dst.image, &src.image));
     EXPECT_TRUE(same(read(dst.image, 1, 1), {255, 10, 20, 30}));
     EXPECT_TRUE(same(read(dst.image, 3, 2), {255, 40, 50, 60}));
 
@@ -400,13 +400,13 @@ TEST(ImageResize, ResampleIntoConvertsAndKeepsPaletteInBounds)
     ConvertedImage p2(IMAGE_FORMAT_PAL8, 2, 2);
     p2.setPalette({0, 0, 0, 0, 0, 0});
     p1.pixels[0] = 1;
-    ASSERT_EQ(image_ResampleInto(&p2.image, &p1.image), 1u);
+    ASSERT_TRUE(image_ResampleInto(&p2.image, &p1.image));
     EXPECT_EQ(p2.palette, std::vector<uint8_t>(6, 7));
     EXPECT_EQ(p2.pixels, std::vector<uint8_t>(4, 1));
 
     // Direct colour has no indices to give: refused, the destination untouched.
     LogCapture log;
-    EXPECT_EQ(image_ResampleInto(&p2.image, &src.image), 0u);
+    EXPECT_FALSE(image_ResampleInto(&p2.image, &src.image));
     EXPECT_TRUE(log.contains("Image mode is not supported"));
     EXPECT_EQ(p2.pixels, std::vector<uint8_t>(4, 1));
 }
@@ -476,7 +476,7 @@ TEST(ImageFilters, ShrinkTakesTopLeftIndexOrBlockMean)
     for (uint32_t i = 0; i < 16; ++i)
         pal.pixels[i] = uint8_t((i % 4 + i / 4) % 3);
     Owned small;
-    ASSERT_EQ(image_ShrinkCopy(&small.image, &pal.image, 1), 1u);
+    ASSERT_TRUE(image_ShrinkCopy(&small.image, &pal.image, 1));
     ASSERT_EQ(small.image.width, 2u);
     EXPECT_EQ(small.image.pixels[0], pal.pixels[0]);
     EXPECT_EQ(small.image.pixels[1], pal.pixels[2]);
@@ -488,11 +488,11 @@ TEST(ImageFilters, ShrinkTakesTopLeftIndexOrBlockMean)
         for (uint32_t x = 0; x < 4; ++x)
             rgb.put(x, y, {uint8_t(16 * (x + y)), uint8_t(x * 10), 0, 255});
     Owned one;
-    ASSERT_EQ(image_ShrinkCopy(&one.image, &rgb.image, 2), 1u);
+    ASSERT_TRUE(image_ShrinkCopy(&one.image, &rgb.image, 2));
     ASSERT_EQ(one.image.width, 1u);
     EXPECT_TRUE(same(read(one.image, 0, 0), {48, 15, 0, 255}));
     Owned none;
-    ASSERT_EQ(image_ShrinkCopy(&none.image, &rgb.image, 40), 1u);
+    ASSERT_TRUE(image_ShrinkCopy(&none.image, &rgb.image, 40));
     EXPECT_EQ(none.image.width, 0u);
 }
 
@@ -566,12 +566,12 @@ TEST(ImageBlit, ClipsToBothImages)
     for (const Case& c : cases) {
         ConvertedImage dst(IMAGE_FORMAT_PAL8, 4, 3);
         std::memset(dst.pixels.data(), '.', 12);
-        EXPECT_EQ(image_Blit(&dst.image, c.x, c.y, &src.image), 1u);
+        EXPECT_TRUE(image_Blit(&dst.image, c.x, c.y, &src.image));
         EXPECT_EQ(std::string(dst.pixels.begin(), dst.pixels.end()), c.expected) << c.x << "," << c.y;
     }
     ConvertedImage other(IMAGE_FORMAT_RGB24, 4, 3);
     LogCapture log;
-    EXPECT_EQ(image_Blit(&other.image, 0, 0, &src.image), 0u);
+    EXPECT_FALSE(image_Blit(&other.image, 0, 0, &src.image));
     EXPECT_TRUE(log.contains("Image mode is not supported"));
 }
 
@@ -605,12 +605,12 @@ TEST(ImageOps, ScaleColoursCapsAndKeepsAlpha)
 {
     ConvertedImage pal(IMAGE_FORMAT_PAL8, 1, 1);
     pal.setPalette({100, 100, 100, 200, 10, 0});
-    ASSERT_EQ(image_ScaleColours(&pal.image, 1.5f, 0.5f, -1.0f), 1u);
+    ASSERT_TRUE(image_ScaleColours(&pal.image, 1.5f, 0.5f, -1.0f));
     EXPECT_EQ(pal.palette, (std::vector<uint8_t>{150, 50, 0, 255, 5, 0}));
 
     ConvertedImage img(IMAGE_FORMAT_BGRA32, 1, 1);
     img.put(0, 0, {77, 100, 101, 200});
-    ASSERT_EQ(image_ScaleColours(&img.image, 2.0f, 0.5f, 1.0f), 1u);
+    ASSERT_TRUE(image_ScaleColours(&img.image, 2.0f, 0.5f, 1.0f));
     EXPECT_TRUE(same(read(img.image, 0, 0), {77, 200, 50, 200}));
 }
 
@@ -622,13 +622,13 @@ TEST(ImageOps, AlphaFromGrey)
     ConvertedImage grey(IMAGE_FORMAT_RGB24, 2, 1);
     grey.put(0, 0, {255, 10, 20, 31});
     grey.put(1, 0, {255, 255, 255, 254});
-    ASSERT_EQ(image_AlphaFromGrey(&dst.image, &grey.image), 1u);
+    ASSERT_TRUE(image_AlphaFromGrey(&dst.image, &grey.image));
     EXPECT_TRUE(same(read(dst.image, 0, 0), {20, 1, 2, 3}));
     EXPECT_TRUE(same(read(dst.image, 1, 0), {254, 4, 5, 6}));
     ConvertedImage wrongSize(IMAGE_FORMAT_RGB24, 1, 1);
-    EXPECT_EQ(image_AlphaFromGrey(&dst.image, &wrongSize.image), 0u);
+    EXPECT_FALSE(image_AlphaFromGrey(&dst.image, &wrongSize.image));
     ConvertedImage pal(IMAGE_FORMAT_PAL8, 2, 1);
-    EXPECT_EQ(image_AlphaFromGrey(&pal.image, &grey.image), 0u);
+    EXPECT_FALSE(image_AlphaFromGrey(&pal.image, &grey.image));
 }
 
 TEST(ImageOps, ScaleTo565FiltersAreasAndLeavesTheSource)
@@ -642,7 +642,7 @@ TEST(ImageOps, ScaleTo565FiltersAreasAndLeavesTheSource)
     Owned out;
     out.image.width = 2;
     out.image.height = 1;
-    ASSERT_EQ(image_ScaleTo565(&out.image, &src.image), 1u);
+    ASSERT_TRUE(image_ScaleTo565(&out.image, &src.image));
     EXPECT_EQ(out.image.format, IMAGE_FORMAT_RGB565);
     EXPECT_EQ(out.image.pitch, 4u);
     EXPECT_TRUE(same(read(out.image, 0, 0), {255, 120, 124, 120})); // mean 127.5 truncated
@@ -721,7 +721,7 @@ TEST(ImageDuplicate, ThePaletteOutlivesEitherHolder)
     for (uint32_t i = 0; i < 8; ++i)
         made.pixels[i] = uint8_t(1 + i % 2);
     std::vector<uint8_t> file;
-    ASSERT_EQ(tga_EncodeBytes(&made.image, file), 1u);
+    ASSERT_TRUE(tga_EncodeBytes(&made.image, file));
     for (const auto& c : kCases) {
         SCOPED_TRACE(c.name);
         // A loaded image: its palette hangs under its record.
@@ -729,7 +729,7 @@ TEST(ImageDuplicate, ThePaletteOutlivesEitherHolder)
         ASSERT_NE(source, nullptr);
         ASSERT_EQ(source->format, uint32_t(IMAGE_FORMAT_PAL8));
         Image copy{}, second{};
-        ASSERT_EQ(image_Duplicate(&copy, source), 1u);
+        ASSERT_TRUE(image_Duplicate(&copy, source));
         EXPECT_EQ(copy.palette, source->palette);
         EXPECT_NE(copy.pixels, source->pixels);
         EXPECT_EQ(copy.colourCount, 3u);
@@ -752,7 +752,7 @@ TEST(ImageDuplicate, ThePaletteOutlivesEitherHolder)
             case CONVERT_COPY: ASSERT_EQ(image_Convert(&copy, IMAGE_FORMAT_RGB565), 1u); break;
             case FREE_COPY: image_FreeData(&copy); break;
             case DUPLICATE_COPY:
-                ASSERT_EQ(image_Duplicate(&second, &copy), 1u);
+                ASSERT_TRUE(image_Duplicate(&second, &copy));
                 secondLive = true;
                 break;
             }
@@ -772,10 +772,10 @@ TEST(ImageDuplicate, RefusesWhatCopyRefuses)
 {
     LogCapture log;
     Image out{};
-    EXPECT_EQ(image_Duplicate(&out, nullptr), 0u);
+    EXPECT_FALSE(image_Duplicate(&out, nullptr));
     ConvertedImage reserved(IMAGE_FORMAT_RGB24, 1, 1);
     reserved.image.format = IMAGE_FORMAT_RESERVED;
-    EXPECT_EQ(image_Duplicate(&out, &reserved.image), 0u);
+    EXPECT_FALSE(image_Duplicate(&out, &reserved.image));
     EXPECT_EQ(out.pixels, nullptr);
 }
 

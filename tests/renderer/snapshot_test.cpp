@@ -27,7 +27,7 @@ protected:
         GeoDrawTest::SetUp();
         previous = std::filesystem::current_path();
         ASSERT_EQ(files::setCurrentFolder(folder.str().c_str()), files::ERR_NONE);
-        ASSERT_EQ(config_Open(), 1u);
+        ASSERT_TRUE(config_Open());
         snapshot_Reset();
         snapshot_SetImprint(0);
     }
@@ -71,7 +71,7 @@ protected:
 TEST_F(SnapshotTest, ShotsAreNumberedAndNeverReplaceAFile)
 {
     FillScreen(0x07E0);
-    ASSERT_EQ(snapshot_TakeNext(), 1u);
+    ASSERT_TRUE(snapshot_TakeNext());
     EXPECT_TRUE(std::filesystem::exists(folder / "VRAX2_Shot00001.TGA"));
     EXPECT_STREQ(config_GetString("SnapshotTo", ""), "VRAX2_Shot00002.TGA");
     EXPECT_TRUE(log.contains("Saving snapshot as 'VRAX2_Shot00001.TGA"));
@@ -79,7 +79,7 @@ TEST_F(SnapshotTest, ShotsAreNumberedAndNeverReplaceAFile)
 
     // A file that has the next name is kept; the shot takes the number after.
     folder.write("VRAX2_Shot00002.TGA", std::string("mine"));
-    ASSERT_EQ(snapshot_TakeNext(), 1u);
+    ASSERT_TRUE(snapshot_TakeNext());
     EXPECT_EQ(folder.read("VRAX2_Shot00002.TGA"), std::vector<unsigned char>({'m', 'i', 'n', 'e'}));
     EXPECT_TRUE(std::filesystem::exists(folder / "VRAX2_Shot00003.TGA"));
     EXPECT_STREQ(config_GetString("SnapshotTo", ""), "VRAX2_Shot00004.TGA");
@@ -90,7 +90,7 @@ TEST_F(SnapshotTest, ShotsAreNumberedAndNeverReplaceAFile)
     // A shot that cannot be written gives 0, and the number stays.
     config_SetString("SnapshotTo", "Missing\\Shot00001.TGA");
     log.clear();
-    EXPECT_EQ(snapshot_TakeNext(), 0u);
+    EXPECT_FALSE(snapshot_TakeNext());
     EXPECT_STREQ(config_GetString("SnapshotTo", ""), "Missing\\Shot00001.TGA");
     EXPECT_FALSE(log.contains("Saved correctly"));
     // No temporary file is left behind.
@@ -180,7 +180,7 @@ TEST_F(SnapshotTest, TheFrameSaverWritesTheMeanOfEachGroupScaledDown)
         EXPECT_EQ(saved->height, 240u);
         for (auto [x, y] : {std::pair{0u, 0u}, std::pair{319u, 239u}, std::pair{100u, 50u}}) {
             uint8_t r, g, b;
-            ASSERT_EQ(snapshot_GetPixel(saved, x, y, &r, &g, &b), 1u);
+            ASSERT_TRUE(snapshot_GetPixel(saved, x, y, &r, &g, &b));
             EXPECT_EQ(r, 100);
             EXPECT_EQ(g, 50);
             EXPECT_EQ(b, 20);
@@ -218,8 +218,8 @@ TEST_F(SnapshotTest, TheSixteenBitScalerTakesEveryStepthPixel)
     }
     uint8_t wide[4 * 2 * 2] = {};
     Image deep{IMAGE_FORMAT_BGRX32, 2, 8, 2, wide, nullptr, 0};
-    EXPECT_EQ(snapshot_Scale16(&deep, &from, 2), 0u);
-    EXPECT_EQ(snapshot_ScaleTables(8, 2, 2, 12, 0, 3), 0u);
+    EXPECT_FALSE(snapshot_Scale16(&deep, &from, 2));
+    EXPECT_FALSE(snapshot_ScaleTables(8, 2, 2, 12, 0, 3));
 }
 
 // A single frame scaled down is the mean of each s x s cell, also on a
@@ -250,7 +250,7 @@ TEST_F(SnapshotTest, TheFrameSaverScalesASingleFrameToTheMeanOfEachCell)
         EXPECT_EQ(saved->width, c.width) << c.scale;
         EXPECT_EQ(saved->height, c.height) << c.scale;
         uint8_t r, g, b;
-        ASSERT_EQ(snapshot_GetPixel(saved, c.x, c.y, &r, &g, &b), 1u);
+        ASSERT_TRUE(snapshot_GetPixel(saved, c.x, c.y, &r, &g, &b));
         EXPECT_NEAR(g, c.green, 1) << c.scale << " at " << c.x << "," << c.y;
         image_Free(saved);
     }
@@ -279,10 +279,10 @@ TEST_F(SnapshotTest, LogosBlendByTheirAlphaAndTextDarkensItsGround)
     // 32-bit screens take the pixel operations too.
     std::vector<uint8_t> wide(4 * 4 * 4, 80);
     Image screen32{IMAGE_FORMAT_BGRX32, 4, 16, 4, wide.data(), nullptr, 0};
-    ASSERT_EQ(snapshot_DarkenPixel(&screen32, 3, 3), 1u);
-    ASSERT_EQ(snapshot_GetPixel(&screen32, 3, 3, &r, &g, &b), 1u);
+    ASSERT_TRUE(snapshot_DarkenPixel(&screen32, 3, 3));
+    ASSERT_TRUE(snapshot_GetPixel(&screen32, 3, 3, &r, &g, &b));
     EXPECT_EQ(b, 40);
-    EXPECT_EQ(snapshot_GetPixel(&screen32, 4, 0, &r, &g, &b), 0u);
+    EXPECT_FALSE(snapshot_GetPixel(&screen32, 4, 0, &r, &g, &b));
 
     // A text of the snap font: lit glyph pixels white, the rest halved.
     DebugFontImage font; // 8 x 8 cells

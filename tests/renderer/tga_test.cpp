@@ -210,7 +210,7 @@ TEST(TgaDecode, PixelOrderAndPackets)
     ASSERT_TRUE(image);
     EXPECT_EQ(Bytes(image->pixels, image->pixels + 4), (Bytes{4, 1, 2, 3}));
     Bytes encoded;
-    ASSERT_EQ(tga_EncodeBytes(image.get(), encoded), 1u);
+    ASSERT_TRUE(tga_EncodeBytes(image.get(), encoded));
     EXPECT_EQ(Bytes(encoded.begin() + 18, encoded.end()), (Bytes{1, 2, 3, 4}));
 
     // A run packet 0x82 stores its pixel three times, over a row end; data
@@ -483,7 +483,7 @@ TEST(TgaEncode, WritesTheTableLayouts)
         Source s = makeSource(c.format, 2, 1, 0);
         std::memcpy(s.pixels.data() + c.pixel.size(), c.pixel.data(), c.pixel.size()); // second pixel
         Bytes out;
-        ASSERT_EQ(tga_EncodeBytes(&s.image, out), 1u) << c.format;
+        ASSERT_TRUE(tga_EncodeBytes(&s.image, out)) << c.format;
         size_t mapBytes = c.format == IMAGE_FORMAT_PAL8 ? 15 : 0;
         ASSERT_EQ(out.size(), 18 + mapBytes + 2 * c.written.size()) << c.format;
         EXPECT_EQ(out[0], 0);
@@ -506,16 +506,16 @@ TEST(TgaEncode, RefusesWhatItCannotWrite)
     LogCapture log;
     Bytes out;
     Source s4444 = makeSource(IMAGE_FORMAT_ARGB4444, 1, 1, 0);
-    EXPECT_EQ(tga_EncodeBytes(&s4444.image, out), 0u);
+    EXPECT_FALSE(tga_EncodeBytes(&s4444.image, out));
     Source reserved = makeSource(IMAGE_FORMAT_BGRX32, 1, 1, 0);
     reserved.image.format = IMAGE_FORMAT_RESERVED;
-    EXPECT_EQ(tga_EncodeBytes(&reserved.image, out), 0u);
+    EXPECT_FALSE(tga_EncodeBytes(&reserved.image, out));
     reserved.image.format = 0;
-    EXPECT_EQ(tga_EncodeBytes(&reserved.image, out), 0u);
+    EXPECT_FALSE(tga_EncodeBytes(&reserved.image, out));
     EXPECT_EQ(log.count("Image mode is not supported"), 3);
     Source pal = makeSource(IMAGE_FORMAT_PAL8, 1, 1, 0);
     pal.image.palette = nullptr;
-    EXPECT_EQ(tga_EncodeBytes(&pal.image, out), 0u);
+    EXPECT_FALSE(tga_EncodeBytes(&pal.image, out));
     EXPECT_TRUE(log.contains("Image has no palette"));
     uint8_t* buffer = nullptr;
     uint32_t size = 0;
@@ -567,7 +567,7 @@ TEST(TgaEncode, SavedPicturesLoadBackToTheSamePixels)
     uint32_t size = 0;
     ASSERT_EQ(tga_Encode(nullptr, &s.image, &buffer, &size), 1u);
     Bytes expected;
-    ASSERT_EQ(tga_EncodeBytes(&s.image, expected), 1u);
+    ASSERT_TRUE(tga_EncodeBytes(&s.image, expected));
     EXPECT_EQ(size, 18u + 3 * 5 + 6);
     EXPECT_EQ(Bytes(buffer, buffer + size), expected);
     mem_Free(buffer);

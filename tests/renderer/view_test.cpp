@@ -53,7 +53,7 @@ TEST_F(ViewTest, WithoutADisplayModeTheSetUpsLeaveTheRecords)
     VIEW two[2];
     two[0].number = 7;
     two[1].right = 99;
-    EXPECT_EQ(view_SetPlatformSplit2(two), 0);
+    EXPECT_FALSE(view_SetPlatformSplit2(two));
     EXPECT_TRUE(log.contains("Called by module ->"));
     EXPECT_EQ(two[0].number, 7u);
     EXPECT_EQ(two[1].right, 99u);

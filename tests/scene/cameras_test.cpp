@@ -54,7 +54,7 @@ TEST_F(Cameras, ProjectionValuesStayInTheirRanges)
 
     // The zoom of a camera that is not current.
     const uint32_t current = newCamera();
-    ASSERT_EQ(ge_CameraSetCurrent(current), 1u);
+    ASSERT_TRUE(ge_CameraSetCurrent(current));
     ASSERT_EQ(ge_CurrentCameraSetFOV(60), 1u);
     float zoom = 0;
     ASSERT_EQ(ge_CameraGetZoom(camera, &zoom), 1u);
@@ -73,10 +73,10 @@ TEST_F(Cameras, TheCurrentCameraIsNamedByItsHandle)
     EXPECT_EQ(ge_CurrentCameraSetFOV(60), 0u);
     EXPECT_EQ(ge_CurrentCameraAttach(), 1u); // nothing to do, no message
     EXPECT_TRUE(log.lines().empty());
-    ASSERT_EQ(ge_CameraSetCurrent(camera), 1u);
+    ASSERT_TRUE(ge_CameraSetCurrent(camera));
     ASSERT_EQ(ge_CameraGetCurrent(&h), 1u);
     EXPECT_EQ(h, 0x10002u);
-    ASSERT_EQ(ge_CameraClearCurrent(), 1u);
+    ge_CameraClearCurrent();
     EXPECT_EQ(ge_CameraGetCurrent(&h), 0u);
     EXPECT_EQ(h, 0u);
 }
@@ -104,7 +104,7 @@ TEST_F(Cameras, AttachingIsNotAvailable)
 
 TEST_F(Cameras, TheViewportMapsViewSpaceToTheScreen)
 {
-    ASSERT_EQ(ge_ViewportSet(0, 0, 640, 480, 0.75f, 0, 0), 1u);
+    ge_ViewportSet(0, 0, 640, 480, 0.75f, 0, 0);
     const GE_VIEWPORT* v = ge_ViewportGetState();
     EXPECT_EQ(v->centreX, 320.0f);
     EXPECT_EQ(v->centreY, 240.0f);
@@ -122,7 +122,7 @@ TEST_F(Cameras, TheViewportMapsViewSpaceToTheScreen)
         {5, 5, 800, 600, 0.75f, 1, 1},
     };
     for (const Case& c : cases) {
-        ASSERT_EQ(ge_ViewportSet(c.x, c.y, c.width, c.height, c.aspect, c.mirrorX, c.mirrorY), 1u);
+        ge_ViewportSet(c.x, c.y, c.width, c.height, c.aspect, c.mirrorX, c.mirrorY);
         int32_t x, y, width, height, mirrorX, mirrorY;
         float aspect;
         ASSERT_EQ(ge_ViewportGet(&x, &y, &width, &height, &aspect, &mirrorX, &mirrorY), 1u);
@@ -140,15 +140,15 @@ TEST_F(Cameras, TheViewProjectionUndoesTheCameraTransform)
 {
     TMAT3 view;
     float sx, sy, cx, cy, n, f;
-    EXPECT_EQ(ge_GetViewProjection(&view, &sx, &sy, &cx, &cy, &n, &f), 0u);
-    ASSERT_EQ(ge_ViewportSet(0, 0, 640, 480, 0.75f, 0, 0), 1u);
+    EXPECT_FALSE(ge_GetViewProjection(&view, &sx, &sy, &cx, &cy, &n, &f));
+    ge_ViewportSet(0, 0, 640, 480, 0.75f, 0, 0);
     const uint32_t camera = newCamera();
-    ASSERT_EQ(ge_CameraSetCurrent(camera), 1u);
+    ASSERT_TRUE(ge_CameraSetCurrent(camera));
     ASSERT_EQ(ge_CameraSetPosition(camera, 1, 2, 3), 1u);
     ASSERT_EQ(ge_CameraSetFOV(camera, 90), 1u);
     ASSERT_EQ(ge_CameraSetNear(camera, 0.5f), 1u);
     ASSERT_EQ(ge_CameraSetFar(camera, 300), 1u);
-    ASSERT_EQ(ge_GetViewProjection(&view, &sx, &sy, &cx, &cy, &n, &f), 1u);
+    ASSERT_TRUE(ge_GetViewProjection(&view, &sx, &sy, &cx, &cy, &n, &f));
     EXPECT_EQ(view.xAxis.x, 1.0f);
     EXPECT_EQ(view.yAxis.y, 1.0f);
     EXPECT_EQ(view.zAxis.z, 1.0f);
@@ -165,7 +165,7 @@ TEST_F(Cameras, TheViewProjectionUndoesTheCameraTransform)
     // A turned camera: every world point lands where the camera sees it.
     const TMAT3 turned = {{0, 0, -1}, {0, 1, 0}, {1, 0, 0}, {1, 2, 3}};
     ASSERT_EQ(ge_CameraSetMatrix(camera, &turned), 1u);
-    ASSERT_EQ(ge_GetViewProjection(&view, &sx, &sy, &cx, &cy, &n, &f), 1u);
+    ASSERT_TRUE(ge_GetViewProjection(&view, &sx, &sy, &cx, &cy, &n, &f));
     const GE_VECTOR ahead = {1 + 5, 2, 3}; // 5 along the camera's Z row
     const GE_VECTOR seen = {ahead.x * view.xAxis.x + ahead.y * view.yAxis.x + ahead.z * view.zAxis.x + view.position.x,
                             ahead.x * view.xAxis.y + ahead.y * view.yAxis.y + ahead.z * view.zAxis.y + view.position.y,
@@ -182,7 +182,7 @@ TEST_F(Cameras, TransformChangesMarkTheCameraMoved)
     EXPECT_EQ(ge_CurrentCameraSetX(4), 0u); // no current camera
     GE_VECTOR p;
     EXPECT_EQ(ge_CameraGetCurrentPosition(&p), 0u);
-    ASSERT_EQ(ge_CameraSetCurrent(camera), 1u);
+    ASSERT_TRUE(ge_CameraSetCurrent(camera));
     struct Case {
         const char* what;
         std::function<uint32_t()> change;

@@ -75,9 +75,9 @@ TEST_F(Engine, TheHighestSlotOfEveryKindIsReachable)
     EXPECT_EQ(ge_CameraCreate(&h), 0u); // silently full
     EXPECT_TRUE(log.lines().empty());
     for (int i = 0; i < 4; ++i)
-        ASSERT_EQ(ge_LightCreatePoint(&h), 1u);
+        ASSERT_TRUE(ge_LightCreatePoint(&h));
     EXPECT_EQ(h, 0x20004u);
-    EXPECT_EQ(ge_LightCreatePoint(&h), 0u);
+    EXPECT_FALSE(ge_LightCreatePoint(&h));
     EXPECT_TRUE(log.contains("ge_LightCreate: Maximum number of lights already reached."));
     for (int i = 0; i < 5; ++i)
         ASSERT_EQ(ge_ObjectCreate(&h), 1u);
@@ -127,7 +127,7 @@ TEST_F(Engine, MaximaChangeOnlyBeforeTheStartAndWithinTheirLimits)
 TEST_F(Engine, DeletingZeroesTheHandleAndKeepsTheOtherRecords)
 {
     uint32_t first = newCamera(), second = newCamera(), third = newCamera();
-    ASSERT_EQ(ge_CameraSetCurrent(first), 1u);
+    ASSERT_TRUE(ge_CameraSetCurrent(first));
     EXPECT_EQ(ge_CameraDelete(first), 1u);
     EXPECT_EQ(first, 0u);
     EXPECT_EQ(ge_CameraDelete(first), 0u); // a zero handle
@@ -142,11 +142,11 @@ TEST_F(Engine, DeletingZeroesTheHandleAndKeepsTheOtherRecords)
     EXPECT_EQ(stale, 0x10001u);
 
     uint32_t light = 0;
-    EXPECT_EQ(ge_LightCreate(&light, 12), 0u);
+    EXPECT_FALSE(ge_LightCreate(&light, 12));
     EXPECT_TRUE(log.contains("ge_LightCreate: Invalid type of Light."));
     EXPECT_EQ(ge_LightCount(), 0u);
     for (uint32_t type : {uint32_t(GE_LIGHT_POINT), uint32_t(GE_LIGHT_DIRECTIONAL)}) {
-        ASSERT_EQ(ge_LightCreate(&light, type), 1u);
+        ASSERT_TRUE(ge_LightCreate(&light, type));
         GE_LIGHT* l = nullptr;
         ASSERT_EQ(ge_LightGetPointer(&l, light), 1u);
         EXPECT_EQ(l->type, type | 2);
@@ -161,20 +161,20 @@ TEST_F(Engine, StoppingWithLiveRecordsOfEveryKindLeavesNoBlock)
     const uint32_t parent = objectWithLevel(triangleLevel());
     const uint32_t child = objectWithLevel(triangleLevel());
     ASSERT_EQ(ge_ObjectAttachChild(parent, child), 1u);
-    ASSERT_EQ(ge_ObjectAddLOD(record(parent), record(child)->lod, 30), 1u);
-    ASSERT_EQ(ge_ObjectPutInWorld(parent, world), 1u);
-    ASSERT_EQ(ge_ObjectSetLODCornerData(parent, 0, std::vector<uint8_t>(24).data(), 24), 1u);
+    ASSERT_TRUE(ge_ObjectAddLOD(record(parent), record(child)->lod, 30));
+    ASSERT_TRUE(ge_ObjectPutInWorld(parent, world));
+    ASSERT_TRUE(ge_ObjectSetLODCornerData(parent, 0, std::vector<uint8_t>(24).data(), 24));
     ASSERT_EQ(ge_ObjectMarkTrianglesByFlag(parent), 1u);
     uint32_t light = 0;
-    ASSERT_EQ(ge_LightCreatePoint(&light), 1u);
+    ASSERT_TRUE(ge_LightCreatePoint(&light));
     ASSERT_EQ(ge_LightPutInWorld(world, light), 1u);
     newCamera();
-    ASSERT_EQ(ge_WorldSetCurrent(world), 1u);
+    ASSERT_TRUE(ge_WorldSetCurrent(world));
 
     // Starting again deletes every record first.
     ASSERT_EQ(ge_Init(), 1u);
     EXPECT_EQ(ge_ObjectCount() + ge_WorldCount() + ge_LightCount() + ge_CameraCount(), 0u);
-    EXPECT_EQ(ge_ObjectPutInCurrentWorld(newObject()), 0u); // no current world any more
+    EXPECT_FALSE(ge_ObjectPutInCurrentWorld(newObject())); // no current world any more
 
     objectWithLevel(triangleLevel());
     worldRecord(newWorld())->grid = grid(1, 1);
@@ -192,7 +192,7 @@ TEST_F(Engine, TheGenericTransformCallsTakeCamerasObjectsAndLights)
     const uint32_t camera = newCamera();
     const uint32_t object = newObject();
     uint32_t light = 0;
-    ASSERT_EQ(ge_LightCreatePoint(&light), 1u);
+    ASSERT_TRUE(ge_LightCreatePoint(&light));
     cameraRecord(camera)->flags = 0;
     const TMAT3 moved = {{0, 0, 1}, {0, 1, 0}, {-1, 0, 0}, {4, 5, 6}};
     for (uint32_t handle : {camera, object, light}) {

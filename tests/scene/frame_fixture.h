@@ -20,12 +20,12 @@ protected:
     {
         SceneEngine::SetUp();
         camera = newCamera();
-        ASSERT_EQ(ge_CameraSetCurrent(camera), 1u);
+        ASSERT_TRUE(ge_CameraSetCurrent(camera));
         ge_CameraSetFOV(camera, 90);
         ge_CameraSetNear(camera, 0.5f);
         ge_CameraSetFar(camera, 300);
         world = newWorld();
-        ASSERT_EQ(ge_WorldSetCurrent(world), 1u);
+        ASSERT_TRUE(ge_WorldSetCurrent(world));
     }
 
     // A level of the triangles, each with its own three vertices and normals
@@ -112,7 +112,7 @@ protected:
     {
         const uint32_t h = objectWithLevel(level);
         enclose(record(h));
-        EXPECT_EQ(ge_ObjectPutInWorld(h, world), 1u);
+        EXPECT_TRUE(ge_ObjectPutInWorld(h, world));
         return record(h);
     }
 

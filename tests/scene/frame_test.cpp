@@ -251,7 +251,7 @@ TEST_F(SceneFrame, APointLightAtHalfItsRangeAddsAQuarter)
     // front of its origin.
     GE_OBJECT* o = movableAhead(0);
     uint32_t light = 0;
-    ASSERT_EQ(ge_LightCreatePoint(&light), 1u);
+    ASSERT_TRUE(ge_LightCreatePoint(&light));
     ge_LightSetRange(light, 4);
     ge_LightSetColour(light, 1, 1, 1);
     ge_LightPutInWorld(light, world);
@@ -336,7 +336,7 @@ TEST_F(SceneFrame, ManyLightsStayWithinAChannelAndTheThirtyFirstIsNotUsed)
     // ones fill the frame's list before it.
     std::vector<uint32_t> lights(31);
     for (uint32_t i = 0; i < 31; ++i) {
-        ASSERT_EQ(ge_LightCreatePoint(&lights[i]), 1u);
+        ASSERT_TRUE(ge_LightCreatePoint(&lights[i]));
         ge_LightSetRange(lights[i], 4);
         ge_LightSetColour(lights[i], i == 0 ? 1.0f : 0.0f, 0, 0);
         ge_LightSetPosition(lights[i], 0, 0, o->transform.position.z - 1);
@@ -455,7 +455,7 @@ TEST_F(SceneFrame, ShadowOutlinesFacingUpAreDrawnAtTheShadowWord)
     GE_FRAME* f = ge_FramePrepare();
     ASSERT_NE(f, nullptr);
     const float up[] = {-1, 0, 5, -1, 0, 7, 1, 0, 7, 1, 0, 5};
-    EXPECT_EQ(ge_PolygonViewClip(up, 4), 1u);
+    ge_PolygonViewClip(up, 4);
     ASSERT_EQ(head(f, GE_FRAME_SHADOW), 2u);
     const GE_POLYGON* p = *ge_FrameHead(f, GE_FRAME_SHADOW);
     EXPECT_EQ(p->kind, uint32_t(GE_POLYGON_TEXTURED));

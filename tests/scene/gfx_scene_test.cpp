@@ -39,14 +39,14 @@ TEST_F(SceneEngine, GlueForwardersRefuseNullHandles)
     };
     for (const auto& [name, result] : results)
         EXPECT_EQ(result, 0u) << name;
-    EXPECT_EQ(gfx_CameraDelete(nullptr), 1u);
+    gfx_CameraDelete(nullptr);
 }
 
 TEST_F(SceneEngine, GlueObjectsCamerasAndWorlds)
 {
     uint32_t world = 0;
     ge_SetFogEnable(1);
-    ASSERT_EQ(gfx_WorldCreate(&world), 1u);
+    ASSERT_TRUE(gfx_WorldCreate(&world));
     EXPECT_EQ(ge_GetSettings()->fogEnable, 0u) << "a new world starts without fog";
     EXPECT_EQ(ge_GetSettings()->worldDrawOption, 0u);
 
@@ -78,9 +78,9 @@ TEST_F(SceneEngine, GlueObjectsCamerasAndWorlds)
     const uint32_t stale = 0x10009;
     EXPECT_EQ(gfx_CameraGetPosition(&stale, position), 0u);
 
-    EXPECT_EQ(gfx_SetFogEnd(0.5f), 1u);
+    gfx_SetFogEnd(0.5f);
     EXPECT_EQ(ge_GetSettings()->fogEnable, 1u);
-    EXPECT_EQ(gfx_SetFogEnd(0.0f), 1u);
+    gfx_SetFogEnd(0.0f);
     EXPECT_EQ(ge_GetSettings()->fogEnable, 0u);
 
     ASSERT_EQ(gfx_WorldDelete(&world), 1u);
@@ -100,29 +100,29 @@ TEST_F(SceneEngine, ViewAccessorsReadTheRecordsTheyWereGiven)
     gfx_SetViews(split, 2);
     uint32_t number = 0;
     TMAT3 m{};
-    EXPECT_EQ(gfx_ViewGetNumber(1, &number), 1u);
+    EXPECT_TRUE(gfx_ViewGetNumber(1, &number));
     EXPECT_EQ(number, 2u);
     EXPECT_EQ(gfx_ViewCameraGetMatrix(&m, 1), 1u);
     EXPECT_EQ(m.position.z, 5.0f);
     EXPECT_EQ(gfx_ViewCameraGetMatrix(&m, 0), 0u) << "a view without a camera";
-    EXPECT_EQ(gfx_ViewGetNumber(2, &number), 0u) << "past the records";
+    EXPECT_FALSE(gfx_ViewGetNumber(2, &number)) << "past the records";
     gfx_SetViews(nullptr, 2);
-    EXPECT_EQ(gfx_ViewGetNumber(0, &number), 0u) << "no records";
+    EXPECT_FALSE(gfx_ViewGetNumber(0, &number)) << "no records";
 }
 
 // The track scene follows the race clock (1/10000 s) and carries its bound
 // objects along.
 TEST_F(SceneEngine, TheTrackSceneFollowsTheRaceClock)
 {
-    EXPECT_EQ(gfx_SceneAnimStep(10000), 0u) << "no track scene";
+    EXPECT_FALSE(gfx_SceneAnimStep(10000)) << "no track scene";
     const std::vector<uint8_t> file = scene_SampleScene();
     SCENE* scene = scene_Open(file.data(), file.size());
     ASSERT_NE(scene, nullptr);
     const uint32_t object = newObject();
     ASSERT_NE(scene_ObjectFirst(scene), 0u);
-    ASSERT_EQ(scene_ObjectSetHandle(scene, object), 1u);
+    ASSERT_TRUE(scene_ObjectSetHandle(scene, object));
     gfx_TrackSceneSet(scene);
-    EXPECT_EQ(gfx_SceneAnimStep(12500), 1u);
+    EXPECT_TRUE(gfx_SceneAnimStep(12500));
     EXPECT_FLOAT_EQ(scene_GetTime(scene), 1.25f);
     TMAT3 m{};
     ASSERT_EQ(ge_ObjectGetMatrix(object, &m), 1u);

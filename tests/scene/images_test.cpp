@@ -37,7 +37,7 @@ TEST_F(ObjectImages, BuildsTheFirstLevelAndTheValuesOfAFreshLoad)
     const uint32_t h = newObject();
     GE_OBJECT* o = record(h);
     o->colour = {1, 2, 3};
-    ASSERT_EQ(ge_ObjectBuild(o, bytes.data(), uint32_t(bytes.size())), 1u);
+    ASSERT_TRUE(ge_ObjectBuild(o, bytes.data(), uint32_t(bytes.size())));
     const GE_OBJECT_DATA* level = o->lod;
     ASSERT_NE(level, nullptr);
     EXPECT_EQ(level->vertexCount, 4u);
@@ -88,7 +88,7 @@ TEST_F(ObjectImages, AnObjectTakesTheEnvironmentMapAndTheReleaseFreesIt)
     ge_SetEnvMapSource(source);
     const std::vector<uint8_t> bytes = ge_WriteObjectImage(squareObject());
     GE_OBJECT* o = record(newObject());
-    ASSERT_EQ(ge_ObjectBuild(o, bytes.data(), uint32_t(bytes.size())), 1u);
+    ASSERT_TRUE(ge_ObjectBuild(o, bytes.data(), uint32_t(bytes.size())));
     EXPECT_EQ(loads, 1);
     ASSERT_NE(o->extraTexture[3], 0u);
     EXPECT_EQ(ge_TexturePointer(o->extraTexture[3]), reinterpret_cast<VideoTexture*>(&envMapStandIn));
@@ -133,14 +133,14 @@ TEST_F(ObjectImages, ARefusedImageLeavesTheObjectWithoutALevel)
         std::vector<uint8_t> bytes = good;
         c.damage(bytes);
         log.clear();
-        EXPECT_EQ(ge_ObjectBuild(o, bytes.data(), uint32_t(bytes.size())), 0u) << c.what;
+        EXPECT_FALSE(ge_ObjectBuild(o, bytes.data(), uint32_t(bytes.size()))) << c.what;
         EXPECT_EQ(o->lod, nullptr) << c.what;
         EXPECT_TRUE(log.contains("ge_ObjectLoad: Image is damaged")) << c.what;
     }
     // An index equal to the name count names the spare entry: no texture.
     std::vector<uint8_t> bytes = good;
     patchU32(bytes, kPolygons + 80, 2);
-    EXPECT_EQ(ge_ObjectBuild(o, bytes.data(), uint32_t(bytes.size())), 1u);
+    EXPECT_TRUE(ge_ObjectBuild(o, bytes.data(), uint32_t(bytes.size())));
 }
 
 TEST_F(ObjectImages, CreateLoadThroughAHandlerAddsNothingWhenTheFileIsRefused)
@@ -177,7 +177,7 @@ TEST_F(WorldImages, FillsTheGridItsObjectsSpritesAndLighting)
     const std::vector<uint8_t> bytes = ge_WriteWorldImage(image);
 
     GE_WORLD* w = worldRecord(newWorld());
-    ASSERT_EQ(ge_WorldLoad(w, bytes.data(), uint32_t(bytes.size())), 1u);
+    ASSERT_TRUE(ge_WorldLoad(w, bytes.data(), uint32_t(bytes.size())));
     EXPECT_FLOAT_EQ(w->ambient.r, 0.5f) << "sqrt(0.25) x 0.8 plus the light's mean";
     EXPECT_FLOAT_EQ(w->lightColour.g, 0.1f);
     EXPECT_EQ(w->lightDirection.y, -1.0f);
@@ -219,7 +219,7 @@ TEST_F(WorldImages, AmbientTakesTheLightOnlyWhenItIsBrighter)
     image.lightColour = {1, 1, 1};
     const std::vector<uint8_t> bytes = ge_WriteWorldImage(image);
     GE_WORLD* w = worldRecord(newWorld());
-    ASSERT_EQ(ge_WorldLoad(w, bytes.data(), uint32_t(bytes.size())), 1u);
+    ASSERT_TRUE(ge_WorldLoad(w, bytes.data(), uint32_t(bytes.size())));
     EXPECT_FLOAT_EQ(w->ambient.g, 0.4f);
 }
 
@@ -229,7 +229,7 @@ TEST_F(WorldImages, SpritesOfAWorldWithoutANumberForItsAmbientAreDark)
     image.ambient = {-1.0f, 0.25f, 0.25f}; // its square root is not a number
     const std::vector<uint8_t> bytes = ge_WriteWorldImage(image);
     GE_WORLD* w = worldRecord(newWorld());
-    ASSERT_EQ(ge_WorldLoad(w, bytes.data(), uint32_t(bytes.size())), 1u);
+    ASSERT_TRUE(ge_WorldLoad(w, bytes.data(), uint32_t(bytes.size())));
     EXPECT_EQ(w->grid->cells[2].staticObjects->lod->sprites[0].colour, 0x80686800u)
         << "red 0, green and blue by 0.1 x 0.1 + 0.4";
 }
@@ -242,7 +242,7 @@ TEST_F(WorldImages, AnObjectWithoutVertexBytesHasNoVertices)
     std::vector<uint8_t> bytes = ge_WriteWorldImage(image);
     patchU32(bytes, 128 + 48, 0); // vertex byte size; the count stays 4
     GE_WORLD* w = worldRecord(newWorld());
-    ASSERT_EQ(ge_WorldLoad(w, bytes.data(), uint32_t(bytes.size())), 1u);
+    ASSERT_TRUE(ge_WorldLoad(w, bytes.data(), uint32_t(bytes.size())));
     const GE_OBJECT_DATA* level = w->grid->cells[1].staticObjects->lod;
     EXPECT_EQ(level->vertexCount, 0u);
     EXPECT_EQ(level->vertices, nullptr);
@@ -280,7 +280,7 @@ TEST_F(WorldImages, ARefusedImageLeavesTheWorldAsItWas)
         std::vector<uint8_t> bytes = good;
         c.damage(bytes);
         log.clear();
-        EXPECT_EQ(ge_WorldLoad(w, bytes.data(), uint32_t(bytes.size())), 0u) << c.what;
+        EXPECT_FALSE(ge_WorldLoad(w, bytes.data(), uint32_t(bytes.size()))) << c.what;
         EXPECT_EQ(w->grid, nullptr) << c.what;
         EXPECT_EQ(w->ambient.r, 0.5f) << c.what;
         EXPECT_TRUE(log.contains("ge_WorldLoad: Image is damaged")) << c.what;

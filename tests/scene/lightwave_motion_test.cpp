@@ -256,7 +256,7 @@ TEST_F(Motion, NineChannelReader)
     const std::string good = "LWMO\n3\n9\n2\n1 2 3\n4 5 6\n7 8 9\n0 0 0 0 0\n"
                              "-1 -2 -3\n0 90 0\n1 1 1\n30 1 0.5 -0.5 0.25\n";
     LW_SPLINE9 s;
-    ASSERT_EQ(lw_SplineParse(&s, good.data(), good.size()), 1u);
+    ASSERT_TRUE(lw_SplineParse(&s, good.data(), good.size()));
     ASSERT_EQ(s.keyCount, 2u);
     EXPECT_EQ(s.keys[0].position[2], 3.0f);
     EXPECT_EQ(s.keys[0].scale[0], 7.0f);
@@ -277,7 +277,7 @@ TEST_F(Motion, NineChannelReader)
     };
     for (const Case& c : cases) {
         testing::internal::CaptureStderr();
-        EXPECT_EQ(lw_SplineParse(&s, c.text.data(), c.text.size()), 0u) << c.text;
+        EXPECT_FALSE(lw_SplineParse(&s, c.text.data(), c.text.size())) << c.text;
         EXPECT_EQ(testing::internal::GetCapturedStderr(), c.console) << c.text;
         EXPECT_EQ(s.keys, nullptr);
     }

@@ -121,7 +121,7 @@ TEST(LightWaveOsgconv, ObjectsWeWriteReadTheSameElsewhere)
     // The sample zone object, as the data builder writes it.
     const std::vector<uint8_t> zones = zone_SampleObject();
     LW_OBJECT sample;
-    ASSERT_EQ(lw_ObjectParse(&sample, zones.data(), uint32_t(zones.size())), 1u);
+    ASSERT_TRUE(lw_ObjectParse(&sample, zones.data(), uint32_t(zones.size())));
     checkAgainstOsg(sample, "sample zones");
     lw_ObjectFree(&sample);
 

@@ -89,7 +89,7 @@ TEST_F(LightWave, ObjectKeepsTrianglesAndQuadsAndSkipsOtherPolygons)
     f.chunk("SURF", surf("road", colr(90, 90, 95)));
     std::vector<uint8_t> bytes = f.bytes();
     LW_OBJECT o;
-    ASSERT_EQ(lw_ObjectParse(&o, bytes.data(), uint32_t(bytes.size())), 1u);
+    ASSERT_TRUE(lw_ObjectParse(&o, bytes.data(), uint32_t(bytes.size())));
     EXPECT_EQ(o.pointCount, 4u);
     EXPECT_EQ(o.points[6], 1.0f);
     EXPECT_EQ(o.points[8], 1.0f);
@@ -125,7 +125,7 @@ TEST_F(LightWave, SurfacesWithoutBlocksAreMagentaDefaults)
     f.chunk("SURF", surf("kerb", bdit));
     std::vector<uint8_t> bytes = f.bytes();
     LW_OBJECT o;
-    ASSERT_EQ(lw_ObjectParse(&o, bytes.data(), uint32_t(bytes.size())), 1u);
+    ASSERT_TRUE(lw_ObjectParse(&o, bytes.data(), uint32_t(bytes.size())));
     ASSERT_EQ(o.surfaceCount, 2u);
     EXPECT_EQ(o.surfaces[0].flags, uint32_t(LW_SURFACE_BDIT));
     EXPECT_STREQ(o.surfaces[0].texture, "kerb.tga");
@@ -164,7 +164,7 @@ TEST_F(LightWave, BadObjectsAreRefused)
     for (const Case& c : cases) {
         LW_OBJECT o;
         testing::internal::CaptureStderr();
-        EXPECT_EQ(lw_ObjectParse(&o, c.bytes.data(), uint32_t(c.bytes.size())), 0u) << c.what;
+        EXPECT_FALSE(lw_ObjectParse(&o, c.bytes.data(), uint32_t(c.bytes.size()))) << c.what;
         EXPECT_FALSE(testing::internal::GetCapturedStderr().empty()) << c.what;
         EXPECT_EQ(o.polygons, nullptr) << c.what;
         EXPECT_EQ(o.points, nullptr) << c.what;
@@ -181,7 +181,7 @@ TEST_F(LightWave, CutObjectsAndLongNamesStayInBounds)
     f.chunk("SURF", surf(longName.c_str(), colr(1, 2, 3)));
     const std::vector<uint8_t> whole = f.bytes();
     LW_OBJECT o;
-    ASSERT_EQ(lw_ObjectParse(&o, whole.data(), uint32_t(whole.size())), 1u);
+    ASSERT_TRUE(lw_ObjectParse(&o, whole.data(), uint32_t(whole.size())));
     EXPECT_EQ(std::strlen(o.surfaces[0].name), size_t(LW_NAME_SIZE - 1));
     EXPECT_EQ(o.surfaces[0].red[0], 1); // the cut names still match
     lw_ObjectFree(&o);
@@ -220,7 +220,7 @@ TEST_F(LightWave, SavedObjectsReadBackTheSame)
     EXPECT_EQ(std::vector<uint8_t>(bytes.begin() + 20, bytes.begin() + 20 + long(expectedNames.size())), expectedNames);
 
     LW_OBJECT back;
-    ASSERT_EQ(lw_ObjectParse(&back, bytes.data(), uint32_t(bytes.size())), 1u);
+    ASSERT_TRUE(lw_ObjectParse(&back, bytes.data(), uint32_t(bytes.size())));
     ASSERT_EQ(back.pointCount, o.pointCount);
     for (uint32_t i = 0; i < 15; ++i)
         EXPECT_EQ(back.points[i], pts[i]) << i;
@@ -245,7 +245,7 @@ TEST_F(LightWave, SavedObjectsReadBackTheSame)
     for (LW_POLYGON& p : polys)
         p.surface = 0;
     const std::vector<uint8_t> bareBytes = lw_ObjectEncode(&bare);
-    ASSERT_EQ(lw_ObjectParse(&back, bareBytes.data(), uint32_t(bareBytes.size())), 1u);
+    ASSERT_TRUE(lw_ObjectParse(&back, bareBytes.data(), uint32_t(bareBytes.size())));
     ASSERT_EQ(back.surfaceCount, 1u);
     EXPECT_STREQ(back.surfaces[0].name, "default");
     EXPECT_EQ(back.surfaces[0].red[0], 255);
@@ -276,7 +276,7 @@ TEST_F(LightWave, LoadReadsThroughThePackagesAndGivesBareObjectsASurface)
     f.chunk("POLS", words({3, 0, 1, 2, 1}));
     ASSERT_TRUE(pak.add("Data\\Zones\\bare.lwo", f.bytes()));
     LW_OBJECT o;
-    ASSERT_EQ(lw_ObjectLoad(&o, "Data\\Zones\\bare.lwo"), 1u);
+    ASSERT_TRUE(lw_ObjectLoad(&o, "Data\\Zones\\bare.lwo"));
     ASSERT_EQ(o.surfaceCount, 1u);
     EXPECT_STREQ(o.surfaces[0].name, "");
     EXPECT_EQ(o.surfaces[0].flags, 0u);
@@ -285,10 +285,10 @@ TEST_F(LightWave, LoadReadsThroughThePackagesAndGivesBareObjectsASurface)
     EXPECT_EQ(o.polygons[0].surface, 0);
     lw_ObjectFree(&o);
 
-    EXPECT_EQ(lw_ObjectLoad(&o, "Data\\Zones\\none.lwo"), 0u);
+    EXPECT_FALSE(lw_ObjectLoad(&o, "Data\\Zones\\none.lwo"));
     ASSERT_TRUE(pak.add("Data\\Zones\\text.lwo", std::string("not an object")));
     testing::internal::CaptureStderr();
-    EXPECT_EQ(lw_ObjectLoad(&o, "Data\\Zones\\text.lwo"), 0u);
+    EXPECT_FALSE(lw_ObjectLoad(&o, "Data\\Zones\\text.lwo"));
     testing::internal::GetCapturedStderr();
 }
 
@@ -399,12 +399,12 @@ TEST_F(LightWave, SceneFilesAreReadFromDisk)
     TempDir dir;
     dir.write("Track.lws", std::string("LWSC\n1\nAmbIntensity 0.5\n"));
     LW_SCENE scene;
-    ASSERT_EQ(lw_SceneLoad(&scene, (dir / "Track.lws").c_str(), nullptr), 1u);
+    ASSERT_TRUE(lw_SceneLoad(&scene, (dir / "Track.lws").c_str(), nullptr));
     EXPECT_EQ(scene.ambientIntensity, 0.5f);
     lw_SceneFree(&scene);
     const std::string missing = (dir / "none.lws").string();
     testing::internal::CaptureStderr();
-    EXPECT_EQ(lw_SceneLoad(&scene, missing.c_str(), nullptr), 0u);
+    EXPECT_FALSE(lw_SceneLoad(&scene, missing.c_str(), nullptr));
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "lw_SceneLoad-> Can't open file: " + missing + "\n");
 }
 
@@ -413,7 +413,7 @@ TEST_F(LightWave, ListKeepsOrderAndCopiesItems)
     LW_LIST list{};
     uint32_t values[4] = {5, 6, 7, 8};
     for (uint32_t& v : values)
-        ASSERT_EQ(lw_ListAppend(&list, &v), 1u);
+        ASSERT_TRUE(lw_ListAppend(&list, &v));
     lw_ListRemove(&list, &values[0]);
     lw_ListRemove(&list, &values[3]);
     EXPECT_EQ(list.count, 2u);
@@ -421,7 +421,7 @@ TEST_F(LightWave, ListKeepsOrderAndCopiesItems)
     lw_ListCopy(&list, copy, sizeof(uint32_t));
     EXPECT_EQ(copy[0], 6u);
     EXPECT_EQ(copy[1], 7u);
-    ASSERT_EQ(lw_ListAppend(&list, &values[3]), 1u); // the tail moved back when 8 left
+    ASSERT_TRUE(lw_ListAppend(&list, &values[3])); // the tail moved back when 8 left
     lw_ListRewind(&list);
     std::vector<uint32_t> seen;
     for (; !lw_ListAtEnd(&list); lw_ListNext(&list))

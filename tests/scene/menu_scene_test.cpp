@@ -43,7 +43,7 @@ TEST_F(MenuScene, AFrameMovesTheSceneAndDrawsItAsAMenuScene)
     uint32_t object = 0;
     ASSERT_EQ(ge_ObjectCreate(&object), 1u);
     ASSERT_NE(scene_ObjectFirst(scene), 0u);
-    ASSERT_EQ(scene_ObjectSetHandle(scene, object), 1u);
+    ASSERT_TRUE(scene_ObjectSetHandle(scene, object));
     menuscene_SetAnimation(scene, 0.25f);
     ge_ViewportSet(10, 10, 100, 100, 0.75f, 1, 1);
 

@@ -25,7 +25,7 @@ TEST_F(Objects, LevelsOfDetailRunInAscendingDistanceAndKeepTheOrderOfEqualOnes)
     GE_OBJECT_DATA* source = triangleLevel();
     for (float d : {50.0f, 20.0f, 50.0f}) {
         source->vertices[0].x = d + (o->lod->next ? 0.5f : 0.0f); // tells the two 50s apart
-        ASSERT_EQ(ge_ObjectAddLOD(o, source, d), 1u);
+        ASSERT_TRUE(ge_ObjectAddLOD(o, source, d));
         source->vertices[0].x = 0;
     }
     EXPECT_EQ(distances(o), (std::vector<float>{0, 20, 50, 50}));
@@ -38,7 +38,7 @@ TEST_F(Objects, LevelsOfDetailRunInAscendingDistanceAndKeepTheOrderOfEqualOnes)
 
     // A distance below the first level's puts the new level first.
     o->lod->switchDistance = 5;
-    ASSERT_EQ(ge_ObjectAddLOD(o, source, 1), 1u);
+    ASSERT_TRUE(ge_ObjectAddLOD(o, source, 1));
     EXPECT_EQ(distances(o), (std::vector<float>{1, 5, 20, 50, 50}));
 
     struct Refusal {
@@ -56,7 +56,7 @@ TEST_F(Objects, LevelsOfDetailRunInAscendingDistanceAndKeepTheOrderOfEqualOnes)
         const uint32_t triangles = source->triangleCount;
         if (r.clearTriangles)
             source->triangleCount = 0;
-        EXPECT_EQ(ge_ObjectAddLOD(o, source, r.distance), 0u) << r.message;
+        EXPECT_FALSE(ge_ObjectAddLOD(o, source, r.distance)) << r.message;
         EXPECT_TRUE(log.contains(r.message)) << r.message;
         source->triangleCount = triangles;
     }
@@ -66,12 +66,12 @@ TEST_F(Objects, LevelsOfDetailRunInAscendingDistanceAndKeepTheOrderOfEqualOnes)
     // A second object's first level joins; the second object goes.
     uint32_t other = objectWithLevel(triangleLevel());
     const uint32_t otherSlot = other & 0xFFFF;
-    EXPECT_EQ(ge_ObjectAddLODObject(car, other, 70), 1u);
+    EXPECT_TRUE(ge_ObjectAddLODObject(car, other, 70));
     EXPECT_EQ(other, 0u);
     EXPECT_EQ(ge_ObjectValid(0x30000 | otherSlot), 0u);
     EXPECT_EQ(distances(o).back(), 70.0f);
     uint32_t self = car;
-    EXPECT_EQ(ge_ObjectAddLODObject(car, self, 80), 0u); // would delete itself
+    EXPECT_FALSE(ge_ObjectAddLODObject(car, self, 80)); // would delete itself
     EXPECT_EQ(ge_ObjectValid(car), 1u);
 
     GE_VECTOR* vertices = nullptr;
@@ -118,7 +118,7 @@ TEST_F(Objects, AChildIsRefusedWhereItsLinksAreAlreadyInUse)
     const uint32_t world = newWorld(), otherWorld = newWorld();
     const uint32_t parent = newObject(), other = newObject(), inWorld = newObject(), withChild = newObject(),
                    itsChild = newObject(), taken = newObject();
-    ASSERT_EQ(ge_ObjectPutInWorld(inWorld, world), 1u);
+    ASSERT_TRUE(ge_ObjectPutInWorld(inWorld, world));
     ASSERT_EQ(ge_ObjectAttachChild(withChild, itsChild), 1u);
     ASSERT_EQ(ge_ObjectAttachChild(other, taken), 1u);
     for (uint32_t child : {inWorld, withChild, taken, parent}) {
@@ -132,9 +132,9 @@ TEST_F(Objects, AChildIsRefusedWhereItsLinksAreAlreadyInUse)
     EXPECT_EQ(record(inWorld)->next, nullptr);
 
     // A child never goes into a world; an object stays in one world.
-    EXPECT_EQ(ge_ObjectPutInWorld(world, taken), 0u);
+    EXPECT_FALSE(ge_ObjectPutInWorld(world, taken));
     EXPECT_TRUE(log.contains("ge_ObjectPutWorld: Object is a Child."));
-    EXPECT_EQ(ge_ObjectPutInWorld(otherWorld, inWorld), 0u);
+    EXPECT_FALSE(ge_ObjectPutInWorld(otherWorld, inWorld));
     EXPECT_TRUE(log.contains("ge_ObjectPutWorld: Object is in another world."));
     EXPECT_EQ(worldRecord(otherWorld)->objects, nullptr);
 }
@@ -143,10 +143,10 @@ TEST_F(Objects, WorldListsHoldEachObjectOnceNewestFirst)
 {
     const uint32_t world = newWorld();
     const uint32_t a = newObject(), b = newObject(), c = newObject();
-    ASSERT_EQ(ge_ObjectPutInWorld(a, world), 1u);
-    ASSERT_EQ(ge_ObjectPutInWorld(world, b), 1u); // either order
-    ASSERT_EQ(ge_ObjectPutInWorld(c, world), 1u);
-    ASSERT_EQ(ge_ObjectPutInWorld(c, world), 1u); // twice: one entry
+    ASSERT_TRUE(ge_ObjectPutInWorld(a, world));
+    ASSERT_TRUE(ge_ObjectPutInWorld(world, b)); // either order
+    ASSERT_TRUE(ge_ObjectPutInWorld(c, world));
+    ASSERT_TRUE(ge_ObjectPutInWorld(c, world)); // twice: one entry
     EXPECT_EQ(ge_ObjectIsShown(c), 1u);
     auto list = [&] {
         std::vector<GE_OBJECT*> v;
@@ -159,14 +159,14 @@ TEST_F(Objects, WorldListsHoldEachObjectOnceNewestFirst)
     uint32_t newest = c;
     ASSERT_EQ(ge_ObjectDelete(newest), 1u);
     EXPECT_EQ(list(), (std::vector<GE_OBJECT*>{record(b), record(a)}));
-    ASSERT_EQ(ge_ObjectRemoveFromWorld(world, a), 1u);
+    ASSERT_TRUE(ge_ObjectRemoveFromWorld(world, a));
     EXPECT_EQ(list(), (std::vector<GE_OBJECT*>{record(b)}));
-    EXPECT_EQ(ge_ObjectRemoveFromWorld(a, world), 1u); // not in it: still 1
-    EXPECT_EQ(ge_ObjectRemoveFromWorld(a, b), 0u);     // two objects
+    EXPECT_TRUE(ge_ObjectRemoveFromWorld(a, world)); // not in it: still 1
+    EXPECT_FALSE(ge_ObjectRemoveFromWorld(a, b));     // two objects
 
-    EXPECT_EQ(ge_ObjectPutInCurrentWorld(a), 0u);
-    ASSERT_EQ(ge_WorldSetCurrent(world), 1u);
-    EXPECT_EQ(ge_ObjectPutInCurrentWorld(a), 1u);
+    EXPECT_FALSE(ge_ObjectPutInCurrentWorld(a));
+    ASSERT_TRUE(ge_WorldSetCurrent(world));
+    EXPECT_TRUE(ge_ObjectPutInCurrentWorld(a));
     EXPECT_EQ(list(), (std::vector<GE_OBJECT*>{record(a), record(b)}));
 }
 
@@ -187,10 +187,10 @@ TEST_F(Objects, DeletingAParentTakesItsChildrenAndLeavesNoBlock)
         children.push_back(objectWithLevel(triangleLevel()));
         ASSERT_EQ(ge_ObjectAttachChild(parent, children.back()), 1u);
     }
-    ASSERT_EQ(ge_ObjectAddLOD(record(parent), record(children[0])->lod, 25), 1u);
+    ASSERT_TRUE(ge_ObjectAddLOD(record(parent), record(children[0])->lod, 25));
     ASSERT_EQ(ge_ObjectMarkTrianglesByColour(children[1]), 1u);
-    ASSERT_EQ(ge_ObjectPutInWorld(parent, world), 1u);
-    ASSERT_EQ(ge_ObjectPutInWorld(kept, world), 1u);
+    ASSERT_TRUE(ge_ObjectPutInWorld(parent, world));
+    ASSERT_TRUE(ge_ObjectPutInWorld(kept, world));
     ASSERT_EQ(ge_WorldSetExtraObject(world, children[2]), 1u);
     ASSERT_EQ(ge_ObjectCount(), 5u);
 
@@ -316,17 +316,17 @@ TEST_F(Objects, CornerDataMustCoverEveryTriangleCorner)
         w.f32le(0.25f * float(i));
     const std::vector<uint8_t> bytes(w.data(), w.data() + w.size());
     for (uint32_t size : {0u, 24u, 47u, 49u})
-        EXPECT_EQ(ge_ObjectSetLODCornerData(body, 0, bytes.data(), size), 0u) << size;
-    EXPECT_EQ(ge_ObjectSetLODCornerData(body, 1, bytes.data(), 48), 0u); // no such level
+        EXPECT_FALSE(ge_ObjectSetLODCornerData(body, 0, bytes.data(), size)) << size;
+    EXPECT_FALSE(ge_ObjectSetLODCornerData(body, 1, bytes.data(), 48)); // no such level
     EXPECT_EQ(record(body)->lod->corners, nullptr);
     // Per-vertex words that cannot be allocated: refused, nothing kept.
     record(body)->lod->vertexCount = 0x40000001;
-    EXPECT_EQ(ge_ObjectSetLODCornerData(body, 0, bytes.data(), 48), 0u);
+    EXPECT_FALSE(ge_ObjectSetLODCornerData(body, 0, bytes.data(), 48));
     EXPECT_EQ(record(body)->lod->corners, nullptr);
     EXPECT_EQ(record(body)->lod->cornerCount, 0u);
     record(body)->lod->vertexCount = 3;
 
-    ASSERT_EQ(ge_ObjectSetLODCornerData(body, 0, bytes.data(), 48), 1u);
+    ASSERT_TRUE(ge_ObjectSetLODCornerData(body, 0, bytes.data(), 48));
     const GE_OBJECT_DATA* l = record(body)->lod;
     ASSERT_EQ(l->cornerCount, 6u);
     EXPECT_EQ(l->corners[5].u, 2.5f);
@@ -336,7 +336,7 @@ TEST_F(Objects, CornerDataMustCoverEveryTriangleCorner)
     ASSERT_EQ(ge_ObjectGetLODVertexWords(&words, &count, body, 0), 1u);
     EXPECT_EQ(count, 3u);
     words[1] = 0.5f;
-    ASSERT_EQ(ge_ObjectSetLODCornerData(body, 0, bytes.data(), 48), 1u); // again: fresh zeroed words
+    ASSERT_TRUE(ge_ObjectSetLODCornerData(body, 0, bytes.data(), 48)); // again: fresh zeroed words
     ASSERT_EQ(ge_ObjectGetLODVertexWords(&words, &count, body, 0), 1u);
     EXPECT_EQ(words[1], 0.0f);
 }
@@ -349,7 +349,7 @@ TEST_F(Objects, PlanesFollowMovedVertices)
     l->planes[1] = {5, 5, 5, 5};
     for (uint32_t i = 0; i < 3; ++i)
         l->vertices[i].y = 3;
-    ASSERT_EQ(ge_ObjectComputePlanes(body), 1u);
+    ASSERT_TRUE(ge_ObjectComputePlanes(body));
     EXPECT_EQ(l->planes[0].a, 0.0f);
     EXPECT_EQ(l->planes[0].b, 1.0f);
     EXPECT_EQ(l->planes[0].c, 0.0f);

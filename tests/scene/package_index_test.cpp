@@ -13,7 +13,7 @@ class Packages : public SceneTextures {
 protected:
     void write(const char* name, std::vector<PackageMember> members)
     {
-        ASSERT_EQ(package_Write(name, members, 946684800), 1u);
+        ASSERT_TRUE(package_Write(name, members, 946684800));
     }
     static std::vector<uint8_t> bytes(const std::vector<unsigned char>& file) { return {file.begin(), file.end()}; }
     // An object package: the index and the square object with its pictures.
@@ -208,8 +208,8 @@ TEST_F(Packages, WorldLightingVariantsComeFromDeltas)
                            {"Textures\\tree.tga", bytes(tgaFile(8, 8, 0))},
                        });
     uint32_t one = 0, two = 0, three = 0;
-    ASSERT_EQ(pi_LoadWorld("world.pdw", 1, &one), 1u);
-    ASSERT_EQ(pi_LoadWorld("world.pdw", 2, &two), 1u);
+    ASSERT_TRUE(pi_LoadWorld("world.pdw", 1, &one));
+    ASSERT_TRUE(pi_LoadWorld("world.pdw", 2, &two));
     GE_WORLD* w1 = nullptr;
     GE_WORLD* w2 = nullptr;
     ge_WorldGetPointer(&w1, one);
@@ -218,10 +218,10 @@ TEST_F(Packages, WorldLightingVariantsComeFromDeltas)
     EXPECT_FLOAT_EQ(w2->ambient.r, 0.64f + 0.1f);
     EXPECT_NE(w2->grid->cells[1].staticObjects->lod->triangles[0].texture, 0u);
     const uint32_t worlds = ge_WorldCount();
-    EXPECT_EQ(pi_LoadWorld("world.pdw", 3, &three), 0u);
+    EXPECT_FALSE(pi_LoadWorld("world.pdw", 3, &three));
     EXPECT_TRUE(log.contains("RLE8 decompression failed"));
-    EXPECT_EQ(pi_LoadWorld("world.pdw", 4, &three), 0u);
-    EXPECT_EQ(pi_LoadWorld("world.pdw", 5, &three), 0u);
+    EXPECT_FALSE(pi_LoadWorld("world.pdw", 4, &three));
+    EXPECT_FALSE(pi_LoadWorld("world.pdw", 5, &three));
     EXPECT_TRUE(log.contains("pi_LoadWorld, ulLight must be [1,4]"));
     EXPECT_EQ(ge_WorldCount(), worlds);
 
@@ -237,7 +237,7 @@ TEST_F(Packages, ADeltaOfAnotherLengthIsASizeMismatch)
     std::vector<uint8_t> shorter(base.begin(), base.end() - 10);
     write("world.pdw", {{"01.XW", base}, {"02.XW", pi_RleXorEncode(shorter, shorter)}});
     uint32_t h = 0;
-    EXPECT_EQ(pi_LoadWorld("world.pdw", 2, &h), 0u);
+    EXPECT_FALSE(pi_LoadWorld("world.pdw", 2, &h));
     EXPECT_TRUE(log.contains("RLE8 decompression failed, size mismatch"));
 }
 

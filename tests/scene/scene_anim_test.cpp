@@ -94,7 +94,7 @@ TEST_F(SceneAnimTest, TimeWrapsByTheLengthAndTheHeaderValuesAreOffered)
     ASSERT_NE(Open(scene_Write(family())), nullptr);
     const std::pair<float, float> cases[] = {{-2.5f, 7.5f}, {10.0f, 0.0f}, {23.0f, 3.0f}, {4.0f, 4.0f}};
     for (auto [t, expected] : cases) {
-        EXPECT_EQ(scene_SetTime(scene, t), 1u);
+        EXPECT_TRUE(scene_SetTime(scene, t));
         EXPECT_FLOAT_EQ(scene_GetTime(scene), expected) << t;
     }
     EXPECT_FLOAT_EQ(scene_GetBOverA(scene), 0.5f);
@@ -112,11 +112,11 @@ TEST_F(SceneAnimTest, ObjectsFollowTheirKeysAndChildrenRideOnTheirParents)
 {
     ASSERT_NE(Open(scene_Write(family())), nullptr);
     EXPECT_EQ(scene_ObjectFirst(scene), 7u);
-    EXPECT_EQ(scene_ObjectSetHandle(scene, 0), 0u);
+    EXPECT_FALSE(scene_ObjectSetHandle(scene, 0));
     EXPECT_TRUE(log.contains("Objects can't have a NULL handle"));
-    EXPECT_EQ(scene_ObjectSetHandle(scene, 0x30001), 1u);
+    EXPECT_TRUE(scene_ObjectSetHandle(scene, 0x30001));
     EXPECT_EQ(scene_ObjectNext(scene), 8u);
-    EXPECT_EQ(scene_ObjectSetHandle(scene, 0x30002), 1u);
+    EXPECT_TRUE(scene_ObjectSetHandle(scene, 0x30002));
     EXPECT_EQ(scene_ObjectNext(scene), 9u);
     EXPECT_EQ(scene_ObjectNext(scene), 0u);
 
@@ -143,7 +143,7 @@ TEST_F(SceneAnimTest, ObjectsFollowTheirKeysAndChildrenRideOnTheirParents)
     ASSERT_EQ(scene_LightFirst(scene), 1u);
     EXPECT_FLOAT_EQ(scene_LightGetValue(scene), 0.5f);
     EXPECT_EQ(scene_LightGetNumber(scene), 3);
-    EXPECT_EQ(scene_LightSetHandle(scene, 0), 0u);
+    EXPECT_FALSE(scene_LightSetHandle(scene, 0));
     EXPECT_TRUE(log.contains("Lights can't have a NULL handle"));
     expectVector(scene_LightEvaluate(scene)->transform.position, 0, 10, 0);
     EXPECT_EQ(scene_LightNext(scene), 0u);
@@ -153,7 +153,7 @@ TEST_F(SceneAnimTest, AClosedMotionComesRoundAgain)
 {
     ASSERT_NE(Open(scene_SampleScene()), nullptr);
     ASSERT_EQ(scene_ObjectFirst(scene), 1u);
-    ASSERT_EQ(scene_ObjectSetHandle(scene, 1), 1u);
+    ASSERT_TRUE(scene_ObjectSetHandle(scene, 1));
     GE_VECTOR at[2];
     for (int i = 0; i < 2; ++i) {
         scene_SetTime(scene, 1.0f + 4.0f * float(i));

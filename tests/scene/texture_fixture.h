@@ -39,7 +39,7 @@ inline std::vector<unsigned char> tgaFile(uint32_t width, uint32_t height, uint8
                 palette.empty() ? nullptr : palette.data(),
                 uint32_t(palette.size() / 3)};
     std::vector<uint8_t> out;
-    EXPECT_EQ(tga_EncodeBytes(&image, out), 1u);
+    EXPECT_TRUE(tga_EncodeBytes(&image, out));
     return {out.begin(), out.end()};
 }
 

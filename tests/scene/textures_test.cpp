@@ -115,7 +115,7 @@ TEST_F(SceneTextures, TransparencyChoosesTheFormat)
         Image* image = picture(c.file);
         ASSERT_NE(image, nullptr) << c.what;
         uint32_t number = 0;
-        ASSERT_EQ(ge_CreateTexture(&number, image, c.what, 1, 0, 2, 1.0f), 1u) << c.what;
+        ASSERT_TRUE(ge_CreateTexture(&number, image, c.what, 1, 0, 2, 1.0f)) << c.what;
         EXPECT_EQ(image->format, c.format) << c.what;
         const DRENDER_TEXTURE* t = rendered(number);
         ASSERT_NE(t, nullptr) << c.what;
@@ -129,7 +129,7 @@ TEST_F(SceneTextures, TransparencyChoosesTheFormat)
     Image* image = picture(tgaFile(4, 4, 255, true, 255));
     ASSERT_EQ(image->format, IMAGE_FORMAT_PAL8);
     uint32_t number = 0;
-    ASSERT_EQ(ge_CreateTexture(&number, image, "mean", 1, 0, 2, 1.0f), 1u);
+    ASSERT_TRUE(ge_CreateTexture(&number, image, "mean", 1, 0, 2, 1.0f));
     EXPECT_EQ(rendered(number)->width, 4u);
     ASSERT_EQ(image->format, IMAGE_FORMAT_ARGB1555);
     EXPECT_EQ(image->pixels[0] | image->pixels[1] << 8, (20 >> 3) << 10 | (30 >> 3) << 5 | 40 >> 3);
@@ -142,16 +142,16 @@ TEST_F(SceneTextures, PicturesWithoutPixelsOrPaletteAreRefused)
     uint8_t* pixels = image->pixels;
     image->pixels = nullptr;
     uint32_t number = 7;
-    EXPECT_EQ(ge_CreateTexture(&number, image, "x", 1, 0, 2, 1), 0u);
+    EXPECT_FALSE(ge_CreateTexture(&number, image, "x", 1, 0, 2, 1));
     EXPECT_EQ(number, 0u);
     EXPECT_TRUE(log.contains("ge_CreateTexture: Image doesn't contain a bitmap"));
     image->pixels = pixels;
     image->format = IMAGE_FORMAT_PAL8;
-    EXPECT_EQ(ge_CreateTexture(&number, image, "x", 1, 0, 2, 1), 0u);
+    EXPECT_FALSE(ge_CreateTexture(&number, image, "x", 1, 0, 2, 1));
     EXPECT_TRUE(log.contains("ge_CreateTexture: Image doesn't contain a palette"));
     image->format = IMAGE_FORMAT_ABGR32;
     image_Free(image);
-    EXPECT_EQ(ge_CreateTexture(nullptr, nullptr, "x", 1, 0, 2, 1), 0u);
+    EXPECT_FALSE(ge_CreateTexture(nullptr, nullptr, "x", 1, 0, 2, 1));
 }
 
 TEST_F(SceneTextures, ObjectsShareTexturesByNameAndIndexThem)
@@ -166,8 +166,8 @@ TEST_F(SceneTextures, ObjectsShareTexturesByNameAndIndexThem)
         ASSERT_EQ(ge_ObjectCreate(&h), 1u);
         GE_OBJECT* o = nullptr;
         ge_ObjectGetPointer(&o, h);
-        ASSERT_EQ(ge_ObjectBuild(o, bytes.data(), uint32_t(bytes.size())), 1u);
-        ASSERT_EQ(ge_ObjectCreateTexturesAndInit(&handler, h, "textures"), 1u);
+        ASSERT_TRUE(ge_ObjectBuild(o, bytes.data(), uint32_t(bytes.size())));
+        ASSERT_TRUE(ge_ObjectCreateTexturesAndInit(&handler, h, "textures"));
     }
     EXPECT_EQ(drender_TextureCount(), 2u) << "two objects naming the same pictures share their textures";
     EXPECT_EQ(ge_ObjectTextureCount(), 3u);
@@ -188,14 +188,14 @@ TEST_F(SceneTextures, ObjectsShareTexturesByNameAndIndexThem)
     other.textureNames[1] = "missing.tga";
     const std::vector<uint8_t> otherBytes = ge_WriteObjectImage(other);
     ge_ObjectGetPointer(&o, third);
-    ASSERT_EQ(ge_ObjectBuild(o, otherBytes.data(), uint32_t(otherBytes.size())), 1u);
-    EXPECT_EQ(ge_ObjectCreateTexturesAndInit(&handler, third, "textures"), 0u);
-    EXPECT_EQ(ge_ObjectCreateTexturesAndInit(nullptr, third, "textures"), 0u);
+    ASSERT_TRUE(ge_ObjectBuild(o, otherBytes.data(), uint32_t(otherBytes.size())));
+    EXPECT_FALSE(ge_ObjectCreateTexturesAndInit(&handler, third, "textures"));
+    EXPECT_FALSE(ge_ObjectCreateTexturesAndInit(nullptr, third, "textures"));
 
     uint32_t empty = 0;
     ASSERT_EQ(ge_ObjectCreate(&empty), 1u);
     ge_ObjectGetPointer(&o, empty);
-    EXPECT_EQ(ge_InitObject(o), 0u);
+    EXPECT_FALSE(ge_InitObject(o));
     EXPECT_TRUE(log.contains("ge_InitObject: pObject->pObjectData==NULL"));
 
     ge_TexturesReleaseAll();
@@ -217,9 +217,9 @@ TEST_F(SceneTextures, WorldTexturesPreferTheVariantFolderAndGetIndexed)
     ASSERT_EQ(ge_WorldCreate(&world), 1u);
     GE_WORLD* w = nullptr;
     ge_WorldGetPointer(&w, world);
-    ASSERT_EQ(ge_WorldLoad(w, bytes.data(), uint32_t(bytes.size())), 1u);
+    ASSERT_TRUE(ge_WorldLoad(w, bytes.data(), uint32_t(bytes.size())));
     UGP007_FileHandler handler;
-    ASSERT_EQ(ge_WorldCreateTextures(&handler, w, "tex", 3), 1u);
+    ASSERT_TRUE(ge_WorldCreateTextures(&handler, w, "tex", 3));
     ASSERT_EQ(ge_WorldIndexTextures(w), 1u);
 
     const GE_OBJECT_DATA* level = w->grid->cells[2].staticObjects->lod;
@@ -241,14 +241,14 @@ TEST_F(SceneTextures, WorldTexturesPreferTheVariantFolderAndGetIndexed)
 
     // Variant 1 has no sub-folder: the texture folder's own pictures.
     ge_TexturesReleaseAll();
-    ASSERT_EQ(ge_WorldCreateTextures(&handler, w, "tex", 1), 0u) << "no tex\\multi_road.tga";
+    ASSERT_FALSE(ge_WorldCreateTextures(&handler, w, "tex", 1)) << "no tex\\multi_road.tga";
     image.textureNames[0] = "road.tga";
     const std::vector<uint8_t> plain = ge_WriteWorldImage(image);
     uint32_t second = 0;
     ASSERT_EQ(ge_WorldCreate(&second), 1u);
     ge_WorldGetPointer(&w, second);
-    ASSERT_EQ(ge_WorldLoad(w, plain.data(), uint32_t(plain.size())), 1u);
-    ASSERT_EQ(ge_WorldCreateTextures(&handler, w, "tex", 1), 1u);
+    ASSERT_TRUE(ge_WorldLoad(w, plain.data(), uint32_t(plain.size())));
+    ASSERT_TRUE(ge_WorldCreateTextures(&handler, w, "tex", 1));
     EXPECT_EQ(rendered(w->grid->cells[1].staticObjects->lod->triangles[0].texture)->width, 16u);
 }
 

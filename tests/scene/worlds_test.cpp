@@ -27,7 +27,7 @@ TEST_F(Worlds, ANewWorldHasItsFirstLightingAndDirectionsAreStoredNormalised)
         {{3, 0, -4}, {0.6f, 0, -0.8f}},
     };
     uint32_t light = 0;
-    ASSERT_EQ(ge_LightCreateDirectional(&light), 1u);
+    ASSERT_TRUE(ge_LightCreateDirectional(&light));
     GE_LIGHT* l = nullptr;
     ge_LightGetPointer(&l, light);
     for (const Case& c : cases) {
@@ -43,11 +43,11 @@ TEST_F(Worlds, ANewWorldHasItsFirstLightingAndDirectionsAreStoredNormalised)
 
     // The current world's forms.
     GE_VECTOR d;
-    EXPECT_EQ(ge_CurrentWorldGetLightDirection(&d), 0u);
+    EXPECT_FALSE(ge_CurrentWorldGetLightDirection(&d));
     EXPECT_EQ(ge_CurrentWorldSetAmbientColour(0.1f, 0.2f, 0.3f), 0u);
-    ASSERT_EQ(ge_WorldSetCurrent(world), 1u);
+    ASSERT_TRUE(ge_WorldSetCurrent(world));
     ASSERT_EQ(ge_CurrentWorldSetLightDirection(0, 0, 5), 1u);
-    ASSERT_EQ(ge_LightDirectionGetCurrent(&d), 1u);
+    ASSERT_TRUE(ge_LightDirectionGetCurrent(&d));
     EXPECT_EQ(d.z, 1.0f);
     const float grey = 0.25f;
     ASSERT_EQ(ge_CurrentWorldSetAmbientGrey(&grey), 1u);
@@ -57,22 +57,22 @@ TEST_F(Worlds, ANewWorldHasItsFirstLightingAndDirectionsAreStoredNormalised)
     EXPECT_EQ(w->lightColour.b, 0.3f);
     uint32_t h = world;
     ASSERT_EQ(ge_WorldDelete(h), 1u);
-    EXPECT_EQ(ge_CurrentWorldGetLightDirection(&d), 0u); // the current world went with it
+    EXPECT_FALSE(ge_CurrentWorldGetLightDirection(&d)); // the current world went with it
 }
 
 TEST_F(Worlds, LightListsHoldEachLightOnce)
 {
     const uint32_t world = newWorld(), other = newWorld();
     uint32_t a = 0, b = 0, c = 0;
-    ASSERT_EQ(ge_LightCreatePoint(&a), 1u);
-    ASSERT_EQ(ge_LightCreatePoint(&b), 1u);
-    ASSERT_EQ(ge_LightCreatePoint(&c), 1u);
+    ASSERT_TRUE(ge_LightCreatePoint(&a));
+    ASSERT_TRUE(ge_LightCreatePoint(&b));
+    ASSERT_TRUE(ge_LightCreatePoint(&c));
     GE_WORLD* w = worldRecord(world);
     ASSERT_EQ(ge_LightPutInWorld(a, world), 1u);
     ASSERT_EQ(ge_LightPutInWorld(world, a), 1u); // again, other order
     EXPECT_EQ(w->lightCount, 1u);
     ASSERT_EQ(ge_LightPutInWorld(b, world), 1u);
-    ASSERT_EQ(ge_WorldSetCurrent(world), 1u);
+    ASSERT_TRUE(ge_WorldSetCurrent(world));
     ASSERT_EQ(ge_LightPutInCurrentWorld(c), 1u);
     EXPECT_EQ(w->lightCount, 3u);
     GE_LIGHT *la, *lb, *lc;
@@ -88,10 +88,10 @@ TEST_F(Worlds, LightListsHoldEachLightOnce)
     EXPECT_TRUE(log.contains("ge_LightPutInWorld: Light is in another world."));
     EXPECT_EQ(worldRecord(other)->lightCount, 0u);
 
-    ASSERT_EQ(ge_LightRemoveFromWorld(world, c), 1u); // the first light
+    ASSERT_TRUE(ge_LightRemoveFromWorld(world, c)); // the first light
     EXPECT_EQ(w->lights, lb);
     EXPECT_EQ(w->lightCount, 2u);
-    EXPECT_EQ(ge_LightRemoveFromWorld(c, world), 1u); // not in the list: count stays
+    EXPECT_TRUE(ge_LightRemoveFromWorld(c, world)); // not in the list: count stays
     EXPECT_EQ(w->lightCount, 2u);
     ASSERT_EQ(ge_LightDelete(a), 1u); // leaves the world first
     EXPECT_EQ(w->lightCount, 1u);
@@ -116,7 +116,7 @@ TEST_F(Worlds, DeletingAWorldFreesItsGridAndLetsItsMembersLiveOn)
     GE_VECTOR corner;
     ASSERT_EQ(ge_WorldGetGridMin(world, &corner), 1u);
     EXPECT_EQ(corner.x, -5.0f);
-    ASSERT_EQ(ge_WorldSetCurrent(world), 1u);
+    ASSERT_TRUE(ge_WorldSetCurrent(world));
     ASSERT_EQ(ge_CurrentWorldGetGridMax(&corner), 1u);
     EXPECT_EQ(corner.x, 35.0f);
 
@@ -126,12 +126,12 @@ TEST_F(Worlds, DeletingAWorldFreesItsGridAndLetsItsMembersLiveOn)
     p->cell = &w->grid->cells[5];
     w->grid->cells[5].movableObjects = p;
     const uint32_t listed = newObject();
-    ASSERT_EQ(ge_ObjectPutInWorld(listed, world), 1u);
+    ASSERT_TRUE(ge_ObjectPutInWorld(listed, world));
     const uint32_t sky = objectWithLevel(triangleLevel());
     ASSERT_EQ(ge_CurrentWorldSetExtraObject(sky), 1u);
     EXPECT_EQ(w->extraObject, record(sky));
     uint32_t light = 0;
-    ASSERT_EQ(ge_LightCreatePoint(&light), 1u);
+    ASSERT_TRUE(ge_LightCreatePoint(&light));
     ASSERT_EQ(ge_LightPutInWorld(light, world), 1u);
 
     uint32_t h = world;
@@ -142,8 +142,8 @@ TEST_F(Worlds, DeletingAWorldFreesItsGridAndLetsItsMembersLiveOn)
 
     // They can join another world.
     const uint32_t next = newWorld();
-    EXPECT_EQ(ge_ObjectPutInWorld(listed, next), 1u);
-    EXPECT_EQ(ge_ObjectPutInWorld(placed, next), 1u);
+    EXPECT_TRUE(ge_ObjectPutInWorld(listed, next));
+    EXPECT_TRUE(ge_ObjectPutInWorld(placed, next));
     EXPECT_EQ(ge_LightPutInWorld(light, next), 1u);
     EXPECT_EQ(worldRecord(next)->lightCount, 1u);
 
@@ -171,7 +171,7 @@ TEST_F(Worlds, EngineSettingsStartAtTheirFirstValuesAndKeepTheirLimits)
 
     const int32_t colours[][3] = {{255, 128, 0}, {511, 384, 256}}; // each channel modulo 256
     for (const auto& rgb : colours) {
-        ASSERT_EQ(ge_SetFogColour(rgb[0], rgb[1], rgb[2]), 1u);
+        ge_SetFogColour(rgb[0], rgb[1], rgb[2]);
         EXPECT_EQ(ge_FogGetColour(), 0xFFFF8000u) << rgb[0];
     }
 
@@ -200,7 +200,7 @@ TEST_F(Worlds, EngineSettingsStartAtTheirFirstValuesAndKeepTheirLimits)
     }
     uint32_t enable, colour;
     float start, end, factor;
-    ASSERT_EQ(ge_FogGetParams(&enable, &start, &end, &factor, &colour), 1u);
+    ASSERT_TRUE(ge_FogGetParams(&enable, &start, &end, &factor, &colour));
     EXPECT_EQ(enable, 1u);
     EXPECT_EQ(start, 0.5f);
     EXPECT_EQ(factor, 255.0f);
@@ -209,7 +209,7 @@ TEST_F(Worlds, EngineSettingsStartAtTheirFirstValuesAndKeepTheirLimits)
     EXPECT_EQ(s->objectTextureScale, 1.0f);
     EXPECT_EQ(ge_SetObjectTextureScale(0.5f), 1u);
     EXPECT_EQ(s->objectTextureScale, 0.5f);
-    EXPECT_EQ(ge_SetWorldTextureScale(1.01f), 0u);
+    EXPECT_FALSE(ge_SetWorldTextureScale(1.01f));
     EXPECT_EQ(ge_SetTransformOption(0), 1u);
     EXPECT_EQ(ge_GetTransformOption(), 0u);
 

@@ -222,7 +222,7 @@ protected:
             return static_cast<DirectorLoopback*>(user)->m_map;
         };
         rules.carTopSpeed = [](uint32_t, uint32_t, void*) { return kTopSpeed; };
-        ASSERT_EQ(director_Start(&m_director, &m_server, rules), 1u);
+        ASSERT_TRUE(director_Start(&m_director, &m_server, rules));
     }
     void TearDown() override
     {

@@ -99,7 +99,7 @@ protected:
             return static_cast<Sink*>(user)->topSpeed;
         };
         s.user = &sink;
-        ASSERT_EQ(director_Start(&d, &server, s), 1u);
+        ASSERT_TRUE(director_Start(&d, &server, s));
     }
     void TearDown() override { director_Stop(&d); }
     void message(uint32_t client, const Bytes& m) { director_Message(&d, client, m.data(), uint32_t(m.size())); }
@@ -376,12 +376,12 @@ TEST_F(DirectorTest, SettingsOutOfRangeAreRefused)
     DirectorSettings s;
     Director other{};
     s.maxPlayers = 1;
-    EXPECT_EQ(director_Start(&other, &server, s), 0u);
+    EXPECT_FALSE(director_Start(&other, &server, s));
     s.maxPlayers = 20;
-    EXPECT_EQ(director_Start(&other, &server, s), 0u);
+    EXPECT_FALSE(director_Start(&other, &server, s));
     s.maxPlayers = 8;
     s.maxRate = 30;
-    EXPECT_EQ(director_Start(&other, &server, s), 0u);
+    EXPECT_FALSE(director_Start(&other, &server, s));
 }
 
 TEST_F(DirectorTest, DuplicateNamesAreMadeUnique)

@@ -36,7 +36,7 @@ inline std::string text(const uint8_t* data, uint32_t length)
 // A bare socket on loopback that the test drives byte by byte; it sends from
 // 127.0.0.1 unless given another loopback address.
 struct Raw {
-    explicit Raw(const char* from = "127.0.0.1") { EXPECT_EQ(socket_OpenOnPort(&socket, from, 0), 1u); }
+    explicit Raw(const char* from = "127.0.0.1") { EXPECT_TRUE(socket_OpenOnPort(&socket, from, 0)); }
     ~Raw() { socket_Close(&socket); }
     uint16_t port() const { return socket.local.port; }
 

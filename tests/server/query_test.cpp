@@ -239,8 +239,8 @@ TEST_F(Responder, AnswersAreRateLimitedPerAddressAndOverall)
         answered += query_Allow(responder.get(), one, 100.0 + i * 0.0195);
     EXPECT_EQ(answered, 10u);
     // The bucket fills again at one a second.
-    EXPECT_EQ(query_Allow(responder.get(), one, 101.5), 1u);
-    EXPECT_EQ(query_Allow(responder.get(), one, 101.5), 0u);
+    EXPECT_TRUE(query_Allow(responder.get(), one, 101.5));
+    EXPECT_FALSE(query_Allow(responder.get(), one, 101.5));
     EXPECT_EQ(query_Allow(responder.get(), one, 112.0) + query_Allow(responder.get(), one, 112.0), 2u);
     EXPECT_EQ(log.count("rate limit"), 1);
     // Many addresses share 20 at once, then ten a second.

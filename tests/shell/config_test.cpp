@@ -134,11 +134,11 @@ void expectStored(const Expected& e)
 
 TEST_F(Config, FreshStoreGetsEveryDefaultAndChoicesAtWriteBack)
 {
-    ASSERT_EQ(config_Open(), 1u);
+    ASSERT_TRUE(config_Open());
     EXPECT_EQ(settings_Get(U, "Software\\Quorrant\\VRAX 2", "DefaultConfig").text, "Default");
     main_Settings.gfxDeviceNames = "Software device\0";
-    ASSERT_EQ(main_ConfigReadDevices(), 1u);
-    ASSERT_EQ(main_ConfigReadGame(), 1u);
+    main_ConfigReadDevices();
+    main_ConfigReadGame();
     EXPECT_EQ(config_ReadTimer(), 1);
     EXPECT_EQ(main_Settings.gfxDevice, -1);
     EXPECT_FLOAT_EQ(main_Settings.volumeCars, 0.6f);
@@ -164,14 +164,14 @@ TEST_F(Config, FreshStoreGetsEveryDefaultAndChoicesAtWriteBack)
 
 TEST_F(Config, GroupsAreWrittenBackOnlyAfterTheyWereRead)
 {
-    ASSERT_EQ(config_Open(), 1u);
+    ASSERT_TRUE(config_Open());
     main_Settings.laps = 9;
     main_Settings.gfxFlags = 7;
     ASSERT_EQ(main_ConfigWrite(), 1u);
     EXPECT_EQ(stored("GameNLaps").type, SettingType::Missing);
     EXPECT_EQ(stored("GfxFlags").type, SettingType::Missing);
 
-    ASSERT_EQ(main_ConfigReadGame(), 1u);
+    main_ConfigReadGame();
     EXPECT_EQ(main_Settings.laps, 3u);
     main_Settings.laps = 9;
     std::strcpy(main_Settings.fileHighscores, "Changed.dta");
@@ -189,11 +189,11 @@ TEST_F(Config, GroupsAreWrittenBackOnlyAfterTheyWereRead)
 
 TEST_F(Config, PercentValuesSurviveEverySaveAndLoad)
 {
-    ASSERT_EQ(config_Open(), 1u);
+    ASSERT_TRUE(config_Open());
     const float balances[] = {-1.0f, -0.5f, -0.01f, 0.0f, 0.33f, 1.0f};
     for (float balance : balances) {
         main_Settings = ConfigSettings{};
-        ASSERT_EQ(main_ConfigReadGame(), 1u);
+        main_ConfigReadGame();
         main_Settings.balance = balance;
         main_Settings.volumeMusic = 0.7f;
         main_Settings.carSetup.gearRatio[2] = 1.13f;
@@ -201,10 +201,10 @@ TEST_F(Config, PercentValuesSurviveEverySaveAndLoad)
         ASSERT_EQ(main_ConfigWrite(), 1u);
         for (int cycle = 0; cycle < 5; ++cycle) {
             main_Settings.balance = 99.0f; // the stored value wins over the held one
-            ASSERT_EQ(main_ConfigReadGame(), 1u);
+            main_ConfigReadGame();
             ASSERT_EQ(main_ConfigWrite(), 1u);
         }
-        ASSERT_EQ(main_ConfigReadGame(), 1u);
+        main_ConfigReadGame();
         EXPECT_EQ(int32_t(stored("SoundBalance").dword), int32_t(std::lround(balance * 100))) << balance;
         EXPECT_FLOAT_EQ(main_Settings.balance, balance);
         EXPECT_EQ(stored("SoundVolumeMusic").dword, 70u);
@@ -217,12 +217,12 @@ TEST_F(Config, PercentValuesSurviveEverySaveAndLoad)
 
 TEST_F(Config, WrongTypesYieldTheGettersDefaultAndStayUntouched)
 {
-    ASSERT_EQ(config_Open(), 1u);
+    ASSERT_TRUE(config_Open());
     ASSERT_TRUE(settings_SetString(U, kDefaultKey, "GameNLaps", "five"));
     ASSERT_TRUE(settings_SetDword(U, kDefaultKey, "PathSavedGames", 12));
     ASSERT_TRUE(settings_SetDword(U, kDefaultKey, "GfxRenderDepth", 1));
-    ASSERT_EQ(main_ConfigReadDevices(), 1u);
-    ASSERT_EQ(main_ConfigReadGame(), 1u);
+    main_ConfigReadDevices();
+    main_ConfigReadGame();
     EXPECT_EQ(main_Settings.laps, 3u);
     EXPECT_STREQ(main_Settings.pathSavedGames, "SavedGames");
     EXPECT_EQ(main_Settings.renderDepth, 0);
@@ -235,15 +235,15 @@ TEST_F(Config, WrongTypesYieldTheGettersDefaultAndStayUntouched)
 TEST_F(Config, WrongTypedDefaultConfigFallsBackToDefault)
 {
     ASSERT_TRUE(settings_SetDword(U, "Software\\Quorrant\\VRAX 2", "DefaultConfig", 3));
-    ASSERT_EQ(config_Open(), 1u);
+    ASSERT_TRUE(config_Open());
     EXPECT_TRUE(log.contains("Illegal default config type"));
     ASSERT_EQ(config_SetDword("Probe", 1), 1u);
     EXPECT_EQ(stored("Probe").dword, 1u);
 
     // A named configuration keeps its own values apart.
     config_Close();
-    ASSERT_EQ(config_SetDefaultName("Fast"), 1u);
-    ASSERT_EQ(config_Open(), 1u);
+    ASSERT_TRUE(config_SetDefaultName("Fast"));
+    ASSERT_TRUE(config_Open());
     EXPECT_EQ(config_GetDword("Probe", 5), 5u);
     EXPECT_EQ(stored("Probe", "Software\\Quorrant\\VRAX 2\\Configurations\\Fast").dword, 5u);
     const char* list = config_ListConfigs();
@@ -254,7 +254,7 @@ TEST_F(Config, WrongTypedDefaultConfigFallsBackToDefault)
 
 TEST_F(Config, ChoicesMatchIgnoringCase)
 {
-    ASSERT_EQ(config_Open(), 1u);
+    ASSERT_TRUE(config_Open());
     struct Case {
         const char* stored;
         int32_t expected;
@@ -285,12 +285,12 @@ TEST_F(Config, ChoicesMatchIgnoringCase)
 
 TEST_F(Config, UnitsPackIntoOneWord)
 {
-    ASSERT_EQ(config_Open(), 1u);
+    ASSERT_TRUE(config_Open());
     config_SetString("UnitSpeed", "m/s");
     config_SetString("UnitMass", "Imperial");
     config_SetString("UnitPower", "W");
     config_SetString("UnitVolume", "gallons"); // not a choice: metric
-    ASSERT_EQ(main_ConfigReadGame(), 1u);
+    main_ConfigReadGame();
     EXPECT_EQ(main_Settings.units, 2u | UNITS_MASS_BIT | UNITS_POWER_BIT);
     main_Settings.units = 3u | UNITS_LENGTH_BIT | UNITS_VOLUME_BIT;
     ASSERT_EQ(main_ConfigWrite(), 1u);
@@ -303,12 +303,12 @@ TEST_F(Config, UnitsPackIntoOneWord)
 
 TEST_F(Config, StringsAreCutToTheirFieldsAndOverlongValuesReadCut)
 {
-    ASSERT_EQ(config_Open(), 1u);
+    ASSERT_TRUE(config_Open());
     const std::string longName(40, 'n');
     const std::string huge(600, 'h');
     config_SetString("PlayerName", longName.c_str());
     config_SetString("PathSavedGames", huge.c_str());
-    ASSERT_EQ(main_ConfigReadGame(), 1u);
+    main_ConfigReadGame();
     EXPECT_EQ(std::string(main_Settings.playerName), std::string(30, 'n'));
     EXPECT_EQ(std::string(main_Settings.pathSavedGames), std::string(254, 'h'));
     EXPECT_TRUE(log.contains("Registry value too long, cut: "));
@@ -320,7 +320,7 @@ TEST_F(Config, StringsAreCutToTheirFieldsAndOverlongValuesReadCut)
 
 TEST_F(Config, DeviceGroupMatchesTheFoundDevicesAndKeepsLow16BitSizes)
 {
-    ASSERT_EQ(config_Open(), 1u);
+    ASSERT_TRUE(config_Open());
     config_SetDword("GfxDisplayWidth", 0x10320);
     config_SetString("GfxDevice", "SOFTWARE 3D");
     config_SetString("SoundDevice", "Gone card");
@@ -328,7 +328,7 @@ TEST_F(Config, DeviceGroupMatchesTheFoundDevicesAndKeepsLow16BitSizes)
     main_Settings.gfxDeviceNames = "Other\0Software 3D\0";
     main_Settings.soundDeviceNames = "OpenAL\0";
     main_Settings.languageNames = "English\0Deutsch\0";
-    ASSERT_EQ(main_ConfigReadDevices(), 1u);
+    main_ConfigReadDevices();
     EXPECT_EQ(main_Settings.displayWidth, 0x320u);
     EXPECT_EQ(main_Settings.gfxDevice, 1);
     EXPECT_EQ(main_Settings.soundDevice, -1); // offers the device-setup dialog
@@ -350,7 +350,7 @@ TEST_F(Config, TrackChoiceFindsItsEntryOfTheTrackTable)
     ASSERT_NE(table, nullptr);
     ASSERT_EQ(count, 3u);
 
-    ASSERT_EQ(config_Open(), 1u);
+    ASSERT_TRUE(config_Open());
     struct Case {
         const char* location;
         const char* variant;
@@ -365,7 +365,7 @@ TEST_F(Config, TrackChoiceFindsItsEntryOfTheTrackTable)
         main_Settings.trackCount = count;
         config_SetString("GameLocation", c.location);
         config_SetString("GameTrack", c.variant);
-        ASSERT_EQ(main_ConfigReadGame(), 1u);
+        main_ConfigReadGame();
         EXPECT_EQ(main_Settings.trackIndex, c.expected) << c.location << " " << c.variant;
     }
 
@@ -378,7 +378,7 @@ TEST_F(Config, TrackChoiceFindsItsEntryOfTheTrackTable)
     // Without a table the stored names stay as they were.
     main_Settings = ConfigSettings{};
     config_SetString("GameLocation", "kestrel");
-    ASSERT_EQ(main_ConfigReadGame(), 1u);
+    main_ConfigReadGame();
     ASSERT_EQ(main_ConfigWrite(), 1u);
     EXPECT_EQ(stored("GameLocation").text, "kestrel");
     mem_Free(table);
@@ -396,15 +396,15 @@ TEST_F(Config, ClosedStoreAnswersDefaultsAndRefusesWrites)
     EXPECT_EQ(log.count("Config not opened"), 3);
     EXPECT_EQ(config_Close(), 1u);
     EXPECT_EQ(log.count("Config not opened"), 4);
-    ASSERT_EQ(config_Open(), 1u);
-    EXPECT_EQ(config_Open(), 1u);
+    ASSERT_TRUE(config_Open());
+    EXPECT_TRUE(config_Open());
     EXPECT_TRUE(log.contains("Config already opened"));
 }
 
 TEST_F(Config, SecondProcessReadsWhatTheFirstWrote)
 {
-    ASSERT_EQ(config_Open(), 1u);
-    ASSERT_EQ(main_ConfigReadGame(), 1u);
+    ASSERT_TRUE(config_Open());
+    main_ConfigReadGame();
     main_Settings.laps = 7;
     main_Settings.balance = -0.5f;
     std::strcpy(main_Settings.playerName, "Second Run");
@@ -429,8 +429,8 @@ TEST(ConfigChild, ReadsBackTheFirstProcessValues)
     if (!std::getenv("VRAX_CONFIG_CHILD"))
         GTEST_SKIP() << "started by Config.SecondProcessReadsWhatTheFirstWrote";
     main_Settings = ConfigSettings{};
-    ASSERT_EQ(config_Open(), 1u);
-    ASSERT_EQ(main_ConfigReadGame(), 1u);
+    ASSERT_TRUE(config_Open());
+    main_ConfigReadGame();
     EXPECT_EQ(main_Settings.laps, 7u);
     EXPECT_FLOAT_EQ(main_Settings.balance, -0.5f);
     EXPECT_STREQ(main_Settings.playerName, "Second Run");

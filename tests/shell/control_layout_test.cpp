@@ -94,7 +94,7 @@ TEST_F(ControlLayouts, LoadsGoodFilesSortedWithTheBuiltInAndSkipsBadOnes)
     }
 
     LogCapture log;
-    ASSERT_EQ(ctrllayout_Init(), 1u);
+    ASSERT_TRUE(ctrllayout_Init());
     EXPECT_EQ(names(), (std::vector<std::string>{"Apex pad", "Default keyboard", "Wheel"}));
     const std::string skipped = "Skipped control layout: '";
     EXPECT_TRUE(log.contains(skipped + pathOf("Short.RCL") + "' (Illegal size)"));
@@ -113,7 +113,7 @@ TEST_F(ControlLayouts, LoadsGoodFilesSortedWithTheBuiltInAndSkipsBadOnes)
     EXPECT_EQ(ctrllayout_GetIndex(loaded), 2);
 
     log.clear();
-    EXPECT_EQ(ctrllayout_Init(), 1u);
+    EXPECT_TRUE(ctrllayout_Init());
     EXPECT_TRUE(log.contains("ControlLayouts already loaded"));
     EXPECT_EQ(ctrllayout_GetByIndex(3), nullptr);
     EXPECT_TRUE(log.contains("Illegal control layout index"));
@@ -135,7 +135,7 @@ TEST_F(ControlLayouts, ADamagedPackedLayoutIsAWarningThatNamesTheFile)
     dir.write("Layouts/Broken.RCL", broken);
 
     LogCapture log;
-    ASSERT_EQ(ctrllayout_Init(), 1u);
+    ASSERT_TRUE(ctrllayout_Init());
     EXPECT_EQ(names(), (std::vector<std::string>{"Default keyboard", "Pad"}));
     const struct {
         const char* file;
@@ -158,7 +158,7 @@ TEST_F(ControlLayouts, ADamagedPackedLayoutIsAWarningThatNamesTheFile)
 TEST_F(ControlLayouts, WithoutAFolderOnlyTheBuiltInLayoutIsThere)
 {
     EXPECT_EQ(ctrllayout_GetCount(), -1);
-    ASSERT_EQ(ctrllayout_Init(), 1u);
+    ASSERT_TRUE(ctrllayout_Init());
     ASSERT_EQ(ctrllayout_GetCount(), 1);
     const ControlLayout* builtIn = ctrllayout_GetByIndex(0);
     EXPECT_STREQ(builtIn->name, ctrllayout_GetDefaultName());
@@ -178,8 +178,8 @@ TEST_F(ControlLayouts, WithoutAFolderOnlyTheBuiltInLayoutIsThere)
 
 TEST_F(ControlLayouts, TheSampleWheelLayoutLoadsWithForceFeedbackOn)
 {
-    ASSERT_EQ(ctrllayout_WriteJoystickFile(pathOf("Wheel.RCL").c_str(), "Wheel"), 1u); // makes the folder
-    ASSERT_EQ(ctrllayout_Init(), 1u);
+    ASSERT_TRUE(ctrllayout_WriteJoystickFile(pathOf("Wheel.RCL").c_str(), "Wheel")); // makes the folder
+    ASSERT_TRUE(ctrllayout_Init());
     const ControlLayout* wheel = ctrllayout_FindByName("Wheel");
     ASSERT_NE(wheel, nullptr);
     EXPECT_EQ(wheel->flags, CTRLLAYOUT_FLAG_FORCE_FEEDBACK);
@@ -190,7 +190,7 @@ TEST_F(ControlLayouts, TheSampleWheelLayoutLoadsWithForceFeedbackOn)
 
 TEST_F(ControlLayouts, NewLayoutsTakeTheCleanedNameAndTheNextFreeNumber)
 {
-    ASSERT_EQ(ctrllayout_Init(), 1u);
+    ASSERT_TRUE(ctrllayout_Init());
     ASSERT_EQ(ctrllayout_New("My Wheel!", 99), 1u); // out of range: a copy of the built-in one
     ASSERT_EQ(ctrllayout_New("My Wheel!", 0), 1u);
     EXPECT_TRUE(fs::exists(hostPath("MyWheel_0.RCL")));
@@ -216,7 +216,7 @@ TEST_F(ControlLayouts, NewLayoutsTakeTheCleanedNameAndTheNextFreeNumber)
 
 TEST_F(ControlLayouts, DeletingRemovesTheFileButNeverTheBuiltInLayout)
 {
-    ASSERT_EQ(ctrllayout_Init(), 1u);
+    ASSERT_TRUE(ctrllayout_Init());
     ASSERT_EQ(ctrllayout_New("Pad", 0), 1u);
     LogCapture log;
     EXPECT_EQ(ctrllayout_DeleteById(ctrllayout_GetIndexByName("Default keyboard")), 0u);
@@ -234,7 +234,7 @@ TEST_F(ControlLayouts, DeletingRemovesTheFileButNeverTheBuiltInLayout)
 
 TEST_F(ControlLayouts, SavingReplacesTheFileWholeAndAFailedSaveKeepsTheOldOne)
 {
-    ASSERT_EQ(ctrllayout_Init(), 1u);
+    ASSERT_TRUE(ctrllayout_Init());
     ASSERT_EQ(ctrllayout_New("Pad", 0), 1u);
     ControlLayout* pad = ctrllayout_FindByName("Pad");
     pad->flags |= CTRLLAYOUT_FLAG_FORCE_FEEDBACK | CTRLLAYOUT_FLAG_MODIFIED;
@@ -264,7 +264,7 @@ TEST_F(ControlLayouts, SavingReplacesTheFileWholeAndAFailedSaveKeepsTheOldOne)
 TEST_F(ControlLayouts, CombinationsFireOnceWhenTheirLastKeyGoesDown)
 {
     TestTable table({KEY_ALT, KEY_F4, KEY_RIGHT_ALT, KEY_LEFT, KEY_UP});
-    ASSERT_EQ(ctrllayout_Init(), 1u);
+    ASSERT_TRUE(ctrllayout_Init());
     PlayerControl record{};
     record.layout = ctrllayout_GetByIndex(0);
     const uint32_t on = INPUT_FULL;
@@ -289,7 +289,7 @@ TEST_F(ControlLayouts, CombinationsFireOnceWhenTheirLastKeyGoesDown)
         for (uint32_t key : step.down)
             table.press(key);
         table.read();
-        ASSERT_EQ(ctrllayout_Apply(&record), 1u);
+        ASSERT_TRUE(ctrllayout_Apply(&record));
         EXPECT_EQ(record.values[31], step.closeValue) << "step " << n;
         EXPECT_EQ(record.values[28], step.enterValue) << "step " << n;
         ++n;
@@ -299,7 +299,7 @@ TEST_F(ControlLayouts, CombinationsFireOnceWhenTheirLastKeyGoesDown)
 TEST_F(ControlLayouts, LevelActionsCarryTheLargestRawValueOfTheirFirstHandles)
 {
     TestTable table({KEY_LEFT});
-    ASSERT_EQ(ctrllayout_Init(), 1u);
+    ASSERT_TRUE(ctrllayout_Init());
     ControlLayout wheel;
     ctrllayout_MakeJoystick(&wheel, "Wheel"); // steer left: axis X negative half, or the Left key
     wheel.response[0] = 7;
@@ -321,12 +321,12 @@ TEST_F(ControlLayouts, LevelActionsCarryTheLargestRawValueOfTheirFirstHandles)
         table.set(TestTable::WHEEL_X + INPUT_NEGATIVE_HALF, c.axis);
         table.set(KEY_LEFT, c.key ? uint32_t(INPUT_FULL) : 0u);
         table.read();
-        ASSERT_EQ(ctrllayout_Apply(&record), 1u);
+        ASSERT_TRUE(ctrllayout_Apply(&record));
         EXPECT_EQ(record.values[0], c.expected) << std::hex << c.axis << " key " << c.key;
         EXPECT_EQ(record.response[0], 7);
     }
     record.layout = nullptr;
-    EXPECT_EQ(ctrllayout_Apply(&record), 0u);
+    EXPECT_FALSE(ctrllayout_Apply(&record));
 }
 
 TEST_F(ControlLayouts, BindingTextsNameTheControlsOrTheirHandles)
@@ -356,7 +356,7 @@ TEST_F(ControlLayouts, OnlyTheDevicesALayoutUsesAreReadAgain)
     ControlLayout builtIn;
     ctrllayout_MakeDefault(&builtIn);
     ASSERT_EQ(di_DevicesDisable(), 1u);
-    ASSERT_EQ(ctrllayout_EnableDevices(&builtIn), 1u);
+    ASSERT_TRUE(ctrllayout_EnableDevices(&builtIn));
     EXPECT_EQ(table.device(2).flags & DEVICE_SKIP, 0u);
     // Without its pad and mouse bindings only the keyboard is read.
     ControlLayout keysOnly = builtIn;
@@ -366,32 +366,32 @@ TEST_F(ControlLayouts, OnlyTheDevicesALayoutUsesAreReadAgain)
                 if (handle >> 28 != 0)
                     handle = 0;
     ASSERT_EQ(di_DevicesDisable(), 1u);
-    ASSERT_EQ(ctrllayout_EnableDevices(&keysOnly), 1u);
+    ASSERT_TRUE(ctrllayout_EnableDevices(&keysOnly));
     EXPECT_EQ(table.device(0).flags & DEVICE_SKIP, 0u);
     EXPECT_NE(table.device(1).flags & DEVICE_SKIP, 0u);
     EXPECT_NE(table.device(2).flags & DEVICE_SKIP, 0u);
     ControlLayout wheel;
     ctrllayout_MakeJoystick(&wheel, "Wheel");
-    ASSERT_EQ(ctrllayout_EnableDevices(&wheel), 1u);
+    ASSERT_TRUE(ctrllayout_EnableDevices(&wheel));
     EXPECT_EQ(table.device(1).flags & DEVICE_SKIP, 0u);
     EXPECT_EQ(table.device(2).flags & DEVICE_SKIP, 0u);
 }
 
 TEST_F(ControlLayouts, TheCurrentLayoutServesTheSpareRecordAndNamesTheSetting)
 {
-    ASSERT_EQ(ctrllayout_Init(), 1u);
+    ASSERT_TRUE(ctrllayout_Init());
     ControlLayout* builtIn = ctrllayout_GetByIndex(0);
-    ASSERT_EQ(ctrllayout_SetCurrent(builtIn), 1u);
+    ASSERT_TRUE(ctrllayout_SetCurrent(builtIn));
     EXPECT_EQ(ginput_Spare()->layout, builtIn);
     EXPECT_STREQ(main_Settings.controlLayout, "Default keyboard");
     LogCapture log;
-    EXPECT_EQ(ctrllayout_SetCurrent(nullptr), 0u);
+    EXPECT_FALSE(ctrllayout_SetCurrent(nullptr));
 
     // Making and deleting layouts moves the array; the spare record's layout
     // moves with it.
     ASSERT_EQ(ctrllayout_New("Alpha", 0), 1u); // sorts before the built-in one
     ASSERT_EQ(ctrllayout_New("Beta", 0), 1u);
-    ASSERT_EQ(ctrllayout_SetCurrent(ctrllayout_FindByName("Beta")), 1u);
+    ASSERT_TRUE(ctrllayout_SetCurrent(ctrllayout_FindByName("Beta")));
     ASSERT_EQ(ctrllayout_New("Aardvark", 0), 1u);
     EXPECT_EQ(ginput_Spare()->layout, ctrllayout_FindByName("Beta"));
     ASSERT_EQ(ctrllayout_DeleteById(ctrllayout_GetIndexByName("Alpha")), 1u);

@@ -134,10 +134,10 @@ TEST(InputRings, CharacterRingHolds255)
     input_CharsClear();
     EXPECT_EQ(input_PopChar(), 0);
     for (int i = 0; i < 255; ++i)
-        ASSERT_EQ(input_PushChar(static_cast<uint8_t>('a' + i % 26)), 1u);
-    EXPECT_EQ(input_PushChar('!'), 0u);
+        ASSERT_TRUE(input_PushChar(static_cast<uint8_t>('a' + i % 26)));
+    EXPECT_FALSE(input_PushChar('!'));
     EXPECT_EQ(input_PopChar(), 'a');
-    EXPECT_EQ(input_PushChar('!'), 1u);
+    EXPECT_TRUE(input_PushChar('!'));
     for (int i = 1; i < 255; ++i)
         ASSERT_EQ(input_PopChar(), static_cast<uint8_t>('a' + i % 26));
     EXPECT_EQ(input_PopChar(), '!');

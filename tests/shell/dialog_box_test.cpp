@@ -37,7 +37,7 @@ struct SetupDialog {
 
 class DialogBox : public ::testing::Test {
 protected:
-    void SetUp() override { ASSERT_EQ(windows_Create(LOADER_WIDTH, LOADER_HEIGHT), 1u); }
+    void SetUp() override { ASSERT_TRUE(windows_Create(LOADER_WIDTH, LOADER_HEIGHT)); }
     void TearDown() override
     {
         platform::dialog_SetForceInteractive(0);
@@ -51,7 +51,7 @@ TEST_F(DialogBox, HeadlessDialogTakesItsDefaultAndSaysSo)
     SetupDialog d;
     LogCapture log;
     uint32_t result = 0;
-    ASSERT_EQ(dlgbox_Run(&d.spec, &result), 1u);
+    ASSERT_TRUE(dlgbox_Run(&d.spec, &result));
     EXPECT_EQ(result, 1u);
     EXPECT_TRUE(log.contains("Dialog answered with its default button (no display): Device Setup"));
     EXPECT_EQ(d.device, 1); // values untouched
@@ -64,10 +64,10 @@ TEST_F(DialogBox, DrawnDialogEndsByKeysOrFromAnotherThread)
     LogCapture log;
     uint32_t result = 0;
     inject::tap(1); // Escape
-    ASSERT_EQ(dlgbox_Run(&d.spec, &result), 1u);
+    ASSERT_TRUE(dlgbox_Run(&d.spec, &result));
     EXPECT_EQ(result, 2u);
     inject::tap(28); // Enter
-    ASSERT_EQ(dlgbox_Run(&d.spec, &result), 1u);
+    ASSERT_TRUE(dlgbox_Run(&d.spec, &result));
     EXPECT_EQ(result, 1u);
     // The loader thread ends the setup-button dialog this way.
     // It waits for a few drawn frames of the dialog, counted by the frame hook.
@@ -83,7 +83,7 @@ TEST_F(DialogBox, DrawnDialogEndsByKeysOrFromAnotherThread)
         EXPECT_EQ(platform::dialog_IsRunning(), 1u);
         platform::dialog_EndModal(0);
     });
-    EXPECT_EQ(dlgbox_Run(&d.spec, &result), 1u);
+    EXPECT_TRUE(dlgbox_Run(&d.spec, &result));
     frames = 1000; // a dialog that ended too soon must not hang the test
     frames.notify_all();
     closer.join();
@@ -132,7 +132,7 @@ TEST_F(DialogBox, TextFieldsTakeTypingAndRulesDisableButtons)
     g_frames = 0;
     const platform::DialogFrameFn previous = platform::dialog_SetFrameHook(typeThenEnd);
     uint32_t result = 0;
-    ASSERT_EQ(dlgbox_Run(&spec, &result), 1u);
+    ASSERT_TRUE(dlgbox_Run(&spec, &result));
     EXPECT_EQ(result, 7u);
     EXPECT_STREQ(account, "abc");
 
@@ -143,11 +143,11 @@ TEST_F(DialogBox, TextFieldsTakeTypingAndRulesDisableButtons)
     buttons.items = items + 1;
     buttons.itemCount = 2;
     g_frames = 0;
-    ASSERT_EQ(dlgbox_Run(&buttons, &result), 1u);
+    ASSERT_TRUE(dlgbox_Run(&buttons, &result));
     EXPECT_EQ(result, 2u);
     allowed = true;
     g_frames = 0;
-    ASSERT_EQ(dlgbox_Run(&buttons, &result), 1u);
+    ASSERT_TRUE(dlgbox_Run(&buttons, &result));
     EXPECT_EQ(result, 1u);
     platform::dialog_SetFrameHook(previous);
 }
@@ -158,7 +158,7 @@ TEST_F(DialogBox, CloseDuringADialogReachesTheGame)
     SetupDialog d;
     uint32_t result = 9;
     inject::quit();
-    ASSERT_EQ(dlgbox_Run(&d.spec, &result), 1u);
+    ASSERT_TRUE(dlgbox_Run(&d.spec, &result));
     EXPECT_EQ(result, 2u);
     EXPECT_EQ(windows_PumpMessages(), 0u);
 }

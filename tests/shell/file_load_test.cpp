@@ -113,16 +113,16 @@ TEST_F(MemberAccess, PackageOpensByNameElseUnderTheDataRoot)
     std::strcpy(main_DataRoot, "/media/cd/vrax2/");
     FakePackage pak;
     pak.openable = {"Data\\Main.dta"};
-    EXPECT_EQ(main_PakInit(&pak, "Data\\Main.dta"), 1u);
+    EXPECT_TRUE(main_PakInit(&pak, "Data\\Main.dta"));
     EXPECT_EQ(pak.opened, std::vector<std::string>{"Data\\Main.dta"});
 
     pak.opened.clear();
     pak.openable = {"/media/cd/vrax2/Data\\Main.dta"};
-    EXPECT_EQ(main_PakInit(&pak, "Data\\Main.dta"), 1u);
+    EXPECT_TRUE(main_PakInit(&pak, "Data\\Main.dta"));
     EXPECT_EQ(pak.opened, (std::vector<std::string>{"Data\\Main.dta", "/media/cd/vrax2/Data\\Main.dta"}));
 
     pak.openable.clear();
-    EXPECT_EQ(main_PakInit(&pak, "Data\\Main.dta"), 0u);
+    EXPECT_FALSE(main_PakInit(&pak, "Data\\Main.dta"));
     EXPECT_TRUE(log.contains("Couldn't init pak file '"));
     EXPECT_TRUE(log.contains("/media/cd/vrax2/Data\\Main.dta"));
 }
@@ -153,8 +153,8 @@ TEST(MemberAccessPackages, RealPackagesFoundUnderTheDataRoot)
     UGP007_PakFileHandler languagePak;
     std::strcpy(main_DataRoot, (dir.str() + "/vrax2/").c_str());
     // Not in the current folder: found under the data root, with a note.
-    ASSERT_EQ(main_PakInit(&mainPak, "Data\\Main.dta"), 1u);
-    ASSERT_EQ(main_PakInit(&languagePak, (dir.str() + "/English.ZQLanguage").c_str()), 1u);
+    ASSERT_TRUE(main_PakInit(&mainPak, "Data\\Main.dta"));
+    ASSERT_TRUE(main_PakInit(&languagePak, (dir.str() + "/English.ZQLanguage").c_str()));
     main_PakHandler = &mainPak;
     main_LanguagePakHandler = &languagePak;
 

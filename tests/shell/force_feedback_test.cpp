@@ -29,7 +29,7 @@ protected:
     static ForceFeedback* create(const ControlLayout* layout)
     {
         ForceFeedback* block = nullptr;
-        EXPECT_EQ(ff_Create(layout, &block), 1u);
+        EXPECT_TRUE(ff_Create(layout, &block));
         return block;
     }
     const HapticEffect& playing(const ForceFeedback* block, uint32_t slot)
@@ -104,7 +104,7 @@ TEST_F(ForceFeedbackTest, EffectsTheDeviceDoesNotListStayUnmade)
     EXPECT_EQ(block->slots[FF_SLOT_CONSTANT].created, 1u);
     EXPECT_EQ(block->slots[FF_SLOT_PERIODIC].created, 0u);
     EXPECT_EQ(block->slots[FF_SLOT_CONDITION].created, 1u);
-    EXPECT_EQ(ff_UpdateCar(block, {0.0f, 0.0f, 0.01f, 80.0f}), 1u);
+    EXPECT_TRUE(ff_UpdateCar(block, {0.0f, 0.0f, 0.01f, 80.0f}));
     ff_Free(block);
     EXPECT_EQ(haptics.callsOf("destroy").size(), 2u);
 }
@@ -117,8 +117,8 @@ TEST_F(ForceFeedbackTest, ADeviceThatCannotBeOpenedGetsABlockWithoutEffects)
     ForceFeedback* block = create(&wheel);
     ASSERT_NE(block, nullptr);
     EXPECT_TRUE(log.contains("Couldn't enumerate force feedback effects."));
-    EXPECT_EQ(ff_UpdateCar(block, {500.0f, 1.0f, 0.0f, 100.0f}), 0u);
-    EXPECT_EQ(ff_CreateEffects(0x1E, block->slots, FF_SLOTS), 0u); // a key: no force feedback
+    EXPECT_FALSE(ff_UpdateCar(block, {500.0f, 1.0f, 0.0f, 100.0f}));
+    EXPECT_FALSE(ff_CreateEffects(0x1E, block->slots, FF_SLOTS)); // a key: no force feedback
     ff_Free(block);
 }
 
@@ -148,7 +148,7 @@ TEST_F(ForceFeedbackTest, CollisionKicksAndSteeringLoadFollowTheCarValues)
     };
     for (const Case& c : cases) {
         const size_t updatesBefore = haptics.callsOf("update").size();
-        ASSERT_EQ(ff_UpdateCar(block, c.in), 1u) << c.what;
+        ASSERT_TRUE(ff_UpdateCar(block, c.in)) << c.what;
         const HapticEffect& constant = playing(block, FF_SLOT_CONSTANT);
         EXPECT_EQ(constant.magnitude, c.magnitude) << c.what;
         EXPECT_EQ(constant.direction[0], c.x) << c.what;

@@ -22,7 +22,7 @@ protected:
         InputFixture::SetUp();
         std::snprintf(main_Settings.pathControlLayouts, sizeof main_Settings.pathControlLayouts, "%s",
                       dir.str().c_str());
-        ASSERT_EQ(ctrllayout_Init(), 1u);
+        ASSERT_TRUE(ctrllayout_Init());
         ctrllayout_MakeJoystick(&layout, "Wheel");
         record.layout = &layout;
         record.mode = GINPUT_MODE_RECORD;

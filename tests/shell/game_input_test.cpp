@@ -297,7 +297,7 @@ TEST_F(GameInput, ActionTwentyAsksForTextEntryOnce)
         input_PushChar('x');
         PlayerControl record{};
         record.values[ACTION_TEXT_ENTRY] = c.value;
-        ASSERT_EQ(ginput_ReadActive(&record), 1u);
+        ASSERT_TRUE(ginput_ReadActive(&record));
         EXPECT_EQ(textEntry, c.expectedEntry) << c.state << " " << c.textEntry << " " << c.value;
         EXPECT_EQ(input_PopChar() == 0, c.flushed);
     }

@@ -17,7 +17,7 @@ class InputFixture : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        ASSERT_EQ(windows_Create(LOADER_WIDTH, LOADER_HEIGHT), 1u);
+        ASSERT_TRUE(windows_Create(LOADER_WIDTH, LOADER_HEIGHT));
         ASSERT_EQ(platform::sysinput_Open(), 1u);
     }
 

@@ -60,7 +60,7 @@ TEST_F(InputPoll, HundredRecordedPollsPlayBackIdentically)
     SDL_Joystick* j = joystick(0);
     ASSERT_NE(j, nullptr);
     input_Init();
-    ASSERT_EQ(input_SetRecordingFile((dir / "Brimwold.Input").c_str()), 1u);
+    ASSERT_TRUE(input_SetRecordingFile((dir / "Brimwold.Input").c_str()));
     input_SetMode(INPUT_MODE_RECORD);
     std::vector<Snapshot> recorded;
     std::vector<double> intervals;

@@ -234,7 +234,7 @@ protected:
     void SetUp() override
     {
         IntroTest::SetUp();
-        ASSERT_EQ(windows_Create(640, 480), 1u);
+        ASSERT_TRUE(windows_Create(640, 480));
         ASSERT_EQ(platform::sysinput_Open(), 1u);
         table = di_Open(nullptr, 1);
         ASSERT_NE(table, nullptr);

@@ -41,7 +41,7 @@ TEST_F(Languages, ScanKeepsOnlyUsablePackages)
     writeLanguage({"E.ZQLanguage", unsafeFont.c_str(), &texts, nullptr});
     writeLanguage({"F.ZQLanguage", "Name Deutsch\nFont1 a\nFont2 b\nFont3 c\nFont4 d e\n", &texts, nullptr});
 
-    ASSERT_EQ(main_LanguageScan(), 1u);
+    ASSERT_TRUE(main_LanguageScan());
     ASSERT_EQ(language_Count(), 2u);
     const LanguageRecord* t = language_Table();
     EXPECT_STREQ(t[0].name, "English");
@@ -74,7 +74,7 @@ TEST_F(Languages, TheDataRootIsScannedAfterTheGameFolder)
     std::filesystem::create_directories("cd/Data/Languages");
     std::vector<PackageMember> members = {{LANGUAGE_TEXTS_FILE, texts},
                                           {LANGUAGE_INFO_FILE, package_TextBytes(std::string("Name Disc\n") + kFonts)}};
-    ASSERT_EQ(package_Write(("cd/" + std::string(LANGUAGE_FOLDER) + "B.ZQLanguage").c_str(), members, 0), 1u);
+    ASSERT_TRUE(package_Write(("cd/" + std::string(LANGUAGE_FOLDER) + "B.ZQLanguage").c_str(), members, 0));
     std::strcpy(main_DataRoot, "cd/");
     uint32_t scanned = main_LanguageScan();
     main_DataRoot[0] = 0;
@@ -90,7 +90,7 @@ TEST_F(Languages, LongNamesAreCutToTheirFields)
                    "Name ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789\nFont1 abcdefghijklmnopqrstuvwxyz\n"
                    "Font2 b\nFont3 c\n",
                    &texts, nullptr});
-    ASSERT_EQ(main_LanguageScan(), 1u);
+    ASSERT_TRUE(main_LanguageScan());
     ASSERT_EQ(language_Count(), 1u);
     EXPECT_EQ(std::strlen(language_Table()[0].name), 30u);
     EXPECT_EQ(std::strlen(language_Table()[0].font[0]), 30u);
@@ -101,21 +101,21 @@ TEST_F(Languages, SelectOpensThePackageAndLoadsItsTexts)
     std::vector<uint8_t> other = language_EncodeTexts({u"Eins"});
     writeLanguage({"A.ZQLanguage", (std::string("Name A\n") + kFonts).c_str(), &texts, nullptr});
     writeLanguage({"B.ZQLanguage", (std::string("Name B\n") + kFonts).c_str(), &other, nullptr});
-    ASSERT_EQ(main_LanguageScan(), 1u);
+    ASSERT_TRUE(main_LanguageScan());
 
-    EXPECT_EQ(main_LanguageSelect(2), 0u);
-    EXPECT_EQ(main_LanguageSelect(-1), 0u);
+    EXPECT_FALSE(main_LanguageSelect(2));
+    EXPECT_FALSE(main_LanguageSelect(-1));
     EXPECT_EQ(log.count("Invalid language ID"), 2);
     void* loaded = nullptr;
     uint32_t size = 0;
-    EXPECT_EQ(main_LanguageLoadTexts(&loaded, &size), 0u); // nothing selected
+    EXPECT_FALSE(main_LanguageLoadTexts(&loaded, &size)); // nothing selected
 
-    ASSERT_EQ(main_LanguageSelect(0), 1u);
+    ASSERT_TRUE(main_LanguageSelect(0));
     UGP007_FileHandler* first = main_LanguagePakHandler;
     ASSERT_NE(first, nullptr);
-    ASSERT_EQ(main_LanguageSelect(1), 1u);
+    ASSERT_TRUE(main_LanguageSelect(1));
     EXPECT_EQ(main_Settings.language, 1);
-    ASSERT_EQ(main_LanguageLoadTexts(&loaded, &size), 1u);
+    ASSERT_TRUE(main_LanguageLoadTexts(&loaded, &size));
     ASSERT_EQ(size, other.size());
     EXPECT_EQ(std::memcmp(loaded, other.data(), size), 0);
     main_LanguageFreeTexts(&loaded);

@@ -46,7 +46,7 @@ class LoaderWindow : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        ASSERT_EQ(windows_Create(LOADER_WIDTH, LOADER_HEIGHT), 1u);
+        ASSERT_TRUE(windows_Create(LOADER_WIDTH, LOADER_HEIGHT));
         g_setupRuns = 0;
     }
     void TearDown() override

@@ -70,7 +70,7 @@ TEST_F(MainWindow, SignalsArriveAsClose)
     for (int sig : {SIGINT, SIGTERM}) {
         windows_Destroy();
         platform::window_Quit();
-        ASSERT_EQ(windows_Create(LOADER_WIDTH, LOADER_HEIGHT), 1u);
+        ASSERT_TRUE(windows_Create(LOADER_WIDTH, LOADER_HEIGHT));
         EXPECT_EQ(windows_PumpMessages(), 1u);
         std::raise(sig);
         EXPECT_EQ(windows_PumpMessages(), 0u) << sig;
@@ -189,12 +189,12 @@ TEST(OpenDocument, RefusalsAndFailuresAreReported)
     TempDir dir;
     LogCapture log;
     platform::desktop_SetOpenProgram((dir / "missing-opener").c_str());
-    EXPECT_EQ(windows_OpenDocument("../secret.txt", dir.str().c_str()), 0u);
+    EXPECT_FALSE(windows_OpenDocument("../secret.txt", dir.str().c_str()));
     EXPECT_TRUE(log.contains("windows_OpenDocument: Not a web address or a file of the game folder: ../secret.txt"));
-    EXPECT_EQ(windows_OpenDocument("https://example.org", dir.str().c_str()), 0u);
+    EXPECT_FALSE(windows_OpenDocument("https://example.org", dir.str().c_str()));
     EXPECT_TRUE(log.contains("windows_OpenDocument: Couldn't start the program for https://example.org"));
     platform::desktop_SetOpenProgram("/bin/true");
-    EXPECT_EQ(windows_OpenDocument("https://example.org", dir.str().c_str()), 1u);
+    EXPECT_TRUE(windows_OpenDocument("https://example.org", dir.str().c_str()));
     platform::desktop_SetOpenProgram(nullptr);
 }
 

@@ -29,7 +29,7 @@ TEST_F(NodeListTest, NodeListKeepsOrderAndACursorOnARemovedNodeMovesOn)
     nodelist_Init(&list);
     EXPECT_TRUE(walk(list).empty());
     for (uint32_t v : {5u, 7u, 9u, 7u})
-        ASSERT_EQ(nodelist_Append(&list, v), 1u);
+        ASSERT_TRUE(nodelist_Append(&list, v));
     EXPECT_EQ(nodelist_AtEnd(&list), 1u); // appending never moves the cursor
     EXPECT_EQ(walk(list), (std::vector<uint32_t>{5, 7, 9, 7}));
 

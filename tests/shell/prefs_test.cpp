@@ -138,7 +138,7 @@ TEST_F(PrefsTest, ApplyNeedsTheLanguageTexts)
     std::vector<uint8_t> file = utf16({u"Start", u"", u"Gr\u00FC\u00DFe"});
     writeLanguage({"A.ZQLanguage", info, &empty, nullptr});
     writeLanguage({"B.ZQLanguage", info, &file, nullptr});
-    ASSERT_EQ(main_LanguageScan(), 1u);
+    ASSERT_TRUE(main_LanguageScan());
     ASSERT_EQ(language_Count(), 2u) << ::testing::PrintToString(log.lines());
 
     main_Settings.language = 5;

@@ -179,7 +179,7 @@ TEST_F(RecordingsTest, APlayerCountFromTheFileNeverReachesBeyondTheHeader)
     for (size_t p = RECORD_MAX_PLAYERS; p < 30; ++p)
         bytes[RECORD_PLAYERS_OFFSET + p * RECORD_PLAYER_SIZE + 20] = 1;
     RecordEntry e{};
-    ASSERT_EQ(record_ReadHeader(bytes.data(), bytes.size(), &e, 1), 1u);
+    ASSERT_TRUE(record_ReadHeader(bytes.data(), bytes.size(), &e, 1));
     EXPECT_STREQ(e.playerName, "First");
     EXPECT_EQ(e.playerValue1, 5u);
 
@@ -187,12 +187,12 @@ TEST_F(RecordingsTest, APlayerCountFromTheFileNeverReachesBeyondTheHeader)
     std::vector<uint8_t> full = replay("x", {{"x", 1, 0, 0}});
     std::memset(full.data() + 10, 'N', 24);
     std::memset(full.data() + RECORD_PLAYERS_OFFSET, 'P', 20);
-    ASSERT_EQ(record_ReadHeader(full.data(), full.size(), &e, 1), 1u);
+    ASSERT_TRUE(record_ReadHeader(full.data(), full.size(), &e, 1));
     EXPECT_EQ(std::string(e.name), std::string(23, 'N'));
     EXPECT_EQ(std::string(e.playerName), std::string(20, 'P'));
 
-    EXPECT_EQ(record_ReadHeader(full.data(), RECORD_HEADER_SIZE - 1, &e, 1), 0u);
-    EXPECT_EQ(record_ReadHeader(nullptr, 0, &e, 1), 0u);
+    EXPECT_FALSE(record_ReadHeader(full.data(), RECORD_HEADER_SIZE - 1, &e, 1));
+    EXPECT_FALSE(record_ReadHeader(nullptr, 0, &e, 1));
 }
 
 TEST_F(RecordingsTest, SavesUnderFreeNamesAndNeverOverwrites)
@@ -225,7 +225,7 @@ TEST_F(RecordingsTest, SavesUnderFreeNamesAndNeverOverwrites)
     auto saved = load("My_Race.RCD");
     ASSERT_EQ(saved.size(), RECORD_HEADER_SIZE + 64u);
     RecordEntry e{};
-    ASSERT_EQ(record_ReadHeader(saved.data(), saved.size(), &e, 1), 1u);
+    ASSERT_TRUE(record_ReadHeader(saved.data(), saved.size(), &e, 1));
     EXPECT_STREQ(e.name, "My Race!");
     EXPECT_EQ(e.saveTime, record_Get(1)->saveTime); // the first save, My_Race.RCD
     EXPECT_STREQ(e.playerName, "Ann");

@@ -42,7 +42,7 @@ protected:
         fs::create_directories(serverRoot / "highscores");
         fs::create_directories(serverRoot / "bugreports");
         ASSERT_NE(server.port(), 0) << server.failure();
-        ASSERT_EQ(config_Open(), 1u);
+        ASSERT_TRUE(config_Open());
         folder.dir().write("Highscores/Default_Highscores.dta", highscores);
         // The password's first line counts; what follows is not part of it.
         folder.dir().write("ftp.pw", std::string(kPassword) + "\nnot the password\n");
@@ -241,7 +241,7 @@ std::vector<std::string> sections(const std::vector<unsigned char>& bytes)
 TEST_F(Upload, ABugReportIsWrittenWholeBesideTheLogAndSentWithItsSections)
 {
     folder.dir().write("Logs/game.log", "first log line\nlast log line\n");
-    ASSERT_EQ(bugreport_WriteSystemInfo(), 1u);
+    ASSERT_TRUE(bugreport_WriteSystemInfo());
     BugReport report;
     report.text = "The car flies.";
     report.account = "abc";
@@ -277,7 +277,7 @@ TEST_F(Upload, TheSystemInformationKeepsItsKeysAndMarksTheSelectedEntries)
     main_Settings.soundDevice = 0;
     main_Settings.languageNames = "English\0";
     main_Settings.language = 0;
-    ASSERT_EQ(bugreport_WriteSystemInfo(), 1u);
+    ASSERT_TRUE(bugreport_WriteSystemInfo());
     main_Settings = ConfigSettings{};
     const std::vector<unsigned char> bytes = folder.dir().read(BUGREPORT_SYSINFO_FILE);
     std::vector<std::string> lines;

@@ -21,12 +21,12 @@ TEST(WindowHandle, OnlyTheLastPendingMessageIsShownOnce)
     g_shown.clear();
     platform::messagebox_SetShower(&recordBox);
     windows_ClearErrorMessage();
-    EXPECT_EQ(windows_ShowErrorMessage(), 1u);
+    windows_ShowErrorMessage();
     EXPECT_TRUE(g_shown.empty());
 
     windows_SetErrorMessage("Out of VideoMemory. Try a lower resolution.");
     windows_SetErrorMessage("Couldn't create Z-Buffer. Try a lower resolution.");
-    EXPECT_EQ(windows_ShowErrorMessage(), 1u);
+    windows_ShowErrorMessage();
     ASSERT_EQ(g_shown.size(), 1u);
     EXPECT_EQ(g_shown[0], "Error!|Couldn't create Z-Buffer. Try a lower resolution.|" +
                               std::to_string(int(platform::MessageBoxIcon::Stop)));

@@ -146,7 +146,7 @@ protected:
     {
         for (uint32_t i = 0; i < count; ++i) {
             ASSERT_EQ(audio_LoadCar(0), 1u);
-            ASSERT_EQ(audio_CarAssign(0, int32_t(i)), 1u);
+            ASSERT_TRUE(audio_CarAssign(0, int32_t(i)));
             car(i).sound.hasBody = true;
         }
     }

@@ -90,7 +90,7 @@ TEST(WaveReader, AcceptsOnlyThePlainHeaderOfPlayablePcm)
 {
     std::vector<uint8_t> good = wave(1, 2, 16, 4, 16, 400, 400);
     SampleData s;
-    ASSERT_EQ(wave_Parse(good.data(), uint32_t(good.size()), "good.wav", &s), 1u);
+    ASSERT_TRUE(wave_Parse(good.data(), uint32_t(good.size()), "good.wav", &s));
     EXPECT_EQ(s.format.channels, 2);
     EXPECT_EQ(s.format.samplesPerSec, 22050u);
     EXPECT_EQ(s.format.blockAlign, 4);
@@ -120,12 +120,12 @@ TEST(WaveReader, AcceptsOnlyThePlainHeaderOfPlayablePcm)
     };
     for (const Case& c : bad) {
         LogCapture log;
-        EXPECT_EQ(wave_Parse(c.bytes.data(), uint32_t(c.bytes.size()), "bad.wav", &s), 0u) << c.what;
+        EXPECT_FALSE(wave_Parse(c.bytes.data(), uint32_t(c.bytes.size()), "bad.wav", &s)) << c.what;
         EXPECT_TRUE(log.contains("No wave file, sample: bad.wav")) << c.what;
     }
     // A chunk size whose low byte is 16 passes: only that byte is looked at.
     std::vector<uint8_t> high = wave(1, 1, 8, 1, 0x110, 50, 50);
-    EXPECT_EQ(wave_Parse(high.data(), uint32_t(high.size()), "high.wav", &s), 1u);
+    EXPECT_TRUE(wave_Parse(high.data(), uint32_t(high.size()), "high.wav", &s));
 }
 
 TEST(Adpcm, DecodesHighNibbleFirstFromStepTen)
@@ -179,7 +179,7 @@ TEST(SampleReaders, ChooseThePackageAndDecoderByKind)
     packs.addLanguage(sample_FileName(300), speech);
 
     SampleData s;
-    ASSERT_EQ(sample_Read(230, sample_FileName(230), &s), 1u);
+    ASSERT_TRUE(sample_Read(230, sample_FileName(230), &s));
     EXPECT_EQ(s.bytes, 200u);
     EXPECT_EQ(std::memcmp(s.data, pcm.data(), 200), 0);
     sample_Free(&s);
@@ -187,15 +187,15 @@ TEST(SampleReaders, ChooseThePackageAndDecoderByKind)
 
     {
         LogCapture log;
-        EXPECT_EQ(sample_Read(231, sample_FileName(231), &s), 0u);
+        EXPECT_FALSE(sample_Read(231, sample_FileName(231), &s));
         EXPECT_TRUE(log.contains("Can't read file: audio\\directions\\1.wav"));
     }
     packs.addLanguage(sample_FileName(231), image);
-    ASSERT_EQ(sample_Read(231, sample_FileName(231), &s), 1u);
+    ASSERT_TRUE(sample_Read(231, sample_FileName(231), &s));
     EXPECT_EQ(s.kind, uint32_t(SAMPLE_KIND_LANGUAGE_WAVE));
     sample_Free(&s);
 
-    ASSERT_EQ(sample_Read(300, sample_FileName(300), &s), 1u);
+    ASSERT_TRUE(sample_Read(300, sample_FileName(300), &s));
     EXPECT_EQ(s.bytes, 4000u);
     EXPECT_EQ(s.format.formatTag, 1);
     EXPECT_EQ(s.format.channels, 1);
@@ -210,7 +210,7 @@ TEST(SampleReaders, ChooseThePackageAndDecoderByKind)
 
     main_LanguagePakHandler = nullptr;
     LogCapture log;
-    EXPECT_EQ(sample_Read(300, sample_FileName(300), &s), 0u) << "no language selected";
+    EXPECT_FALSE(sample_Read(300, sample_FileName(300), &s)) << "no language selected";
     EXPECT_TRUE(log.contains("Can't read file: "));
 }
 

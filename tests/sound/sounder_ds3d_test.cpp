@@ -277,7 +277,7 @@ TEST_F(Sounder3d, EveryBackEndHandsTheDeviceTheListenerWithZMirrored)
         float listener[12] = {1, 0, 0, 0, 1, 0, 0, 0, 1, 1, 2, 3};
         pSounder->Update(listener, 0.02f, 0, 0, nullptr);
         float position[3], forward[3], up[3];
-        ASSERT_EQ(sound_GetDeviceListener(position, forward, up), 1u);
+        ASSERT_TRUE(sound_GetDeviceListener(position, forward, up));
         EXPECT_EQ(std::vector<float>(position, position + 3), (std::vector<float>{1, 2, -3}));
         EXPECT_EQ(std::vector<float>(forward, forward + 3), (std::vector<float>{0, 0, -1}));
         EXPECT_EQ(std::vector<float>(up, up + 3), (std::vector<float>{0, 1, 0}));

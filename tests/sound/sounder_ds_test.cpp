@@ -150,7 +150,7 @@ TEST_F(SounderDs, ASourceApproachingAt34UnitsASecondPlaysTenPercentFaster)
         heard.left.insert(heard.left.end(), part.left.begin(), part.left.end());
     }
     SoundVoiceState state{};
-    ASSERT_EQ(sound_GetState(ds_BoundRecord(&s)->voice, &state), 1u);
+    ASSERT_TRUE(sound_GetState(ds_BoundRecord(&s)->voice, &state));
     EXPECT_NEAR(double(state.frequency), 1.1 * kRate, 2);
     EXPECT_NEAR(heard.toneHz(false, kRate), 110, 1);
 
@@ -201,7 +201,7 @@ TEST_F(SounderDs, EngineLoopFollowsTheSpeedFiveEntriesBack)
             pSounder->Update(kListener, 0.05f, 1.0f, c.speed, nullptr);
         for (uint32_t side = 0; side < 2; ++side) {
             SoundVoiceState state{};
-            ASSERT_EQ(sound_GetState(ds_EngineLoop(side)->voice, &state), 1u);
+            ASSERT_TRUE(sound_GetState(ds_EngineLoop(side)->voice, &state));
             EXPECT_NEAR(double(state.frequency), c.rate * kRate, 1) << c.speed;
             EXPECT_EQ(state.volume, ds_VolumeFromGain(0.7f * c.loudness)) << c.speed;
             EXPECT_EQ(state.pan, side ? SOUND_PAN_RIGHT : SOUND_PAN_LEFT);

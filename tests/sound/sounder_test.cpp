@@ -118,7 +118,7 @@ TEST_F(MixerLines, PercentRoundsUp)
 TEST_F(MixerLines, SetSaveAndRestore)
 {
     uint32_t previous = 0;
-    EXPECT_EQ(mixer_SetLineVolume(0x1009, 50, &previous), 0u) << "a line the machine does not have";
+    EXPECT_FALSE(mixer_SetLineVolume(0x1009, 50, &previous)) << "a line the machine does not have";
     platform::sound_SetLineLevel(platform::SoundLine::Cd, 32768);
     EXPECT_NEAR(sdr_SetCDVolume(1.5f), 0.51f, 1e-6);
     EXPECT_EQ(platform::sound_GetLineLevel(platform::SoundLine::Cd), uint32_t(platform::SOUND_LINE_MAX))

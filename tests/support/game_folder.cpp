@@ -30,5 +30,5 @@ void writeLanguage(const LanguageFixture& language)
         members.push_back({"menu.txt", package_TextBytes(language.menu)});
     fs::create_directories("Data/Languages");
     std::string path = std::string(LANGUAGE_FOLDER) + language.file;
-    ASSERT_EQ(package_Write(path.c_str(), members, 0), 1u) << path;
+    ASSERT_TRUE(package_Write(path.c_str(), members, 0)) << path;
 }

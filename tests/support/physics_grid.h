@@ -53,7 +53,7 @@ public:
             PHY_CAR& car = m_cars[g];
             car.playerType = g == 0 ? PHY_PLAYER_HUMAN : PHY_PLAYER_COMPUTER;
             car.carModelId = 20;
-            if (phy_Init(&car, &m_data, objects, 0, 0, nullptr) != 1)
+            if (!phy_Init(&car, &m_data, objects, 0, 0, nullptr))
                 return false;
             // Two abreast on the straight at x = +40, rows 8 m apart.
             m_progress[g] = 60.0f - 8.0f * float(g / 2);

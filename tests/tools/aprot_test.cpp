@@ -135,7 +135,7 @@ TEST(AprotProgram, ServesClientsAndAnswersQstat)
 struct Peer {
     explicit Peer(const char* from, int port) : to(uint16_t(port))
     {
-        EXPECT_EQ(socket_OpenOnPort(&socket, from, 0), 1u);
+        EXPECT_TRUE(socket_OpenOnPort(&socket, from, 0));
     }
     ~Peer() { socket_Close(&socket); }
     void send(const std::string& bytes)

@@ -109,7 +109,7 @@ protected:
     // The settings where both this test and menushot find them.
     void useServer(const std::string& address)
     {
-        ASSERT_EQ(config_Open(), 1u);
+        ASSERT_TRUE(config_Open());
         config_SetString(HIGHSCORE_SETTING_SERVER, address.c_str());
         config_Close();
     }

@@ -98,9 +98,8 @@ TEST_F(MenuShotLint, ATextUnderTheImprintOfASavedPictureIsFound)
     std::filesystem::copy(game(), copy, std::filesystem::copy_options::recursive);
     std::vector<uint8_t> logo;
     ASSERT_TRUE(tga_SampleLogo(logo, 480, 120, 230, 180, 20));
-    ASSERT_EQ(package_Write((copy / "Data/Publishers/Primary.ZQPublisher").string().c_str(),
-                            {{"Logo.TGA", logo}, {"URL.TXT", package_TextBytes("http://www.example.com/\r\n")}}, 0),
-              1u);
+    ASSERT_TRUE(package_Write((copy / "Data/Publishers/Primary.ZQPublisher").string().c_str(),
+                            {{"Logo.TGA", logo}, {"URL.TXT", package_TextBytes("http://www.example.com/\r\n")}}, 0));
     const std::string out = (dir() / "tall-publisher-lint.txt").string();
     ScopedEnv frameTime("VRAX2_FIXED_FRAME_MS", "100");
     EXPECT_EQ(runProgram({VRAX_BIN_DIR "/menushot", copy.string(), "Main", "--lint"}, out), 1);

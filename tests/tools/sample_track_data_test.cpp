@@ -176,7 +176,7 @@ TEST(SampleTrackData, PropsAndCarsSetUp)
     race.trackLocation = 1;
     race.trackVariant = 0;
     phy_SetRace(race);
-    ASSERT_EQ(extraobj_Load(), 1u);
+    ASSERT_TRUE(extraobj_Load());
     EXPECT_TRUE(log.contains("Loading cones, flags and signs."));
     for (ExtraKind kind : {EXTRA_CONE, EXTRA_SIGN, EXTRA_HAY, EXTRA_FLAG})
         EXPECT_EQ(extraobj_Count(kind), 1u) << kind;
@@ -194,7 +194,7 @@ TEST(SampleTrackData, PropsAndCarsSetUp)
         *car = PHY_CAR{};
         car->carModelId = id;
         car->playerType = PHY_PLAYER_COMPUTER;
-        EXPECT_EQ(phy_Init(car, &cars[id], objects, 0, 0, nullptr), 1u) << id;
+        EXPECT_TRUE(phy_Init(car, &cars[id], objects, 0, 0, nullptr)) << id;
         EXPECT_EQ(car->dyn.driveType, id % 3);
         EXPECT_EQ(cars[id].word[CARDATA_MODEL].u & 0xFFFF, 1u);
         // Every body point lies inside every hull plane.

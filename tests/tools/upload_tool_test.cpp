@@ -30,7 +30,7 @@ protected:
     }
     void setAccount(const char* account)
     {
-        ASSERT_EQ(config_Open(), 1u);
+        ASSERT_TRUE(config_Open());
         config_SetString(UPLOAD_SETTING_ACCOUNT, account);
         config_SetString(UPLOAD_SETTING_SERVER, server.address().c_str());
         config_SetString(UPLOAD_SETTING_USER, "writer");

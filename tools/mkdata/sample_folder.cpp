@@ -86,7 +86,7 @@ bool writePackage(const fs::path& path, const std::vector<PackageMember>& member
 {
     std::error_code ignored;
     fs::create_directories(path.parent_path(), ignored);
-    return package_Write(path.string().c_str(), members, kTime) == 1;
+    return package_Write(path.string().c_str(), members, kTime);
 }
 
 // The car and track pictures the menus show, drawn from the models written

@@ -167,7 +167,7 @@ public:
             return false;
         }
         const Image image{IMAGE_FORMAT_BGRA32, width, width * 4, height, pixels.data(), nullptr, 0};
-        return tga_EncodeBytes(&image, *tga) == 1;
+        return tga_EncodeBytes(&image, *tga);
     }
 
 private:

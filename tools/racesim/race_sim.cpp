@@ -237,7 +237,7 @@ bool racesim_Open(const std::string& gameFolder, const RacesimRace& settings)
 
 void racesim_Settle()
 {
-    g_sim->simulating = game_SimulationBegin() != 0;
+    g_sim->simulating = game_SimulationBegin();
     if (!g_sim->simulating)
         return;
     // The countdown, frame by frame as the game runs it.
