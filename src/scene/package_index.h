@@ -42,10 +42,10 @@ class UGP007_FileHandler;
 // side. Unset, a load builds the records alone, without textures, as a
 // program that draws nothing needs them. All four, or none.
 struct PI_TEXTURE_HOOKS {
-    uint32_t (*objectTexturesAndInit)(UGP007_FileHandler* handler, uint32_t object, const char* folder) = nullptr;
-    uint32_t (*worldTexturesAndIndex)(UGP007_FileHandler* handler, uint32_t world, const char* folder) = nullptr;
-    uint32_t (*worldTextures)(UGP007_FileHandler* handler, GE_WORLD* world, const char* folder,
-                              uint32_t variant) = nullptr;
+    bool (*objectTexturesAndInit)(UGP007_FileHandler* handler, uint32_t object, const char* folder) = nullptr;
+    bool (*worldTexturesAndIndex)(UGP007_FileHandler* handler, uint32_t world, const char* folder) = nullptr;
+    bool (*worldTextures)(UGP007_FileHandler* handler, GE_WORLD* world, const char* folder,
+                          uint32_t variant) = nullptr;
     uint32_t (*worldIndexTextures)(GE_WORLD* world) = nullptr;
 };
 // Null: none.
