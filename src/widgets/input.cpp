@@ -179,7 +179,12 @@ void MeInput::PressKey(uint16_t code)
     // The directions' angles, from ME_KEY_LEFT on.
     static const float angles[] = {3.14159f, 1.570795f, 0.0f, 4.712385f};
     if (m_capture || HoverIsKeyTarget()) {
-        Navigate(angles[code - ME_KEY_LEFT]);
+        // With nothing that way, the keys' control stays, and the pointer
+        // goes onto it when a screen opened with it hovered elsewhere: a
+        // click then lands where the keys show.
+        if (!Navigate(angles[code - ME_KEY_LEFT]) && !m_capture && m_hovered &&
+            GetControlAt(m_pointerX, m_pointerY) != m_hovered)
+            HoverWithKeys(m_hovered);
         return;
     }
     // Nothing to go on from: from where the pointer rests when it led,
