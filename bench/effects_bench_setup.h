@@ -5,6 +5,7 @@
 #include "renderer/drender.h"
 #include "scene/cameras.h"
 #include "scene/engine.h"
+#include "scene_draw/engine_start.h"
 
 #include <cstdint>
 #include <cstdio>

@@ -5,7 +5,8 @@
 //
 //   bench_scene [GAME_FOLDER]    (without one, the sample folder is written
 //                                 to a temporary folder first)
-#include "scene/frame.h"
+#include "scene_draw/engine_start.h"
+#include "scene_draw/frame.h"
 #include "scenepic/chase_scene.h"
 
 #include "sample_game.h"

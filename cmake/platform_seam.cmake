@@ -120,9 +120,11 @@ foreach(source IN LISTS sources)
     if(NOT source MATCHES "^race/" AND code MATCHES "${race_record}")
       string(APPEND race_records "  ${source}:${number}: ${line}\n")
     endif()
-    # A module's internal header stays inside its own folder.
+    # A module's internal header stays inside its own folder, and that
+    # folder's drawing side (scene and scene_draw are one engine, split so
+    # the simulation links no renderer).
     if(code MATCHES "#[ \t]*include[ \t]*\"([a-z0-9_]+)/[a-z0-9_]+_detail\\.h\"")
-      if(NOT source MATCHES "^${CMAKE_MATCH_1}/")
+      if(NOT source MATCHES "^${CMAKE_MATCH_1}(_draw)?/")
         string(APPEND detail "  ${source}:${number}: ${line}\n")
       endif()
     endif()

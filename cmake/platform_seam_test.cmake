@@ -63,6 +63,8 @@ run_check(${tree} shell/example.cpp "#include \"renderer/drender_detail.h\"" TRU
 run_check(${tree} shell/example.cpp "#include \"platform_media/window_detail.h\"" TRUE detail)
 run_check(${tree} shell/example.cpp "#include \"shell/input_detail.h\"" FALSE detail)
 run_check(${tree} shell/example.cpp "#include \"renderer/drender.h\"" FALSE detail)
+run_check(${tree} scene_draw/example.cpp "#include \"scene/engine_detail.h\"" FALSE detail)
+run_check(${tree} physics/example.cpp "#include \"scene/engine_detail.h\"" TRUE detail)
 
 # The race set-up record: named only in race/; its type, the accessors and
 # names that merely contain it pass anywhere.

@@ -39,6 +39,7 @@
 #include "scene/objects.h"
 #include "scene/world_collision.h"
 #include "scene/world_collision_sample.h"
+#include "scene_draw/engine_start.h"
 
 #include <cmath>
 #include <cstdio>

@@ -7,7 +7,7 @@
 #include "renderer/tga.h"
 #include "scene/cameras.h"
 #include "scene/engine_settings.h"
-#include "scene/textures.h"
+#include "scene_draw/textures.h"
 
 #include <algorithm>
 #include <cstdio>

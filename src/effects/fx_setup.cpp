@@ -10,7 +10,7 @@
 #include "renderer/image.h"
 #include "renderer/tga.h"
 #include "scene/objects.h"
-#include "scene/textures.h"
+#include "scene_draw/textures.h"
 
 #include <algorithm>
 #include <cmath>

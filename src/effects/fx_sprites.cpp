@@ -5,7 +5,7 @@
 #include "foundation/error_reporter.h"
 #include "race/camera.h"
 #include "renderer/drender.h"
-#include "scene/gfx_scene.h"
+#include "scene_draw/gfx_scene.h"
 
 #include <cmath>
 

@@ -9,7 +9,7 @@
 #include "race/race_setup.h"
 #include "scene/cameras.h"
 #include "scene/objects.h"
-#include "scene/textures.h"
+#include "scene_draw/textures.h"
 
 #include <algorithm>
 #include <cmath>

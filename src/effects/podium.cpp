@@ -6,7 +6,7 @@
 #include "renderer/geodraw_3d.h"
 #include "renderer/snapshot.h"
 #include "scene/cameras.h"
-#include "scene/gfx_scene.h"
+#include "scene_draw/gfx_scene.h"
 #include "shell/system_screen.h"
 
 namespace {

@@ -3,9 +3,9 @@
 #include "foundation/error_reporter.h"
 #include "race/gfx_content.h"
 #include "scene/cameras.h"
-#include "scene/gfx_scene.h"
 #include "scene/scene_anim.h"
 #include "scene/worlds.h"
+#include "scene_draw/gfx_scene.h"
 
 #include <cmath>
 #include <string>

@@ -1,7 +1,7 @@
 // The sample scenes of the menus' 3D showings that mkdata writes: the main
 // menu's turntable and the podium of a season's end, with their models.
 #pragma once
-#include "scene/package_index_sample.h"
+#include "scene_draw/package_index_sample.h"
 
 #include <cstdint>
 #include <vector>

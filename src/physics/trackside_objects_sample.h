@@ -3,7 +3,7 @@
 #pragma once
 #include "physics/trackside_objects.h"
 #include "scene/image_writer.h"
-#include "scene/package_index_sample.h"
+#include "scene/sample_package.h"
 
 #include <string>
 #include <vector>

@@ -5,11 +5,11 @@
 #include "race/camera_detail.h"
 #include "race/camera_views.h"
 #include "race/race_setup_detail.h"
-#include "scene/gfx_scene.h"
 #include "scene/objects.h"
 #include "scene/spline.h"
 #include "scene/tmat3.h"
 #include "scene/world_collision.h"
+#include "scene_draw/gfx_scene.h"
 
 #include <algorithm>
 #include <cmath>

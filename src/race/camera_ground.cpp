@@ -2,8 +2,8 @@
 
 #include "physics/car.h"
 #include "race/camera_detail.h"
-#include "scene/gfx_scene.h"
 #include "scene/world_collision.h"
+#include "scene_draw/gfx_scene.h"
 
 #include <cmath>
 #include <cstring>

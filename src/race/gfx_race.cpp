@@ -4,8 +4,8 @@
 #include "race/camera_detail.h"
 #include "race/race_setup_detail.h"
 #include "scene/cameras.h"
-#include "scene/gfx_scene.h"
 #include "scene/objects.h"
+#include "scene_draw/gfx_scene.h"
 
 namespace {
 constexpr float kNear = 0.1f;         // m

@@ -9,7 +9,7 @@
 #include "race/units.h"
 #include "renderer/font.h"
 #include "scene/cameras.h"
-#include "scene/projection.h"
+#include "scene_draw/projection.h"
 #include "shell/config_values.h"
 #include "shell/game_input.h"
 

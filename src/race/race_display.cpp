@@ -10,11 +10,11 @@
 #include "race/camera_views.h"
 #include "race/frame_clock.h"
 #include "race/game_glue.h"
-#include "race/hud.h"
-#include "race/race_loop.h"
-#include "race/race_controls.h"
 #include "race/gfx_content.h"
+#include "race/hud.h"
+#include "race/race_controls.h"
 #include "race/race_hooks.h"
+#include "race/race_loop.h"
 #include "race/race_order.h"
 #include "race/race_setup.h"
 #include "race/race_setup_detail.h"
@@ -23,7 +23,7 @@
 #include "scene/cameras.h"
 #include "scene/engine_settings.h"
 #include "scene/objects.h"
-#include "scene/projection.h"
+#include "scene_draw/projection.h"
 #include "shell/config_values.h"
 
 #include <cmath>

@@ -24,16 +24,8 @@ uint32_t ge_SetMaxObjects(uint32_t maximum);
 uint32_t ge_SetMaxWorlds(uint32_t maximum);
 uint32_t ge_GetMaxObjects();
 
-// (Re)allocates the four slot tables, freeing earlier ones with their
-// records, and the frame's working buffers; the texture tables, the engine
-// settings and the viewport take their first values. A failing step is
-// reported with "Called by module ->" and gives 0. (engine_start.cpp: the
-// start reaches the drawing side, the record tables below do not.)
-uint32_t ge_Init();
-// Deletes every record, frees the tables and the frame's buffers and clears
-// the initialised flag; the maxima, textures, settings and viewport go back
-// to their first values. 1.
-uint32_t ge_Exit();
+// The engine's start and end (ge_Init, ge_Exit) are the drawing side's:
+// scene_draw/engine_start.h.
 uint32_t ge_IsInitiated();
 
 // The record side of ge_Init and ge_Exit: the four slot tables (0 at the

@@ -1,5 +1,6 @@
-// What the scene engine's own files share of the pools and the current
-// records; no other module includes it.
+// What the scene engine's own files (its record side here and its drawing
+// side, src/scene_draw) share of the pools and the current records; no other
+// module includes it.
 #pragma once
 #include "scene/records.h"
 

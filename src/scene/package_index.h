@@ -37,7 +37,7 @@ struct PiIndexEntry {
 class UGP007_FileHandler;
 
 // How a load makes the textures of what it loads: the scene textures'
-// makers (scene/textures.h), which the engine's start installs (ge_Init) and
+// makers (scene_draw/textures.h), which the engine's start installs (ge_Init) and
 // its end takes away, so that loading a package needs nothing of the drawing
 // side. Unset, a load builds the records alone, without textures, as a
 // program that draws nothing needs them. All four, or none.

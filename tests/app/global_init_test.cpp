@@ -1,3 +1,4 @@
+#include "scene_draw/engine_start.h"
 #include "start_fixture.h"
 
 #include "app/loader_images.h"

@@ -2,16 +2,17 @@
 // would: the oval's world, the car with its levels and damage members, the
 // cockpit with its steering wheel, the lighting variants, horizon and sky.
 #include "mkdata/sample_folder.h"
-#include "support/sample_game.h"
 #include "foundation/package_handler.h"
 #include "renderer/drender_fixture.h"
 #include "scene/engine.h"
 #include "scene/objects.h"
 #include "scene/package_index.h"
-#include "scene/textures.h"
 #include "scene/worlds.h"
+#include "scene_draw/engine_start.h"
+#include "scene_draw/textures.h"
 #include "shell/main_package.h"
 #include "support/game_folder.h"
+#include "support/sample_game.h"
 
 #include <set>
 

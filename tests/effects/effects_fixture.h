@@ -8,6 +8,7 @@
 #include "scene/cameras.h"
 #include "scene/engine.h"
 #include "scene/engine_settings.h"
+#include "scene_draw/engine_start.h"
 
 #include <gtest/gtest.h>
 

@@ -6,7 +6,7 @@
 #include "renderer/frame_present.h"
 #include "renderer/geodraw.h"
 #include "renderer/tga_sample.h"
-#include "scene/gfx_scene.h"
+#include "scene_draw/gfx_scene.h"
 #include "shell/main_package.h"
 #include "shell/package_build.h"
 #include "shell/system_screen.h"

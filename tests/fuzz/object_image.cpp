@@ -5,7 +5,7 @@
 #include "scene/engine.h"
 #include "scene/images.h"
 #include "scene/objects.h"
-#include "scene/textures.h"
+#include "scene_draw/textures.h"
 #include "support/fuzz_engine.h"
 
 #include <cstdlib>

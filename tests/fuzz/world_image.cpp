@@ -6,9 +6,9 @@
 #include "scene/engine.h"
 #include "scene/images.h"
 #include "scene/package_index.h"
-#include "scene/package_index_sample.h"
-#include "scene/textures.h"
 #include "scene/worlds.h"
+#include "scene_draw/package_index_sample.h"
+#include "scene_draw/textures.h"
 #include "support/fuzz_engine.h"
 
 #include <cstdlib>

@@ -15,6 +15,7 @@
 #include "scene/objects.h"
 #include "scene/world_collision.h"
 #include "scene/world_collision_sample.h"
+#include "scene_draw/engine_start.h"
 #include "support/log_capture.h"
 
 #include <gtest/gtest.h>

@@ -11,6 +11,7 @@
 #include "scene/engine.h"
 #include "scene/world_collision.h"
 #include "scene/world_collision_sample.h"
+#include "scene_draw/engine_start.h"
 
 #include <gtest/gtest.h>
 

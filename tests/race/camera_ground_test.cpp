@@ -5,8 +5,8 @@
 #include "race/race_setup_detail.h"
 #include "scene/engine.h"
 #include "scene/objects.h"
-#include "scene/gfx_scene.h"
 #include "scene/worlds.h"
+#include "scene_draw/gfx_scene.h"
 
 #include <algorithm>
 #include <cstring>

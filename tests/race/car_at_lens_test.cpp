@@ -8,9 +8,9 @@
 #include "race/game_glue.h"
 #include "race/race_setup_detail.h"
 #include "scene/cameras.h"
-#include "scene/frame.h"
 #include "scene/objects.h"
 #include "scene/worlds.h"
+#include "scene_draw/frame.h"
 
 #include <algorithm>
 #include <cmath>

@@ -8,8 +8,6 @@
 #include "foundation/memory.h"
 #include "foundation/package_handler.h"
 #include "mkdata/sample_folder.h"
-#include "race/race_setup_detail.h"
-#include "support/sample_game.h"
 #include "physics/car.h"
 #include "physics/car_sample.h"
 #include "physics/physics.h"
@@ -19,15 +17,18 @@
 #include "race/gfx_content.h"
 #include "race/gfx_content_sample.h"
 #include "race/race_setup.h"
+#include "race/race_setup_detail.h"
 #include "renderer/drender_fixture.h"
 #include "scene/engine.h"
-#include "scene/package_index_sample.h"
 #include "scene/world_collision_sample.h"
+#include "scene_draw/engine_start.h"
+#include "scene_draw/package_index_sample.h"
 #include "shell/main_package.h"
 #include "shell/package_build.h"
 #include "shell/track_table.h"
 #include "shell/track_table_sample.h"
 #include "support/game_folder.h"
+#include "support/sample_game.h"
 
 #include <string>
 #include <vector>

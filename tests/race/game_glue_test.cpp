@@ -1,11 +1,12 @@
 #include "race/game_glue.h"
 
 #include "race/camera.h"
+#include "race/race_setup.h"
 #include "race/race_setup_detail.h"
 #include "renderer/gfx_car.h"
-#include "race/race_setup.h"
 #include "scene/engine.h"
 #include "scene/objects.h"
+#include "scene_draw/engine_start.h"
 #include "shell/config_values.h"
 
 #include <gtest/gtest.h>

@@ -10,13 +10,13 @@
 #include "race/camera_views.h"
 #include "race/race_setup_detail.h"
 #include "scene/engine_settings.h"
-#include "scene/gfx_scene.h"
-#include "scene/scene_anim_sample.h"
 #include "scene/objects.h"
 #include "scene/package_index.h"
-#include "scene/textures.h"
+#include "scene/scene_anim_sample.h"
 #include "scene/world_collision.h"
 #include "scene/worlds.h"
+#include "scene_draw/gfx_scene.h"
+#include "scene_draw/textures.h"
 
 #include <array>
 #include <cstring>

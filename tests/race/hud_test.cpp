@@ -1,13 +1,14 @@
 // The in-race display's flags, texts and drawn gauges: start lights, shift
 // lights, damage warnings, name tags, the fade and the response curve.
 #include "hud_fixture.h"
+#include "../renderer/font_fixture.h"
 #include "race/race_setup_detail.h"
 #include "race/units.h"
 #include "renderer/gfx_texture.h"
 #include "renderer/image.h"
 #include "scene/cameras.h"
 #include "scene/engine.h"
-#include "../renderer/font_fixture.h"
+#include "scene_draw/engine_start.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,15 +1,16 @@
 #include "race/race_display.h"
 
-#include "race/camera.h"
+#include "camera_fixture.h"
 #include "physics/physics.h"
+#include "race/camera.h"
+#include "race/race_setup.h"
 #include "race/race_setup_detail.h"
 #include "renderer/gfx_car.h"
 #include "scene/engine.h"
-#include "race/race_setup.h"
-#include "shell/config_values.h"
-#include "camera_fixture.h"
 #include "scene/objects.h"
-#include "scene/projection.h"
+#include "scene_draw/engine_start.h"
+#include "scene_draw/projection.h"
+#include "shell/config_values.h"
 
 #include <gtest/gtest.h>
 

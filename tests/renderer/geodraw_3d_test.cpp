@@ -7,7 +7,7 @@
 #include "renderer/geodraw_detail.h"
 #include "renderer/image.h"
 #include "renderer/tga.h"
-#include "scene/frame.h"
+#include "scene_draw/frame.h"
 
 #include <algorithm>
 #include <bit>

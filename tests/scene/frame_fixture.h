@@ -3,10 +3,10 @@
 // world, and hand-built triangles facing the camera to put into it.
 #pragma once
 #include "scene/engine_detail.h"
-#include "scene/frame.h"
-#include "scene/frame_detail.h"
-#include "scene/projection.h"
 #include "scene/tmat3.h"
+#include "scene_draw/frame.h"
+#include "scene_draw/frame_detail.h"
+#include "scene_draw/projection.h"
 #include "scene_fixture.h"
 
 #include <array>

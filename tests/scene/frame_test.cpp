@@ -2,7 +2,7 @@
 // lit corners, the sky and the limits of one frame.
 #include "frame_fixture.h"
 
-#include "scene/textures.h"
+#include "scene_draw/textures.h"
 
 #include <array>
 #include <cmath>

@@ -3,10 +3,10 @@
 #include "renderer/view.h"
 #include "scene/cameras.h"
 #include "scene/engine_settings.h"
-#include "scene/gfx_scene.h"
 #include "scene/objects.h"
 #include "scene/scene_anim_sample.h"
 #include "scene/worlds.h"
+#include "scene_draw/gfx_scene.h"
 #include "scene_fixture.h"
 #include "support/log_capture.h"
 

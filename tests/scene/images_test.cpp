@@ -1,6 +1,6 @@
 #include "image_fixtures.h"
 #include "scene/images.h"
-#include "scene/textures.h"
+#include "scene_draw/textures.h"
 #include "scene_fixture.h"
 #include "support/game_folder.h"
 

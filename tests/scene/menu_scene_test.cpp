@@ -4,10 +4,10 @@
 #include "renderer/geodraw.h"
 #include "renderer/geodraw_3d.h"
 #include "scene/cameras.h"
-#include "scene/frame_draw_hooks.h"
-#include "scene/menu_scene.h"
 #include "scene/objects.h"
 #include "scene/scene_anim_sample.h"
+#include "scene_draw/frame_draw_hooks.h"
+#include "scene_draw/menu_scene.h"
 #include "shell/system_screen.h"
 #include "texture_fixture.h"
 

@@ -3,6 +3,7 @@
 #include "scene/objects.h"
 #include "scene/package_index.h"
 #include "scene/worlds.h"
+#include "scene_draw/engine_start.h"
 #include "shell/package_build.h"
 #include "support/game_folder.h"
 #include "texture_fixture.h"

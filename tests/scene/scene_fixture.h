@@ -9,6 +9,7 @@
 #include "scene/lights.h"
 #include "scene/objects.h"
 #include "scene/worlds.h"
+#include "scene_draw/engine_start.h"
 #include "support/log_capture.h"
 
 #include <gtest/gtest.h>

@@ -6,7 +6,8 @@
 #include "renderer/image.h"
 #include "renderer/tga.h"
 #include "scene/engine.h"
-#include "scene/textures.h"
+#include "scene_draw/engine_start.h"
+#include "scene_draw/textures.h"
 
 #include <vector>
 

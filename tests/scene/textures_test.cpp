@@ -1,8 +1,8 @@
 #include "image_fixtures.h"
 #include "scene/images.h"
 #include "scene/objects.h"
-#include "scene/textures.h"
 #include "scene/worlds.h"
+#include "scene_draw/textures.h"
 #include "support/game_folder.h"
 #include "texture_fixture.h"
 

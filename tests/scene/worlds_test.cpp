@@ -1,3 +1,4 @@
+#include "scene_draw/engine_start.h"
 #include "scene_fixture.h"
 
 #include <cmath>

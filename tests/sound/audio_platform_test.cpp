@@ -1,5 +1,6 @@
 // The sound manager: forwarding to the driver, the mixer bracket and the
 // tweak-file loaders.
+#include "scene_draw/engine_start.h"
 #include "sound/audio_platform.h"
 
 #include "scene/cameras.h"

@@ -1,3 +1,4 @@
+#include "scene_draw/engine_start.h"
 #include "support/fuzz_engine.h"
 
 #include "foundation/memory.h"

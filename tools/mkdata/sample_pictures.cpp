@@ -14,10 +14,11 @@
 #include "renderer/tga.h"
 #include "scene/cameras.h"
 #include "scene/engine.h"
-#include "scene/frame_draw_hooks.h"
 #include "scene/objects.h"
 #include "scene/package_index.h"
 #include "scene/worlds.h"
+#include "scene_draw/engine_start.h"
+#include "scene_draw/frame_draw_hooks.h"
 #include "shell/track_table.h"
 
 #include <cmath>

@@ -1,6 +1,7 @@
 #include "race/race_setup_detail.h"
-#include "tool_support.h"
 #include "racesim/race_sim.h"
+#include "scene_draw/engine_start.h"
+#include "tool_support.h"
 
 #include "ai/driver_setup.h"
 #include "ai/track_data.h"

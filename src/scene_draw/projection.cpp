@@ -1,9 +1,9 @@
-#include "scene/projection.h"
+#include "scene_draw/projection.h"
 
 #include "scene/engine_detail.h"
 #include "scene/engine_settings.h"
-#include "scene/frame_detail.h"
 #include "scene/tmat3.h"
+#include "scene_draw/frame_detail.h"
 
 #include <cmath>
 #include <cstring>

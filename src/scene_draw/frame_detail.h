@@ -1,8 +1,8 @@
 // What the frame passes' files share: the one frame state with its working
 // buffers, owned by frame_buffers.cpp. No other module includes it.
 #pragma once
-#include "scene/frame.h"
-#include "scene/projection.h"
+#include "scene_draw/frame.h"
+#include "scene_draw/projection.h"
 
 enum : uint32_t {
     GE_FRAME_RANGE_VALID = 0x1, // visible cell range

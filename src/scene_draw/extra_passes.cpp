@@ -3,8 +3,8 @@
 // reflection, per-vertex layer) and the colour overlay of its children.
 // Every copy is a new polygon made from the level's transformed vertices.
 #include "scene/engine_settings.h"
-#include "scene/frame_detail.h"
 #include "scene/tmat3.h"
+#include "scene_draw/frame_detail.h"
 
 #include <cmath>
 

@@ -2,15 +2,11 @@
 // world packages, the car and cockpit packages, and the horizon and sky
 // pictures of the main package.
 #pragma once
+#include "scene/sample_package.h"
 #include "shell/package_build.h"
 
 #include <string>
 #include <vector>
-
-struct SamplePackage {
-    std::string path; // in the game folder, "Data/Objects/Car01A.PDO"
-    std::vector<PackageMember> members;
-};
 
 // The oval (straights of 120 m along z at x = +40 and -40, half circles of
 // radius 40 m around (0, +-60), 12 m wide, flat at y = 0, with the pit lane's

@@ -3,13 +3,14 @@
 // textures, settings and viewport. Apart from the tables (engine.cpp), so
 // that the record side, which the simulation and the game server use, calls
 // nothing of the drawing side.
+#include "scene_draw/engine_start.h"
 #include "scene/engine.h"
 
 #include "foundation/error_reporter.h"
 #include "scene/engine_detail.h"
-#include "scene/frame.h"
 #include "scene/package_index.h"
-#include "scene/textures.h"
+#include "scene_draw/frame.h"
+#include "scene_draw/textures.h"
 
 #include <initializer_list>
 

@@ -1,9 +1,9 @@
-#include "scene/frame_draw_hooks.h"
+#include "scene_draw/frame_draw_hooks.h"
 
 #include "scene/cameras.h"
 #include "scene/engine_settings.h"
-#include "scene/frame.h"
-#include "scene/textures.h"
+#include "scene_draw/frame.h"
+#include "scene_draw/textures.h"
 
 namespace {
 

@@ -2,9 +2,9 @@
 // colour of each corner from the world's ambient and directional light and
 // the point lights, fog bytes, the far-fade alpha, and the world's sprites.
 #include "scene/engine_settings.h"
-#include "scene/frame_detail.h"
-#include "scene/textures.h"
 #include "scene/tmat3.h"
+#include "scene_draw/frame_detail.h"
+#include "scene_draw/textures.h"
 
 #include <cmath>
 #include <cstring>

@@ -3,7 +3,7 @@
 // of one level of detail, the light lists and the frame record's lists.
 #include "foundation/memory.h"
 #include "scene/cameras.h"
-#include "scene/frame_detail.h"
+#include "scene_draw/frame_detail.h"
 
 #include <cmath>
 #include <cstring>

@@ -1,4 +1,4 @@
-#include "scene/textures.h"
+#include "scene_draw/textures.h"
 
 #include "foundation/error_reporter.h"
 #include "foundation/file_handler.h"

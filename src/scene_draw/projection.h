@@ -3,8 +3,8 @@
 // vertices to camera or screen space with clip flags, and the near-plane
 // clipper. All of it works on the current frame's projection values.
 #pragma once
-#include "scene/frame.h"
 #include "scene/records.h"
+#include "scene_draw/frame.h"
 
 // One entry of the transformed-vertex buffer: camera x, y, z or screen x,
 // y, depth and 1/w, the normalised depth and the fog byte.

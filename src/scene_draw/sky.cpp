@@ -4,8 +4,8 @@
 // the camera.
 #include "scene/engine_detail.h"
 #include "scene/engine_settings.h"
-#include "scene/frame_detail.h"
-#include "scene/textures.h"
+#include "scene_draw/frame_detail.h"
+#include "scene_draw/textures.h"
 
 #include <cmath>
 #include <cstring>

@@ -1,13 +1,13 @@
 // Frame preparation: the camera's view, the sky, the visible cells of the
 // world's grid, the lights that may reach them, and every object drawn into
 // the frame record's lists.
-#include "scene/frame.h"
+#include "scene_draw/frame.h"
 
 #include "scene/engine_detail.h"
 #include "scene/engine_settings.h"
-#include "scene/frame_detail.h"
-#include "scene/textures.h"
 #include "scene/tmat3.h"
+#include "scene_draw/frame_detail.h"
+#include "scene_draw/textures.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,4 +1,4 @@
-#include "scene/gfx_scene.h"
+#include "scene_draw/gfx_scene.h"
 
 #include "foundation/error_reporter.h"
 #include "renderer/drender.h"
@@ -7,9 +7,9 @@
 #include "scene/engine.h"
 #include "scene/engine_settings.h"
 #include "scene/objects.h"
-#include "scene/projection.h"
-#include "scene/textures.h"
 #include "scene/worlds.h"
+#include "scene_draw/projection.h"
+#include "scene_draw/textures.h"
 
 namespace {
 

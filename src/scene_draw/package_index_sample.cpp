@@ -1,4 +1,4 @@
-#include "scene/package_index_sample.h"
+#include "scene_draw/package_index_sample.h"
 
 #include "foundation/byte_io.h"
 #include "renderer/image.h"

@@ -1,9 +1,9 @@
-#include "scene/menu_scene.h"
+#include "scene_draw/menu_scene.h"
 
 #include "renderer/geodraw.h"
 #include "renderer/geodraw_3d.h"
 #include "scene/cameras.h"
-#include "scene/gfx_scene.h"
+#include "scene_draw/gfx_scene.h"
 #include "shell/system_screen.h"
 
 namespace {
