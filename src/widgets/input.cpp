@@ -143,10 +143,15 @@ void MeInput::PointerPress(uint32_t button)
     RefreshHover();
 }
 
-void MeInput::SelectPress(uint32_t count)
+void MeInput::PointerOntoKeysHover()
 {
     if (m_hovered && !m_capture && GetControlAt(m_pointerX, m_pointerY) != m_hovered && HoverIsKeyTarget())
         HoverWithKeys(m_hovered);
+}
+
+void MeInput::SelectPress(uint32_t count)
+{
+    PointerOntoKeysHover();
     PointerPress(count);
 }
 
@@ -182,9 +187,8 @@ void MeInput::PressKey(uint16_t code)
         // With nothing that way, the keys' control stays, and the pointer
         // goes onto it when a screen opened with it hovered elsewhere: a
         // click then lands where the keys show.
-        if (!Navigate(angles[code - ME_KEY_LEFT]) && !m_capture && m_hovered &&
-            GetControlAt(m_pointerX, m_pointerY) != m_hovered)
-            HoverWithKeys(m_hovered);
+        if (!Navigate(angles[code - ME_KEY_LEFT]))
+            PointerOntoKeysHover();
         return;
     }
     // Nothing to go on from: from where the pointer rests when it led,

@@ -143,6 +143,10 @@ public:
     // Whether the hovered control is one the keys can go on from: shown,
     // enabled and able to take the focus.
     bool HoverIsKeyTarget();
+    // Puts the pointer onto the hovered control when the keys hold it and it
+    // lies elsewhere (a screen that opened with it hovered), so that a press
+    // lands where the keys show.
+    void PointerOntoKeysHover();
     // One step back, as Escape asks: an open dialog gets its Cancel, an open
     // popup menu closes, else the deepest shown frame with a page behind it
     // goes back to that page, else the system's BackAtTop. False when
