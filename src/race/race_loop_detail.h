@@ -1,5 +1,6 @@
-// What the race's run (race_loop.cpp) and the weekend's session menu
-// (race_session.cpp) share: the run's phases, its constants and its state.
+// What the race's run (race_loop.cpp), its placement and fixed steps
+// (race_steps.cpp) and the weekend's session menu (race_session.cpp) share:
+// the run's phases, its constants, its state and its pieces.
 #pragma once
 #include "physics/car.h"
 #include "race/frame_clock.h"
@@ -79,5 +80,33 @@ void displayFrame();
 // What a frame tells the sound: its length, the game clock, and whether
 // the race is shown and runs.
 void frameBegins(double seconds, uint32_t ticks, uint8_t flags);
+
+// One fixed step of the cars in a physics mode; 0 when it failed.
+uint32_t physicsStep(uint32_t mode, double seconds);
+// Every run starts from the field as the race's load left it: kept as the
+// race loop begins, put back by each placement (raceSetupPhysics).
+void keepLoaded();
+void raceSetupPhysics();
+// The cars' race flags as a run begins: all in the race, the computer's
+// with assists when the race gives them.
+void runFlags();
+// The run's clocks back to 0.
+void clearTimes();
+// The field on the grid for the intro or for the countdown, settled; 0 when
+// a settling step failed. placeForCountdown clears the clocks and the
+// controls and places the field as loaded.
+uint32_t placeIntro();
+uint32_t placeCountdown();
+uint32_t placeForCountdown();
+// The simulation of a fixed step of the countdown or the race, once the
+// controls are read; 1, or 0 when it failed. endStep writes its hash line
+// and counts it.
+uint32_t simulateStep(Phase phase);
+void endStep(Phase phase, uint32_t stepCount);
+// What a frame of a phase updates after its steps.
+void frameUpdate(Phase phase, double seconds);
+// At the countdown's last step every car goes back to its start state: true
+// once it has.
+bool countdownEnds(Phase phase);
 
 } // namespace race_loop_detail
