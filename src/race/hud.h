@@ -162,6 +162,10 @@ void font_PlayerInitialsUpdate();
 
 // The result step, once after a live run: records, then estimates.
 void hud_RaceResults();
+// The result words alone, no time offered to the records: a replay's file
+// race run ahead to the end of its recording gets the live finish's (the
+// estimates draw alike from the same end).
+void hud_RaceResultsReplayed();
 
 // The race order's lap tracker of a car into the car's race fields, after
 // every race step: lap, segment, sector and times, the race position (from

@@ -7,7 +7,6 @@
 #include "race/race_setup.h"
 #include "race/race_setup_detail.h"
 #include "race/records.h"
-#include "race/replay.h"
 #include "shell/input_poll.h"
 
 #include <cstdio>
@@ -169,11 +168,6 @@ void racePage(HudState& h, const PHY_CAR* car, uint32_t page)
             h.DriverList[i] = c.name;
             h.TotalTimesList[i] = time;
             h.BestLapTimesList[i] = c.resultBestLap;
-            // A replay's file keeps the places and times, not the best laps:
-            // those are the laps the replayed run has driven so far, which
-            // are the live run's own by its end.
-            if (c.resultBestLap == HUD_NO_TIME && c.race.bestLap && replay_HeaderResults())
-                h.BestLapTimesList[i] = c.race.bestLap / 100;
             if (&c == car)
                 h.PlayerNumber = i;
             h.MiscTimesList[i] = h.timeText[i];

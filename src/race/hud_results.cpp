@@ -2,7 +2,6 @@
 // records, then every car gets its result words, measured for the cars that
 // finished and estimated for the others from what they still had to drive.
 #include "foundation/lap_tracker.h"
-#include "race/game_random.h"
 #include "race/hud_detail.h"
 #include "race/race_pace.h"
 #include "race/race_setup.h"
@@ -19,6 +18,32 @@ const uint32_t kLevelPenalty[5] = {1600, 1200, 800, 400, 0};
 const uint32_t kBaseLap[8] = {9811, 3860, 6500, 5700, 4500, 7800, 8700, 6000};
 
 bool finished(const PHY_CAR& car) { return car.statusFlags & PHY_STATUS_FINISHED; }
+
+// The estimates' draws (0..32767). They come from a generator of their own,
+// seeded from where every car's race ended, not from the race logic's: a
+// replay's file keeps no best laps, and the replay of a race run to the
+// same end must draw the laps its live finish drew.
+class ResultDraws {
+public:
+    ResultDraws()
+    {
+        // FNV-1a over the cars' race words.
+        m_seed = 2166136261u;
+        for (uint32_t i = 0; i < race_PlayerCount(); ++i) {
+            const PHY_CARRACE& r = RaceSetup.Cars[i].race;
+            for (const uint32_t word : {r.raceTime, r.bestLap, r.segment, r.currentLap, r.position})
+                m_seed = (m_seed ^ word) * 16777619u;
+        }
+    }
+    uint32_t next()
+    {
+        m_seed = m_seed * 214013u + 2531011u;
+        return (m_seed >> 16) & 0x7FFFu;
+    }
+
+private:
+    uint32_t m_seed;
+};
 
 uint32_t humanTime(const PHY_CAR& car) { return finished(car) ? car.race.raceTime / 100 : HUD_NO_TIME; }
 
@@ -41,10 +66,10 @@ uint32_t fieldLap()
 // laps and spreads belong to other tracks: on a short one they gave laps
 // twice as long as any car drove); before that, from its driver's speed at
 // the drivers' pace on the track.
-uint32_t estimatedLap(const PHY_CAR& car, uint32_t field)
+uint32_t estimatedLap(const PHY_CAR& car, uint32_t field, ResultDraws& draws)
 {
     if (field)
-        return field + game_Rand() % (field / 20 + 1);
+        return field + draws.next() % (field / 20 + 1);
     const RaceSetupBlock& rs = RaceSetup;
     float speed = 0.0f;
     if (rs.Drivers && car.driverId < rs.DriverCount)
@@ -55,7 +80,7 @@ uint32_t estimatedLap(const PHY_CAR& car, uint32_t field)
     if (n == 0)
         n = 1;
     const uint32_t level = rs.GameDifficulty < 5 ? rs.GameDifficulty : 4;
-    const uint32_t draw = game_Rand() % n;
+    const uint32_t draw = draws.next() % n;
     // The drivers' race pace on this track where it has a recorded lap.
     if (const uint32_t pace = pace_TrackLap(rs.TrackId, level))
         return pace_SimulatedLap(pace, rs.TrackId, level, draw, 0, rs.GameAtmosphere);
@@ -65,41 +90,49 @@ uint32_t estimatedLap(const PHY_CAR& car, uint32_t field)
 
 // The race time of a car that did not finish: its time so far plus the
 // reference time's share of the race it still had to drive.
-uint32_t estimatedTime(const PHY_CAR& car, uint32_t lap, uint32_t reference)
+uint32_t estimatedTime(const PHY_CAR& car, uint32_t lap, uint32_t reference, ResultDraws& draws)
 {
     const PHY_CARRACE& r = car.race;
     const uint64_t whole = uint64_t(r.totalLaps) * r.segmentsPerLap;
     if (whole == 0)
         return HUD_NO_TIME;
     if (reference == HUD_NO_TIME)
-        reference = (lap - game_Rand() % 400 + 200) * r.totalLaps;
+        reference = (lap - draws.next() % 400 + 200) * r.totalLaps;
     const uint64_t done = (uint64_t(r.currentLap > 0 ? r.currentLap - 1 : 0)) * r.segmentsPerLap + r.segment;
     const uint64_t left = done < whole ? whole - done : 0;
     return uint32_t(r.raceTime / 100 + uint64_t(reference) * left / whole);
 }
 
-} // namespace
-
-void hud_RaceResults()
+// The human drivers' times offered to the best-time records; the time of
+// the last human handled, the estimates' reference.
+uint32_t offerRecords(bool offer)
 {
     RaceSetupBlock& rs = RaceSetup;
-    const uint32_t count = race_PlayerCount();
     uint32_t reference = HUD_NO_TIME;
-    for (uint32_t i = 0; i < count; ++i) {
+    for (uint32_t i = 0; i < race_PlayerCount(); ++i) {
         const PHY_CAR& car = rs.Cars[i];
         if (car.playerType != PHY_PLAYER_HUMAN)
             continue;
         const uint32_t best = car.race.bestLap / 100;
         const uint32_t time = humanTime(car);
-        if (car.carModelId < 37 && records_Insert(hud_detail::recordKey(), rs.RaceOptions & 1, rs.GameNLaps, best, time,
-                                                  car.name, car.carModelId, 0, 0, 0) >= 0)
+        if (offer && car.carModelId < 37 &&
+            records_Insert(hud_detail::recordKey(), rs.RaceOptions & 1, rs.GameNLaps, best, time, car.name,
+                           car.carModelId, 0, 0, 0) >= 0)
             rs.State |= HUD_STATE_NEW_RECORD;
         reference = time;
     }
+    return reference;
+}
+
+void resultWords(uint32_t reference)
+{
+    RaceSetupBlock& rs = RaceSetup;
+    const uint32_t count = race_PlayerCount();
     // A network race has its results from the server.
     if ((rs.State & STATE_NETWORK) || count == 0)
         return;
     const uint32_t field = fieldLap();
+    ResultDraws draws;
     for (uint32_t i = 0; i < count; ++i) {
         PHY_CAR& car = rs.Cars[i];
         uint32_t lap = car.race.bestLap / 100;
@@ -108,8 +141,8 @@ void hud_RaceResults()
             time = car.playerType == PHY_PLAYER_HUMAN ? humanTime(car) : car.race.raceTime / 100;
         } else {
             if (lap == 0)
-                lap = estimatedLap(car, field);
-            time = estimatedTime(car, lap, reference);
+                lap = estimatedLap(car, field, draws);
+            time = estimatedTime(car, lap, reference, draws);
         }
         if (lap == 0)
             lap = HUD_NO_TIME;
@@ -120,6 +153,12 @@ void hud_RaceResults()
         car.resultBestLap = lap;
     }
 }
+
+} // namespace
+
+void hud_RaceResults() { resultWords(offerRecords(true)); }
+
+void hud_RaceResultsReplayed() { resultWords(offerRecords(false)); }
 
 void hud_CarRaceFromProgress(PHY_CAR* car, const ProgressState* progress, uint32_t position)
 {

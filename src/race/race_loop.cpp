@@ -548,6 +548,7 @@ uint32_t game_RaceLoop(uint32_t runMode)
         r.Cars[focus].viewMode = r.GameViewmode;
     int32_t result = 0;
     bool ranLive = false; // a live run of this race came first
+    bool ranAhead = false; // the replay's race ran ahead for its results
     for (;;) {
         hud_DisplayReset();
         if (race_SoundHooks().levels)
@@ -558,10 +559,17 @@ uint32_t game_RaceLoop(uint32_t runMode)
         r.State &= ~uint32_t(STATE_RUN_RESET);
         if ((r.State & STATE_REPLAY) && g_raceLoop.leaveAfterReplay)
             r.State |= STATE_LEAVE_AT_FINISH;
-        const uint32_t begun = replay_RunBegin();
         // A race replayed from its file shows its results as the replay
-        // after the live finish does (that one has them from its own run).
-        if ((r.State & STATE_REPLAY) && !ranLive && replay_RunResults())
+        // after the live finish does (that one has them from its own run):
+        // the places and times from the file, the best laps, which it does
+        // not keep, from the race run ahead to its end, once.
+        const bool fromFile = (r.State & STATE_REPLAY) && !ranLive;
+        if (fromFile && !ranAhead && !networked()) {
+            replayRunAhead();
+            ranAhead = true;
+        }
+        const uint32_t begun = replay_RunBegin();
+        if (fromFile && replay_RunResults())
             g_raceLoop.menu.runFinished = 1;
         result = game_RacePhases(runMode);
         // The results go into the replay's header: they are made before the

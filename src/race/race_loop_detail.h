@@ -109,4 +109,15 @@ void frameUpdate(Phase phase, double seconds);
 // once it has.
 bool countdownEnds(Phase phase);
 
+// A replay file's race (a replay run's state, before its shown run) run
+// ahead without a picture to where its recording ends, as its live run
+// ended, for its result words: every car's best lap as the live finish gave
+// it, which the file does not keep. The file keeps no start either: the
+// start whose race ends with the results the file holds stays in
+// RaceOptions for the shown run (a standing one when none does). The cars
+// are left at the end (each run's placement puts them back as loaded),
+// their result words kept. False (a warning logged, no best laps) when it
+// did not run.
+bool replayRunAhead();
+
 } // namespace race_loop_detail

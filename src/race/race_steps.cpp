@@ -13,12 +13,16 @@
 #include "physics/race_start.h"
 #include "physics/state_hash.h"
 #include "platform/files.h"
+#include "race/hud.h"
 #include "race/race_controls.h"
+#include "race/race_display.h"
 #include "race/race_order.h"
+#include "race/replay.h"
 #include "scene/world_collision.h"
 
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 using namespace race_loop_detail;
 
@@ -225,6 +229,117 @@ uint32_t placeForCountdown()
     ginput_ClearAll();
     raceSetupPhysics();
     return networked() || placeCountdown() ? 1 : 0;
+}
+
+namespace {
+
+// Steps between two per-frame updates of a race run ahead: a shown run's
+// frames at 20 a second (the steps do not depend on the frames' lengths).
+constexpr uint32_t kAheadFrameSteps = 8;
+
+// The steps of a replay run ahead, from its placement to where its
+// recording ends (the step whose controls it does not hold was never
+// raced). No step goes past the last a shown replay can run. False when a
+// placement or a step failed.
+bool replayAheadSteps()
+{
+    RaceSetupBlock& r = RaceSetup;
+    clearTimes();
+    ginput_ClearAll();
+    runFlags();
+    raceSetupPhysics();
+    if (!placeIntro())
+        return false;
+    const uint32_t underWay = STATE_UNDER_WAY_A | STATE_UNDER_WAY_B;
+    if ((r.State & underWay) == underWay) {
+        r.StepClock = 60000;
+        r.StepCount = GAME_COUNTDOWN_END;
+    } else if (!placeForCountdown()) {
+        return false;
+    }
+    uint32_t frameSteps = 0;
+    Phase phase = PHASE_COUNTDOWN;
+    while (r.StepCount < GAME_LAST_STEP + kReplayTailSteps) {
+        phase = r.StepCount < GAME_COUNTDOWN_END ? PHASE_COUNTDOWN : PHASE_RACE;
+        game_StepTimes(phase == PHASE_RACE);
+        r.StepLength = GAME_STEP_SECONDS;
+        // The controls refreshed, not the devices polled: the input a
+        // script plays is the shown run's.
+        if (!ginput_ReadControls(GINPUT_READ_RACE_STEP | GINPUT_READ_REFRESH))
+            return false;
+        if (r.State & STATE_RUN_RESET)
+            break;
+        ginput_ApplyControlsAll();
+        if (!simulateStep(phase))
+            return false;
+        r.StepCount += 1;
+        const bool countdownOver = phase == PHASE_COUNTDOWN && r.StepCount >= GAME_COUNTDOWN_END;
+        if (++frameSteps == kAheadFrameSteps || countdownOver) {
+            frameUpdate(phase, frameSteps * GAME_STEP_SECONDS);
+            frameSteps = 0;
+            countdownEnds(phase);
+        }
+    }
+    if (frameSteps)
+        frameUpdate(phase, frameSteps * GAME_STEP_SECONDS);
+    return true;
+}
+
+} // namespace
+
+bool replayRunAhead()
+{
+    RaceSetupBlock& r = RaceSetup;
+    if (!(r.State & STATE_REPLAY) || networked() || !g_raceLoop.loadedKept)
+        return false;
+    const uint32_t state = r.State;
+    const uint32_t options = r.RaceOptions;
+    // The file keeps no start: a session with a flying one replayed from a
+    // standing start is another race. The starts are tried in turn until
+    // the race run ahead ends with the results the file keeps.
+    const uint32_t flying = RACE_OPT_COUNTDOWN_3 | RACE_OPT_COUNTDOWN_4;
+    const uint32_t starts[] = {options, (options & ~flying) | RACE_OPT_COUNTDOWN_3,
+                               (options & ~flying) | RACE_OPT_COUNTDOWN_4};
+    uint32_t firstBestLaps[PHY_MAX_CARS] = {};
+    bool ran = false, agreed = false;
+    for (const uint32_t start : starts) {
+        r.RaceOptions = start;
+        r.State = state;
+        ran = replay_RunBegin() && replayAheadSteps();
+        const uint32_t steps = r.StepCount;
+        if (ran) {
+            hud_RaceResultsReplayed();
+            agreed = replay_HeaderResultsAgree() != 0;
+        }
+        replay_RunEnd();
+        if (!ran || agreed)
+            break;
+        const std::string count = std::to_string(steps);
+        LOG_INFO("The replay's race run ahead does not end as its file holds: its start is tried otherwise",
+                 count.c_str(), "steps");
+        if (start == options)
+            for (uint32_t i = 0; i < race_PlayerCount(); ++i)
+                firstBestLaps[i] = r.Cars[i].resultBestLap;
+    }
+    if (ran && !agreed) {
+        LOG_WARNING("The replay's race does not end as its file holds: its best laps are those of its run");
+        r.RaceOptions = options;
+        for (uint32_t i = 0; i < race_PlayerCount(); ++i)
+            r.Cars[i].resultBestLap = firstBestLaps[i];
+    }
+    if (!ran) {
+        LOG_WARNING("The replay's race did not run to its end: its results show no best laps");
+        r.RaceOptions = options;
+        for (uint32_t i = 0; i < race_PlayerCount(); ++i)
+            r.Cars[i].resultBestLap = HUD_NO_TIME;
+    }
+    // The shown run begins as every run does; it finds the state word as
+    // it was (the recording's end marked in it, the replay bit the control
+    // read may clear).
+    r.State = state;
+    clearTimes();
+    ginput_ClearAll();
+    return ran;
 }
 
 } // namespace race_loop_detail

@@ -76,7 +76,6 @@ struct ReplayState {
     uint32_t resultPosition[REPLAY_MAX_PLAYERS] = {};
     uint32_t resultRaceTime[REPLAY_MAX_PLAYERS] = {};
     bool finishedRace = false; // a player has a race time
-    bool headerResults = false; // this run's results were taken from its header
     char keptName[RACE_TEXT_SIZE] = {};
 };
 
@@ -568,7 +567,6 @@ uint32_t replay_RunBegin()
         replay_Close(g_replay.open);
     uint8_t header[REPLAY_HEADER_SIZE];
     g_replay.finishedRace = false;
-    g_replay.headerResults = false;
     g_replay.resultPlayers = 0;
     if (RaceSetup.State & STATE_REPLAY) {
         g_replay.open = replay_OpenRead();
@@ -635,15 +633,23 @@ uint32_t replay_RunResults()
         PHY_CAR& car = RaceSetup.Cars[i];
         car.resultPosition = g_replay.resultPosition[i];
         car.resultRaceTime = g_replay.resultRaceTime[i];
-        // The header keeps no best lap: the replayed run shows each as it
-        // is driven again (replay_HeaderResults).
-        car.resultBestLap = HUD_NO_TIME;
     }
-    g_replay.headerResults = g_replay.resultPlayers > 0;
     return g_replay.finishedRace ? 1 : 0;
 }
 
-uint32_t replay_HeaderResults() { return g_replay.open && !g_replay.open->writing && g_replay.headerResults ? 1 : 0; }
+uint32_t replay_HeaderResultsAgree()
+{
+    if (!g_replay.open || g_replay.open->writing)
+        return 0;
+    bool held = false, agree = true;
+    for (uint32_t i = 0; i < g_replay.resultPlayers && i < race_PlayerCount(); ++i) {
+        const PHY_CAR& car = RaceSetup.Cars[i];
+        held = held || g_replay.resultPosition[i] || g_replay.resultRaceTime[i];
+        agree = agree && car.resultPosition == g_replay.resultPosition[i] &&
+                car.resultRaceTime == g_replay.resultRaceTime[i];
+    }
+    return !held || agree ? 1 : 0;
+}
 
 uint32_t replay_LiveRecorded() { return g_replay.liveFailed ? 0 : 1; }
 

@@ -89,13 +89,16 @@ uint32_t replay_RunBegin();
 // the header and closes. 1, or 0 when the live file could not be finished.
 uint32_t replay_RunEnd();
 // A replay run of a file: the results its header holds (position and race
-// time; it keeps no best lap) go to the cars, so its results pages show the
-// race as the replay after the live finish shows them. 1 when a player
-// finished that race (has a race time), else 0 (also outside a replay run).
+// time) go to the cars, so its results pages show the race as the replay
+// after the live finish shows them. The header keeps no best lap: the race
+// loop has those from the race run ahead (hud_RaceResultsReplayed). 1 when
+// a player finished that race (has a race time), else 0 (also outside a
+// replay run).
 uint32_t replay_RunResults();
-// 1 while the run playing is a replay whose results came from its header
-// (replay_RunResults): their best laps are those the run drives.
-uint32_t replay_HeaderResults();
+// A replay run of a file: 1 when every car's result words (position and
+// race time) are those its header holds, or the header holds none (a run
+// that never ended); else 0 (also outside a replay run).
+uint32_t replay_HeaderResultsAgree();
 // 1 while the live run's file has been written without a failure since its
 // begin: only such a run may be replayed.
 uint32_t replay_LiveRecorded();

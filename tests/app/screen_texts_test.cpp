@@ -14,6 +14,7 @@
 #include "support/text_pattern.h"
 
 #include <algorithm>
+#include <csignal>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -38,6 +39,17 @@ constexpr float kBackX = FE_SAMPLE_BACK_X + FE_SAMPLE_BACK_WIDTH / 2.0f;
 constexpr float kBackY = 40.0f + FE_SAMPLE_BACK_Y + FE_SAMPLE_BACK_HEIGHT / 2.0f;
 constexpr int kPageFrames = 20;
 
+// A session of a weekend the title menu's function opens, driven to its
+// flag with the player's car.
+struct Session {
+    const char* name;
+    uint32_t car, function;
+    const char* session;
+    int roundPolls;
+};
+const Session kShootOut{"shoot-out", 0, 1, "Shootout", 9800};
+const Session kHeat{"heat", FE_ZID_FIRST_CAR, 2, "Race", 8600};
+
 class ScreenTexts : public GameFolderTest {
 protected:
     void SetUp() override
@@ -52,6 +64,21 @@ protected:
     // The lines of every kept screen, in the order they were kept.
     std::vector<std::string> screens() const { return screenTextLinesOfFolder(m_pictures); }
     std::string said() const { return readText(m_game / "stdout.txt"); }
+    void freshPictures() const
+    {
+        fs::remove_all(m_pictures);
+        fs::create_directories(m_pictures);
+    }
+    // The session run to its flag, the weekend proceeded and the game quit,
+    // its screens kept afresh: the game's exit status.
+    int raceSession(const Session& s)
+    {
+        freshPictures();
+        setSetting("GameCar", s.car);
+        InputScript script;
+        sessionToFlag(script, s.function, s.session, s.roundPolls, kTextFadePolls);
+        return playScript("texts.rec", script);
+    }
     // The screens stay for people to look at, under the build folder.
     void keep(const char* name) const
     {
@@ -99,23 +126,13 @@ const char kTime[] = "[0-9][0-9]:[0-9][0-9]:[0-9][0-9]";
 TEST_F(ScreenTexts, AFinishedSessionsResultsShowItsTimesAndBestLap)
 {
     struct Case {
-        const char* name;
-        uint32_t car, function;
-        const char* session;
-        int roundPolls;
+        Session session;
         bool field; // against the computer: the finish holds up the cars round the player's
     };
-    const Case cases[] = {
-        {"shoot-out", 0, 1, "Shootout", 9800, false},
-        {"heat", FE_ZID_FIRST_CAR, 2, "Race", 8600, true},
-    };
-    for (const Case& c : cases) {
-        fs::remove_all(m_pictures);
-        fs::create_directories(m_pictures);
-        setSetting("GameCar", c.car);
-        InputScript script;
-        sessionToFlag(script, c.function, c.session, c.roundPolls, kTextFadePolls);
-        ASSERT_EQ(playScript("texts.rec", script), 0) << c.name << said();
+    const Case cases[] = {{kShootOut, false}, {kHeat, true}};
+    for (const Case& k : cases) {
+        const Session& c = k.session;
+        ASSERT_EQ(raceSession(c), 0) << c.name << said();
         const std::vector<std::string> shown = screens();
         keep(c.name);
         // Position, name, the time, the gap, the best lap.
@@ -128,7 +145,7 @@ TEST_F(ScreenTexts, AFinishedSessionsResultsShowItsTimesAndBestLap)
         // player's row, its whole name and no gap (linted below with every
         // screen: over no other text).
         const int standings = screenWith(shown, TextPattern("^[0-9]+ Tester 00:00:00$"));
-        if (c.field) {
+        if (k.field) {
             EXPECT_GE(standings, 0) << c.name << ": no finish standings\n" << all(shown);
             EXPECT_LT(standings, page) << c.name;
         }
@@ -181,6 +198,91 @@ TEST_F(ScreenTexts, TheRacePageAndTheFinishReadAt1024x768)
     for (const std::string& finding : screenTextFindings(m_pictures))
         findings += finding + "\n";
     EXPECT_EQ(findings, "");
+}
+
+// The rows of the first screen that shows a results page: position, name,
+// the race time, the gap and the best lap, each a cell; none when no
+// screen shows one.
+std::vector<std::vector<std::string>> firstResultsRows(const std::vector<std::string>& screens)
+{
+    const std::string time = std::string("(") + kTime + "|--:--:--)";
+    const TextPattern row("^([0-9]+) (.+) " + time + " (\\+?" + kTime + "|--:--:--) " + time + "$");
+    for (const std::string& screen : screens) {
+        std::vector<std::vector<std::string>> rows;
+        std::istringstream lines(screen);
+        for (std::string l; std::getline(lines, l);)
+            for (const std::vector<std::string>& m : row.matches(l))
+                rows.emplace_back(m.begin() + 1, m.end());
+        if (!rows.empty())
+            return rows;
+    }
+    return {};
+}
+
+// The kept race of a session, as the finish keeps it among the recordings.
+fs::path keptRace(const fs::path& game)
+{
+    std::error_code ec;
+    for (const fs::directory_entry& e : fs::directory_iterator(game / "Recordings", ec))
+        if (e.path().extension() == ".RCD")
+            return e.path();
+    return {};
+}
+
+// "-replay" of a kept race shows the results the live race showed over its
+// own replay, cell by cell, from the first screen of the results page: the
+// places and times the file keeps and the best laps it does not (the
+// replay's race run ahead to its end gives them). The player races a heat
+// against the computer and a shoot-out alone, from a flying start the file
+// does not keep either.
+TEST_F(ScreenTexts, AReplaysResultsReadAsTheLiveRacesResults)
+{
+    const fs::path trace = m_game / "trace.txt", liveSteps = m_game / "live.txt", replaySteps = m_game / "replay.txt";
+    for (const Session& c : {kHeat, kShootOut}) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(m_game / "Recordings");
+        fs::create_directories(m_game / "Recordings");
+        fs::remove(liveSteps);
+        {
+            ScopedEnv hashes("VRAX2_STEP_HASHES", liveSteps.c_str());
+            ASSERT_EQ(raceSession(c), 0) << said();
+        }
+        const std::vector<std::string> live = screens();
+        const std::vector<std::vector<std::string>> liveRows = firstResultsRows(live);
+        ASSERT_FALSE(liveRows.empty()) << "no results over the live race's replay\n" << all(live);
+        const fs::path kept = keptRace(m_game.path());
+        ASSERT_FALSE(kept.empty()) << "the race was not kept";
+
+        freshPictures();
+        fs::remove(trace);
+        fs::remove(replaySteps);
+        {
+            ScopedEnv menuTrace("VRAX2_MENU_TRACE", trace.c_str());
+            ScopedEnv hashes("VRAX2_STEP_HASHES", replaySteps.c_str());
+            GameProcess game;
+            ASSERT_TRUE(game.start(m_game.path(), {"-nointro", "-replay", kept.string()}));
+            // After the replay the main menu opens.
+            const bool replayed = game.waitForText(trace, "enter Main", kGameGuardMs);
+            game.signal(SIGTERM);
+            ASSERT_EQ(game.wait(kGameGuardMs), 0) << said();
+            ASSERT_TRUE(replayed) << readText(log());
+        }
+        const std::vector<std::string> replayed = screens();
+        keep((std::string("replay-") + c.name).c_str());
+        const std::vector<std::vector<std::string>> replayRows = firstResultsRows(replayed);
+        ASSERT_EQ(replayRows.size(), liveRows.size()) << "live\n" << all(live) << "replay\n" << all(replayed);
+        const char* const columns[] = {"position", "name", "time", "gap", "best lap"};
+        for (size_t r = 0; r < liveRows.size(); ++r)
+            for (size_t k = 0; k < liveRows[r].size() && k < replayRows[r].size(); ++k)
+                EXPECT_EQ(replayRows[r][k], liveRows[r][k]) << "row " << r + 1 << ", " << columns[k];
+        // The rows are the race's own, not a page of empty cells.
+        EXPECT_NE(liveRows[0][4], "--:--:--");
+        // The replay is the race, step for step, though the file keeps no
+        // start (the shoot-out's is a flying one).
+        const std::vector<std::string> raced = stepLines(liveSteps, 'L');
+        EXPECT_FALSE(raced.empty());
+        EXPECT_TRUE(stepLines(replaySteps, 'R') == raced) << "the replay of the kept race is another race";
+    }
 }
 
 } // namespace

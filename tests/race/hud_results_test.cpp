@@ -90,6 +90,79 @@ TEST_F(HudResults, ComputerCarsWithoutALapStillGetAFiniteTime)
     EXPECT_EQ(Car(2).resultRaceTime, first[1]);
 }
 
+// A replay's file keeps no best laps: its race run ahead to the same end
+// must give every car the result words its live finish gave, the estimates
+// of the cars still on their way too, whatever the race logic's own draws
+// did meanwhile (a weekend draws its fields and conditions from them), and
+// without offering the player's times to the records a second time.
+TEST_F(HudResults, TheSameRaceEndGivesTheSameResultsInAReplay)
+{
+    struct Case {
+        const char* what;
+        bool humanFinished;
+        uint32_t fieldLap; // hundredths of the one computer car with a lap; 0 none
+    };
+    const Case cases[] = {
+        {"human finished, no laps set", true, 0},
+        {"human retired, no laps set", false, 0},
+        {"human retired, the field's pace", false, 3300},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Cars(4);
+        PHY_CAR& human = Car(0);
+        human.playerType = PHY_PLAYER_HUMAN;
+        human.carModelId = 5;
+        std::snprintf(human.name, sizeof(human.name), "Ann");
+        human.statusFlags = c.humanFinished ? PHY_STATUS_FINISHED : 0;
+        human.race.raceTime = 9000000;
+        human.race.bestLap = 2950000;
+        DriverEntry drivers[1] = {};
+        RaceSetup.Drivers = drivers;
+        RaceSetup.DriverCount = 1;
+        RaceSetup.TrackId = 1;
+        for (uint32_t k = 1; k < 4; ++k) {
+            Car(k).driverId = 0;
+            Car(k).race.raceTime = 7000000 + 1000 * k;
+            Car(k).race.currentLap = 1;
+            Car(k).race.segment = 3 * k;
+        }
+        Car(1).race.bestLap = c.fieldLap * 100;
+        game_SeedRandom(1);
+        hud_RaceResults();
+        uint32_t live[4][3];
+        for (uint32_t k = 0; k < 4; ++k)
+            live[k][0] = Car(k).resultPosition, live[k][1] = Car(k).resultRaceTime, live[k][2] = Car(k).resultBestLap;
+        // The computer cars without a lap were estimated, not left without one.
+        EXPECT_LT(live[2][2], kNoTime);
+        EXPECT_LT(live[3][1], kNoTime);
+        // The live finish offered the player's lap to the records once.
+        const auto annsLaps = [] {
+            uint32_t count = 0, time = 0;
+            char name[RECORDS_NAME_OUT_SIZE] = {};
+            for (uint32_t i = 0; records_GetEntry(i, 1 << 16, 0, &time, name, nullptr, nullptr, nullptr, nullptr); ++i)
+                count += std::strcmp(name, "Ann") == 0 && time == 29500 ? 1 : 0;
+            return count;
+        };
+        EXPECT_EQ(annsLaps(), 1u);
+        for (uint32_t k = 0; k < 4; ++k)
+            Car(k).resultPosition = Car(k).resultRaceTime = Car(k).resultBestLap = 0;
+        game_SeedRandom(777);
+        for (uint32_t k = 0; k < 100; ++k)
+            game_Rand();
+        hud_RaceResultsReplayed();
+        for (uint32_t k = 0; k < 4; ++k) {
+            SCOPED_TRACE(k);
+            EXPECT_EQ(Car(k).resultPosition, live[k][0]);
+            EXPECT_EQ(Car(k).resultRaceTime, live[k][1]);
+            EXPECT_EQ(Car(k).resultBestLap, live[k][2]);
+        }
+        EXPECT_EQ(annsLaps(), 1u) << "the replay offered the lap again";
+        TearDown();
+        SetUp();
+    }
+}
+
 // After the player retires, a computer car that has not yet set a lap is
 // estimated at the pace the field drives here (the mean of the laps set, up
 // to a twentieth more), not at another track's: its race total too.

@@ -84,6 +84,9 @@ void fakeStep(uint32_t mode)
         car.wheel[0].compression += 0.0001f;
         car.driver.steering += 0.0001f;
         float pace = 0.0f; // segments a second
+        // A flying start's countdown rolls the field, each kind at its pace.
+        if (mode == PHY_MODE_COUNTDOWN_3 || mode == PHY_MODE_COUNTDOWN_4)
+            pace = float(mode);
         if (mode == PHY_MODE_RACE)
             pace = (car.playerType == PHY_PLAYER_HUMAN ? 22.0f + 14.0f * car.controls.axisA : 20.0f + float(i)) +
                    car.wheel[0].compression + car.driver.steering;
@@ -233,11 +236,45 @@ TEST_F(RaceLoop, ALiveRaceAndItsReplayStepAlike)
     EXPECT_EQ(RaceSetup.State & (STATE_REPLAY | STATE_LEAVE_AT_FINISH), 0u);
     EXPECT_TRUE(race_CarFinished(0));
 
-    // A replay file given to the program: its first run plays back, alike.
+    // A replay file given to the program: its first run plays back, alike,
+    // after its race has run ahead without a picture (and without step
+    // lines) for the best laps the file does not keep.
     const std::vector<std::string> replayed = replayTheFile();
-    EXPECT_EQ(race.modes, (std::vector<uint32_t>{0, 1, 0, 2, 5}));
+    EXPECT_EQ(race.modes, (std::vector<uint32_t>{0, 1, 0, 2, 5, 0, 1, 0, 2, 5}));
     EXPECT_TRUE(hashLines('L').empty());
     EXPECT_EQ(replayed, live);
+}
+
+// A replay's file keeps neither the start nor the best laps. The race of a
+// flying start, its file replayed from the standing start the file's set-up
+// gives: the race run ahead finds the start whose race ends with the
+// results the file holds, and the shown replay steps as the race did, with
+// every car's best lap as the live finish gave it from the first frame.
+TEST_F(RaceLoop, AFlyingStartsFileReplaysItsRaceAndItsBestLaps)
+{
+    const uint32_t flying = RACE_OPT_COUNTDOWN_3 | RACE_OPT_COUNTDOWN_4;
+    for (const uint32_t start : {uint32_t(RACE_OPT_COUNTDOWN_3), uint32_t(RACE_OPT_COUNTDOWN_4)}) {
+        SCOPED_TRACE(start);
+        RaceSetup.RaceOptions |= start;
+        game_SetStepHashFile((dir / "hashes.txt").c_str());
+        game_SetLeaveAfterReplay(1);
+        EXPECT_EQ(game_RaceLoop(1), 1u);
+        const std::vector<std::string> live = hashLines('L');
+        ASSERT_GT(live.size(), 960u);
+        uint32_t bestLaps[3];
+        for (uint32_t i = 0; i < 3; ++i) {
+            bestLaps[i] = RaceSetup.Cars[i].resultBestLap;
+            RaceSetup.Cars[i].resultBestLap = 0;
+        }
+        EXPECT_LT(bestLaps[0], uint32_t(HUD_NO_TIME));
+        RaceSetup.RaceOptions &= ~flying;
+        EXPECT_EQ(replayTheFile(), live);
+        EXPECT_EQ(RaceSetup.RaceOptions & flying, start);
+        for (uint32_t i = 0; i < 3; ++i)
+            EXPECT_EQ(RaceSetup.Cars[i].resultBestLap, bestLaps[i]) << "car " << i;
+        TearDown();
+        SetUp();
+    }
 }
 
 // How many steps a run takes in its fade and its black frames after the
