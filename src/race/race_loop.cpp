@@ -564,7 +564,7 @@ uint32_t game_RaceLoop(uint32_t runMode)
         // the places and times from the file, the best laps, which it does
         // not keep, from the race run ahead to its end, once.
         const bool fromFile = (r.State & STATE_REPLAY) && !ranLive;
-        if (fromFile && !ranAhead && !networked()) {
+        if (fromFile && !ranAhead) {
             replayRunAhead();
             ranAhead = true;
         }

@@ -116,8 +116,8 @@ bool countdownEnds(Phase phase);
 // start whose race ends with the results the file holds stays in
 // RaceOptions for the shown run (a standing one when none does). The cars
 // are left at the end (each run's placement puts them back as loaded),
-// their result words kept. False (a warning logged, no best laps) when it
-// did not run.
+// their result words kept. False, with no best laps, when it did not run
+// (a warning logged) or the race was a network race's.
 bool replayRunAhead();
 
 } // namespace race_loop_detail

@@ -237,6 +237,12 @@ namespace {
 // frames at 20 a second (the steps do not depend on the frames' lengths).
 constexpr uint32_t kAheadFrameSteps = 8;
 
+void noBestLaps()
+{
+    for (uint32_t i = 0; i < race_PlayerCount(); ++i)
+        RaceSetup.Cars[i].resultBestLap = HUD_NO_TIME;
+}
+
 // The steps of a replay run ahead, from its placement to where its
 // recording ends (the step whose controls it does not hold was never
 // raced). No step goes past the last a shown replay can run. False when a
@@ -290,8 +296,14 @@ bool replayAheadSteps()
 bool replayRunAhead()
 {
     RaceSetupBlock& r = RaceSetup;
-    if (!(r.State & STATE_REPLAY) || networked() || !g_raceLoop.loadedKept)
+    if (!(r.State & STATE_REPLAY) || !g_raceLoop.loadedKept)
         return false;
+    // A network race's other cars drove as the server told: its file does
+    // not drive them again.
+    if (networked()) {
+        noBestLaps();
+        return false;
+    }
     const uint32_t state = r.State;
     const uint32_t options = r.RaceOptions;
     // The file keeps no start: a session with a flying one replayed from a
@@ -330,8 +342,7 @@ bool replayRunAhead()
     if (!ran) {
         LOG_WARNING("The replay's race did not run to its end: its results show no best laps");
         r.RaceOptions = options;
-        for (uint32_t i = 0; i < race_PlayerCount(); ++i)
-            r.Cars[i].resultBestLap = HUD_NO_TIME;
+        noBestLaps();
     }
     // The shown run begins as every run does; it finds the state word as
     // it was (the recording's end marked in it, the replay bit the control
