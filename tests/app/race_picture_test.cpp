@@ -477,6 +477,10 @@ TEST_F(RacePictureTelevision, TheReplaysStartShowsWhatTheRaceShowed)
             for (uint32_t x = 0; x < live.width; ++x)
                 differing += live.at(x, y) != replayed.at(x, y) ? 1u : 0u;
         EXPECT_EQ(differing, 0u) << "frame " << n;
+        if (differing != 0) {
+            keep(n, "replay_differs_" + std::to_string(n) + "_live");
+            keepFrame(replayFolder(), n, "replay_differs_" + std::to_string(n) + "_replayed");
+        }
     }
 }
 
