@@ -482,8 +482,10 @@ bool ingamemenu_Build(IngameMenu& m)
     m.Objects().FindControl("GameFrame");
     // The pause panel owns the keys while it is open: the weekend's menu
     // behind it does not take them.
-    if (auto* pause = dynamic_cast<MePageVrax*>(m.Objects().GetLoadedControl("IngameMenuPage").Get()))
+    if (auto* pause = dynamic_cast<MePageVrax*>(m.Objects().GetLoadedControl("IngameMenuPage").Get())) {
         pause->SetHoldsKeys(true);
+        pause->SetKeysStart(m.Objects().GetLoadedControl("ContinueRace"));
+    }
     m.Input().SetPointerVisible(false);
     audio_SampleLoad(MENU_CLICK_SAMPLE);
     fe_MenuTrace("enter Ingame");

@@ -40,6 +40,7 @@ void MePageVrax::ReleaseReferences()
 {
     MeFrame::ReleaseReferences();
     ObjectRef::ReleaseData(&m_variable);
+    m_keysStart.Clear();
 }
 
 bool MePageVrax::Save(OutStream* stream)

@@ -9,6 +9,8 @@
 #include "widgets/frame.h"
 #include "widgets/text_graphical.h"
 
+#include <utility>
+
 class MePageVrax : public MeFrame {
 public:
     explicit MePageVrax(MeSystem* system);
@@ -33,9 +35,15 @@ public:
     // screen says which, it is not part of the record.
     void SetHoldsKeys(bool holds) { m_holdsKeys = holds; }
     bool HoldsKeys() override { return m_holdsKeys && Shown(); }
+    // Where the keys start as it opens (the pause panel's Continue, not the
+    // Restart above it, so that Enter at once goes on racing); not part of
+    // the record either.
+    void SetKeysStart(LoControlRef control) { m_keysStart = std::move(control); }
+    LoControl* KeysStartAt() override { return m_keysStart.Get(); }
 
 private:
     DaObjectRef m_variable;
+    LoControlRef m_keysStart;
     bool m_holdsKeys = false;
 };
 

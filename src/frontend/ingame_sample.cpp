@@ -47,10 +47,14 @@ struct Placed {
     float x, y;
 };
 // The pause menu and its options strip stand above the imprint a saved
-// picture carries at the lower left (from about 420 down).
+// picture carries at the lower left (from about 420 down). Restart, which
+// only some races offer, stands above Continue: where it is missing the
+// panel ends above Continue, so no empty row is left and every other button
+// keeps its place whatever the race (a player's hand, and the recordings,
+// find them where they were).
 const Placed kButtons[] = {
-    {"ContinueRace", 230, 100},       {"RestartRace", 230, 130},     {"RetireRace", 230, 160},
-    {"GraphicsPage", 230, 200},       {"SoundPage", 230, 230},       {"SetupPage", 230, 260},
+    {"RestartRace", 230, 70},         {"ContinueRace", 230, 100},    {"RetireRace", 230, 130},
+    {"GraphicsPage", 230, 170},       {"SoundPage", 230, 200},       {"SetupPage", 230, 230},
     {"TestRun", 20, 80},              {"TimeQualifing", 20, 110},    {"Shootout", 20, 140},
     {"Race", 20, 170},                {"Proceed", 20, 220},          {"PrevResults", 265, 420},
     {"NextResults", 450, 420},
@@ -193,6 +197,26 @@ void enabledCall(MeSystem* system, LoGroup* group, const char* function, const c
     call(system, inner, function, ingameSampleTextOf(system, ingameSampleOwnText(system, caption), kIngameSampleFont), false);
 }
 
+// The pause panel's column: its left edge and width, and how far the panel
+// reaches above its first button and below its last (a button's height
+// and this margin make the buttons' pitch, so Restart's strip meets the
+// panel below it edge to edge).
+constexpr float kPauseLeft = 200.0f, kPauseWidth = 240.0f, kPauseMargin = 8.0f, kPausePitch = 30.0f;
+
+// Restart with its own strip of the panel above the rest, both there only
+// while the race can be restarted: hidden, the panel starts at Continue.
+void restartRow(MeSystem* system, LoGroup* menu)
+{
+    const Placed* at = placed("RestartRace");
+    LoGroup* inner = widgets_SampleNewGroup(system, "RestartRaceEnabled", "Restart");
+    widgets_SamplePlace(system, menu,
+                        new MePageVrax(system, kPauseWidth, kPausePitch, LoGroupRef(inner), word(system, "EnableRestart")),
+                        "RestartRaceSwitch", kPauseLeft, at->y - kPauseMargin);
+    call(system, inner, "RestartRace", ingameSampleTextOf(system, ingameSampleOwnText(system, "Restart"), kIngameSampleFont),
+         false, at->x - kPauseLeft, kPauseMargin);
+    darkPanel(system, inner, "RestartRacePanel", 0, 0, kPauseWidth, kPausePitch, 1.0f);
+}
+
 void list(MeSystem* system, LoGroup* group, const char* name, DaObjectRef items, float x, float width,
           float y = 60.0f, const char* font = kSmall, float rows = 19.0f, const char* count = "NDrivers")
 {
@@ -290,7 +314,7 @@ void pauseMenu(MeSystem* system, LoGroup* root)
     LoGroup* menu = ingameSamplePage(system, root, "IngameMenuPage", "ActivateIngameMenu");
     LoGroup* optionsGroup = widgets_SampleNewGroup(system, "OptionsGroup", "Options");
     call(system, menu, "ContinueRace", ingameSampleTextOf(system, texts(system, "Continue"), kIngameSampleFont));
-    enabledCall(system, menu, "RestartRace", "Restart", "EnableRestart");
+    restartRow(system, menu);
     call(system, menu, "RetireRace", ingameSampleTextOf(system, texts(system, "Retire"), kIngameSampleFont));
     auto* options =
         widgets_SamplePlace(system, menu, new MeFrame(system, 640.0f, 190.0f, LoGroupRef(optionsGroup)), "OptionsFrame", 0.0f, 290.0f);
@@ -362,7 +386,9 @@ void pauseMenu(MeSystem* system, LoGroup* root)
     // Behind the buttons and behind the options' pages.
     // Opaque: the buttons' grey labels read at 4.5:1 only on a near-black
     // ground, and the sky behind may be light.
-    darkPanel(system, menu, "IngameMenuPanel", 200, 90, 240, 200, 1.0f);
+    const float pauseTop = placed("ContinueRace")->y - kPauseMargin;
+    const float pauseBottom = placed("SetupPage")->y + kIngameSampleButtonHeight + kPauseMargin;
+    darkPanel(system, menu, "IngameMenuPanel", kPauseLeft, pauseTop, kPauseWidth, pauseBottom - pauseTop, 1.0f);
     darkPanel(system, menu, "OptionsPanel", 0, 290, 640, 190);
 }
 

@@ -194,14 +194,19 @@ TEST_F(PlayersRoad, AFinishedSessionLeadsBackToTheWeekendsMenu)
 }
 
 // Retire from the pause menu over a championship weekend's menu leaves the
-// weekend for the main menu; the season stays saved.
+// weekend for the main menu; the season stays saved. By the pointer, and by
+// the keys alone: the pause panel holds them while it is open, so the
+// weekend's menu behind it does not take them.
 TEST_F(PlayersRoad, RetireFromAChampionshipWeekendsMenuLeavesForTheMainMenu)
 {
     struct Case {
         uint32_t car, function;
         const char* name;
+        bool byKeys;
     };
-    const Case cases[] = {{FE_ZID_FIRST_CAR, 4, "ZidChampionship"}, {0, 3, "VraxChampionship"}};
+    const Case cases[] = {{FE_ZID_FIRST_CAR, 4, "ZidChampionship", false},
+                          {0, 3, "VraxChampionship", false},
+                          {FE_ZID_FIRST_CAR, 4, "ZidChampionship", true}};
     for (const Case& c : cases) {
         fs::remove(m_trace);
         setSetting("GameCar", c.car);
@@ -209,7 +214,18 @@ TEST_F(PlayersRoad, RetireFromAChampionshipWeekendsMenuLeavesForTheMainMenu)
         script.idle(5);
         pressFunction(script, c.function).idle(40);
         script.press(SCRIPT_KEY_ESCAPE).idle(5);
-        pressIngame(script, "RetireRace").idle(40);
+        if (c.byKeys) {
+            // Down to the column's foot (Car set-up) whichever item the
+            // keys start at, then up past Sound and Graphics to Retire:
+            // the same three steps whether Restart stands at the top or not.
+            for (int i = 0; i < 6; ++i)
+                script.press(SCRIPT_KEY_DOWN).idle(2);
+            for (int i = 0; i < 3; ++i)
+                script.press(SCRIPT_KEY_UP).idle(2);
+            script.press(SCRIPT_KEY_ENTER).idle(40).moveHome();
+        } else {
+            pressIngame(script, "RetireRace").idle(40);
+        }
         quitYes(script);
         ASSERT_EQ(playScript("road.rec", script), 0) << c.name << ": " << said();
         EXPECT_TRUE(inOrder(trace(), {std::string("call ") + c.name, "enter Ingame", "call RetireRace", "leave Ingame",

@@ -99,11 +99,12 @@ InputScript tour()
 
     function(s, FN_TIME_ATTACK).idle(kShortSession);
     hold(s, "ContinueRace").idle(200);
-    // The pause panel by keys alone: Escape opens it, Up takes its first
-    // item (Continue) wherever the pointer rests, Down twice the Retire
-    // under Restart, Enter presses it. The keys move the pointer onto what
+    // The pause panel by keys alone: Escape opens it, Up twice takes its
+    // top item (the time attack's Restart, above Continue) whether the keys
+    // start at Continue or the pointer rests on it, Down twice Continue and
+    // then Retire, Enter presses it. The keys move the pointer onto what
     // they take: the script finds it again in the corner.
-    s.press(SCRIPT_KEY_ESCAPE).idle(3).press(SCRIPT_KEY_UP).idle(2);
+    s.press(SCRIPT_KEY_ESCAPE).idle(3).press(SCRIPT_KEY_UP).idle(2).press(SCRIPT_KEY_UP).idle(2);
     s.press(SCRIPT_KEY_DOWN).idle(2).press(SCRIPT_KEY_DOWN).idle(2).press(SCRIPT_KEY_ENTER).idle(kFadePolls);
     s.moveHome();
 

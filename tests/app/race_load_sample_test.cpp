@@ -43,6 +43,8 @@ std::vector<uint32_t> frontPicture()
 TEST_F(SampleGame, ARaceOfTheStoredSettingsLoadsBindsAndUnloads)
 {
     main_Settings = ConfigSettings{};
+    g_frames = 0;
+    g_pictures.clear();
     prefs_Init();
     ASSERT_TRUE(main_GlobalInit()) << ::testing::PrintToString(log.lines());
     race_SettingsFromConfig();
@@ -90,10 +92,14 @@ TEST_F(SampleGame, ARaceOfTheStoredSettingsLoadsBindsAndUnloads)
     EXPECT_GT(RaceSetup.StepCount, 30u);
     EXPECT_LT(RaceSetup.StepCount, 960u);
     EXPECT_GE(g_frames, 30u);
-    ASSERT_EQ(g_pictures.size(), 2u);
-    EXPECT_GT(std::set<uint32_t>(g_pictures[0].begin(), g_pictures[0].end()).size(), 16u)
-        << "the track and the cars were drawn";
-    EXPECT_NE(g_pictures[0], g_pictures[1]) << "the countdown's camera moves";
+    // Not an ASSERT: leaving here would skip the race's and the start's
+    // ends below, and the next test would start on their remains.
+    EXPECT_EQ(g_pictures.size(), 2u);
+    if (g_pictures.size() == 2) {
+        EXPECT_GT(std::set<uint32_t>(g_pictures[0].begin(), g_pictures[0].end()).size(), 16u)
+            << "the track and the cars were drawn";
+        EXPECT_NE(g_pictures[0], g_pictures[1]) << "the countdown's camera moves";
+    }
     EXPECT_GT(std::filesystem::file_size("Recordings/$Temp$.RC"), 4180u) << "the run was recorded";
     event_RaceCleanup();
     EXPECT_EQ(race_End(), 1u);

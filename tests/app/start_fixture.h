@@ -7,6 +7,7 @@
 #include "mkdata/sample_folder.h"
 #include "support/sample_game.h"
 #include "platform_media/window.h"
+#include "race/race_setup_detail.h"
 #include "race/records.h"
 #include "renderer/drender.h"
 #include "shell/config.h"
@@ -30,6 +31,10 @@ class SampleGame : public ::testing::Test {
 protected:
     void SetUp() override
     {
+        // A program starts with the race set-up cleared; a test before this
+        // one in the same process may have left bits in it (a Quit in the
+        // device set-up leaves STATE_QUIT, and a race would end at once).
+        RaceSetup = RaceSetupBlock{};
         ASSERT_TRUE(copySampleGameFolder("."));
         std::filesystem::create_directories(folder.settingsFile().parent_path());
         std::filesystem::copy_file(SAMPLE_SETTINGS, folder.settingsFile());
@@ -64,6 +69,7 @@ protected:
         // The start-up's class registry lives in the memory manager's blocks.
         MeClass::DestroyRegistry();
         main_Settings = ConfigSettings{};
+        RaceSetup = RaceSetupBlock{};
     }
     std::string settingsText() const
     {

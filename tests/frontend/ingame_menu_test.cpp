@@ -26,8 +26,10 @@
 #include "shell/prefs.h"
 #include "shell/system_screen.h"
 #include "sound/audio_game.h"
+#include "widgets/button.h"
 #include "widgets/class_registry.h"
 #include "widgets/data_object.h"
+#include "widgets/picture.h"
 
 #include "../renderer/font_fixture.h"
 #include "../renderer/geodraw_fixture.h"
@@ -39,6 +41,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <algorithm>
 #include <iterator>
 #include <sstream>
 #include <string>
@@ -605,6 +608,81 @@ TEST_F(IngameTest, HiddenPagesTakeNoPointer)
     screen->Input().PointerRelease();
     ASSERT_TRUE(ingamemenu_Run(*screen, 0.01f));
     EXPECT_EQ(game_MenuWords().leave, 1u);
+}
+
+// The pause panel's column as the player sees it: the tops of its shown
+// buttons and the top of its shade, on the screen.
+struct PauseColumn {
+    std::vector<float> buttonTops;
+    float shadeTop = 480.0f;
+};
+
+void readPauseColumn(LoGroup* group, float x, float y, PauseColumn& out)
+{
+    constexpr float kOptionsStrip = 290.0f;
+    for (uint32_t i = 0; group && i < group->GetCount(); ++i) {
+        LoEntry* entry = group->GetControl(i);
+        LoControl* control = entry ? entry->control.Get() : nullptr;
+        const float top = y + entry->y;
+        if (!control || top >= kOptionsStrip)
+            continue;
+        if (dynamic_cast<MeButton*>(control))
+            out.buttonTops.push_back(top);
+        else if (auto* visual = dynamic_cast<MeVisual*>(control);
+                 visual && dynamic_cast<GrRectangle*>(visual->GetGraphicalRef()->Get()))
+            out.shadeTop = std::min(out.shadeTop, top);
+        else if (auto* frame = dynamic_cast<MeFrame*>(control); frame && frame->ShowsGroup())
+            readPauseColumn(frame->GetGroup(), x + entry->x, top, out);
+    }
+}
+
+// Over a race that cannot be restarted (a replay, a time attack) the pause
+// panel leaves no empty row where Restart stands otherwise: its shade
+// starts one margin above the first button and the buttons follow at one
+// pitch, but for the one wider step between the race's and the options'
+// buttons. With Restart or without, it opens with Continue under the keys,
+// so that Enter goes on racing.
+TEST_F(IngameTest, ThePausePanelLeavesNoEmptyRowAndOpensOnContinue)
+{
+    const struct {
+        uint32_t restart;
+        size_t buttons;
+    } kCases[] = {{0, 5}, {1, 6}};
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.restart);
+        if (screen) {
+            ingamemenu_Exit(*screen);
+            delete screen;
+        }
+        screen = new IngameMenu();
+        Build();
+        hud_State().EnableRestart = c.restart;
+        // Off the panel: under the pointer a control would take the hover
+        // first, as it does for a player's hand.
+        screen->Input().MovePointer(600.0f, 20.0f);
+        game_MenuWords().menuShown = 1;
+        for (int frame = 0; frame < 3; ++frame)
+            ASSERT_TRUE(ingamemenu_Run(*screen, 0.02f));
+        LoEntry* hovered = screen->Input().GetHovered();
+        ASSERT_NE(hovered, nullptr);
+        EXPECT_EQ(hovered->control.Get(), screen->Objects().GetLoadedControl("ContinueRace").Get());
+
+        auto* pause = dynamic_cast<MePageVrax*>(screen->Objects().GetLoadedControl("IngameMenuPage").Get());
+        ASSERT_NE(pause, nullptr);
+        PauseColumn column;
+        readPauseColumn(pause->GetGroup(), 0.0f, 0.0f, column);
+        std::vector<float>& tops = column.buttonTops;
+        std::sort(tops.begin(), tops.end());
+        ASSERT_EQ(tops.size(), c.buttons);
+        EXPECT_EQ(tops[0] - column.shadeTop, 8.0f);
+        std::vector<float> steps;
+        for (size_t i = 1; i < tops.size(); ++i)
+            steps.push_back(tops[i] - tops[i - 1]);
+        EXPECT_EQ(std::count(steps.begin(), steps.end(), 30.0f), std::ptrdiff_t(steps.size()) - 1);
+        EXPECT_EQ(std::count(steps.begin(), steps.end(), 40.0f), 1);
+    }
+    game_MenuWords().menuShown = 0;
+    hud_State().EnableRestart = 0;
 }
 
 } // namespace

@@ -120,7 +120,8 @@ TEST_F(MenuShotLint, EverySampleScreenAndPageReadsCleanly)
 }
 
 // Without a script the tool walks every page of the screen as its own
-// buttons open them (and the in-race screen's pages by their words, the
+// buttons open them (and the in-race screen's pages by their words, alone
+// and with the switches inside them set, the
 // multiplayer screen's by their time), lints each once it has settled and
 // names it: every page of every sample screen is clean.
 struct Walked {
@@ -137,6 +138,8 @@ const Walked kPageWalks[] = {
       "page Main > ChampionshipGroup > LooserGroup", "page Main > refusal"}},
     {"Ingame",
      {"page Ingame ActivateIngameMenu", "page Ingame ActivateIngameMenu > SetupOptions > SetupOptionsGears",
+      "page Ingame ActivateIngameMenu with EnableRestart",
+      "page Ingame ActivateRaceWeekend with EnableTestRun EnableTimeQualifing EnableShootout EnableHeat",
       "page Ingame ActivateIngameMenu > GraphicsOptions > SetGraphicsDefault asks", "page Ingame ActivateRaceWeekend",
       "page Ingame ActivateResults", "page Ingame ActivateChat"}},
     {"Multi", {"page Multi score", "page Multi track", "page Multi car", "page Multi setup"}},

@@ -28,7 +28,8 @@
 // button of a page on show opens (a group change of a frame, a question it
 // asks) is opened as the button would, linted half a second later under a
 // line "page PATH" and closed again; then the in-race screen's pages, each
-// alone by its word ("Activate..."); the multiplayer screen's pages as
+// alone by its word ("Activate..."), and again "with" every switch inside
+// it ("Enable...") set, as a race sets them; the multiplayer screen's pages as
 // they follow each other; the main menu's refusal message. The walk ends
 // with "pages N, with findings M" and the status 1 when M is not 0.
 //

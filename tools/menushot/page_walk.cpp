@@ -208,6 +208,57 @@ std::vector<DaObjectRef> pageWords(MenuScreen& screen)
     return words;
 }
 
+// The words of the switches inside a page (the pause panel's Restart, the
+// weekend's sessions): pages whose word is an "Enable..." one, which a race
+// sets and the tool, without one, leaves at 0.
+void switchWords(LoGroup* group, uint32_t depth, std::vector<DaObjectRef>& out)
+{
+    for (uint32_t i = 0; group && depth <= ME_MAX_FRAME_DEPTH && i < group->GetCount(); ++i) {
+        LoEntry* entry = group->GetControl(i);
+        auto* frame = entry ? dynamic_cast<MeFrame*>(entry->control.Get()) : nullptr;
+        if (!frame)
+            continue;
+        auto* page = dynamic_cast<MePageVrax*>(frame);
+        DaObjectRef word = page ? *page->GetVariableRef() : DaObjectRef();
+        const char* name = word ? word->GetName() : nullptr;
+        if (name && std::strncmp(name, "Enable", 6) == 0 &&
+            std::none_of(out.begin(), out.end(), [&](const DaObjectRef& w) { return w.Get() == word.Get(); }))
+            out.push_back(word);
+        switchWords(frame->GetGroup(), depth + 1, out);
+    }
+}
+
+std::vector<DaObjectRef> switchWordsOf(MenuScreen& screen, const DaObjectRef& pageWord)
+{
+    std::vector<DaObjectRef> words;
+    for (uint32_t i = 0; i < screen.Objects().GetControlCount(); ++i) {
+        LoControlRef control = screen.Objects().GetControl(i);
+        auto* page = dynamic_cast<MePageVrax*>(control.Get());
+        if (page && page->GetVariableRef()->Get() == pageWord.Get())
+            switchWords(page->GetGroup(), 1, words);
+    }
+    return words;
+}
+
+// An in-race page walked again with every switch inside it set, so that
+// what a race shows there (Restart above Continue, the sessions' buttons)
+// is read too; the switches go back to what they were.
+bool walkSwitchedOn(PageWalk& walk, const std::string& name, const std::vector<DaObjectRef>& switches)
+{
+    std::vector<float> before;
+    std::string path = name + " with";
+    for (const DaObjectRef& word : switches) {
+        before.push_back(word->GetFloat());
+        word->SetFloat(1.0f);
+        path += std::string(" ") + word->GetName();
+    }
+    walk.seen.clear();
+    const bool ok = walkPage(walk, path, 1);
+    for (size_t i = 0; i < switches.size(); ++i)
+        switches[i]->SetFloat(before[i]);
+    return ok;
+}
+
 // The walk over the whole screen; its status: 1 when any page has findings.
 int walkScreen(MenuScreen& screen, const Options& options, float step, bool* ended)
 {
@@ -218,7 +269,10 @@ int walkScreen(MenuScreen& screen, const Options& options, float step, bool* end
         for (const DaObjectRef& word : words)
             word->SetFloat(word.Get() == words[i].Get() ? 1.0f : 0.0f);
         walk.seen.clear();
-        ok = walkPage(walk, options.screen + " " + words[i]->GetName(), 1);
+        const std::string name = options.screen + " " + words[i]->GetName();
+        ok = walkPage(walk, name, 1);
+        if (const std::vector<DaObjectRef> switches = switchWordsOf(screen, words[i]); ok && !switches.empty())
+            ok = walkSwitchedOn(walk, name, switches);
     }
     // A refusal is told in a message of its own.
     if (ok && options.screen == "Main") {
