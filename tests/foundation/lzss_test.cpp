@@ -449,6 +449,13 @@ TEST(Lzss, NeverPacksLongerThanTheLongestMatchPackerAndRoundTrips)
         cases.push_back({"picture rows of " + std::to_string(length), pictureRows(length, uint32_t(length))});
         cases.push_back({"churning heads of " + std::to_string(length), churningHeads(length, uint32_t(length))});
     }
+    // Rows repeating from about a window back, where matches reaching
+    // further back than the longest-match packer's window (4,078, where the
+    // stream reaches 4,096) would change its parse: these packed a byte
+    // longer when the packer looked that far.
+    for (uint32_t seed : {259u, 529u, 1156u})
+        cases.push_back({"picture rows, seed " + std::to_string(seed), pictureRows(9000, seed)});
+    cases.push_back({"picture rows, seed 855", pictureRows(14000, 855)});
     for (size_t period : {4076u, 4077u, 4078u, 4095u, 4096u, 4097u})
         cases.push_back({"noise repeating after " + std::to_string(period), repeatedNoise(period, 3 * period)});
     LongestMatchPacker reference;
