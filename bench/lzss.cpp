@@ -11,9 +11,8 @@
 //   bench_lzss [GAME_FOLDER [ROUNDS (9)]]   (without a folder the sample
 //                                            folder is written first)
 #include "foundation/lzss.h"
-#include "foundation/packed_file.h"
-#include "foundation/pdi_directory.h"
 #include "sample_game.h"
+#include "support/package_members.h"
 
 #include <lz4.h>
 #include <zstd.h>
@@ -23,9 +22,6 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
@@ -45,61 +41,9 @@ struct Member {
     std::vector<uint8_t> lzss, zstd, lz4;  // each packed alone
 };
 
-std::vector<uint8_t> readWhole(const std::filesystem::path& path)
-{
-    std::ifstream file(path, std::ios::binary);
-    return std::vector<uint8_t>(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
-}
-
-// The members of every package under the folder, unpacked where stored packed.
-std::vector<Member> packageMembers(const std::string& folder, size_t* packages)
-{
-    std::vector<Member> members;
-    std::vector<std::filesystem::path> paths;
-    for (const auto& entry : std::filesystem::recursive_directory_iterator(folder))
-        if (entry.is_regular_file())
-            paths.push_back(entry.path());
-    std::sort(paths.begin(), paths.end());
-    *packages = 0;
-    for (const auto& path : paths) {
-        std::vector<uint8_t> bytes = readWhole(path);
-        if (bytes.size() < PDI_HEADER_SIZE || bytes[0] != 'P' || bytes[1] != 'D' || bytes[2] != 'I')
-            continue;
-        PdiDirectory directory;
-        if (!directory.Parse(bytes.data(), bytes.size(), bytes.size(), path.string().c_str()))
-            continue;
-        ++*packages;
-        const PDI_HEADER& header = directory.Header();
-        for (uint32_t node = 0; node < header.capacity; ++node) {
-            const PDI_ENTRY* e = directory.Node(uint16_t(node));
-            if (!e || !(e->kind & PDI_KIND_FILE))
-                continue;
-            uint8_t* stored = bytes.data() + header.headerSize + e->offset;
-            Member m;
-            PACKED_FILE_HEADER packed{};
-            if (packed_HasHeader(stored, e->size, &packed)) {
-                std::vector<uint8_t> copy(stored, stored + e->size);
-                m.data.resize(packed.unpackedSize);
-                if (!packed_Restore(path.string().c_str(), copy.data(), copy.size(), packed, m.data.data()))
-                    std::abort();
-            } else {
-                m.data.assign(stored, stored + e->size);
-            }
-            if (!m.data.empty())
-                members.push_back(std::move(m));
-        }
-    }
-    return members;
-}
-
 struct Packer {
-    std::vector<uint8_t> ring = std::vector<uint8_t>(LZSS_RING_BYTES);
-    std::vector<uint32_t> lesser = std::vector<uint32_t>(LZSS_LESSER_COUNT);
-    std::vector<uint32_t> greater = std::vector<uint32_t>(LZSS_GREATER_COUNT);
-    std::vector<uint32_t> parents = std::vector<uint32_t>(LZSS_PARENT_COUNT);
-    std::vector<uint16_t> tops = std::vector<uint16_t>(LZSS_TOPS_COUNT);
-    std::vector<uint8_t> topFlags = std::vector<uint8_t>(LZSS_RING_SIZE);
-    LzssState s{ring.data(), lesser.data(), greater.data(), parents.data(), tops.data(), topFlags.data(), 0, 0};
+    std::vector<uint8_t> work = std::vector<uint8_t>(LZSS_WORK_BYTES);
+    LzssState s{work.data(), 0};
 };
 
 uint64_t fnv1a(uint64_t hash, const std::vector<uint8_t>& bytes)
@@ -130,7 +74,12 @@ int main(int argc, char** argv)
         return 1;
     const int rounds = argc > 2 ? std::max(1, std::atoi(argv[2])) : 9;
     size_t packages = 0;
-    std::vector<Member> members = packageMembers(folder.path(), &packages);
+    bool damaged = false;
+    std::vector<Member> members;
+    for (std::vector<uint8_t>& data : packageMembers(folder.path(), &packages, &damaged))
+        members.push_back(Member{std::move(data), {}, {}, {}});
+    if (damaged)
+        std::abort();
     size_t total = 0, largest = 0;
     for (const Member& m : members) {
         total += m.data.size();

@@ -51,26 +51,15 @@ UGP007_FileHandler::UGP007_FileHandler()
 
 bool UGP007_FileHandler::EnsurePacker()
 {
-    if (m_lzss.ring)
+    if (m_lzss.work)
         return true;
-    // Most handlers only ever load: the packer's 206 KB come with the first pack.
-    LzssState state{};
-    state.ring = static_cast<uint8_t*>(mem_Alloc(m_memoryOwner, LZSS_RING_BYTES, 1));
-    state.lesser = static_cast<uint32_t*>(mem_Alloc(m_memoryOwner, LZSS_LESSER_COUNT * 4, 4));
-    state.greater = static_cast<uint32_t*>(mem_Alloc(m_memoryOwner, LZSS_GREATER_COUNT * 4, 4));
-    state.parents = static_cast<uint32_t*>(mem_Alloc(m_memoryOwner, LZSS_PARENT_COUNT * 4, 4));
-    state.tops = static_cast<uint16_t*>(mem_Alloc(m_memoryOwner, LZSS_TOPS_COUNT * 2, 2));
-    state.topFlags = static_cast<uint8_t*>(mem_Alloc(m_memoryOwner, LZSS_RING_SIZE, 1));
-    if (!state.ring || !state.lesser || !state.greater || !state.parents || !state.tops || !state.topFlags) {
-        for (void* block : {static_cast<void*>(state.topFlags), static_cast<void*>(state.tops),
-                            static_cast<void*>(state.parents), static_cast<void*>(state.greater),
-                            static_cast<void*>(state.lesser), static_cast<void*>(state.ring)})
-            if (block)
-                mem_Free(block);
+    // Most handlers only ever load: the packer's 125 KB come with the first pack.
+    m_lzss.work = static_cast<uint8_t*>(mem_Alloc(m_memoryOwner, LZSS_WORK_BYTES, 8));
+    m_lzss.epoch = 0;
+    if (!m_lzss.work) {
         LOG_TRACE();
         return false;
     }
-    m_lzss = state;
     return true;
 }
 

@@ -2,9 +2,13 @@
 
 #include "foundation/error_reporter.h"
 
+#include <algorithm>
 #include <array>
 #include <bit>
+#include <cstdint>
 #include <cstring>
+#include <iterator>
+#include <utility>
 
 #if defined(__x86_64__)
 #include <immintrin.h>
@@ -21,285 +25,304 @@ constexpr uint32_t MASK = N - 1;
 
 static_assert(std::endian::native == std::endian::little, "the first differing byte of a word is its lowest");
 
-// Where two keys in the window first differ after their common first byte,
-// F when they are equal: word compares, as long matches fill most data.
-inline uint32_t keysDifferAt(const uint8_t* a, const uint8_t* b)
-{
-    static_assert(F == 18, "two words and a byte cover a key after its first byte");
-    uint64_t x, y;
-    std::memcpy(&x, a + 1, 8);
-    std::memcpy(&y, b + 1, 8);
-    if (x != y)
-        return 1 + uint32_t(std::countr_zero(x ^ y)) / 8;
-    std::memcpy(&x, a + 9, 8);
-    std::memcpy(&y, b + 9, 8);
-    if (x != y)
-        return 9 + uint32_t(std::countr_zero(x ^ y)) / 8;
-    return a[17] == b[17] ? F : 17;
-}
-
-inline bool keysEqual(const uint8_t* a, const uint8_t* b) { return a[0] == b[0] && keysDifferAt(a, b) == F; }
-
-// Where a walk starts. A tree's keys that begin with the same bytes lie
-// together in its order, so the walk of any key that begins with them passes
-// through the topmost of them, and every node above that one matches fewer of
-// the key's bytes: starting there gives the same walk below it and the same
-// longest match. The topmost node of each first two bytes is kept exactly
-// (a table by the pair), that of the first four where the quad's slot of a
-// smaller table is free for it; a flag on each top says which it is, so the
-// tree's changes find the tops they move without looking them up.
-constexpr uint16_t kNoTop = 0xFFFF;
-constexpr uint32_t kQuadBits = 13;
-static_assert(LZSS_TOPS_COUNT == 65536 + (1u << kQuadBits), "a slot per pair and the quads' slots");
-constexpr uint8_t kPairTop = 1, kQuadTop = 2;
-
-// The first two and four bytes of the key at p, the first byte highest, so
-// that they order as their keys do.
-inline uint32_t pairAt(const uint8_t* ring, uint32_t p) { return uint32_t(ring[p]) << 8 | ring[p + 1]; }
-
-inline uint32_t quadAt(const uint8_t* ring, uint32_t p)
-{
-    uint32_t v;
-    std::memcpy(&v, ring + p, 4);
-    return __builtin_bswap32(v);
-}
-
-inline uint16_t* quadSlot(const LzssState* s, uint32_t quad)
-{
-    return s->tops + 65536 + ((quad * 2654435761u) >> (32 - kQuadBits));
-}
-
-inline void setPairTop(LzssState* s, uint32_t pair, uint32_t node)
-{
-    s->tops[pair] = uint16_t(node);
-    if (node != kNoTop)
-        s->topFlags[node] |= kPairTop;
-}
-
-inline void setQuadTop(LzssState* s, uint16_t* slot, uint32_t node)
-{
-    *slot = uint16_t(node);
-    if (node != kNoTop)
-        s->topFlags[node] |= kQuadTop;
-}
-
-// The topmost node at or under y whose head (as headOf gives it) is `head`,
-// kNoTop if none: the keys under y are searched by their heads alone.
-template <uint32_t (*headOf)(const uint8_t*, uint32_t)>
-uint32_t topUnder(const LzssState* s, uint32_t y, uint32_t head)
-{
-    while (y != LZSS_NONE) {
-        const uint32_t at = headOf(s->ring, y);
-        if (at == head)
-            return y;
-        y = head < at ? s->lesser[y] : s->greater[y];
-    }
-    return kNoTop;
-}
-
-void initTree(LzssState* s)
-{
-    for (uint32_t i = N + 1; i < LZSS_GREATER_COUNT; ++i)
-        s->greater[i] = LZSS_NONE;
-    for (uint32_t i = 0; i < N; ++i)
-        s->parents[i] = LZSS_NONE;
-    std::memset(s->tops, 0xFF, LZSS_TOPS_COUNT * sizeof s->tops[0]);
-    std::memset(s->topFlags, 0, N);
-}
-
-// Hangs position r into the tree of its first byte and leaves the longest
-// earlier match of its 18-byte key in the state. An equal key replaces the
-// older position, which leaves the tree.
+// The packer codes at each position either a literal (9 bits with its flag)
+// or a match of 3 to 18 bytes (17 bits), whatever its length and offset. A
+// parse that always takes the longest match (as the packer did before, with
+// a tree of every key in the window) is one of the parses a block of
+// positions allows; the packer finds the cheapest of them by dynamic
+// programming, so its output is never longer. To keep that parse among the
+// choices, the positions it visits get the exact longest match and the
+// blocks end where it ends a token; every other position offers the match
+// of the position before it, one byte on (what a literal there would leave).
 //
-// *equalBefore is the position whose equal key the insert before this one
-// replaced (LZSS_NONE if none). Inside a long match the next position's key
-// most often equals the one after it: when that position is still in the
-// tree with an equal key, the walk from the root would end there (the keys in
-// a tree are distinct and only an equal key reaches the full length), so it
-// is replaced at once, with the same tree and match the walk would give.
-void insertNode(LzssState* s, uint32_t r, uint32_t* equalBefore)
+// Positions are counted on a line of kLead blanks followed by the input: the
+// window starts blank, and an input that starts with blanks may match there.
+constexpr uint32_t kLead = F;
+// How far back a match may start. The stream could reach N back, but the
+// longest-match parse is the same parse only where its matches are the same
+// length, so the window is the one it had: the tree held the START positions
+// before the next, the rest of the ring being its lookahead.
+constexpr uint32_t kWindow = START;
+// Each level chains the positions by a hash of their first k bytes. A
+// position's longest match shares the first k bytes with it on every level
+// whose k it reaches, so the longest match lies on the chain of the highest
+// level holding a position that really shares those k bytes, and is no
+// longer than the next level's k less one: the walk ends on reaching that.
+// Few levels keep each position's upkeep small; the game's data rarely walk
+// far on the lowest.
+constexpr uint32_t kLevelKeys[] = {3, 6, 18};
+constexpr uint32_t kLevelCount = std::size(kLevelKeys);
+constexpr uint32_t kHashBits = 12;
+constexpr uint32_t kHashSize = 1u << kHashBits;
+// A parse block spans at least this many positions and at most F - 1 more.
+constexpr uint32_t kBlock = 4096;
+constexpr uint32_t kBlockRoom = kBlock + F;
+// Bytes read past any position: the key and the word loads beyond it.
+constexpr uint32_t kReach = 24;
+// The line's first and last bytes copied with zeros after them, so that
+// keys near either end load whole words.
+constexpr uint32_t kEdgeBytes = 96;
+constexpr uint32_t kEdgeLine = kEdgeBytes - kReach - kLead;
+constexpr uint32_t kLiteralBits = 9, kMatchBits = 17;
+constexpr uint32_t kShortest = LZSS_THRESHOLD + 1;
+static_assert(kLevelKeys[0] == kShortest && kLevelKeys[kLevelCount - 1] == F);
+
+struct PackTables {
+    uint32_t* heads;    // kLevelCount x kHashSize: the newest position of each hash
+    uint32_t* chains;   // kLevelCount x N: each position's older one of the same hash
+    uint32_t* cost;     // kBlockRoom + 1: bits from a block position to the block's end
+    uint16_t* distance; // kBlockRoom: of each block position's match
+    uint8_t* length;    // kBlockRoom: of that match, then the parse's step there
+    uint8_t* first;     // kEdgeBytes
+    uint8_t* last;      // kEdgeBytes
+};
+
+constexpr size_t kTablesBytes = size_t(kLevelCount) * (kHashSize + N) * 4 + (kBlockRoom + 1) * 4 + kBlockRoom * 2 +
+                                kBlockRoom + 2 * kEdgeBytes;
+static_assert(kTablesBytes <= LZSS_WORK_BYTES, "the work block holds the tables");
+
+PackTables packTables(uint8_t* work)
 {
-    uint8_t* ring = s->ring;
-    uint32_t* lesser = s->lesser;
-    uint32_t* greater = s->greater;
-    uint32_t* parents = s->parents;
-    const uint8_t* key = ring + r;
-    greater[r] = lesser[r] = LZSS_NONE;
-    uint32_t p = (*equalBefore + 1) & MASK;
-    if (*equalBefore != LZSS_NONE && parents[p] != LZSS_NONE && keysEqual(key, ring + p)) {
-        s->matchPosition = p;
-        s->matchLength = F;
-    } else {
-        const uint32_t pair = pairAt(ring, r);
-        const uint32_t quad = quadAt(ring, r);
-        uint16_t* slot = quadSlot(s, quad);
-        uint32_t* child;
-        s->topFlags[r] = 0;
-        if (s->tops[pair] == kNoTop) {
-            // No key begins with these two bytes: the walk from the root
-            // matches no more than the first, every step decided by the
-            // second, and ends at a leaf. A literal goes out.
-            p = N + 1 + key[0];
-            child = greater;
-            const uint32_t second = key[1];
-            while (child[p] != LZSS_NONE) {
-                p = child[p];
-                if (second > ring[p + 1]) {
-                    child = greater;
-                } else {
-                    child = lesser;
-                    asm("" : "+r"(child));
-                }
-            }
-            child[p] = r;
-            parents[r] = p;
-            setPairTop(s, pair, r);
-            if (*slot == kNoTop)
-                setQuadTop(s, slot, r);
-            s->matchLength = 0;
-            *equalBefore = LZSS_NONE;
-            return;
-        }
-        // From the top of the quad where it is known, else of the pair; the
-        // quad's top, met on the way, takes a free slot.
-        bool claim = false;
-        if (*slot != kNoTop && quadAt(ring, *slot) == quad) {
-            p = *slot;
-        } else {
-            p = s->tops[pair];
-            claim = *slot == kNoTop;
-        }
-        uint32_t matchLength = 0;
-        for (;;) {
-            const uint8_t* other = ring + p;
-            const uint32_t i = keysDifferAt(key, other);
-            if (i >= F)
-                break;
-            if (i > matchLength) {
-                if (claim && i >= 4) {
-                    setQuadTop(s, slot, p);
-                    claim = false;
-                }
-                s->matchPosition = p;
-                matchLength = i;
-            }
-            // A branch, not a select: the processor walks on along the way
-            // it guesses while the bytes of the node are still loading, where
-            // a select would make every step wait for them.
-            if (key[i] >= other[i]) {
-                child = greater;
-            } else {
-                child = lesser;
-                asm("" : "+r"(child));
-            }
-            if (child[p] == LZSS_NONE) {
-                child[p] = r;
-                parents[r] = p;
-                if (claim)
-                    setQuadTop(s, slot, r);
-                s->matchLength = matchLength;
-                *equalBefore = LZSS_NONE;
-                return;
-            }
-            p = child[p];
-        }
-        s->matchPosition = p;
-        s->matchLength = F;
-    }
-    // r takes the place of p, whose key is the same, and its tops.
-    const uint8_t tops = s->topFlags[p];
-    s->topFlags[r] = tops;
-    if (tops) [[unlikely]] {
-        s->topFlags[p] = 0;
-        if (tops & kPairTop)
-            s->tops[pairAt(ring, r)] = uint16_t(r);
-        if (tops & kQuadTop)
-            *quadSlot(s, quadAt(ring, r)) = uint16_t(r);
-    }
-    *equalBefore = p;
-    parents[r] = parents[p];
-    lesser[r] = lesser[p];
-    greater[r] = greater[p];
-    parents[lesser[p]] = r;
-    parents[greater[p]] = r;
-    if (greater[parents[p]] == p)
-        greater[parents[p]] = r;
-    else
-        lesser[parents[p]] = r;
-    parents[p] = LZSS_NONE;
+    PackTables t;
+    t.heads = reinterpret_cast<uint32_t*>(work);
+    t.chains = t.heads + kLevelCount * kHashSize;
+    t.cost = t.chains + kLevelCount * N;
+    t.distance = reinterpret_cast<uint16_t*>(t.cost + kBlockRoom + 1);
+    t.length = reinterpret_cast<uint8_t*>(t.distance + kBlockRoom);
+    t.first = t.length + kBlockRoom;
+    t.last = t.first + kEdgeBytes;
+    return t;
 }
 
-void deleteNode(LzssState* s, uint32_t p)
+inline uint64_t loadWord(const uint8_t* p)
 {
-    uint32_t* lesser = s->lesser;
-    uint32_t* greater = s->greater;
-    uint32_t* parents = s->parents;
-    const uint8_t* ring = s->ring;
-    uint32_t q;
-    if (parents[p] == LZSS_NONE)
-        return;
-    if (lesser[p] == LZSS_NONE) {
-        q = greater[p];
-    } else if (greater[p] == LZSS_NONE) {
-        q = lesser[p];
-    } else {
-        q = lesser[p];
-        if (greater[q] != LZSS_NONE) {
-            uint8_t spineTops = 0;
-            do {
-                spineTops |= s->topFlags[q];
-                q = greater[q];
-            } while (greater[q] != LZSS_NONE);
-            // q rises above the right spine it ends: where the top of its
-            // pair or quad lay on that spine, q is that top now.
-            if (spineTops) [[unlikely]] {
-                const uint32_t pair = pairAt(ring, q), quad = quadAt(ring, q);
-                for (uint32_t y = lesser[p]; y != q; y = greater[y]) {
-                    const uint8_t tops = s->topFlags[y];
-                    if ((tops & kPairTop) && pairAt(ring, y) == pair) {
-                        s->topFlags[y] &= uint8_t(~kPairTop);
-                        setPairTop(s, pair, q);
-                    }
-                    if ((tops & kQuadTop) && quadAt(ring, y) == quad) {
-                        s->topFlags[y] &= uint8_t(~kQuadTop);
-                        setQuadTop(s, quadSlot(s, quad), q);
-                    }
+    uint64_t v;
+    std::memcpy(&v, p, 8);
+    return v;
+}
+
+inline uint32_t loadHalf(const uint8_t* p)
+{
+    uint16_t v;
+    std::memcpy(&v, p, 2);
+    return v;
+}
+
+// How many of the first F bytes at a and b agree.
+inline uint32_t commonLength(const uint8_t* a, const uint8_t* b)
+{
+    static_assert(F == 18, "two words and a half word cover a key");
+    uint64_t x = loadWord(a) ^ loadWord(b);
+    if (x)
+        return uint32_t(std::countr_zero(x)) / 8;
+    x = loadWord(a + 8) ^ loadWord(b + 8);
+    if (x)
+        return 8 + uint32_t(std::countr_zero(x)) / 8;
+    const uint32_t y = loadHalf(a + 16) ^ loadHalf(b + 16);
+    return y ? 16 + uint32_t(std::countr_zero(y)) / 8 : F;
+}
+
+// A hash of the first k bytes of a key given as its words (the first byte
+// lowest), one per level.
+template <uint32_t K>
+inline uint32_t keyHash(uint64_t w0, uint64_t w1, uint32_t w2)
+{
+    constexpr uint64_t kMix0 = 0x9E3779B97F4A7C15ull, kMix1 = 0xC2B2AE3D27D4EB4Full, kMix2 = 0x165667B19E3779F9ull;
+    uint64_t h;
+    if constexpr (K <= 8)
+        h = (w0 << (64 - 8 * K)) * kMix0;
+    else if constexpr (K <= 16)
+        h = w0 * kMix0 ^ (w1 << (128 - 8 * K)) * kMix1;
+    else
+        h = w0 * kMix0 ^ w1 * kMix1 ^ uint64_t(w2) * kMix2;
+    return uint32_t(h >> (64 - kHashBits));
+}
+
+struct Found {
+    uint32_t length; // 0 when none
+    uint32_t distance;
+};
+
+// The match finder over one input. Table entries are line positions plus
+// `base`, which each pack moves past the last one's, so entries of earlier
+// packs lie out of the window and the tables need no clearing.
+class Finder {
+public:
+    Finder(const PackTables& t, const uint8_t* input, uint32_t inputLength, uint32_t base)
+        : m_t(t), m_input(input), m_end(kLead + inputLength), m_base(base)
+    {
+        m_lastStart = m_end > kEdgeLine ? m_end - kEdgeLine : 0;
+        for (uint32_t i = 0; i < kEdgeBytes; ++i) {
+            m_t.first[i] = lineByte(i);
+            m_t.last[i] = lineByte(m_lastStart + i);
+        }
+    }
+
+    // Where the line's bytes from x on can be read kReach wide.
+    const uint8_t* at(uint32_t x) const
+    {
+        if (x < kLead) [[unlikely]]
+            return m_t.first + x;
+        if (x + kReach <= m_end) [[likely]]
+            return m_input + (x - kLead);
+        return m_t.last + (x - m_lastStart);
+    }
+
+    // The key's hash on every level (those whose keys do not fit before the
+    // end are not used).
+    void hashes(const uint8_t* key, uint32_t* h) const
+    {
+        const uint64_t w0 = loadWord(key), w1 = loadWord(key + 8);
+        const uint32_t w2 = loadHalf(key + 16);
+        [&]<size_t... Level>(std::index_sequence<Level...>) {
+            ((h[Level] = keyHash<kLevelKeys[Level]>(w0, w1, w2)), ...);
+        }(std::make_index_sequence<kLevelCount>{});
+    }
+
+    void insert(uint32_t x, const uint32_t* h)
+    {
+        const uint32_t entry = m_base + x;
+        for (uint32_t level = 0; level < kLevelCount && x + kLevelKeys[level] <= m_end; ++level) {
+            uint32_t* head = m_t.heads + level * kHashSize + h[level];
+            m_t.chains[level * N + (entry & MASK)] = *head;
+            *head = entry;
+        }
+    }
+
+    // The longest match of the key at x no longer than limit; `tried` is a
+    // distance to try first (0: none), which may save walking.
+    Found longest(uint32_t x, const uint8_t* key, const uint32_t* h, uint32_t limit, uint32_t tried) const
+    {
+        Found best{0, 0};
+        if (tried)
+            best = {std::min(commonLength(key, at(x - tried)), limit), tried};
+        const uint32_t entry = m_base + x;
+        for (uint32_t level = kLevelCount; level-- > 0;) {
+            const uint32_t k = kLevelKeys[level];
+            if (k > limit)
+                continue;
+            const uint32_t cap = level + 1 < kLevelCount ? std::min(limit, kLevelKeys[level + 1] - 1) : limit;
+            if (best.length >= cap)
+                break;
+            bool shared = false;
+            for (uint32_t u = m_t.heads[level * kHashSize + h[level]]; entry - u <= kWindow;
+                 u = m_t.chains[level * N + (u & MASK)]) {
+                const uint32_t length = commonLength(key, at(u - m_base));
+                if (length < k)
+                    continue; // another key of the same hash
+                shared = true;
+                if (length > best.length) {
+                    best = {std::min(length, limit), entry - u};
+                    if (best.length >= cap)
+                        break;
                 }
             }
-            greater[parents[q]] = lesser[q];
-            parents[lesser[q]] = parents[q];
-            lesser[q] = lesser[p];
-            parents[lesser[p]] = q;
+            if (shared)
+                break;
         }
-        greater[q] = greater[p];
-        parents[greater[p]] = q;
+        return best;
     }
-    parents[q] = parents[p];
-    if (greater[parents[p]] == p)
-        greater[parents[p]] = q;
-    else
-        lesser[parents[p]] = q;
-    parents[p] = LZSS_NONE;
-    // The keys p topped are all under the node now in its place.
-    const uint8_t tops = s->topFlags[p];
-    if (tops) [[unlikely]] {
-        s->topFlags[p] = 0;
-        if (tops & kPairTop) {
-            const uint32_t pair = pairAt(ring, p);
-            setPairTop(s, pair, topUnder<pairAt>(s, q, pair));
-        }
-        if (tops & kQuadTop) {
-            const uint32_t quad = quadAt(ring, p);
-            setQuadTop(s, quadSlot(s, quad), topUnder<quadAt>(s, q, quad));
-        }
+
+private:
+    uint8_t lineByte(uint32_t x) const { return x < kLead ? uint8_t(' ') : x < m_end ? m_input[x - kLead] : 0; }
+
+    PackTables m_t;
+    const uint8_t* m_input;
+    uint32_t m_end, m_lastStart, m_base;
+};
+
+// Writes items in groups of a flag byte and up to eight items, each group
+// whole when there is room for it.
+class GroupWriter {
+public:
+    GroupWriter(uint8_t* output, size_t room) : m_output(output), m_room(room) {}
+
+    bool literal(uint8_t c)
+    {
+        m_code[0] |= m_mask;
+        m_code[m_codeLength++] = c;
+        return next();
     }
+    bool match(uint32_t position, uint32_t length)
+    {
+        m_code[m_codeLength++] = uint8_t(position);
+        m_code[m_codeLength++] = uint8_t(((position >> 4) & 0xF0) | (length - (LZSS_THRESHOLD + 1)));
+        return next();
+    }
+    bool finish() { return m_codeLength == 1 || flush(); }
+    size_t length() const { return m_length; }
+
+private:
+    bool next()
+    {
+        m_mask = uint8_t(m_mask << 1);
+        return m_mask != 0 || flush();
+    }
+    bool flush()
+    {
+        if (m_codeLength > m_room - m_length)
+            return false;
+        std::memcpy(m_output + m_length, m_code, m_codeLength);
+        m_length += m_codeLength;
+        m_code[0] = 0;
+        m_codeLength = 1;
+        m_mask = 1;
+        return true;
+    }
+
+    uint8_t* m_output;
+    size_t m_room, m_length = 0;
+    uint8_t m_code[17] = {};
+    uint32_t m_codeLength = 1;
+    uint8_t m_mask = 1;
+};
+
+// The cheapest parse of block positions [0, count), each position offering
+// a literal, its match or that match a byte shorter (which lets the next
+// match start a byte earlier: shorter still gained nothing on the game's
+// data), then its items written. A tie goes to the longer step: fewer items
+// to unpack.
+bool parseBlock(const PackTables& t, const uint8_t* input, uint32_t firstLine, uint32_t count, GroupWriter* writer)
+{
+    t.cost[count] = 0;
+    for (uint32_t j = count; j-- > 0;) {
+        uint32_t best = kLiteralBits + t.cost[j + 1], step = 1;
+        // A match found may reach past the block's end, which the parse
+        // may not.
+        const uint32_t longest = std::min<uint32_t>(t.length[j], count - j);
+        if (longest > kShortest) {
+            const uint32_t bits = kMatchBits + t.cost[j + longest - 1];
+            if (bits <= best) {
+                best = bits;
+                step = longest - 1;
+            }
+        }
+        if (longest >= kShortest) {
+            const uint32_t bits = kMatchBits + t.cost[j + longest];
+            if (bits <= best) {
+                best = bits;
+                step = longest;
+            }
+        }
+        t.cost[j] = best;
+        t.length[j] = uint8_t(step);
+    }
+    for (uint32_t j = 0; j < count;) {
+        const uint32_t step = t.length[j];
+        const uint32_t at = firstLine - kLead + j; // in the input
+        if (step == 1 ? !writer->literal(input[at])
+                      : !writer->match((START + at - t.distance[j]) & MASK, step))
+            return false;
+        j += step;
+    }
+    return true;
 }
 
 } // namespace
 
 bool lzss_Pack(LzssState* s, const uint8_t* input, size_t inputLength, uint8_t* output, size_t* capacity)
 {
-    if (!s || !capacity || (!input && inputLength) || (!output && *capacity)) {
+    if (!s || !s->work || !capacity || (!input && inputLength) || (!output && *capacity)) {
         LOG_NULL_ARG();
         return false;
     }
@@ -307,77 +330,61 @@ bool lzss_Pack(LzssState* s, const uint8_t* input, size_t inputLength, uint8_t* 
         LOG_ERROR("no inputdata");
         return false;
     }
-    uint8_t* ring = s->ring;
-    const size_t room = *capacity;
-    size_t outLength = 0;
-    size_t in = 0;
-
-    initTree(s);
-    // Bytes of the window not yet written take part in the tree order, so they
-    // start the same on every pack: the same input always packs the same.
-    std::memset(ring, 0, LZSS_RING_BYTES);
-    std::memset(ring, ' ', START);
-    uint32_t sPos = 0, r = START;
-    uint32_t len = 0;
-    while (len < F && in < inputLength)
-        ring[r + len++] = input[in++];
-    uint32_t equalBefore = LZSS_NONE;
-    for (uint32_t i = 1; i <= F; ++i)
-        insertNode(s, r - i, &equalBefore);
-    insertNode(s, r, &equalBefore);
-
-    uint8_t code[17];
-    code[0] = 0;
-    uint32_t codeLength = 1;
-    uint8_t mask = 1;
-    do {
-        if (s->matchLength > len)
-            s->matchLength = len;
-        if (s->matchLength <= LZSS_THRESHOLD) {
-            s->matchLength = 1;
-            code[0] |= mask;
-            code[codeLength++] = ring[r];
-        } else {
-            code[codeLength++] = uint8_t(s->matchPosition);
-            code[codeLength++] = uint8_t(((s->matchPosition >> 4) & 0xF0) | (s->matchLength - (LZSS_THRESHOLD + 1)));
-        }
-        mask = uint8_t(mask << 1);
-        if (mask == 0) {
-            if (codeLength > room - outLength)
-                return false;
-            std::memcpy(output + outLength, code, codeLength);
-            outLength += codeLength;
-            code[0] = 0;
-            codeLength = 1;
-            mask = 1;
-        }
-        uint32_t last = s->matchLength;
-        uint32_t i = 0;
-        for (; i < last && in < inputLength; ++i) {
-            uint8_t c = input[in++];
-            deleteNode(s, sPos);
-            ring[sPos] = c;
-            if (sPos < F - 1)
-                ring[sPos + N] = c;
-            sPos = (sPos + 1) & MASK;
-            r = (r + 1) & MASK;
-            insertNode(s, r, &equalBefore);
-        }
-        while (i++ < last) {
-            deleteNode(s, sPos);
-            sPos = (sPos + 1) & MASK;
-            r = (r + 1) & MASK;
-            if (--len)
-                insertNode(s, r, &equalBefore);
-        }
-    } while (len > 0);
-    if (codeLength > 1) {
-        if (codeLength > room - outLength)
-            return false;
-        std::memcpy(output + outLength, code, codeLength);
-        outLength += codeLength;
+    // Entries of the last pack lie more than a window before this one's.
+    constexpr uint32_t kGap = N + 1;
+    constexpr uint32_t kLargest = UINT32_MAX - 2 * kGap - kLead;
+    if (inputLength > kLargest) {
+        LOG_ERROR("input too large to pack");
+        return false;
     }
-    *capacity = outLength;
+    const PackTables t = packTables(s->work);
+    const uint32_t lineLength = kLead + uint32_t(inputLength);
+    if (s->epoch == 0 || s->epoch > UINT32_MAX - lineLength - kGap) {
+        std::memset(t.heads, 0, size_t(kLevelCount) * kHashSize * 4);
+        s->epoch = kGap;
+    }
+    const uint32_t base = s->epoch;
+    s->epoch = base + lineLength + kGap;
+
+    Finder finder(t, input, uint32_t(inputLength), base);
+    GroupWriter writer(output, *capacity);
+    uint32_t h[kLevelCount];
+    for (uint32_t x = 0; x < kLead; ++x) {
+        finder.hashes(finder.at(x), h);
+        finder.insert(x, h);
+    }
+    // The longest-match parse's next position, and the block's first.
+    uint32_t greedy = kLead, blockStart = kLead;
+    Found before{0, 0}; // the match of the position before
+    for (uint32_t x = kLead; x < lineLength; ++x) {
+        const uint8_t* key = finder.at(x);
+        finder.hashes(key, h);
+        const uint32_t limit = std::min(F, lineLength - x);
+        Found found{0, 0};
+        if (x == greedy) {
+            found = finder.longest(x, key, h, limit, before.length > kShortest ? before.distance : 0);
+            greedy = x + (found.length >= kShortest ? found.length : 1);
+        } else if (before.length > kShortest) {
+            // One byte on, a match shorter than F (or than the input's end
+            // allowed) is a byte shorter; one of F may still be F.
+            found = before;
+            found.length = before.length < F ? before.length - 1
+                                             : std::min(commonLength(key, finder.at(x - before.distance)), limit);
+        }
+        finder.insert(x, h);
+        const uint32_t j = x - blockStart;
+        t.length[j] = uint8_t(found.length);
+        t.distance[j] = uint16_t(found.distance);
+        before = found;
+        if (x + 1 == greedy && (greedy - blockStart >= kBlock || greedy == lineLength)) {
+            if (!parseBlock(t, input, blockStart, greedy - blockStart, &writer))
+                return false;
+            blockStart = greedy;
+        }
+    }
+    if (!writer.finish())
+        return false;
+    *capacity = writer.length();
     return true;
 }
 

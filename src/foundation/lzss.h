@@ -1,8 +1,7 @@
-// LZSS packing with a 4096-byte window and one binary search tree per first
-// byte (a walk starting at the topmost key that shares the first two or four
-// bytes with the new one), producing the packed stream of our packed files and package members:
-// groups of one flag byte (bit set: literal) and up to eight items, a match
-// being two bytes of 12-bit window position and 4-bit length - 3.
+// LZSS packing with a 4096-byte window, producing the packed stream of our
+// packed files and package members: groups of one flag byte (bit set:
+// literal) and up to eight items, a match being two bytes of 12-bit window
+// position and 4-bit length - 3.
 #pragma once
 #include <cstddef>
 #include <cstdint>
@@ -11,29 +10,21 @@ enum : uint32_t {
     LZSS_RING_SIZE = 4096,
     LZSS_MAX_MATCH = 18,
     LZSS_THRESHOLD = 2, // matches this long or shorter go out as literals
-    LZSS_NONE = LZSS_RING_SIZE,
-    LZSS_RING_BYTES = LZSS_RING_SIZE + LZSS_MAX_MATCH - 1, // 4113: window plus the mirrored head
-    LZSS_LESSER_COUNT = LZSS_RING_SIZE + 1,                // 4097
-    LZSS_GREATER_COUNT = LZSS_RING_SIZE + 1 + 256,         // 4353: plus one root per first byte
-    LZSS_PARENT_COUNT = LZSS_RING_SIZE + 1,                // 4097
-    LZSS_TOPS_COUNT = 65536 + 8192,                        // a slot per first two bytes, 8192 for the first four
+    LZSS_WORK_BYTES = 125 * 1024, // the packer's match finder and parse tables (laid out in lzss.cpp)
 };
 
-// The window and trees one packer works in. The file handler owns one set and
-// packs without allocating; packing is therefore not re-entrant on one set.
+// The tables one packer works in. The file handler owns one set and packs
+// without allocating; packing is therefore not re-entrant on one set. `work`
+// is LZSS_WORK_BYTES aligned to 8 and may hold anything at first; `epoch`
+// starts at 0 (a fresh set) and is the packer's own from then on.
 struct LzssState {
-    uint8_t* ring;     // LZSS_RING_BYTES
-    uint32_t* lesser;  // LZSS_LESSER_COUNT
-    uint32_t* greater; // LZSS_GREATER_COUNT
-    uint32_t* parents; // LZSS_PARENT_COUNT
-    uint16_t* tops;     // LZSS_TOPS_COUNT
-    uint8_t* topFlags;  // LZSS_RING_SIZE
-    uint32_t matchPosition;
-    uint32_t matchLength;
+    uint8_t* work;
+    uint32_t epoch;
 };
 
-// Packs input into output. *capacity is the room in output on entry and the
-// packed length on success. Fails on empty input ("no inputdata" reported) and,
+// Packs input into output: the cheapest parse the matches found allow, never
+// longer than taking the longest match at each position. *capacity is the
+// room in output on entry and the packed length on success. Fails on empty input ("no inputdata" reported) and,
 // without a report, when the packed stream would not fit.
 bool lzss_Pack(LzssState* state, const uint8_t* input, size_t inputLength, uint8_t* output, size_t* capacity);
 

@@ -14,6 +14,7 @@
 #include "race/race_setup.h"
 #include "shell/config_values.h"
 #include "shell/control_layout.h"
+#include "shell/main_window.h"
 #include "shell/prefs.h"
 #include "widgets/action.h"
 #include "widgets/button.h"
@@ -65,6 +66,7 @@ const MenuRaceLogic kGameLogic = {
     [](ChampWeekend& w, uint32_t difficulty) { return w.Step(difficulty); },
     [](ChampPlayerData& c, uint32_t n, uint32_t type, uint32_t difficulty) { return c.New(n, type, difficulty); },
     [](ChampPlayerData& c, uint32_t resume) { return c.Run(resume); },
+    windows_QuitRequested,
 };
 
 MenuRaceLogic g_logic = kGameLogic;
@@ -304,7 +306,10 @@ bool fe_RaceFrame(MainMenuHost& host, const std::function<uint32_t(const MenuRac
     const uint32_t result = body(race);
     if (race.pending())
         race.end();
-    const uint32_t entered = host.Enter();
+    // A close asked during the race ends the program: taking the menu back
+    // would prerender its texts and start its music for nobody, and delay
+    // the close the player waits for.
+    const uint32_t entered = race.quitPending() ? 1 : host.Enter();
     race.settingsRestore();
     return result && entered;
 }

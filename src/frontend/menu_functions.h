@@ -54,6 +54,9 @@ struct MenuRaceLogic {
     uint32_t (*championshipNew)(ChampPlayerData& championship, uint32_t entryCount, uint32_t gameType,
                                 uint32_t difficulty);
     uint32_t (*championshipRun)(ChampPlayerData& championship, uint32_t resume);
+    // A close of the program asked (during the race): 1, and the menu is
+    // not taken back.
+    uint32_t (*quitPending)();
 };
 // The single race of a class (FE_GAME_TYPE_VRAX_RACE or
 // FE_GAME_TYPE_ZID_RACE) set up from the race settings and loaded as the
@@ -69,9 +72,10 @@ ChampWeekend* fe_SingleRaceWeekendLoad(uint32_t gameType);
 const MenuRaceLogic& fe_MenuRaceLogic();
 // The frame every race-starting function shares: the race settings kept
 // aside, the screen's resources given up, the body, then whatever the body
-// left loaded ended, the resources taken back and the settings restored, on
-// every way out once Leave succeeded. True when the body's result was
-// non-zero and the screen came back.
+// left loaded ended, the resources taken back (unless the program is
+// closing) and the settings restored, on every way out once Leave succeeded.
+// True when the body's result was non-zero and the screen came back or is
+// not wanted.
 bool fe_RaceFrame(MainMenuHost& host, const std::function<uint32_t(const MenuRaceLogic&)>& body);
 // Null puts the game's own calls back.
 void fe_SetMenuRaceLogic(const MenuRaceLogic* logic);

@@ -272,7 +272,10 @@ void music_Close()
     }
     closeFile();
     alcDestroyContext(g_music.context);
-    alcCloseDevice(g_music.device);
+    if (g_music.kind == SoundDeviceKind::Default)
+        sound_CloseOutputDeviceLater(g_music.device);
+    else
+        alcCloseDevice(g_music.device); // a loopback: no mixer of its own to wait for
     g_music.open = false;
     g_music.active = g_music.paused = g_music.endOfFile = false;
     g_music.device = nullptr;

@@ -12,6 +12,10 @@
 #include <cstring>
 #include <map>
 #include <memory>
+#include <mutex>
+#include <system_error>
+#include <thread>
+#include <vector>
 
 namespace platform {
 
@@ -451,8 +455,48 @@ std::string sound_OutputOpened()
     return name ? name : "";
 }
 
+namespace {
+
+struct DeviceCloses {
+    std::mutex lock;
+    std::vector<std::thread> closing;
+
+    DeviceCloses() = default;
+    DeviceCloses(const DeviceCloses&) = delete;
+    DeviceCloses& operator=(const DeviceCloses&) = delete;
+    ~DeviceCloses() { sound_WaitForDeviceCloses(); }
+};
+
+DeviceCloses g_deviceCloses;
+
+} // namespace
+
+void sound_CloseOutputDeviceLater(void* device)
+{
+    if (!device)
+        return;
+    std::lock_guard<std::mutex> hold(g_deviceCloses.lock);
+    try {
+        g_deviceCloses.closing.emplace_back([device] { alcCloseDevice(static_cast<ALCdevice*>(device)); });
+    } catch (const std::system_error&) {
+        alcCloseDevice(static_cast<ALCdevice*>(device)); // no thread to be had: here, then
+    }
+}
+
+void sound_WaitForDeviceCloses()
+{
+    std::vector<std::thread> closing;
+    {
+        std::lock_guard<std::mutex> hold(g_deviceCloses.lock);
+        closing.swap(g_deviceCloses.closing);
+    }
+    for (std::thread& t : closing)
+        t.join();
+}
+
 void* sound_OpenOutputDevice()
 {
+    sound_WaitForDeviceCloses();
     ALCdevice* device = g_soundOutput.empty() ? nullptr : alcOpenDevice(g_soundOutput.c_str());
     return device ? device : alcOpenDevice(nullptr);
 }
@@ -494,7 +538,10 @@ void sound_Close()
         }
         alcMakeContextCurrent(nullptr);
         alcDestroyContext(g_sound.context);
-        alcCloseDevice(g_sound.device);
+        if (g_sound.kind == SoundDeviceKind::Loopback)
+            alcCloseDevice(g_sound.device); // no mixer of its own to wait for
+        else
+            sound_CloseOutputDeviceLater(g_sound.device);
     }
     g_sound = SoundState{};
 }

@@ -83,6 +83,13 @@ std::string sound_OutputOpened();
 // machine's default.
 // Null when neither opens.
 void* sound_OpenOutputDevice();
+// Closes a device opened by sound_OpenOutputDevice on a thread of its own: a
+// device's mixer sleeps a period at a time (about 12 ms) and its close waits
+// for it, so the program's close goes on meanwhile and two devices' waits
+// overlap. The opens wait for the closes still going on, and so does the
+// program's end.
+void sound_CloseOutputDeviceLater(void* device);
+void sound_WaitForDeviceCloses();
 
 // What a device is opened with besides its rate.
 struct SoundOpenOptions {

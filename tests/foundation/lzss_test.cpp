@@ -1,11 +1,15 @@
 #include "foundation/lzss.h"
 
 #include "support/log_capture.h"
+#include "support/package_members.h"
 #include "support/sample_bytes.h"
+#include "support/sample_game.h"
+#include "support/temp_dir.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <string>
 #include <utility>
@@ -13,16 +17,11 @@
 
 namespace {
 
-// A packer's window and trees, filled with junk first: a pack must not
-// depend on what the memory held before.
+// A packer's tables, filled with junk first: a pack must not depend on
+// what the memory held before.
 struct State {
-    std::vector<uint8_t> ring = std::vector<uint8_t>(LZSS_RING_BYTES, 0xA5);
-    std::vector<uint32_t> lesser = std::vector<uint32_t>(LZSS_LESSER_COUNT, 0x5A5A);
-    std::vector<uint32_t> greater = std::vector<uint32_t>(LZSS_GREATER_COUNT, 0x5A5A);
-    std::vector<uint32_t> parents = std::vector<uint32_t>(LZSS_PARENT_COUNT, 0x5A5A);
-    std::vector<uint16_t> tops = std::vector<uint16_t>(LZSS_TOPS_COUNT, 0x0A5A);
-    std::vector<uint8_t> topFlags = std::vector<uint8_t>(LZSS_RING_SIZE, 0xA5);
-    LzssState s{ring.data(), lesser.data(), greater.data(), parents.data(), tops.data(), topFlags.data(), 0, 0};
+    std::vector<uint8_t> work = std::vector<uint8_t>(LZSS_WORK_BYTES, 0xA5);
+    LzssState s{work.data(), 0};
 };
 
 std::vector<uint8_t> pack(State& st, const std::vector<uint8_t>& in, size_t capacity)
@@ -174,11 +173,11 @@ uint64_t fnv1a(const std::vector<uint8_t>& bytes)
     return hash;
 }
 
-// The packer as it was first written: every key walks its tree from the
-// root and the longest match is the first node on the way to reach it. The
-// packer's shortcuts (walks starting lower down, equal keys replaced without
-// a walk) must give its bytes on any input, whatever the tree's history.
-class ReferencePacker {
+// The packer the game used before: a tree of every key in the window, each
+// key walking it from the root, and at each position the longest match (the
+// first node on the way to reach it) or a literal. Its stream is one of the
+// parses the packer chooses among, so the packer's is never longer.
+class LongestMatchPacker {
 public:
     std::vector<uint8_t> pack(const std::vector<uint8_t>& input)
     {
@@ -233,7 +232,7 @@ public:
     }
 
 private:
-    static constexpr uint32_t kN = LZSS_RING_SIZE, kF = LZSS_MAX_MATCH, kStart = kN - kF, kNone = LZSS_NONE;
+    static constexpr uint32_t kN = LZSS_RING_SIZE, kF = LZSS_MAX_MATCH, kStart = kN - kF, kNone = kN;
 
     void insert(uint32_t r)
     {
@@ -296,16 +295,17 @@ private:
         m_parent[p] = kNone;
     }
 
-    std::vector<uint8_t> m_ring = std::vector<uint8_t>(LZSS_RING_BYTES);
-    std::vector<uint32_t> m_lesser = std::vector<uint32_t>(LZSS_LESSER_COUNT);
-    std::vector<uint32_t> m_greater = std::vector<uint32_t>(LZSS_GREATER_COUNT);
-    std::vector<uint32_t> m_parent = std::vector<uint32_t>(LZSS_PARENT_COUNT);
+    // The window with its head mirrored after it; a tree root per first byte.
+    std::vector<uint8_t> m_ring = std::vector<uint8_t>(kN + kF - 1);
+    std::vector<uint32_t> m_lesser = std::vector<uint32_t>(kN + 1);
+    std::vector<uint32_t> m_greater = std::vector<uint32_t>(kN + 1 + 256);
+    std::vector<uint32_t> m_parent = std::vector<uint32_t>(kN + 1);
     uint32_t m_matchPosition = 0, m_matchLength = 0;
 };
 
 // Bytes where the same few-byte beginnings keep coming back with new
-// endings and going out of the window: the tops of pairs and quads move up,
-// leave and return all the time.
+// endings and going out of the window: long chains of keys that share their
+// first bytes and no more, where a longest match is easily missed.
 std::vector<uint8_t> churningHeads(size_t size, uint32_t seed)
 {
     std::vector<uint8_t> out;
@@ -344,37 +344,83 @@ TEST(Lzss, PacksToTheKnownStream)
     }
 }
 
-// Every file and package member packed so far holds these streams: the
-// packer's shortcuts (the next position's equal key taken without a walk of
-// the tree) must choose the same matches as the walk. Lengths and hashes are
-// those of the packer before the shortcuts.
-TEST(Lzss, PacksTheSameBytesAsBefore)
+// Every file and package member packed from now on holds these streams.
+// They changed when the packer began choosing the cheapest parse of the
+// longest matches instead of taking the longest match at each position; the
+// lengths that parse gave are beside them, and no stream got longer.
+TEST(Lzss, PacksThePinnedBytes)
 {
     struct Known {
         const char* name;
         std::vector<uint8_t> data;
         size_t length;
         uint64_t hash;
+        size_t longestMatchLength;
     };
     const Known cases[] = {
-        {"picture rows", pictureRows(60000, 7), 13498, 0x4ca276ca10e27a8bull},
-        {"picture rows, another seed", pictureRows(20000, 99), 4330, 0x6884173885cadee7ull},
-        {"text", sample::text(30000), 4658, 0x52025dcc2edcefd2ull},
-        {"mixed", sample::mixed(50000, 3), 23500, 0xea57cb9fcfd2223aull},
-        {"run", sample::run(9000, 0), 1064, 0x671a3dd66bd0f69dull},
+        {"picture rows", pictureRows(60000, 7), 13496, 0x9f06634d8e71a45cull, 13498},
+        {"picture rows, another seed", pictureRows(20000, 99), 4329, 0x7cfcb5f9cfb8585cull, 4330},
+        {"text", sample::text(30000), 4655, 0xd67321be9251c5d7ull, 4658},
+        {"mixed", sample::mixed(50000, 3), 23497, 0xd77f24cdd46521e0ull, 23500},
+        {"run", sample::run(9000, 0), 1064, 0x671a3dd66bd0f69dull, 1064},
     };
     State st;
+    LongestMatchPacker reference;
     for (const auto& c : cases) {
         const auto packed = pack(st, c.data, c.data.size() + c.data.size() / 8 + 16);
         EXPECT_EQ(packed.size(), c.length) << c.name;
         EXPECT_EQ(fnv1a(packed), c.hash) << c.name;
+        EXPECT_EQ(reference.pack(c.data).size(), c.longestMatchLength) << c.name;
         std::vector<uint8_t> back;
         ASSERT_TRUE(unpack(packed, c.data.size(), &back, c.name));
         EXPECT_EQ(back, c.data) << c.name;
     }
 }
 
-TEST(Lzss, PacksAsTheReferencePackerAndRoundTrips)
+// Packs, checks the stream is no longer than the longest-match packer's and
+// unpacks it with every decoder.
+void expectPacksNoLongerAndBack(State& st, LongestMatchPacker& reference, const std::vector<uint8_t>& data,
+                                const std::string& name)
+{
+    const auto packed = pack(st, data, data.size() + data.size() / 8 + 16);
+    ASSERT_FALSE(packed.empty()) << name;
+    EXPECT_LE(packed.size(), reference.pack(data).size()) << name;
+    std::vector<uint8_t> back;
+    ASSERT_TRUE(unpack(packed, data.size(), &back, name));
+    EXPECT_EQ(back, data) << name;
+    EXPECT_EQ(unpackThroughRing(packed), data) << name;
+}
+
+// Data repeating after exactly `period` bytes of noise: matches from as far
+// back as the window reaches, and just beyond it.
+std::vector<uint8_t> repeatedNoise(size_t period, size_t size)
+{
+    std::vector<uint8_t> out = sample::noise(period, uint32_t(period));
+    while (out.size() < size)
+        out.push_back(out[out.size() - period]);
+    out.resize(size);
+    return out;
+}
+
+// A short match where one byte later a longer one starts, again and again:
+// the longest match at each position is not the cheapest parse.
+std::vector<uint8_t> overlappingMatches(size_t size)
+{
+    std::vector<uint8_t> out = sample::noise(64, 9);
+    const std::vector<uint8_t> stock = sample::noise(4000, 10);
+    uint32_t state = 5;
+    while (out.size() < size) {
+        state = state * 1664525u + 1013904223u;
+        const size_t from = (state >> 8) % (stock.size() - 40);
+        // Three bytes that ended an earlier piece, then a piece of the stock.
+        out.insert(out.end(), out.end() - 3, out.end());
+        out.insert(out.end(), stock.begin() + ptrdiff_t(from), stock.begin() + ptrdiff_t(from + 5 + state % 30));
+    }
+    out.resize(size);
+    return out;
+}
+
+TEST(Lzss, NeverPacksLongerThanTheLongestMatchPackerAndRoundTrips)
 {
     struct Case {
         std::string name;
@@ -385,29 +431,79 @@ TEST(Lzss, PacksAsTheReferencePackerAndRoundTrips)
         {"two bytes", sample::bytes("xy")},
         {"a run", sample::run(70000, 0)},
         {"a run of blanks, as the window starts", sample::run(5000, ' ')},
+        {"blanks then text, matching the window's start", sample::bytes("   abc   abc      abcabc")},
+        {"a blank", sample::bytes(" ")},
         {"incompressible", sample::noise(30000, 5)},
         {"text", sample::text(40000)},
         {"mixed", sample::mixed(200000, 11)},
         {"picture rows", pictureRows(120000, 3)},
         {"churning heads", churningHeads(100000, 1)},
         {"churning heads, another seed", churningHeads(9000, 77)},
+        {"short matches before long ones", overlappingMatches(50000)},
     };
-    // Lengths about the window's size and the lookahead's, where positions
-    // wrap and the input ends inside the lookahead.
-    for (size_t length : {17u, 18u, 19u, 4077u, 4078u, 4079u, 4095u, 4096u, 4097u, 4114u, 8192u, 8193u}) {
+    // Lengths about the window's size, the lookahead's and the parse's
+    // blocks, where positions wrap, blocks end and the input ends inside the
+    // lookahead.
+    for (size_t length : {17u, 18u, 19u, 35u, 4077u, 4078u, 4079u, 4095u, 4096u, 4097u, 4113u, 4114u, 4115u, 8192u,
+                          8193u, 8210u, 12400u}) {
         cases.push_back({"picture rows of " + std::to_string(length), pictureRows(length, uint32_t(length))});
         cases.push_back({"churning heads of " + std::to_string(length), churningHeads(length, uint32_t(length))});
     }
-    ReferencePacker reference;
+    // Rows repeating from about a window back, where matches reaching
+    // further back than the longest-match packer's window (4,078, where the
+    // stream reaches 4,096) would change its parse: these packed a byte
+    // longer when the packer looked that far.
+    for (uint32_t seed : {259u, 529u, 1156u})
+        cases.push_back({"picture rows, seed " + std::to_string(seed), pictureRows(9000, seed)});
+    cases.push_back({"picture rows, seed 855", pictureRows(14000, 855)});
+    for (size_t period : {4076u, 4077u, 4078u, 4095u, 4096u, 4097u})
+        cases.push_back({"noise repeating after " + std::to_string(period), repeatedNoise(period, 3 * period)});
+    LongestMatchPacker reference;
     State st;
-    for (const auto& c : cases) {
-        const auto packed = pack(st, c.data, c.data.size() + c.data.size() / 8 + 16);
-        ASSERT_FALSE(packed.empty()) << c.name;
-        EXPECT_EQ(packed, reference.pack(c.data)) << c.name;
-        std::vector<uint8_t> back;
-        ASSERT_TRUE(unpack(packed, c.data.size(), &back, c.name));
-        EXPECT_EQ(back, c.data) << c.name;
-        EXPECT_EQ(unpackThroughRing(packed), c.data) << c.name;
+    for (const auto& c : cases)
+        expectPacksNoLongerAndBack(st, reference, c.data, c.name);
+}
+
+// The game's own data: every member of the sample folder's packages.
+TEST(Lzss, NeverPacksTheSampleMembersLongerThanTheLongestMatchPacker)
+{
+    TempDir dir;
+    ASSERT_TRUE(copySampleGameFolder(dir / "game"));
+    size_t packages = 0;
+    bool damaged = false;
+    const auto members = packageMembers((dir / "game").string(), &packages, &damaged);
+    ASSERT_FALSE(damaged);
+    ASSERT_GT(packages, 10u);
+    ASSERT_GT(members.size(), 1000u);
+    LongestMatchPacker reference;
+    State st;
+    size_t packedTotal = 0, longestMatchTotal = 0;
+    for (size_t i = 0; i < members.size(); ++i) {
+        const auto& data = members[i];
+        const auto packed = pack(st, data, data.size() + data.size() / 8 + 16);
+        ASSERT_FALSE(packed.empty()) << "member " << i;
+        const size_t longestMatch = reference.pack(data).size();
+        EXPECT_LE(packed.size(), longestMatch) << "member " << i << " of " << data.size() << " bytes";
+        packedTotal += packed.size();
+        longestMatchTotal += longestMatch;
+        std::vector<uint8_t> back(data.size());
+        ASSERT_TRUE(lzss_Unpack(packed.data(), packed.size(), back.data(), back.size())) << "member " << i;
+        EXPECT_EQ(back, data) << "member " << i;
+    }
+    EXPECT_LT(packedTotal, longestMatchTotal);
+}
+
+// Each pack moves the tables' positions on; where they would pass the end
+// of their range the tables start afresh, and the bytes stay the same.
+TEST(Lzss, PacksTheSameBytesWhereTheTablesPositionsWrap)
+{
+    const auto data = pictureRows(30000, 21);
+    const auto fresh = packAll(data);
+    State st;
+    for (uint32_t left : {0u, 1u, 4096u, 20000u, 40000u, 100000u}) {
+        st.s.epoch = UINT32_MAX - left;
+        EXPECT_EQ(pack(st, data, data.size() + 4096), fresh) << left;
+        EXPECT_EQ(pack(st, data, data.size() + 4096), fresh) << left << ", the pack after";
     }
 }
 

@@ -11,13 +11,8 @@
 namespace {
 
 struct PackedState {
-    std::vector<uint8_t> ring = std::vector<uint8_t>(LZSS_RING_BYTES);
-    std::vector<uint32_t> lesser = std::vector<uint32_t>(LZSS_LESSER_COUNT);
-    std::vector<uint32_t> greater = std::vector<uint32_t>(LZSS_GREATER_COUNT);
-    std::vector<uint32_t> parents = std::vector<uint32_t>(LZSS_PARENT_COUNT);
-    std::vector<uint16_t> tops = std::vector<uint16_t>(LZSS_TOPS_COUNT);
-    std::vector<uint8_t> topFlags = std::vector<uint8_t>(LZSS_RING_SIZE);
-    LzssState s{ring.data(), lesser.data(), greater.data(), parents.data(), tops.data(), topFlags.data(), 0, 0};
+    std::vector<uint8_t> work = std::vector<uint8_t>(LZSS_WORK_BYTES);
+    LzssState s{work.data(), 0};
 };
 
 uint32_t word(const uint8_t* p)

@@ -59,6 +59,7 @@ const MenuRaceLogic kRecording = {
         return record("championshipRun kind " + std::to_string(c.GetKind()) + " resume " + std::to_string(resume) +
                       " weekend " + std::to_string(c.currentWeekend));
     },
+    [] { return 0u; },
 };
 
 class Host : public MainMenuHost {

@@ -356,6 +356,7 @@ const MenuRaceLogic kDebugRecording = {
     [](ChampWeekend&, uint32_t) { return answer("weekendStep"); },
     [](ChampPlayerData&, uint32_t, uint32_t, uint32_t) { return answer("championshipNew"); },
     [](ChampPlayerData&, uint32_t) { return answer("championshipRun"); },
+    [] { return 0u; },
 };
 
 DriverEntry drivers[4];

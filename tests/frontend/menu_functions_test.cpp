@@ -38,6 +38,7 @@ struct Recorder {
     int answered = 0;
     bool loaded = false;
     uint32_t cars = 0;
+    bool quitting = false; // a close of the program asked
     // Answers 1, or 0 for the refused one.
     uint32_t answer(const std::string& call)
     {
@@ -92,6 +93,7 @@ const MenuRaceLogic kMenuRecording = {
         return rec.answer(callText("championshipNew", {c.GetKind(), n, type, difficulty}));
     },
     [](ChampPlayerData&, uint32_t resume) { return rec.answer(callText("championshipRun", {resume})); },
+    [] { return uint32_t(rec.quitting); },
 };
 
 // The screen side: records Leave and Enter into the same list.
@@ -209,6 +211,29 @@ TEST_F(MenuFunctions, ARefusalAtEachStepLeavesTheMenuWhole)
             EXPECT_EQ(c[c.size() - 2], "Enter") << s.name << " " << refuse;
             EXPECT_FALSE(rec.loaded || rec.cars) << s.name << " " << refuse << ": a race left loaded";
         }
+    }
+}
+
+// A close of the program asked during the race: the race is still ended and
+// the settings restored, but the menu is not taken back (its texts and music
+// would only delay the close), and the start counts as done.
+TEST_F(MenuFunctions, AClosedProgramDoesNotTakeTheMenuBack)
+{
+    struct Start {
+        const char* name;
+        bool (*run)(MainMenuHost&, uint32_t);
+    };
+    for (const Start& s : {Start{"TimeAttack", fe_TimeAttack}, Start{"VraxSingleRace", fe_VraxSingleRace},
+                           Start{"VraxChampionship", fe_VraxChampionship}}) {
+        rec = Recorder{};
+        rec.quitting = true;
+        EXPECT_TRUE(s.run(host, 0)) << s.name;
+        const std::vector<std::string>& c = rec.calls;
+        EXPECT_EQ(std::count(c.begin(), c.end(), "Enter"), 0) << s.name;
+        EXPECT_EQ(std::count(c.begin(), c.end(), "Leave"), 1) << s.name;
+        ASSERT_FALSE(c.empty());
+        EXPECT_EQ(c.back(), "settingsRestore") << s.name;
+        EXPECT_FALSE(rec.loaded || rec.cars) << s.name << ": a race left loaded";
     }
 }
 

@@ -1,5 +1,6 @@
 // The sound service measured on OpenAL Soft's loopback device: levels, pan,
 // rate, looping and the sharing of buffers; and the recording device.
+#include "platform_media/music.h"
 #include "platform_media/sound.h"
 #include "support/sound_render.h"
 
@@ -246,6 +247,24 @@ TEST(SoundOutputs, TheChosenOutputIsTheOneOpened)
     }
     sound_SetOutput("");
     EXPECT_EQ(sound_OutputOpened(), "") << "none open";
+}
+
+// The output devices close on threads of their own; an open right after a
+// close, of the sound's device or the music's, waits for the closes still
+// going on, and the devices open and close again as often as asked.
+TEST(SoundOutputs, OpenAgainRightAfterTheirCloses)
+{
+    for (int round = 0; round < 4; ++round) {
+        ASSERT_EQ(sound_Open(SoundDeviceKind::Default, kRate), 1u) << round;
+        ASSERT_TRUE(music_Open(SoundDeviceKind::Default, kRate)) << round;
+        EXPECT_EQ(music_IsOpen(), 1u);
+        music_Close();
+        EXPECT_EQ(music_IsOpen(), 0u);
+        sound_Close();
+        EXPECT_EQ(sound_IsOpen(), 0u);
+    }
+    sound_WaitForDeviceCloses();
+    sound_WaitForDeviceCloses(); // none left: returns at once
 }
 
 TEST(SoundRecording, KeepsTheCallsAndPlaysNothing)
