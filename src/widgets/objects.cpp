@@ -367,12 +367,15 @@ void reportDamaged(const std::string& file, const CountingReader& reader, bool o
 
 } // namespace
 
-void MeObjects::showMissing(const char* text, const char* name)
+void MeObjects::NoteNamesMissing()
 {
-    // The file being read names what is not there: it does not work, and
-    // the game's own copy may serve in its place.
     if (!m_readingFile.empty())
         m_namesMissing.push_back(m_readingFile);
+}
+
+void MeObjects::showMissing(const char* text, const char* name)
+{
+    NoteNamesMissing();
     m_system.ShowMessage(text, name);
 }
 
