@@ -8,6 +8,7 @@
 #include "widgets/scroller.h"
 #include "widgets/system.h"
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <map>
@@ -126,8 +127,19 @@ void runFiles(const uint8_t* data, size_t size, bool groupFirst)
     again->Objects().SaveAll();
     for (const auto& [name, bytes] : saved) {
         auto found = again->saved.find(name);
-        if (found == again->saved.end() || found->second != bytes)
+        if (found == again->saved.end() || found->second != bytes) {
+            // Where the second save went its own way, for the one who reads the crash.
+            if (found == again->saved.end()) {
+                std::fprintf(stderr, "%s: not saved again\n", name.c_str());
+            } else {
+                size_t at = 0;
+                while (at < bytes.size() && at < found->second.size() && bytes[at] == found->second[at])
+                    ++at;
+                std::fprintf(stderr, "%s: saved again differs at byte %zu (%zu bytes, then %zu)\n", name.c_str(), at,
+                             bytes.size(), found->second.size());
+            }
             std::abort();
+        }
     }
     delete again;
 }
