@@ -152,4 +152,6 @@ private:
     std::vector<std::string> m_damagedFiles;
     // The files that named a control or group that is not there.
     std::vector<std::string> m_namesMissing;
+    // SaveNamed's buffer between saves.
+    std::vector<uint8_t> m_saveRoom;
 };
