@@ -177,8 +177,8 @@ void runClipboard(const uint8_t* data, size_t size)
 // The bytes as a scrolling text file: converted, then scrolled and drawn
 // through several passes in a short and a tall rectangle. Steps of a few
 // lines, one of a single line and now and then one of many cover the
-// distance two hundred small steps took, with a quarter of the draws
-// (which cost the most: every line in view is drawn at each).
+// distance two hundred small steps took, with a fifth of the draws (which
+// cost the most: every line in view is drawn at each).
 void runScrollerText(const uint8_t* data, size_t size)
 {
     auto* screen = new FileScreen();
@@ -189,13 +189,13 @@ void runScrollerText(const uint8_t* data, size_t size)
     scroller->ReloadText(screen);
     FxPainter outer(FxObjectRef(screen->GetPainter()), GrPaintState{}, nullptr);
     FxPainter painter(FxObjectRef(), GrPaintState{}, &outer);
-    for (int frame = 0; frame < 50; ++frame) {
-        scroller->Step(0, frame % 10 == 0 ? 3.0f : frame % 10 == 5 ? 0.35f : 1.5f);
+    for (int frame = 0; frame < 40; ++frame) {
+        scroller->Step(0, frame % 8 == 0 ? 3.0f : frame % 8 == 4 ? 0.35f : 2.0f);
         GrPaintRecord record;
         record.rect[0] = 10.0f;
         record.rect[1] = 20.0f;
         record.rect[2] = 200.0f;
-        record.rect[3] = frame < 25 ? 30.0f : 300.0f;
+        record.rect[3] = frame < 20 ? 30.0f : 150.0f;
         scroller->Paint(screen, &record, &painter);
         if (scroller->GetCurrent() > scroller->GetText().size())
             std::abort();
