@@ -176,8 +176,14 @@ uint32_t VectorWriter::Write(const void* buffer, uint32_t count)
 {
     if (!buffer && count)
         return 0;
-    const auto* p = static_cast<const uint8_t*>(buffer);
-    m_target->insert(m_target->end(), p, p + count);
+    // Grown and copied into by hand: a record is written a few bytes at a
+    // time, and the vector's general insert (which may insert in the middle)
+    // weighs on every write, most under the fuzzers' comparison tracing.
+    if (count) {
+        const size_t at = m_target->size();
+        m_target->resize(at + count);
+        std::memcpy(m_target->data() + at, buffer, count);
+    }
     return 1;
 }
 

@@ -513,14 +513,34 @@ InStream* MainMenu::OpenReadOriginal(const char* name)
 }
 
 bool MainMenuDevice::followingPicture(const char* picture, const MeRectRecord* rect, uint32_t which, int32_t id,
-                                      const char* file)
+                                      const char* file, const char* chosenFor)
 {
     if (id == m_menu.m_shown[which])
         return MenuDrawDevice::DeviceDrawPicture(picture, rect);
     // Recorded first: a picture that cannot be loaded is reported once a
     // change, and its entry draws nothing meanwhile.
     m_menu.m_shown[which] = id;
-    return ReloadPicture(picture, file) && MenuDrawDevice::DeviceDrawPicture(picture, rect);
+    char of[32];
+    std::snprintf(of, sizeof of, "%s id %d", chosenFor, id);
+    return ReloadPicture(picture, file, of) && MenuDrawDevice::DeviceDrawPicture(picture, rect);
+}
+
+namespace {
+
+// The pictures the main menu fills from the car and track chosen.
+bool mainMenuChosenPicture(const char* picture)
+{
+    for (const char* chosen : {"CarLogo.tga", "TrackInfo.tga", "CarInfo.tga"})
+        if (picture && std::strcmp(picture, chosen) == 0)
+            return true;
+    return false;
+}
+
+} // namespace
+
+bool MainMenuDevice::DevicePictureMissing(const char* picture)
+{
+    return !mainMenuChosenPicture(picture) && MenuDrawDevice::DevicePictureMissing(picture);
 }
 
 bool MainMenuDevice::DeviceDrawPicture(const char* picture, const MeRectRecord* rect)
@@ -542,16 +562,17 @@ bool MainMenuDevice::drawPicture(const char* picture, const MeRectRecord* rect)
     const RaceSetupBlock& r = race_Setup();
     char file[64];
     if (picture && std::strcmp(picture, "CarLogo.tga") == 0)
-        return followingPicture(picture, rect, SHOWN_LOGO, int32_t(r.GameCar), fe_CarLogoFile(r.GameCar));
+        return followingPicture(picture, rect, SHOWN_LOGO, int32_t(r.GameCar), fe_CarLogoFile(r.GameCar),
+                                "car");
     if (picture && std::strcmp(picture, "TrackInfo.tga") == 0) {
         std::snprintf(file, sizeof file, "Data\\Menu\\TrackInfo%u.tga", r.TrackId + 1);
-        return followingPicture(picture, rect, SHOWN_TRACK_INFO, int32_t(r.TrackId), file);
+        return followingPicture(picture, rect, SHOWN_TRACK_INFO, int32_t(r.TrackId), file, "track");
     }
     if (picture && std::strcmp(picture, "CarInfo.tga") == 0) {
         if (r.GameCar > LAST_INFO_CAR)
             return true;
         std::snprintf(file, sizeof file, "Data\\Menu\\CarInfo%u.tga", r.GameCar + 1);
-        return followingPicture(picture, rect, SHOWN_CAR_INFO, int32_t(r.GameCar), file);
+        return followingPicture(picture, rect, SHOWN_CAR_INFO, int32_t(r.GameCar), file, "car");
     }
     return MenuDrawDevice::DeviceDrawPicture(picture, rect);
 }

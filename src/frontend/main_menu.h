@@ -47,10 +47,12 @@ class MainMenuDevice : public MenuDrawDevice {
 public:
     explicit MainMenuDevice(MainMenu& menu) : m_menu(menu) {}
     bool DeviceDrawPicture(const char* picture, const MeRectRecord* rect) override;
+    bool DevicePictureMissing(const char* picture) override;
 
 private:
     bool drawPicture(const char* picture, const MeRectRecord* rect);
-    bool followingPicture(const char* picture, const MeRectRecord* rect, uint32_t which, int32_t id, const char* file);
+    bool followingPicture(const char* picture, const MeRectRecord* rect, uint32_t which, int32_t id, const char* file,
+                          const char* chosenFor);
 
     MainMenu& m_menu;
 };

@@ -484,6 +484,16 @@ bool MenuDrawDevice::DrawDigitalText(const char* text, const char* font, const M
     return true;
 }
 
+bool MenuDrawDevice::DevicePictureMissing(const char* picture)
+{
+    if (!picture)
+        return false;
+    if (!fe_PictureNameAllowed(picture))
+        return true;
+    const PictureCacheEntry* entry = fe_PictureFind(picture);
+    return entry && !entry->picture;
+}
+
 bool MenuDrawDevice::DeviceDrawPicture(const char* picture, const MeRectRecord* rect)
 {
     if (!picture || !rect)

@@ -134,6 +134,8 @@ public:
     bool DeviceDrawText(const char* text, const char* font, const MeRectRecord* rect, uint32_t flags) override;
     // "Data\Menu\" and the name, loaded once into the cache.
     bool DeviceDrawPicture(const char* picture, const MeRectRecord* rect) override;
+    // A name refused or not loaded: a screen file naming it does not work.
+    bool DevicePictureMissing(const char* picture) override;
     bool DeviceUploadPicture(const char* name, uint32_t width, uint32_t height, const void* pixels,
                              uint32_t flags) override;
     bool DeviceSetPointerPosition(float x, float y, float* outX, float* outY) override;
@@ -164,9 +166,12 @@ public:
 
 protected:
     // The cached picture of that name now holds the file's picture (a
-    // picture that follows the settings); false, reported, when the file
-    // cannot be loaded: the entry then draws nothing.
-    static bool ReloadPicture(const char* picture, const char* file);
+    // picture that follows the settings, chosenFor such as "track id 5");
+    // false when the file cannot be loaded: the entry then draws nothing,
+    // and the log names the file, the picture and what it follows, and the
+    // screen file asking for it, since the file's name alone does not say
+    // where the fault lies.
+    bool ReloadPicture(const char* picture, const char* file, const char* chosenFor);
 
 private:
     bool printWide(const char16_t* wide, const MeRectRecord* rect, uint32_t font, float* penX, float penY,

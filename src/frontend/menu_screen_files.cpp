@@ -35,7 +35,7 @@ std::string screenFilePath(const char* screen, const char* name)
 
 } // namespace
 
-bool MenuDrawDevice::ReloadPicture(const char* picture, const char* file)
+bool MenuDrawDevice::ReloadPicture(const char* picture, const char* file, const char* chosenFor)
 {
     PictureCacheEntry* entry = fe_PictureFind(picture);
     if (entry) {
@@ -49,7 +49,8 @@ bool MenuDrawDevice::ReloadPicture(const char* picture, const char* file)
     }
     GFX_HANDLE_PC* loaded = nullptr;
     if (!gfx_TextureLoadPlatform(&loaded, file)) {
-        LOG_ERROR(FE_CANT_LOAD_PICTURE, file);
+        const std::string which = std::string(file) + " (" + picture + " of " + chosenFor + ")";
+        LOG_ERROR(FE_CANT_LOAD_PICTURE, which.c_str(), readingFileNote().c_str());
         return false;
     }
     entry->picture = loaded;

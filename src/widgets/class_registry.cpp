@@ -98,10 +98,11 @@ void MeClass::Register(MeClass* d)
             return;
         }
     }
+    // In order of name, a nameless one last, so that Find may stop early.
     MeClass** link = &g_root.head;
     while (*link) {
         const char* a = (*link)->m_name;
-        if (!a || !d->m_name || std::strcmp(a, d->m_name) > 0)
+        if (a && d->m_name && std::strcmp(a, d->m_name) > 0)
             break;
         link = &(*link)->m_next;
     }
@@ -113,9 +114,17 @@ MeClass* MeClass::Find(const char* name, uint32_t kind)
 {
     if (!name)
         return nullptr;
-    for (MeClass* c = g_root.head; c; c = c->m_next)
-        if ((kind == ME_KIND_ANY || c->m_kind == kind) && nameEquals(c->m_name, name))
+    // Every record read looks its class up: the walk ends at the first name
+    // past it, the named descriptors lying in order of name.
+    for (MeClass* c = g_root.head; c; c = c->m_next) {
+        if (!c->m_name)
+            continue;
+        const int order = std::strcmp(c->m_name, name);
+        if (order > 0)
+            break;
+        if (order == 0 && (kind == ME_KIND_ANY || c->m_kind == kind))
             return c;
+    }
     return nullptr;
 }
 

@@ -12,6 +12,8 @@ bool MeDrawDevice::DeviceFreePicture(uint32_t) { return true; }
 
 bool MeDrawDevice::DeviceDrawPicture(const char*, const MeRectRecord*) { return true; }
 
+bool MeDrawDevice::DevicePictureMissing(const char*) { return false; }
+
 bool MeDrawDevice::DeviceSetPointerPosition(float, float, float*, float*) { return true; }
 
 float MeDrawDevice::DeviceMeasureText(const char*, const char*, float, float, uint32_t, float*, float*, uint32_t*)

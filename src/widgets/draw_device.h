@@ -31,6 +31,10 @@ public:
                                      uint32_t flags);
     virtual bool DeviceFreePicture(uint32_t handle);
     virtual bool DeviceDrawPicture(const char* picture, const MeRectRecord* rect);
+    // After a draw of it: whether the picture of that name cannot be loaded,
+    // so that a screen file naming it counts as not working and the game's
+    // own copy may serve in its place. A device that cannot tell says no.
+    virtual bool DevicePictureMissing(const char* picture);
     // May correct the position it is given.
     virtual bool DeviceSetPointerPosition(float x, float y, float* outX, float* outY);
     // The text's size in the font: width and height out, and the number of

@@ -273,8 +273,8 @@ bool FxPaint::PassText(MeSystem*, const char* text, const char* font, uint32_t l
         line[used] = 0;
         return m_system->Device().DeviceDrawText(line, font, &rect, rect.flags);
     }
-    const std::string copy(text, length);
-    return m_system->Device().DeviceDrawText(copy.c_str(), font, &rect, rect.flags);
+    m_longLine.assign(text, length);
+    return m_system->Device().DeviceDrawText(m_longLine.c_str(), font, &rect, rect.flags);
 }
 
 bool FxPaint::PassPicture(MeSystem*, const char* picture, GrPaintRecord* record, GrPainter*)

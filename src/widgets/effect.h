@@ -7,6 +7,7 @@
 #include "widgets/paint.h"
 
 #include <cstdint>
+#include <string>
 
 class InStream;
 class OutStream;
@@ -118,4 +119,6 @@ protected:
 
 private:
     MeSystem* m_system;
+    // A long run's terminated copy: kept, so that its room is made once.
+    std::string m_longLine;
 };

@@ -314,6 +314,13 @@ void MeFrame::SetGroup(LoGroupRef group, float timeIn, float timeOut, bool pushO
         return;
     if (!m_incoming && group.Get() == m_group.Get())
         return;
+    // A group that leads back to this frame would have it drawn inside
+    // itself, and a save would write what the next load cuts: an action may
+    // not make what a load refuses.
+    if (group && me_GroupReaches(group.Get(), this)) {
+        me_ShowMessage(m_system, "Frame would contain itself", GetNameText());
+        return;
+    }
     // A negative time would be a fade that never ends.
     timeIn = timeIn > 0.0f ? timeIn : 0.0f;
     timeOut = timeOut > 0.0f ? timeOut : 0.0f;

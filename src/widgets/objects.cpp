@@ -296,15 +296,22 @@ bool MeObjects::SaveNamed(const char* name, const char* kind, const std::functio
     if (!IsPlainFileName(name))
         return false;
     // The whole record is made first: a save that fails leaves the file as
-    // it was.
-    BufferWriter bytes;
+    // it was. It is made in the room the last save left (Save All writes
+    // every file in turn, a record a few bytes at a time); a save within a
+    // save finds none and makes its own.
+    std::vector<uint8_t> data = std::move(m_saveRoom);
+    struct GiveBack {
+        std::vector<uint8_t>& room;
+        std::vector<uint8_t>& data;
+        ~GiveBack() { room = std::move(data); }
+    } giveBack{m_saveRoom, data};
+    VectorWriter bytes(&data);
     if (!save(&bytes))
         return false;
     const std::string file = std::string(name) + "." + kind;
     OutStream* stream = m_system.OpenWrite(file.c_str());
     if (!stream)
         return false;
-    const std::vector<uint8_t>& data = bytes.Bytes();
     bool ok = data.empty() || me_WriteBytes(stream, data.data(), uint32_t(data.size()));
     stream->Flush();
     if (auto* atomic = dynamic_cast<MeAtomicFile*>(stream))
@@ -367,12 +374,15 @@ void reportDamaged(const std::string& file, const CountingReader& reader, bool o
 
 } // namespace
 
-void MeObjects::showMissing(const char* text, const char* name)
+void MeObjects::NoteNamesMissing()
 {
-    // The file being read names what is not there: it does not work, and
-    // the game's own copy may serve in its place.
     if (!m_readingFile.empty())
         m_namesMissing.push_back(m_readingFile);
+}
+
+void MeObjects::showMissing(const char* text, const char* name)
+{
+    NoteNamesMissing();
     m_system.ShowMessage(text, name);
 }
 

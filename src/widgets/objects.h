@@ -111,6 +111,10 @@ public:
     // file is replaced whole or not at all.
     bool SaveNamed(const char* name, const char* kind, const std::function<bool(OutStream*)>& save);
     static bool IsPlainFileName(const char* name);
+    // The file being read names what the screen cannot have (a picture the
+    // device cannot load, told by the device): the file does not work, and
+    // the game's own copy may serve in its place. Nothing outside a read.
+    void NoteNamesMissing();
     // "default" and the smallest number no loaded control or group names.
     const char* MakeDefaultName();
 
@@ -148,4 +152,6 @@ private:
     std::vector<std::string> m_damagedFiles;
     // The files that named a control or group that is not there.
     std::vector<std::string> m_namesMissing;
+    // SaveNamed's buffer between saves.
+    std::vector<uint8_t> m_saveRoom;
 };

@@ -77,6 +77,8 @@ bool GrPicture::Load(InStream* stream, MeSystem* system)
             value = 0.0f;
         record.scale = m_scale;
         painter.DrawPicture(system, text, &record, nullptr);
+        if (system->Device().DevicePictureMissing(text))
+            system->Objects().NoteNamesMissing();
     }
     return true;
 }

@@ -301,6 +301,29 @@ TEST_F(IngameTest, TheTrackPictureIsReadOnceATrackIntoOneEntry)
     EXPECT_EQ(ingamemenu_TrackInfoTrack(), -1);
 }
 
+// A track without its picture is told with the track and the screen file
+// whose picture asks for it; the file itself is not at fault.
+TEST_F(IngameTest, AMissingTrackPictureNamesItsTrackAndScreenFile)
+{
+    Build();
+    MeRectRecord rect;
+    rect.width = rect.height = 32;
+    RaceSetup.TrackId = 5;
+    LogCapture log;
+    const std::string file = "Pause.control";
+    {
+        MeSystem::DrawingFrom from(screen, file);
+        EXPECT_FALSE(screen->Device().DeviceDrawPicture("TrackInfo.tga", &rect));
+    }
+    EXPECT_EQ(log.count("Can't load picture: Data\\Menu\\TrackInfo6.tga (TrackInfo.tga of track id 5) in Pause.control"),
+              1)
+        << ::testing::PrintToString(log.lines());
+    EXPECT_FALSE(screen->Device().DevicePictureMissing("TrackInfo.tga"));
+    // A picture the file chose and the package lacks is the file's fault.
+    EXPECT_FALSE(screen->Device().DeviceDrawPicture("Gone.tga", &rect));
+    EXPECT_TRUE(screen->Device().DevicePictureMissing("Gone.tga"));
+}
+
 TEST_F(IngameTest, ThePointerShowsOnlyWithTheWeekendOrThePauseMenu)
 {
     Build();

@@ -157,6 +157,53 @@ TEST_F(MainMenuTest, PicturesFollowTheCarOncePerChange)
     delete menu;
 }
 
+// A picture the menu chooses after the car or track names, when it cannot
+// be loaded, the screen file whose picture asks for it and the choice it
+// follows: the picture's file alone does not tell which page or which car
+// or track went wrong.
+TEST_F(MainMenuTest, AChosenPictureThatCannotBeLoadedNamesItsScreenFileAndChoice)
+{
+    struct Case {
+        const char* picture;
+        uint32_t car;
+        uint32_t track;
+        const char* from; // the screen file its picture was read from; null: made in code
+        const char* said; // how the log's line ends
+    };
+    const Case cases[] = {
+        {"CarLogo.tga", 3, 0, "CarPage.control",
+         "Can't load picture: Data\\Menu\\LogoFenwick.tga (CarLogo.tga of car id 3) in CarPage.control"},
+        {"CarInfo.tga", 5, 0, "CarPage.control",
+         "Can't load picture: Data\\Menu\\CarInfo6.tga (CarInfo.tga of car id 5) in CarPage.control"},
+        {"TrackInfo.tga", 5, 7, "TrackPage.group",
+         "Can't load picture: Data\\Menu\\TrackInfo8.tga (TrackInfo.tga of track id 7) in TrackPage.group"},
+        {"CarLogo.tga", 37, 7, nullptr, "Can't load picture: Data\\Menu\\oblo_logo.tga (CarLogo.tga of car id 37)"},
+    };
+    auto* menu = new MainMenu(false);
+    MeRectRecord rect{};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.said);
+        RaceSetup.GameCar = c.car;
+        RaceSetup.TrackId = c.track;
+        LogCapture log;
+        {
+            const std::string file = c.from ? c.from : "";
+            MeSystem::DrawingFrom from(menu, file);
+            EXPECT_FALSE(menu->Device().DeviceDrawPicture(c.picture, &rect));
+        }
+        int told = 0;
+        for (const std::string& line : log.lines())
+            if (line.find("Can't load picture") != std::string::npos) {
+                ++told;
+                EXPECT_TRUE(line.ends_with(c.said)) << line;
+            }
+        EXPECT_EQ(told, 1) << ::testing::PrintToString(log.lines());
+        // The file asked for a picture the menu fills: no fault of the file's.
+        EXPECT_FALSE(menu->Device().DevicePictureMissing(c.picture));
+    }
+    delete menu;
+}
+
 // The editor's saves go to the screen's folder, made when only the package
 // held its files.
 TEST_F(MainMenuTest, SavesGoToTheScreensFolder)

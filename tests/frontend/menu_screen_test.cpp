@@ -37,7 +37,10 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <algorithm>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -660,6 +663,7 @@ class MainFolderScreen : public MenuScreen {
 public:
     InStream* OpenRead(const char* name) override { return OpenScreenFile("Main", name); }
     OutStream* OpenWrite(const char* name) override { return CreateScreenFile("Main", name); }
+    InStream* OpenReadOriginal(const char* name) override { return OpenScreenOriginal("Main", name); }
 };
 
 std::vector<uint8_t> readAll(InStream* in)
@@ -758,6 +762,79 @@ TEST_F(MenuPackage, APictureThatCannotBeLoadedIsToldWithTheScreenFileNamingIt)
                 EXPECT_TRUE(line.ends_with(c.said)) << line;
             }
         EXPECT_EQ(told, 1) << ::testing::PrintToString(log.lines());
+    }
+    std::filesystem::remove_all("Data/Menu/Data/Main");
+}
+
+// A loose screen file naming a picture that cannot be loaded does not work:
+// the picture is told with the loose file, and the package's copy of the
+// file is read in its place. A loose file whose pictures load is used.
+TEST_F(MenuPackage, ALooseScreenFileNamingAPictureNotThereGivesWayToThePackagesCopy)
+{
+    struct Case {
+        const char* what;
+        const char* loose; // the loose file's picture, as long as the package's copy's
+        const char* said;  // the log's line of it; null: none
+        const char* shown; // the picture of the control read
+    };
+    const Case cases[] = {
+        {"a picture neither holds", "Missing1.tga", "Can't load picture: Data\\Menu\\Missing1.tga in Strip.control",
+         "Present1.tga"},
+        {"a name leaving the picture folder", "../../etc/pa",
+         "Can't load picture: Data\\Menu\\../../etc/pa in Strip.control", "Present1.tga"},
+        {"a picture the package holds", "Present2.tga", nullptr, "Present2.tga"},
+    };
+    const auto shownBy = [](MeSystem& system) -> std::string {
+        auto* visual = dynamic_cast<MeVisual*>(system.Objects().FindControl("Strip").Get());
+        auto* picture = visual ? dynamic_cast<GrPicture*>(visual->GetGraphicalRef()->Get()) : nullptr;
+        const char* text = picture && *picture->GetVariableRef() ? (*picture->GetVariableRef())->GetText() : nullptr;
+        return text ? text : "(none)";
+    };
+    std::filesystem::remove_all("Data/Menu/Data/Main");
+    const std::filesystem::path file = "Data/Menu/Data/Main/Strip.control";
+    {
+        MainFolderScreen writer;
+        auto* picture = new GrPicture(&writer, DaObjectRef(new DaString(&writer, "Present1.tga", nullptr)));
+        auto* visual = new MeVisual(&writer, 64.0f, 32.0f, GrObjectRef(picture));
+        visual->SetName(&writer, "Strip");
+        writer.Objects().AddControl(LoControlRef(visual));
+        ASSERT_TRUE(writer.Objects().SaveAll());
+    }
+    std::ifstream in(file, std::ios::binary);
+    const std::vector<uint8_t> original{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    ASSERT_FALSE(original.empty());
+    std::vector<uint8_t> picture;
+    ASSERT_TRUE(tga_SampleLogo(picture, 16, 16, 40, 200, 40));
+    delete main_PakHandler;
+    ASSERT_TRUE(package_Write("Data/Main.dta",
+                              {{"Data\\Menu\\Present1.tga", picture},
+                               {"Data\\Menu\\Present2.tga", picture},
+                               {"Data\\Menu\\Data\\Main\\Strip.control", original}},
+                              0));
+    auto* package = new UGP007_PakFileHandler();
+    ASSERT_EQ(package->Init("Data/Main.dta", 0, 1, 4096), 0u);
+    main_PakHandler = package;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<uint8_t> loose = original;
+        const std::string named = "Present1.tga";
+        auto at = std::search(loose.begin(), loose.end(), named.begin(), named.end());
+        ASSERT_NE(at, loose.end());
+        std::copy(c.loose, c.loose + named.size(), at);
+        std::ofstream(file, std::ios::binary | std::ios::trunc)
+            .write(reinterpret_cast<const char*>(loose.data()), std::streamsize(loose.size()));
+        LogCapture log;
+        MainFolderScreen reader;
+        EXPECT_EQ(shownBy(reader), c.shown);
+        if (c.said) {
+            EXPECT_EQ(log.count(c.said), 1) << ::testing::PrintToString(log.lines());
+            EXPECT_EQ(log.count("Widget file names what the screen does not have: Strip.control"), 1);
+            EXPECT_EQ(log.count("The game's own copy is used in its place: Strip.control"), 1);
+        } else {
+            EXPECT_FALSE(log.contains("Can't load picture: Data\\Menu\\Present"))
+                << ::testing::PrintToString(log.lines());
+            EXPECT_FALSE(log.contains("The game's own copy"));
+        }
     }
     std::filesystem::remove_all("Data/Menu/Data/Main");
 }

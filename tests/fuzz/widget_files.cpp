@@ -8,6 +8,7 @@
 #include "widgets/scroller.h"
 #include "widgets/system.h"
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <map>
@@ -30,8 +31,10 @@ public:
         auto found = files.find(name);
         if (found == files.end())
             return nullptr;
-        opened.insert(name);
-        return new OwnedMemReader(found->second);
+        if (opened.find(name) == opened.end())
+            opened.insert(name);
+        // The files stay put while the screen lives: read where they lie.
+        return new MemReader(found->second.data(), uint32_t(found->second.size()));
     }
     // Every control file that was read became a loaded control.
     bool LoadedWhole() const
@@ -51,15 +54,17 @@ public:
     }
     OutStream* OpenWrite(const char* name) override { return new VectorWriter(&saved[name]); }
 
-    std::map<std::string, std::vector<uint8_t>> files;
-    std::map<std::string, std::vector<uint8_t>> saved;
-    std::set<std::string> opened;
+    // Looked up by the loaders' names as they are, without a string made
+    // for each look (the screen opens its files hundreds of times an input).
+    std::map<std::string, std::vector<uint8_t>, std::less<>> files;
+    std::map<std::string, std::vector<uint8_t>, std::less<>> saved;
+    std::set<std::string, std::less<>> opened;
 };
 
 // The input is a little archive: per file a u8 name length, the name
 // ("Root.control", "Main.group"), a u16 size and the bytes. The root is
 // "Root", or without a file of that name the first control file's.
-void unpack(const uint8_t* data, size_t size, std::map<std::string, std::vector<uint8_t>>* files,
+void unpack(const uint8_t* data, size_t size, std::map<std::string, std::vector<uint8_t>, std::less<>>* files,
             std::string* root)
 {
     ByteReader in(data, size);
@@ -126,8 +131,19 @@ void runFiles(const uint8_t* data, size_t size, bool groupFirst)
     again->Objects().SaveAll();
     for (const auto& [name, bytes] : saved) {
         auto found = again->saved.find(name);
-        if (found == again->saved.end() || found->second != bytes)
+        if (found == again->saved.end() || found->second != bytes) {
+            // Where the second save went its own way, for the one who reads the crash.
+            if (found == again->saved.end()) {
+                std::fprintf(stderr, "%s: not saved again\n", name.c_str());
+            } else {
+                size_t at = 0;
+                while (at < bytes.size() && at < found->second.size() && bytes[at] == found->second[at])
+                    ++at;
+                std::fprintf(stderr, "%s: saved again differs at byte %zu (%zu bytes, then %zu)\n", name.c_str(), at,
+                             bytes.size(), found->second.size());
+            }
             std::abort();
+        }
     }
     delete again;
 }
@@ -159,7 +175,10 @@ void runClipboard(const uint8_t* data, size_t size)
 }
 
 // The bytes as a scrolling text file: converted, then scrolled and drawn
-// through several passes in a short and a tall rectangle.
+// through several passes in a short and a tall rectangle. Steps of a few
+// lines, one of a single line and now and then one of many cover the
+// distance two hundred small steps took, with a fifth of the draws (which
+// cost the most: every line in view is drawn at each).
 void runScrollerText(const uint8_t* data, size_t size)
 {
     auto* screen = new FileScreen();
@@ -170,13 +189,13 @@ void runScrollerText(const uint8_t* data, size_t size)
     scroller->ReloadText(screen);
     FxPainter outer(FxObjectRef(screen->GetPainter()), GrPaintState{}, nullptr);
     FxPainter painter(FxObjectRef(), GrPaintState{}, &outer);
-    for (int frame = 0; frame < 200; ++frame) {
-        scroller->Step(0, frame % 50 == 0 ? 3.0f : 0.35f);
+    for (int frame = 0; frame < 40; ++frame) {
+        scroller->Step(0, frame % 8 == 0 ? 3.0f : frame % 8 == 4 ? 0.35f : 2.0f);
         GrPaintRecord record;
         record.rect[0] = 10.0f;
         record.rect[1] = 20.0f;
         record.rect[2] = 200.0f;
-        record.rect[3] = frame < 100 ? 30.0f : 300.0f;
+        record.rect[3] = frame < 20 ? 30.0f : 150.0f;
         scroller->Paint(screen, &record, &painter);
         if (scroller->GetCurrent() > scroller->GetText().size())
             std::abort();
@@ -197,9 +216,12 @@ extern "C" size_t vrax_FuzzMaxLen() { return 512 * 1024; }
 // schedule counts each one's frequency at every run, which took more time
 // than the input itself (43 % against 14 %). The plain schedule runs half
 // again as many inputs a second and found more new ones in the same minute.
+// An input makes and frees thousands of small objects: the memory the
+// allocator keeps is not given back to the system every second, only to be
+// faulted in again page by page.
 extern "C" const char* const* vrax_FuzzOptions()
 {
-    static const char* const options[] = {"-entropic=0", nullptr};
+    static const char* const options[] = {"-entropic=0", "-purge_allocator_interval=-1", nullptr};
     return options;
 }
 
@@ -207,7 +229,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     if (size == 0)
         return 0;
-    fe_RegisterClasses();
+    // Once: registering again replaces each of the hundred descriptors,
+    // walking the whole registry for each, at every input.
+    static const bool registered = (fe_RegisterClasses(), true);
+    (void)registered;
     const uint8_t selector = data[0];
     ++data;
     --size;

@@ -7,7 +7,9 @@
 #include "support/temp_dir.h"
 #include "widgets/action.h"
 #include "widgets/button.h"
+#include "widgets/data_string.h"
 #include "widgets/editor_dialogs.h"
+#include "widgets/picture.h"
 
 #include "screen_fixture.h"
 
@@ -123,7 +125,8 @@ TEST(KeptNames, WhatAFileNamesAndTheScreenLacksIsToldOnceAndWrittenBack)
     me_ClearDialogCalls();
 }
 
-// A group, a frame showing it, and two buttons in the group.
+// A group, a frame showing it, and in the group a control and a picture
+// "Logo.tga" that the device can load.
 void writeBaseScreen(const TempDir& folder, const char* groupName, const char* controlName)
 {
     TestScreen writer(folder.path());
@@ -132,12 +135,15 @@ void writeBaseScreen(const TempDir& folder, const char* groupName, const char* c
     auto* frame = new MeFrame(&writer, 640, 480, group);
     frame->SetName(&writer, "BaseFrame");
     writer.Objects().AddControl(LoControlRef(frame));
-    for (const char* name : {"Quit", controlName}) {
-        auto* probe = new Probe(&writer);
-        probe->SetName(&writer, name);
-        writer.Objects().AddControl(LoControlRef(probe));
-        group->AppendControl(probe, 10, 10);
-    }
+    auto* probe = new Probe(&writer);
+    probe->SetName(&writer, "Quit");
+    writer.Objects().AddControl(LoControlRef(probe));
+    group->AppendControl(probe, 10, 10);
+    auto* logo = new GrPicture(&writer, DaObjectRef(new DaString(&writer, "Logo.tga", nullptr)));
+    auto* visual = new MeVisual(&writer, 64.0f, 32.0f, GrObjectRef(logo));
+    visual->SetName(&writer, controlName);
+    writer.Objects().AddControl(LoControlRef(visual));
+    group->AppendControl(visual, 10, 50);
     ASSERT_TRUE(writer.Objects().SaveAll());
 }
 
@@ -152,6 +158,9 @@ TEST(KeptNames, ALooseFileNamingWhatIsNotThereGivesWayToTheGamesCopy)
         std::string said;     // what the log says of it
         const char* missing;  // the loose file's name for it
         const char* replaced; // what the game's copy calls it (same length)
+        // What is missing is a picture, which the device tells of (with the
+        // file): the framework's own line comes only with the copy it reads.
+        bool picture = false;
     };
     const Case cases[] = {
         {"a frame naming a missing group", "BaseFrame.control", "Group not found: BaseGrouq in BaseFrame.control",
@@ -160,6 +169,8 @@ TEST(KeptNames, ALooseFileNamingWhatIsNotThereGivesWayToTheGamesCopy)
          "Control not found: Op/ions in BaseGroup.group", "Op/ions", "Options"},
         {"a frame naming a group up the folders", "BaseFrame.control",
          "Group not found: ../BaseGr in BaseFrame.control", "../BaseGr", "BaseGroup"},
+        {"a visual naming a picture the device cannot load", "Options.control",
+         "Widget file names what the screen does not have: Options.control", "Lost.tga", "Logo.tga", true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -177,14 +188,22 @@ TEST(KeptNames, ALooseFileNamingWhatIsNotThereGivesWayToTheGamesCopy)
             me_ClearDialogCalls();
             LogCapture log;
             LooseScreen reader(loose.path(), withOriginal ? original.path() : std::filesystem::path());
+            reader.missingPictures = {"Lost.tga"};
             LoControlRef base = reader.Objects().FindControl("BaseFrame");
-            EXPECT_EQ(log.count(c.said), 1) << ::testing::PrintToString(log.lines());
+            EXPECT_EQ(log.count(c.said), c.picture && !withOriginal ? 0 : 1) << ::testing::PrintToString(log.lines());
             auto* frame = dynamic_cast<MeFrame*>(base.Get());
             ASSERT_TRUE(frame);
+            LoControlRef options = reader.Objects().GetLoadedControl("Options");
+            auto* visual = dynamic_cast<MeVisual*>(options.Get());
+            auto* picture = visual ? dynamic_cast<GrPicture*>(visual->GetGraphicalRef()->Get()) : nullptr;
+            const char* shown = picture && *picture->GetVariableRef() ? (*picture->GetVariableRef())->GetText() : nullptr;
             if (withOriginal) {
                 EXPECT_TRUE(log.contains("The game's own copy is used in its place: " + c.file));
                 ASSERT_TRUE(frame->GetGroup());
                 EXPECT_EQ(frame->GetGroup()->GetCount(), 2u);
+                EXPECT_STREQ(shown, "Logo.tga");
+            } else if (c.picture) {
+                EXPECT_STREQ(shown, "Lost.tga");
             } else {
                 // Only the loose file: read as it is, what it names left out.
                 EXPECT_TRUE(!frame->GetGroup() || frame->GetGroup()->GetCount() == 1u);

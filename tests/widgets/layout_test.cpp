@@ -379,6 +379,38 @@ TEST_F(Layout, AFrameInItsOwnGroupEnds)
     screen.Quit(0);
 }
 
+// A frame is never given a group that leads back to it, directly or through
+// a frame in the group, whatever a screen's action asks: it keeps what it
+// showed and says why.
+TEST_F(Layout, AFrameIsNotGivenAGroupThatHoldsIt)
+{
+    for (bool throughInner : {false, true}) {
+        SCOPED_TRACE(throughInner);
+        me_ClearDialogCalls();
+        TestScreen screen;
+        LoGroupRef shown = group(&screen, "Shown"), loop = group(&screen, "Loop"), inner = group(&screen, "Inner");
+        MeFrameRef frame(new MeFrame(&screen, 100, 100, shown));
+        frame->SetName(&screen, "Outer");
+        MeFrameRef middle(new MeFrame(&screen, 50, 50, inner));
+        inner->AppendControl(frame.Get(), 0, 0);
+        loop->AppendControl(throughInner ? static_cast<LoControl*>(middle.Get()) : frame.Get(), 0, 0);
+        frame->EnableStack(true);
+        frame->SetGroup(loop, 0, 0, true);
+        EXPECT_EQ(frame->GetGroup(), shown.Get());
+        EXPECT_EQ(frame->GetStackCount(), 0u);
+        EXPECT_TRUE(dialogSaid("Frame would contain itself", "Outer"));
+        for (LoGroupRef* g : {&shown, &loop, &inner})
+            while ((*g)->GetCount())
+                (*g)->RemoveControl((*g)->GetControl(0)->control.Get(), &screen);
+        for (MeFrameRef* f : {&frame, &middle}) {
+            LoControlRef control(f->Get());
+            f->Clear();
+            ObjectRef::ReleaseControl(&control);
+        }
+    }
+    me_ClearDialogCalls();
+}
+
 TEST_F(Layout, LoadersRefuseWhatIsNoPlainFileName)
 {
     struct Case {

@@ -127,6 +127,27 @@ TEST_F(Registry, AClassRegisteredBeforeItsBaseIsRelinkedWhenTheBaseArrives)
     EXPECT_TRUE(MeClass::IsDerivedFrom(TestDerived::s_descriptor, "MeObject"));
 }
 
+// Every record read finds its class by name, whatever order the classes
+// came in, and a nameless descriptor (one whose name could not be kept)
+// hides none registered after it.
+TEST_F(Registry, EveryClassIsFoundByNameWhateverOrderItCameIn)
+{
+    MeClass::Register(new MeClass(nullptr, nullptr, ME_KIND_EFFECT));
+    for (const char* name : {"ZzLate", "AaEarly", "MmMiddle"})
+        MeClass::Register(new MeClass(name, nullptr, ME_KIND_EFFECT));
+    int named = 0;
+    for (MeClass* c = MeClass::GetFirst(); c; c = c->GetNext())
+        if (c->GetName()) {
+            ++named;
+            EXPECT_EQ(MeClass::Find(c->GetName(), ME_KIND_ANY), c) << c->GetName();
+            EXPECT_EQ(MeClass::Find(c->GetName(), c->GetKind()), c) << c->GetName();
+        }
+    EXPECT_GT(named, 40);
+    for (const char* absent : {"Mm", "MmMiddlf", "Zz", "ZzLater", "A", ""})
+        EXPECT_EQ(MeClass::Find(absent, ME_KIND_ANY), nullptr) << absent;
+    EXPECT_EQ(MeClass::Find("MmMiddle", ME_KIND_DATA), nullptr);
+}
+
 TEST_F(Registry, WorksAgainAfterItWasDestroyed)
 {
     DaFloat survivor(nullptr);

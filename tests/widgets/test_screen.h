@@ -7,6 +7,7 @@
 #include "widgets/registration.h"
 #include "widgets/system.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -23,6 +24,8 @@ public:
 
     // Every call of a virtual operation, with its first text argument.
     std::vector<std::string> calls;
+    // The pictures the device cannot load.
+    std::vector<std::string> missingPictures;
 
     OutStream* OpenWrite(const char* name) override
     {
@@ -52,6 +55,10 @@ public:
     {
         calls.push_back(std::string("DrawText ") + (text ? text : ""));
         return true;
+    }
+    bool DevicePictureMissing(const char* picture) override
+    {
+        return picture && std::find(missingPictures.begin(), missingPictures.end(), picture) != missingPictures.end();
     }
     bool DeviceSetPointerPosition(float x, float y, float* outX, float* outY) override
     {
