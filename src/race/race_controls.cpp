@@ -53,7 +53,7 @@ uint32_t actionBit(uint32_t action, PHY_CAR** player, RecordBit bit)
 uint32_t ginput_ReadControls(uint32_t flags)
 {
     bindGameState();
-    if (!ginput_Poll(flags & GINPUT_READ_REFRESH ? 0 : 1)) {
+    if (!(flags & GINPUT_READ_NO_POLL) && !ginput_Poll(flags & GINPUT_READ_REFRESH ? 0 : 1)) {
         LOG_TRACE();
         return 0;
     }

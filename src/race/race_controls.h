@@ -11,6 +11,10 @@
 enum : uint32_t {
     GINPUT_READ_RACE_STEP = 0x1, // records get mode 1, or 2 while a replay plays
     GINPUT_READ_REFRESH = 0x2,   // refresh the controls instead of reading the devices
+    // No poll at all: a race run ahead of its replay reads its recording
+    // only, so a script being played or an input recording being made sees
+    // none of its steps.
+    GINPUT_READ_NO_POLL = 0x4,
 };
 
 uint32_t ginput_ReadControls(uint32_t flags);

@@ -269,9 +269,9 @@ bool replayAheadSteps()
         phase = r.StepCount < GAME_COUNTDOWN_END ? PHASE_COUNTDOWN : PHASE_RACE;
         game_StepTimes(phase == PHASE_RACE);
         r.StepLength = GAME_STEP_SECONDS;
-        // The controls refreshed, not the devices polled: the input a
-        // script plays is the shown run's.
-        if (!ginput_ReadControls(GINPUT_READ_RACE_STEP | GINPUT_READ_REFRESH))
+        // Nothing polled: every poll plays a frame of a script or records
+        // one, and those belong to the shown run.
+        if (!ginput_ReadControls(GINPUT_READ_RACE_STEP | GINPUT_READ_NO_POLL))
             return false;
         if (r.State & STATE_RUN_RESET)
             break;
