@@ -1,5 +1,7 @@
 #include "platform_media/sound.h"
 
+#include "platform/clock.h"
+
 #include <AL/al.h>
 #include <AL/alc.h>
 #include <AL/alext.h>
@@ -42,6 +44,10 @@ struct Voice {
     uint32_t frequency = 0;
     bool playing = false; // as last asked; the sources tell when it ended
     bool looping = false;
+    // Under a fixed frame time: the buffer's frames played, times 1e9, by
+    // the clock's reading playedAt (ns).
+    uint64_t played = 0;
+    uint64_t playedAt = 0;
     bool hasSources = false;
     ALuint sources[SIDES] = {0, 0};
     // 3-D voices: one source at a place in the world.
@@ -189,11 +195,46 @@ void freeSources(Voice& v)
     v.hasSources = false;
 }
 
+// The machine's output plays on the wall clock. Under a fixed frame time the
+// game's clock is another one, and what the game does when a one-shot ends
+// (the next sample drawn, a car's backfire) must follow the game's clock, or
+// a run would play and show differently with the machine's speed: there a
+// voice ends when its buffer's length has passed on the game's clock at its
+// frequency (the Doppler shift of a positional voice left out). The loopback
+// device is rendered at the game's pace, so its sources tell it already.
+bool endsOnGameClock() { return g_sound.kind == SoundDeviceKind::Default && clock_FixedFrameNanoseconds() != 0; }
+
+uint64_t bufferFrames(const Buffer& b)
+{
+    const uint32_t frame = uint32_t(b.format.channels) * (b.format.bits / 8u);
+    return frame ? b.bytes / frame : 0;
+}
+
+// Counts what the voice played since it was last counted.
+void countPlayed(Voice& v)
+{
+    const uint64_t now = clock_PerformanceCounter();
+    if (v.playing && now > v.playedAt)
+        v.played += (now - v.playedAt) * v.frequency;
+    v.playedAt = now;
+}
+
 // A one-shot voice whose sources have run out has ended: its sources go back.
 void refresh(Voice& v)
 {
     if (!usesOpenAl() || !v.hasSources)
         return;
+    if (endsOnGameClock()) {
+        if (!v.playing || v.looping)
+            return;
+        countPlayed(v);
+        const Buffer* b = findBuffer(v.buffer);
+        if (!b || v.played >= bufferFrames(*b) * 1000000000u) {
+            v.playing = false;
+            freeSources(v);
+        }
+        return;
+    }
     ALint state = AL_STOPPED;
     alGetSourcei(v.sources[0], AL_SOURCE_STATE, &state);
     if (state != AL_PLAYING) {
@@ -802,6 +843,9 @@ uint32_t sound_SetPan(uint32_t voice, int32_t pan)
 
 uint32_t sound_SetFrequency(uint32_t voice, uint32_t frequency)
 {
+    // What played so far played at the old frequency.
+    if (Voice* v = findVoice(voice))
+        countPlayed(*v);
     return setVoice(voice, "frequency", &Voice::frequency,
                     std::clamp<uint32_t>(frequency, SOUND_FREQUENCY_MIN, SOUND_FREQUENCY_MAX));
 }
@@ -813,6 +857,14 @@ bool sound_Play(uint32_t voice, uint32_t loop)
         return false;
     refresh(*v);
     const bool wasPlaying = v->playing;
+    countPlayed(*v);
+    if (!wasPlaying) {
+        v->played = 0;
+    } else if (v->looping && !loop) {
+        // A loop let go plays out the round it is in.
+        if (const Buffer* b = findBuffer(v->buffer); b && bufferFrames(*b))
+            v->played %= bufferFrames(*b) * 1000000000u;
+    }
     v->looping = loop != 0;
     if (usesOpenAl()) {
         if (!acquireSources(*v))

@@ -5,7 +5,9 @@
 //
 // Three kinds of device:
 // - the default output of the machine (OpenAL Soft; headless runs use its
-//   null back end through ALSOFT_DRIVERS=null),
+//   null back end through ALSOFT_DRIVERS=null); under a fixed frame time
+//   (platform/clock.h) a one-shot on it ends when its buffer's length has
+//   passed on the frames at its frequency, whatever the device played,
 // - a loopback device that renders the mix into memory as float stereo at
 //   the output rate, for tests and tools that measure what was played,
 // - a recording device that plays nothing and keeps a log of the calls (a

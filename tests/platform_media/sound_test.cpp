@@ -1,5 +1,7 @@
 // The sound service measured on OpenAL Soft's loopback device: levels, pan,
-// rate, looping and the sharing of buffers; and the recording device.
+// rate, looping and the sharing of buffers; the recording device; and when a
+// one-shot on the machine's output ends under a fixed frame time.
+#include "platform/clock.h"
 #include "platform_media/music.h"
 #include "platform_media/sound.h"
 #include "support/sound_render.h"
@@ -285,6 +287,71 @@ TEST(SoundRecording, KeepsTheCallsAndPlaysNothing)
     EXPECT_EQ(sound_Calls(), expected);
     sound_Close();
     EXPECT_EQ(sound_IsOpen(), 0u);
+}
+
+// Under a fixed frame time a one-shot on the machine's output ends by the
+// game's clock, whatever the device's own pace: the device plays on the wall
+// clock, and a run that asked it whether an engine sample still played drew
+// its next sample and fired its car's backfire at a frame that followed the
+// machine's load. Here the wall clock hardly moves while the frames go on.
+class SoundOnTheGamesClock : public ::testing::Test {
+protected:
+    static constexpr uint64_t kFrameNs = 100000000; // 0.1 s
+    static uint64_t standingSource() { return 7000000000u; }
+
+    void SetUp() override
+    {
+        clock_SetSource(&standingSource);
+        clock_SetFixedFrame(kFrameNs);
+        ASSERT_TRUE(sound_Open(SoundDeviceKind::Default, kRate));
+        clock_BeginFrame(); // the frames start here
+    }
+    void TearDown() override
+    {
+        sound_Close();
+        clock_SetFixedFrame(0);
+        clock_SetSource(nullptr);
+    }
+};
+
+TEST_F(SoundOnTheGamesClock, AOneShotEndsWhenItsLengthHasPassedOnTheFrames)
+{
+    // Per frame after the start: 'P' still playing, 'E' ended.
+    enum Change { NONE, DOUBLE_RATE, LET_GO };
+    struct Case {
+        const char* what;
+        uint32_t bufferMs;
+        bool looped;
+        Change change;       // made after the frame of this index
+        uint32_t changeAt;
+        const char* frames;
+    };
+    const Case cases[] = {
+        {"once at its own rate", 250, false, NONE, 0, "PPEE"},
+        {"twice as fast after 0.1 s: 0.1 + 0.2 s", 250, false, DOUBLE_RATE, 0, "PEE"},
+        {"a loop goes on", 250, true, NONE, 0, "PPPPPPPPPP"},
+        {"a loop let go after 1 s plays out its round", 300, true, LET_GO, 9, "PPPPPPPPPPPEE"},
+    };
+    for (const Case& c : cases) {
+        std::vector<int16_t> pcm(kRate * c.bufferMs / 1000, 4096);
+        const uint32_t buffer = sound_CreateBuffer(pcm.data(), uint32_t(pcm.size() * 2), {1, 16, kRate});
+        const uint32_t voice = sound_CreateVoice(buffer);
+        ASSERT_TRUE(sound_Play(voice, c.looped ? 1 : 0)) << c.what;
+        std::string seen;
+        for (size_t n = 0; c.frames[n]; ++n) {
+            clock_BeginFrame();
+            uint32_t status = 0;
+            ASSERT_TRUE(sound_GetStatus(voice, &status)) << c.what;
+            seen += (status & SOUND_STATUS_PLAYING) ? 'P' : 'E';
+            if (n == c.changeAt && c.change == DOUBLE_RATE)
+                sound_SetFrequency(voice, kRate * 2);
+            if (n == c.changeAt && c.change == LET_GO)
+                sound_Play(voice, 0);
+        }
+        EXPECT_EQ(seen, c.frames) << c.what;
+        sound_DeleteVoice(voice);
+        sound_ReleaseBuffer(buffer);
+    }
 }
 
 TEST(SoundGain, HundredthsOfADecibel)
