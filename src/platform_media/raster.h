@@ -70,11 +70,19 @@ public:
     // Both sides powers of two, so every level is an exact halving.
     bool powerOfTwo() const { return (m_width & (m_width - 1)) == 0 && (m_height & (m_height - 1)) == 0; }
 
+    // A level as the samplers read it: its texels ARGB, row after row, each
+    // row stride texels from the last (the block below keeps each level
+    // once, with its repeated column and row).
     struct Level {
         int32_t width = 0, height = 0;
-        std::vector<uint32_t> texels; // ARGB, row after row
+        int32_t stride = 0;
+        const uint32_t* texels = nullptr;
     };
-    const Level& level(int32_t index) const { return m_levels[static_cast<size_t>(index)]; }
+    Level level(int32_t index) const
+    {
+        const Size& s = m_levels[static_cast<size_t>(index)];
+        return Level{s.width, s.height, s.width + 1, m_all.data() + m_offsets[static_cast<size_t>(index)]};
+    }
 
     // Every level again, one after another in one block, so the wide
     // routines reach a texel of any level through one index from one base.
@@ -87,12 +95,16 @@ public:
     size_t levelOffset(int32_t index) const { return m_offsets[static_cast<size_t>(index)]; }
 
 private:
+    struct Size {
+        int32_t width = 0, height = 0;
+    };
+    uint32_t* levelRow(size_t index, int32_t y);
     void mirrorLevel(size_t index);
 
     int32_t m_width = 0, m_height = 0;
     bool m_keyed = false;
     uint32_t m_key = 0;
-    std::vector<Level> m_levels;
+    std::vector<Size> m_levels;
     std::vector<uint32_t> m_all;
     std::vector<size_t> m_offsets;
 };

@@ -229,6 +229,7 @@ struct FragmentQueue {
 // Precomputed addressing of one mip level for the span fast path.
 struct FastLevel {
     const uint32_t* texels = nullptr;
+    int32_t stride = 0; // texels from a row to the next
     int32_t widthShift = 0;
     int32_t widthMask = 0, heightMask = 0;
 };

@@ -52,7 +52,7 @@ uint32_t samplePoint(const Texture::Level& level, const Stage& stage, TexelCoord
 {
     const int32_t x = rasterPixelAddress(c.u >> 8, level.width, stage.addressU);
     const int32_t y = rasterPixelAddress(c.v >> 8, level.height, stage.addressV);
-    return level.texels[static_cast<size_t>(y) * static_cast<size_t>(level.width) + static_cast<size_t>(x)];
+    return level.texels[static_cast<size_t>(y) * static_cast<size_t>(level.stride) + static_cast<size_t>(x)];
 }
 
 // Bilinear filtering between the four texel centres around the sample
@@ -65,14 +65,14 @@ __m128i sampleBilinear(const Texture::Level& level, const Stage& stage, TexelCoo
     const int32_t x1 = rasterPixelAddress((fu >> 8) + 1, level.width, stage.addressU);
     const int32_t y0 = rasterPixelAddress(fv >> 8, level.height, stage.addressV);
     const int32_t y1 = rasterPixelAddress((fv >> 8) + 1, level.height, stage.addressV);
-    const uint32_t* row0 = &level.texels[static_cast<size_t>(y0) * static_cast<size_t>(level.width)];
-    const uint32_t* row1 = &level.texels[static_cast<size_t>(y1) * static_cast<size_t>(level.width)];
+    const uint32_t* row0 = level.texels + static_cast<size_t>(y0) * static_cast<size_t>(level.stride);
+    const uint32_t* row1 = level.texels + static_cast<size_t>(y1) * static_cast<size_t>(level.stride);
     return bilinear(row0[x0], row0[x1], row1[x0], row1[x1], fu & 255, fv & 255);
 }
 
 __m128i sampleLevel(const Texture& texture, int32_t index, const Stage& stage, Filter filter, float u, float v)
 {
-    const Texture::Level& level = texture.level(index);
+    const Texture::Level level = texture.level(index);
     TexelCoord c;
     if (texture.powerOfTwo()) {
         // Every level is an exact halving: one conversion at the top level,

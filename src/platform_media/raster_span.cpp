@@ -106,13 +106,13 @@ inline __m128i sampleFast(const Pipeline& p, int32_t level, int32_t u, int32_t v
         const int32_t x1 = addressFast((fu >> 8) + 1, l.widthMask, p.wrapU);
         const int32_t y0 = addressFast(fv >> 8, l.heightMask, p.wrapV);
         const int32_t y1 = addressFast((fv >> 8) + 1, l.heightMask, p.wrapV);
-        const uint32_t* row0 = l.texels + (static_cast<ptrdiff_t>(y0) << l.widthShift);
-        const uint32_t* row1 = l.texels + (static_cast<ptrdiff_t>(y1) << l.widthShift);
+        const uint32_t* row0 = l.texels + static_cast<ptrdiff_t>(y0) * l.stride;
+        const uint32_t* row1 = l.texels + static_cast<ptrdiff_t>(y1) * l.stride;
         return bilinear(row0[x0], row0[x1], row1[x0], row1[x1], fu & 255, fv & 255);
     } else {
         const int32_t x = addressFast(cu >> 8, l.widthMask, p.wrapU);
         const int32_t y = addressFast(cv >> 8, l.heightMask, p.wrapV);
-        return unpack(l.texels[(static_cast<ptrdiff_t>(y) << l.widthShift) + x]);
+        return unpack(l.texels[static_cast<ptrdiff_t>(y) * l.stride + x]);
     }
 }
 
@@ -323,9 +323,10 @@ SpanFn prepareFastSpan(Pipeline& p)
     p.textureHeight = static_cast<float>(t->height());
     p.allTexels = t->allLevels();
     for (int32_t i = 0; i < t->levels(); ++i) {
-        const Texture::Level& l = t->level(i);
+        const Texture::Level l = t->level(i);
         FastLevel& f = p.levels[i];
-        f.texels = l.texels.data();
+        f.texels = l.texels;
+        f.stride = l.stride;
         p.levelOffsets[i] = static_cast<int32_t>(t->levelOffset(i));
         f.widthMask = l.width - 1;
         f.heightMask = l.height - 1;

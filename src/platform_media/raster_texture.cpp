@@ -52,17 +52,13 @@ bool Texture::create(int32_t width, int32_t height, int32_t levels)
     m_width = width;
     m_height = height;
     // A texture drawn into anew every frame is created again at the same
-    // size: its levels keep their blocks, so no frame maps fresh memory.
+    // size: its block is kept, so no frame maps fresh memory.
     m_offsets.clear();
-    size_t total = 0, count = 0;
+    m_levels.clear();
+    size_t total = 0;
     int32_t w = width, h = height;
     for (int32_t i = 0; i < levels; ++i) {
-        if (count == m_levels.size())
-            m_levels.emplace_back();
-        Level& level = m_levels[count++];
-        level.width = w;
-        level.height = h;
-        level.texels.assign(static_cast<size_t>(w) * static_cast<size_t>(h), 0xFF000000u);
+        m_levels.push_back(Size{w, h});
         m_offsets.push_back(total);
         total += static_cast<size_t>(w + 1) * static_cast<size_t>(h + 1);
         if (w == 1 && h == 1)
@@ -70,22 +66,28 @@ bool Texture::create(int32_t width, int32_t height, int32_t levels)
         w = w > 1 ? w / 2 : 1;
         h = h > 1 ? h / 2 : 1;
     }
-    m_levels.resize(count);
     m_all.assign(total, 0xFF000000u);
     return true;
 }
 
+uint32_t* Texture::levelRow(size_t index, int32_t y)
+{
+    const size_t stride = static_cast<size_t>(m_levels[index].width) + 1;
+    return m_all.data() + m_offsets[index] + static_cast<size_t>(y) * stride;
+}
+
+// Each row's first texel again after its last, and the first row again
+// below the last.
 void Texture::mirrorLevel(size_t index)
 {
-    const Level& level = m_levels[index];
-    const size_t width = static_cast<size_t>(level.width), stride = width + 1;
-    uint32_t* out = m_all.data() + m_offsets[index];
-    for (size_t y = 0; y <= static_cast<size_t>(level.height); ++y) {
-        // The row below the last is the first again.
-        const uint32_t* row = level.texels.data() + (y % static_cast<size_t>(level.height)) * width;
-        std::copy(row, row + width, out + y * stride);
-        out[y * stride + width] = row[0];
+    const Size& level = m_levels[index];
+    const size_t width = static_cast<size_t>(level.width);
+    for (int32_t y = 0; y < level.height; ++y) {
+        uint32_t* row = levelRow(index, y);
+        row[width] = row[0];
     }
+    const uint32_t* first = levelRow(index, 0);
+    std::copy(first, first + width + 1, levelRow(index, level.height));
 }
 
 void Texture::setColourKey(bool enabled, uint32_t sourceValue)
@@ -98,13 +100,13 @@ bool Texture::load(int32_t index, const void* pixels, int32_t pitch, TextureForm
 {
     if (index < 0 || index >= levels() || !pixels)
         return false;
-    Level& level = m_levels[static_cast<size_t>(index)];
+    const Size& level = m_levels[static_cast<size_t>(index)];
     const uint32_t mask = keyMask(format);
     const uint32_t key = m_key & mask;
     const bool wide = format == TextureFormat::Argb8888;
     for (int32_t y = 0; y < level.height; ++y) {
         const auto* row = static_cast<const uint8_t*>(pixels) + static_cast<ptrdiff_t>(y) * pitch;
-        uint32_t* out = &level.texels[static_cast<size_t>(y) * static_cast<size_t>(level.width)];
+        uint32_t* out = levelRow(static_cast<size_t>(index), y);
         for (int32_t x = 0; x < level.width; ++x) {
             uint32_t p;
             if (wide) {
@@ -124,24 +126,24 @@ bool Texture::load(int32_t index, const void* pixels, int32_t pitch, TextureForm
 void Texture::buildMipChain()
 {
     for (size_t i = 1; i < m_levels.size(); ++i) {
-        const Level& src = m_levels[i - 1];
-        Level& dst = m_levels[i];
+        const Size src = m_levels[i - 1];
+        const Size dst = m_levels[i];
         for (int32_t y = 0; y < dst.height; ++y) {
             const int32_t y0 = std::min(y * 2, src.height - 1), y1 = std::min(y * 2 + 1, src.height - 1);
+            const uint32_t* row0 = levelRow(i - 1, y0);
+            const uint32_t* row1 = levelRow(i - 1, y1);
+            uint32_t* out = levelRow(i, y);
             for (int32_t x = 0; x < dst.width; ++x) {
                 const int32_t x0 = std::min(x * 2, src.width - 1), x1 = std::min(x * 2 + 1, src.width - 1);
-                const uint32_t t[4] = {src.texels[static_cast<size_t>(y0 * src.width + x0)],
-                                       src.texels[static_cast<size_t>(y0 * src.width + x1)],
-                                       src.texels[static_cast<size_t>(y1 * src.width + x0)],
-                                       src.texels[static_cast<size_t>(y1 * src.width + x1)]};
-                uint32_t out = 0;
+                const uint32_t t[4] = {row0[x0], row0[x1], row1[x0], row1[x1]};
+                uint32_t mixed = 0;
                 for (int shift = 0; shift < 32; shift += 8) {
                     uint32_t sum = 2;
                     for (uint32_t v : t)
                         sum += (v >> shift) & 0xFF;
-                    out |= (sum / 4) << shift;
+                    mixed |= (sum / 4) << shift;
                 }
-                dst.texels[static_cast<size_t>(y * dst.width + x)] = out;
+                out[x] = mixed;
             }
         }
         mirrorLevel(i);

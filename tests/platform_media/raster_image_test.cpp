@@ -156,8 +156,8 @@ TEST(RasterImage, MipMapping16)
     Texture t = checker(0xFFFF, 0x0000, 7);
     const uint32_t tints[7] = {0, 0xFFFF4040, 0xFF40FF40, 0xFF4040FF, 0xFFFFFF40, 0xFF40FFFF, 0xFFFF40FF};
     for (int32_t level = 1; level < t.levels(); ++level) {
-        const Texture::Level& l = t.level(level);
-        std::vector<uint32_t> texels(l.texels.size(), tints[level]);
+        const Texture::Level l = t.level(level);
+        std::vector<uint32_t> texels(size_t(l.width) * size_t(l.height), tints[level]);
         t.load(level, texels.data(), l.width * 4, TextureFormat::Argb8888);
     }
     Canvas c(96, 72, TargetFormat::Rgb565);
