@@ -147,8 +147,14 @@ public:
     bool Locked() const { return m_locked; }
     int32_t Pitch() const { return m_pitch; }
     const std::vector<SwSurface*>& Members() const { return m_members; }
-    std::vector<uint8_t>& Pixels() { return m_pixels; }
-    const std::vector<uint8_t>& Pixels() const { return m_pixels; }
+    const std::vector<uint8_t>& Pixels() const { return *m_pixels; }
+    // The pixels to write into: a surface that shares its memory with
+    // another gets a copy of its own first.
+    uint8_t* WritePixels();
+    // Takes another surface's pixels (same size and format) without copying
+    // them: a texture loaded from its system-memory copy holds the same
+    // bytes until either is written.
+    void SharePixels(const SwSurface& from);
     SwSurface* AttachedZ() const { return m_attachedZ; }
     // Grows whenever the pixels or the palette may have changed.
     uint64_t Version() const { return m_version; }
@@ -163,14 +169,14 @@ public:
     uint32_t Width() const { return m_width; }
     uint32_t Height() const { return m_height; }
     uint32_t Caps() const { return m_caps; }
-    size_t Bytes() const { return m_pixels.size(); }
+    size_t Bytes() const { return m_pixels->size(); }
 
 private:
     void Describe(VideoSurfaceDesc* desc) const;
     VideoRect Whole() const { return VideoRect{0, 0, int32_t(m_width), int32_t(m_height)}; }
 
     bool Inside(const VideoRect& r) const;
-    uint8_t* Row(int32_t y) { return m_pixels.data() + size_t(y) * size_t(m_pitch); }
+    uint8_t* Row(int32_t y) { return WritePixels() + size_t(y) * size_t(m_pitch); }
 
     static void PutPixel(uint8_t* p, uint32_t bpp, uint32_t v);
     void Present(bool waitForVSync);
@@ -181,7 +187,7 @@ private:
     uint32_t m_width, m_height;
     int32_t m_pitch = 0;
     VideoPixelFormat m_format;
-    std::vector<uint8_t> m_pixels;
+    std::shared_ptr<std::vector<uint8_t>> m_pixels;
     bool m_locked = false;
     bool m_lost = false;
     uint32_t m_chargedLocal = 0, m_chargedNonLocal = 0;

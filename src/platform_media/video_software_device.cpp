@@ -266,7 +266,7 @@ VideoResult SwDevice::Draw(uint32_t type, uint32_t vertexFormat, const void* ver
         return z->Lost() ? VIDEO_ERR_SURFACELOST : VIDEO_ERR_SURFACEBUSY;
 
     raster::Target target;
-    target.pixels = m_target->Pixels().data();
+    target.pixels = m_target->WritePixels();
     target.pitch = m_target->Pitch();
     target.width = int32_t(m_target->Width());
     target.height = int32_t(m_target->Height());
@@ -279,7 +279,7 @@ VideoResult SwDevice::Draw(uint32_t type, uint32_t vertexFormat, const void* ver
         return VIDEO_ERR_UNSUPPORTEDFORMAT;
     raster::DepthBuffer depth;
     if (z) {
-        depth.data = z->Pixels().data();
+        depth.data = z->WritePixels();
         depth.pitch = z->Pitch();
         depth.bits = z->Format().bitCount == 16 ? 16 : z->Format().zBitDepth >= 32 ? 32 : 24;
     }

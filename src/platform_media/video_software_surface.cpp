@@ -16,7 +16,7 @@ SwSurface::SwSurface(std::shared_ptr<DisplayCore> core, const char* kind, uint32
     : m_core(std::move(core)), m_kind(kind), m_caps(caps), m_width(width), m_height(height), m_format(format)
 {
     m_pitch = int32_t(surfacePitch(width, format));
-    m_pixels.assign(size_t(m_pitch) * height, 0);
+    m_pixels = std::make_shared<std::vector<uint8_t>>(size_t(m_pitch) * height, 0);
     m_core->state->live++;
     m_core->state->surfaces.push_back(this);
 }
@@ -45,6 +45,15 @@ void SwSurface::OnFinalRelease()
         delete this;
 }
 
+uint8_t* SwSurface::WritePixels()
+{
+    if (m_pixels.use_count() > 1)
+        m_pixels = std::make_shared<std::vector<uint8_t>>(*m_pixels);
+    return m_pixels->data();
+}
+
+void SwSurface::SharePixels(const SwSurface& from) { m_pixels = from.m_pixels; }
+
 void SwSurface::Touch()
 {
     ++m_version;
@@ -65,7 +74,7 @@ VideoResult SwSurface::Lock(VideoSurfaceDesc* desc, uint32_t flags)
         return VIDEO_ERR_SURFACEBUSY;
     m_locked = true;
     Describe(desc);
-    desc->pixels = m_pixels.data();
+    desc->pixels = WritePixels();
     return VIDEO_OK;
 }
 
@@ -120,11 +129,11 @@ VideoResult SwSurface::Blt(const VideoRect* dest, VideoSurface* sourceBase, cons
     size_t rowBytes = size_t(d.right - d.left) * bpp;
     std::vector<uint8_t> copy; // a blit within one surface may overlap
     const SwSurface* from = source;
-    if (source == this)
-        copy = m_pixels;
+    if (source == this || source->m_pixels == m_pixels)
+        copy = *m_pixels;
     for (int32_t y = 0; y < d.bottom - d.top; ++y) {
-        const uint8_t* src = (source == this ? copy.data() + size_t(s.top + y) * size_t(m_pitch)
-                                             : from->m_pixels.data() + size_t(s.top + y) * size_t(from->m_pitch)) +
+        const uint8_t* src = (!copy.empty() ? copy.data() + size_t(s.top + y) * size_t(m_pitch)
+                                            : from->m_pixels->data() + size_t(s.top + y) * size_t(from->m_pitch)) +
                              size_t(s.left) * bpp;
         std::memcpy(Row(d.top + y) + size_t(d.left) * bpp, src, rowBytes);
     }
@@ -168,11 +177,11 @@ VideoResult SwSurface::Flip(uint32_t flags)
     if (m_locked)
         return VIDEO_ERR_SURFACEBUSY;
     const SwSurface* back = m_members[0];
-    if (said.surface == back && said.pixels == back->m_pixels.data() && said.version == back->Version())
+    if (said.surface == back && said.pixels == back->m_pixels->data() && said.version == back->Version())
         platform::window_NextFrameChanged(said.pixels, said.changed.left, said.changed.top, said.changed.right,
                                           said.changed.bottom);
     // The surfaces keep their roles; their memory moves one place on.
-    std::vector<uint8_t> front = std::move(m_pixels);
+    std::shared_ptr<std::vector<uint8_t>> front = std::move(m_pixels);
     m_pixels = std::move(m_members[0]->m_pixels);
     for (size_t i = 0; i + 1 < m_members.size(); ++i)
         m_members[i]->m_pixels = std::move(m_members[i + 1]->m_pixels);
@@ -339,7 +348,7 @@ void SwSurface::Present(bool waitForVSync)
     if (!st.presenter)
         return;
     VideoFrame f;
-    f.pixels = m_pixels.data();
+    f.pixels = m_pixels->data();
     f.pitch = m_pitch;
     f.width = m_width;
     f.height = m_height;
@@ -398,10 +407,10 @@ VideoResult SwTexture::Load(VideoTexture* sourceBase)
     if (to->Width() != from->Width() || to->Height() != from->Height() || !(to->Format() == from->Format()))
         return VIDEO_ERR_WRONGTEXTUREFORMAT;
     // Level by level, as far as both chains go; pitches match for one size and format.
-    to->Pixels() = from->Pixels();
+    to->SharePixels(*from);
     size_t levels = std::min(to->Members().size(), from->Members().size());
     for (size_t i = 0; i < levels; ++i) {
-        to->Members()[i]->Pixels() = from->Members()[i]->Pixels();
+        to->Members()[i]->SharePixels(*from->Members()[i]);
         to->Members()[i]->Touch();
     }
     if (from->Palette())

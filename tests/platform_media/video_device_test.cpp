@@ -290,6 +290,61 @@ TEST_F(SoftwareDevice, TextureInterfacesLoadAndDraw)
     wrong->Release();
 }
 
+// A texture loaded from its system-memory copy holds the same bytes until
+// either surface is written: a lock, a fill or a blit on one leaves the
+// other as it was, with mip levels as with the top.
+TEST_F(SoftwareDevice, ALoadedTextureAndItsSourceKeepTheirOwnPixelsOnceEitherIsWritten)
+{
+    Open(16, false);
+    VideoSurface* system16 = TextureSurface(4, 4, video_FormatRGB565(), VIDEO_CAPS_SYSTEMMEMORY, 2);
+    VideoSurface* video16 = TextureSurface(4, 4, video_FormatRGB565(), VIDEO_CAPS_VIDEOMEMORY, 2);
+    VideoSurface *systemLevel = nullptr, *videoLevel = nullptr;
+    ASSERT_EQ(system16->GetAttachedSurface(VIDEO_CAPS_TEXTURE | VIDEO_CAPS_MIPMAP, &systemLevel), VIDEO_OK);
+    ASSERT_EQ(video16->GetAttachedSurface(VIDEO_CAPS_TEXTURE | VIDEO_CAPS_MIPMAP, &videoLevel), VIDEO_OK);
+    VideoTexture *from = nullptr, *to = nullptr;
+    ASSERT_EQ(system16->GetTexture(&from), VIDEO_OK);
+    ASSERT_EQ(video16->GetTexture(&to), VIDEO_OK);
+    Fill(system16, 0xF800);
+    Fill(systemLevel, 0x001F);
+    ASSERT_EQ(to->Load(from), VIDEO_OK);
+    // The source written again: the texture keeps what it was loaded with.
+    Fill(system16, 0x07E0);
+    Fill(systemLevel, 0x07E0);
+    EXPECT_EQ(Pixel(video16, 1, 1), 0xF800u);
+    EXPECT_EQ(Pixel(videoLevel, 1, 1), 0x001Fu);
+    ASSERT_EQ(device->BeginScene(), VIDEO_OK);
+    ASSERT_EQ(device->SetTexture(0, to), VIDEO_OK);
+    device->SetTextureStageState(0, VIDEO_TSS_COLORARG2, VIDEO_TA_DIFFUSE);
+    ASSERT_EQ(Square(0, 0, 4, 4, 0, 0xFFFFFFFF), VIDEO_OK);
+    EXPECT_EQ(Pixel(back, 1, 1), 0xF800u);
+    // Loaded again, then the texture written: the source keeps its own.
+    ASSERT_EQ(to->Load(from), VIDEO_OK);
+    const VideoRect corner{0, 0, 2, 2};
+    ASSERT_EQ(video16->Blt(&corner, nullptr, nullptr, VIDEO_BLT_COLORFILL, 0x001F), VIDEO_OK);
+    EXPECT_EQ(Pixel(video16, 0, 0), 0x001Fu);
+    EXPECT_EQ(Pixel(video16, 3, 3), 0x07E0u);
+    EXPECT_EQ(Pixel(system16, 0, 0), 0x07E0u);
+    // A blit from the source while both hold one block copies what it read.
+    ASSERT_EQ(to->Load(from), VIDEO_OK);
+    const VideoRect left{0, 0, 2, 4}, right{2, 0, 4, 4};
+    Fill(systemLevel, 0x07E0);
+    ASSERT_EQ(system16->Blt(&left, nullptr, nullptr, VIDEO_BLT_COLORFILL, 0xF800), VIDEO_OK);
+    ASSERT_EQ(to->Load(from), VIDEO_OK);
+    ASSERT_EQ(video16->Blt(&right, system16, &left, VIDEO_BLT_WAIT, 0), VIDEO_OK);
+    EXPECT_EQ(Pixel(video16, 3, 3), 0xF800u);
+    EXPECT_EQ(Pixel(system16, 3, 3), 0x07E0u);
+    ASSERT_EQ(Square(0, 0, 4, 4, 0, 0xFFFFFFFF), VIDEO_OK);
+    EXPECT_EQ(Pixel(back, 3, 1), 0xF800u);
+    EXPECT_EQ(device->EndScene(), VIDEO_OK);
+    ASSERT_EQ(device->SetTexture(0, nullptr), VIDEO_OK);
+    systemLevel->Release();
+    videoLevel->Release();
+    from->Release();
+    to->Release();
+    system16->Release();
+    video16->Release();
+}
+
 TEST_F(SoftwareDevice, PalettisedTexturesDrawThroughTheirPalette)
 {
     VideoPixelFormat pal8;
