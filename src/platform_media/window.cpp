@@ -641,6 +641,18 @@ bool window_PresentMasks(const void* pixels, int32_t pitch, int32_t width, int32
     const Uint32 format = SDL_MasksToPixelFormatEnum(bitsPerPixel, redMask, greenMask, blueMask, alphaMask);
     if (format == SDL_PIXELFORMAT_UNKNOWN)
         return false;
+    // Headless nobody sees the window: until something asks for the
+    // renderer (a dialog drawing over the frame, or a test reading what a
+    // display would show), the frame goes no further, and no renderer,
+    // texture or window surface (the dummy display's size, some 4 MB) is
+    // made for it.
+    if (window_IsHeadless() && !g_window.renderer) {
+        g_window.changed.known = false;
+        ++g_window.uploads;
+        g_window.shown = WindowRect{0, 0, width, height};
+        g_window.presentScale = 1.0f;
+        return true;
+    }
     SDL_Renderer* renderer = window_SdlRenderer();
     if (!renderer)
         return false;
@@ -684,10 +696,9 @@ bool window_PresentMasks(const void* pixels, int32_t pitch, int32_t width, int32
         return true;
     const bool lostPicture = g_window.redraw;
     g_window.redraw = false;
-    // Headless nobody sees the window: the frame goes to the texture as to a
-    // display's, at its own size, but is not copied on into the dummy
-    // driver's window, a software conversion of every pixel that nobody
-    // reads and that would cost more than drawing a menu frame.
+    // Headless the frame goes to the texture as to a display's, at its own
+    // size, but is not copied on into the dummy driver's window, a software
+    // conversion of every pixel that nobody reads.
     if (window_IsHeadless()) {
         g_window.shown = WindowRect{0, 0, width, height};
         g_window.presentScale = 1.0f;
