@@ -1,6 +1,7 @@
 #include "platform/heap.h"
 
 #include <malloc.h>
+#include <sys/mman.h>
 
 #include <cstdlib>
 
@@ -32,6 +33,20 @@ void heap_Prepare(size_t bytes)
     for (size_t at = 0; at < bytes; at += 4096)
         block[at] = 0;
     std::free(const_cast<unsigned char*>(block));
+}
+
+void* heap_MapPages(size_t bytes)
+{
+    if (bytes == 0)
+        return nullptr;
+    void* block = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    return block == MAP_FAILED ? nullptr : block;
+}
+
+void heap_UnmapPages(void* block, size_t bytes)
+{
+    if (block && bytes)
+        munmap(block, bytes);
 }
 
 } // namespace platform

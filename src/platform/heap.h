@@ -16,4 +16,11 @@ void heap_KeepFreedMemory();
 // without page faults. For time that is waited anyway, like the loader's.
 void heap_Prepare(size_t bytes);
 
+// A large block of which a run may use only the start (a frame's polygon
+// room): mapped on its own, zero-filled, its pages memory only once written,
+// and never pages the heap wrote before (heap_Prepare). Null when refused.
+// Page aligned. Given back with heap_UnmapPages and the same size.
+void* heap_MapPages(size_t bytes);
+void heap_UnmapPages(void* block, size_t bytes);
+
 } // namespace platform

@@ -1,7 +1,9 @@
 // The frame's working memory, allocated once when the engine starts so no
 // frame allocates: the polygon buffer, the vertex buffer and colour cache
 // of one level of detail, the light lists and the frame record's lists.
+#include "foundation/error_reporter.h"
 #include "foundation/memory.h"
+#include "platform/heap.h"
 #include "scene/cameras.h"
 #include "scene_draw/frame_detail.h"
 
@@ -97,20 +99,29 @@ uint32_t ge_FrameListsFree()
     return 1;
 }
 
-uint32_t ge_PolygonBufferAlloc()
-{
-    g_frameBuffersFrame.write = g_frameBuffersFrame.end = nullptr;
-    if (!frameBuffersAllocate(g_frameBuffersFrame.polygons, GE_FRAME_MAX_POLYGONS * uint32_t(sizeof(GE_POLYGON)), 32))
-        return 0;
-    g_frameBuffersFrame.write = g_frameBuffersFrame.polygons;
-    g_frameBuffersFrame.end = g_frameBuffersFrame.polygons + GE_FRAME_MAX_POLYGONS;
-    return 1;
-}
+// The polygon room is sized for the busiest race frame (6.4 MB); a menu's
+// turning car fills a sliver of it. Its own mapping makes only the pages a
+// frame has written memory.
+constexpr size_t kPolygonBytes = size_t(GE_FRAME_MAX_POLYGONS) * sizeof(GE_POLYGON);
 
 uint32_t ge_PolygonBufferFree()
 {
-    frameBuffersRelease(g_frameBuffersFrame.polygons);
+    platform::heap_UnmapPages(g_frameBuffersFrame.polygons, kPolygonBytes);
+    g_frameBuffersFrame.polygons = nullptr;
     g_frameBuffersFrame.write = g_frameBuffersFrame.end = nullptr;
+    return 1;
+}
+
+uint32_t ge_PolygonBufferAlloc()
+{
+    ge_PolygonBufferFree();
+    g_frameBuffersFrame.polygons = static_cast<GE_POLYGON*>(platform::heap_MapPages(kPolygonBytes));
+    if (!g_frameBuffersFrame.polygons) {
+        LOG_ERROR("Couldn't allocate memory");
+        return 0;
+    }
+    g_frameBuffersFrame.write = g_frameBuffersFrame.polygons;
+    g_frameBuffersFrame.end = g_frameBuffersFrame.polygons + GE_FRAME_MAX_POLYGONS;
     return 1;
 }
 
