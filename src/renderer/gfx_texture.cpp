@@ -311,6 +311,9 @@ int gfx_TextureCreatePlatform(GFX_HANDLE_PC** handle, const Image* image)
         LOG_TRACE();
         return fail();
     }
+    // The texture holds the pixels now (and its system-memory copy for a
+    // lost device); the copy is asked only for its format and size.
+    image_FreeData(&copy);
     table.handles[free] = record;
     *handle = record;
     return 1;

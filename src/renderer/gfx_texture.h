@@ -20,7 +20,7 @@ struct GFX_HANDLE_PC {
     uint16_t width, height;      // the source image, pixels
     uint16_t paddingX, paddingY; // columns and rows added at creation
     uint32_t flags;              // GFX_HANDLE_*
-    Image* image;                // the module's own converted copy
+    Image* image;                // the converted copy's format and size (its pixels freed once made)
     VideoTexture* texture;       // device texture
 };
 
