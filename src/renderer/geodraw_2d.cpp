@@ -336,11 +336,15 @@ constexpr uint32_t kChainBuffers = 3;
 // scene's next frame stays inside them.
 constexpr int32_t kSceneRoom = 8;
 
-// A surface's rows kept aside, pitch for pitch.
+// A surface's rows kept aside, pitch for pitch; a surface of one value
+// throughout (the depths under a menu's 2D quads, which write none) keeps
+// that value alone.
 struct KeptPixels {
     std::vector<uint8_t> bytes;
     int32_t pitch = 0;
     uint32_t rows = 0;
+    bool uniform = false;
+    uint8_t value[4] = {};
 };
 
 // What the last frame gd_Draw2DKept composed was drawn from, and its pixels.
@@ -369,6 +373,24 @@ void appendBytes(std::vector<uint8_t>* key, const T* data, size_t count)
 
 // Copies rectangles from the surface into `kept` (out) or back (in); a
 // surface of another size than the kept rows refuses the copy in.
+// Whether every pixel of the locked surface holds its first pixel's value.
+bool surfaceUniform(const VideoSurfaceDesc& desc, size_t pixelBytes)
+{
+    const auto* first = static_cast<const uint8_t*>(desc.pixels);
+    if (pixelBytes > 4)
+        return false;
+    for (uint32_t y = 0; y < desc.height; ++y) {
+        const uint8_t* row = first + size_t(y) * size_t(desc.pitch);
+        for (uint32_t x = 0; x < desc.width; ++x)
+            if (std::memcmp(row + size_t(x) * pixelBytes, first, pixelBytes) != 0)
+                return false;
+    }
+    return true;
+}
+
+// Copies rectangles from the surface into `kept` (out) or back (in); a
+// surface of another size than the kept rows refuses the copy in. A copy
+// out of the whole surface notes a surface of one value as that value.
 bool copyRects(VideoSurface* surface, KeptPixels* kept, const VideoRect* rects, size_t count, bool out)
 {
     VideoSurfaceDesc desc;
@@ -377,10 +399,24 @@ bool copyRects(VideoSurface* surface, KeptPixels* kept, const VideoRect* rects, 
     const uint32_t bits = desc.format.bitCount ? desc.format.bitCount : desc.format.zBitDepth;
     const size_t pixelBytes = (bits + 7) / 8;
     bool copied = desc.pixels && pixelBytes && desc.pitch > 0;
-    if (copied && out && (kept->pitch != desc.pitch || kept->rows != desc.height)) {
-        kept->bytes.assign(size_t(desc.pitch) * desc.height, 0);
+    const bool whole = count == 1 && rects[0].left == 0 && rects[0].top == 0 &&
+                       uint32_t(rects[0].right) == desc.width && uint32_t(rects[0].bottom) == desc.height;
+    if (copied && out && whole && surfaceUniform(desc, pixelBytes)) {
+        kept->bytes = std::vector<uint8_t>();
         kept->pitch = desc.pitch;
         kept->rows = desc.height;
+        kept->uniform = true;
+        std::memcpy(kept->value, desc.pixels, pixelBytes);
+        return surface->Unlock() == VIDEO_OK;
+    }
+    if (copied && out && (kept->uniform || kept->pitch != desc.pitch || kept->rows != desc.height)) {
+        const bool fill = kept->uniform && kept->pitch == desc.pitch && kept->rows == desc.height;
+        kept->bytes.assign(size_t(desc.pitch) * desc.height, 0);
+        for (size_t at = 0; fill && at + pixelBytes <= kept->bytes.size(); at += pixelBytes)
+            std::memcpy(kept->bytes.data() + at, kept->value, pixelBytes);
+        kept->pitch = desc.pitch;
+        kept->rows = desc.height;
+        kept->uniform = false;
     }
     copied = copied && kept->pitch == desc.pitch && kept->rows == desc.height;
     for (size_t i = 0; copied && i < count; ++i) {
@@ -391,6 +427,11 @@ bool copyRects(VideoSurface* surface, KeptPixels* kept, const VideoRect* rects, 
         const size_t from = size_t(r.left) * pixelBytes, bytes = size_t(r.right - r.left) * pixelBytes;
         for (int32_t y = r.top; y < r.bottom; ++y) {
             uint8_t* surfaceRow = static_cast<uint8_t*>(desc.pixels) + size_t(y) * size_t(desc.pitch) + from;
+            if (kept->uniform) {
+                for (size_t at = 0; at < bytes; at += pixelBytes)
+                    std::memcpy(surfaceRow + at, kept->value, pixelBytes);
+                continue;
+            }
             uint8_t* keptRow = kept->bytes.data() + size_t(y) * size_t(kept->pitch) + from;
             if (out)
                 std::memcpy(keptRow, surfaceRow, bytes);
