@@ -11,6 +11,8 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -74,28 +76,31 @@ struct Decoder {
     }
 };
 
-// The sample name table, built once.
+// The sample name table, built once; each name as long as it is (a row of
+// the longest name's room for each of the 1,500 ids took 384 KB).
 struct Names {
     bool built = false;
-    char name[SOUND_MAX_SAMPLE_ID + 1][SAMPLE_NAME_SIZE];
+    std::vector<std::string> name;
 };
 Names g_names;
 
 void setName(uint32_t id, const char* format, uint32_t n)
 {
-    std::snprintf(g_names.name[id], SAMPLE_NAME_SIZE, format, n);
+    char text[SAMPLE_NAME_SIZE];
+    std::snprintf(text, sizeof text, format, n);
+    g_names.name[id] = text;
 }
 
 void buildNames()
 {
     if (g_names.built)
         return;
-    std::memset(g_names.name, 0, sizeof g_names.name);
+    g_names.name.assign(SOUND_MAX_SAMPLE_ID + 1, std::string());
     for (uint32_t car = 1; car <= SAMPLE_CAR_SETS; ++car)
         for (uint32_t k = 1; k <= SAMPLE_CAR_SAMPLES; ++k) {
             char name[SAMPLE_NAME_SIZE];
             std::snprintf(name, sizeof name, "data\\car\\car%02u\\%u.wav", car, k);
-            std::memcpy(g_names.name[(car - 1) * SAMPLE_CAR_SAMPLES + k], name, sizeof name);
+            g_names.name[(car - 1) * SAMPLE_CAR_SAMPLES + k] = name;
         }
     // Id 131 names "001.wav" in a folder of its own that no data names; it stays empty.
     static const uint32_t kEnv[] = {12, 13, 14, 15, 11, 9, 10, 1, 2, 3, 4, 5, 6, 7, 8};
@@ -146,7 +151,7 @@ const char* sample_FileName(uint32_t id)
     if (id == 0 || id > SOUND_MAX_SAMPLE_ID)
         return nullptr;
     buildNames();
-    return g_names.name[id];
+    return g_names.name[id].c_str();
 }
 
 uint32_t sample_Kind(uint32_t id)
