@@ -215,7 +215,8 @@ sound_detail::Output* openOutput(SoundDeviceKind kind, uint32_t outputRate, PFNA
     if (!device)
         return nullptr;
     attributes.push_back(0);
-    sound_detail::Output* output = sound_detail::makeOutput(device, attributes.data(), kind != SoundDeviceKind::Default);
+    sound_detail::Output* output =
+        sound_detail::makeOutput(device, attributes.data(), kind != SoundDeviceKind::Default);
     if (output) {
         // Only the player plays here: it needs no distance at all.
         setThreadContext(output->context);
