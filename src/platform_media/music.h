@@ -2,8 +2,8 @@
 // reads) streamed to an output of its own, so the music goes on whatever the
 // sound driver does and only the CD mixer line scales it. On the machine's
 // output it shares the sound service's device and context while the sound is
-// open there (each context costs megabytes), and plays on after the sound's
-// close to its own.
+// open there without head-related filtering (each context costs megabytes),
+// and plays on after the sound's close to its own.
 //
 // A background thread keeps the stream fed while a file plays; on the
 // loopback device the renderer feeds it too, so what a test renders never

@@ -467,7 +467,10 @@ bool sound_OpenWith(SoundDeviceKind kind, uint32_t outputRate, const SoundOpenOp
     }
     fresh.open = true;
     g_sound = std::move(fresh);
-    if (kind == SoundDeviceKind::Default) {
+    // Under head-related filtering a mono music file would be filtered too
+    // (it plays centred, where a stereo one reaches the speakers as it is):
+    // the music keeps a context of its own there.
+    if (kind == SoundDeviceKind::Default && sound_HrtfState() != SoundHrtf::Enabled) {
         std::lock_guard<std::mutex> hold(g_outputsLock);
         g_offeredOutput = g_sound.output;
     }

@@ -24,7 +24,8 @@ struct Output {
 // device closed, when the context cannot be made.
 Output* makeOutput(ALCdevice* device, const ALCint* attributes, bool loopback);
 // A further hold on the sound service's output while it is open on the
-// machine's output (the default kind); null otherwise. Any thread.
+// machine's output (the default kind) without head-related filtering; null
+// otherwise. Any thread.
 Output* shareSoundOutput();
 // Lets go of a hold; the last destroys the context and closes the device (a
 // machine's output on a thread of its own, sound_CloseOutputDeviceLater).
