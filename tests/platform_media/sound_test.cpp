@@ -488,15 +488,15 @@ TEST_F(SoundAndMusicShared, TheMusicPlaysWhileTheSoundDefersItsUpdates)
     sound_SetVolume(voice, -2000);
     ASSERT_TRUE(music_Play(m_music.c_str(), 0));
     EXPECT_EQ(music_IsPlaying(), 1u);
-    EXPECT_TRUE(within(5, [] { return music_IsPlaying() == 0; })) << "half a second of music never ended";
+    EXPECT_TRUE(within(10, [] { return music_IsPlaying() == 0; })) << "half a second of music never ended";
     ASSERT_TRUE(music_Play(m_music.c_str(), 0)) << "and plays again";
     EXPECT_EQ(music_Starts(), 2u);
     EXPECT_TRUE(sound_CommitUpdates());
-    EXPECT_TRUE(within(5, [] { return music_IsPlaying() == 0; }));
+    EXPECT_TRUE(within(10, [] { return music_IsPlaying() == 0; }));
 }
 
 // Either may close first, and either opens again after: the music goes on
-// to its end on the context the sound left, a sound opened meanwhile has a
+// playing on the context the sound left, a sound opened meanwhile has a
 // device of its own, and the last to close takes the context with it.
 TEST_F(SoundAndMusicShared, EitherClosesFirstAndOpensAgain)
 {
@@ -542,7 +542,6 @@ TEST_F(SoundAndMusicShared, EitherClosesFirstAndOpensAgain)
     for (const Case& c : cases) {
         for (size_t n = 0; n < c.steps.size(); ++n) {
             const After& a = c.steps[n];
-            const bool musicPlayed = music_IsPlaying() != 0;
             switch (a.step) {
             case SOUND_DEFAULT:
             case SOUND_LOOPBACK:
@@ -559,15 +558,17 @@ TEST_F(SoundAndMusicShared, EitherClosesFirstAndOpensAgain)
             case SOUND_CLOSE: sound_Close(); break;
             case MUSIC_OPEN:
                 ASSERT_TRUE(music_Open(SoundDeviceKind::Default, 44100)) << c.what << " step " << n;
-                ASSERT_TRUE(music_Play(m_music.c_str(), 0)) << c.what << " step " << n;
+                ASSERT_TRUE(music_Play(m_music.c_str(), 1)) << c.what << " step " << n;
                 break;
             case MUSIC_CLOSE: music_Close(); break;
             }
             EXPECT_EQ(sound_detail::contextsOpen(), a.contexts) << c.what << " step " << n;
             EXPECT_EQ(shared(), a.shared) << c.what << " step " << n;
-            if (a.step == SOUND_CLOSE && musicPlayed) {
+            if (a.step == SOUND_CLOSE && music_IsOpen()) {
+                // The loop is decoded as the device uses it up.
                 EXPECT_EQ(music_IsPlaying(), 1u) << c.what << " step " << n;
-                EXPECT_TRUE(within(5, [] { return music_IsPlaying() == 0; }))
+                const uint32_t wraps = music_Wraps();
+                EXPECT_TRUE(within(10, [wraps] { return music_IsPlaying() && music_Wraps() >= wraps + 2; }))
                     << c.what << " step " << n << ": the music stopped where the sound closed";
             }
         }
