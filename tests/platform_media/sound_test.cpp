@@ -260,12 +260,18 @@ TEST(SoundOutputs, TheChosenOutputIsTheOneOpened)
 
 // The output devices close on threads of their own; an open right after a
 // close, of the sound's device or the music's, waits for the closes still
-// going on, and the devices open and close again as often as asked.
+// going on, and the devices open and close again as often as asked. (The
+// music opened after the sound plays on the sound's device, opened before it
+// on its own.)
 TEST(SoundOutputs, OpenAgainRightAfterTheirCloses)
 {
-    for (int round = 0; round < 4; ++round) {
+    for (int round = 0; round < 6; ++round) {
+        const bool musicFirst = round % 2 == 1;
+        if (musicFirst)
+            ASSERT_TRUE(music_Open(SoundDeviceKind::Default, kRate)) << round;
         ASSERT_EQ(sound_Open(SoundDeviceKind::Default, kRate), 1u) << round;
-        ASSERT_TRUE(music_Open(SoundDeviceKind::Default, kRate)) << round;
+        if (!musicFirst)
+            ASSERT_TRUE(music_Open(SoundDeviceKind::Default, kRate)) << round;
         EXPECT_EQ(music_IsOpen(), 1u);
         music_Close();
         EXPECT_EQ(music_IsOpen(), 0u);
