@@ -1,5 +1,7 @@
 #include "platform_media/music.h"
 
+#include "platform_media/sound_detail.h"
+
 #include <AL/al.h>
 #include <AL/alc.h>
 #include <AL/alext.h>
@@ -34,12 +36,14 @@ struct MusicState {
     bool open = false;
     SoundDeviceKind kind = SoundDeviceKind::Default;
     uint32_t outputRate = 0;
+    sound_detail::Output* output = nullptr; // held; maybe the sound service's
     ALCdevice* device = nullptr;
     ALCcontext* context = nullptr;
     LPALCRENDERSAMPLESSOFT render = nullptr;
     PFNALCSETTHREADCONTEXTPROC setThreadContext = nullptr;
     ALuint source = 0;
     ALuint buffers[QUEUE] = {};
+    float gain = 1.0f; // the CD line's, on the source
 
     SNDFILE* file = nullptr;
     uint32_t channels = 0;
@@ -70,7 +74,8 @@ struct MusicState {
 MusicState g_music;
 
 // The player's context is current only on the thread that works on it, so
-// the sound service's own context stays the process's current one.
+// the sound service's stays the process's current one (even when it is the
+// same context: the sound's calls on the main thread then go on between).
 class ContextScope {
 public:
     ContextScope() { g_music.setThreadContext(g_music.context); }
@@ -133,7 +138,11 @@ void feed()
     if (!g_music.open)
         return;
     ContextScope scope;
-    alListenerf(AL_GAIN, float(sound_GetLineLevel(SoundLine::Cd)) / float(SOUND_LINE_MAX));
+    const float gain = float(sound_GetLineLevel(SoundLine::Cd)) / float(SOUND_LINE_MAX);
+    if (gain != g_music.gain) {
+        alSourcef(g_music.source, AL_GAIN, gain);
+        g_music.gain = gain;
+    }
     if (!g_music.active)
         return;
     ALint processed = 0;
@@ -180,6 +189,43 @@ SNDFILE* openFile(const char* hostPath, SF_INFO* info)
     return file;
 }
 
+// The machine's output the sound service plays on when it is open there,
+// else a device and context of the player's own.
+sound_detail::Output* openOutput(SoundDeviceKind kind, uint32_t outputRate, PFNALCSETTHREADCONTEXTPROC setThreadContext,
+                                 LPALCRENDERSAMPLESSOFT* render)
+{
+    if (kind == SoundDeviceKind::Default) {
+        if (sound_detail::Output* shared = sound_detail::shareSoundOutput())
+            return shared;
+    }
+    std::vector<ALCint> attributes = {ALC_FREQUENCY, ALCint(outputRate)};
+    ALCdevice* device = nullptr;
+    if (kind != SoundDeviceKind::Default) {
+        auto open =
+            reinterpret_cast<LPALCLOOPBACKOPENDEVICESOFT>(alcGetProcAddress(nullptr, "alcLoopbackOpenDeviceSOFT"));
+        *render = reinterpret_cast<LPALCRENDERSAMPLESSOFT>(alcGetProcAddress(nullptr, "alcRenderSamplesSOFT"));
+        if (!alcIsExtensionPresent(nullptr, "ALC_SOFT_loopback") || !open || !*render)
+            return nullptr;
+        device = open(nullptr);
+        attributes.insert(attributes.end(), {ALC_FORMAT_CHANNELS_SOFT, ALC_STEREO_SOFT, ALC_FORMAT_TYPE_SOFT,
+                                             ALC_FLOAT_SOFT, ALC_HRTF_SOFT, ALC_FALSE});
+    } else {
+        device = static_cast<ALCdevice*>(sound_OpenOutputDevice());
+    }
+    if (!device)
+        return nullptr;
+    attributes.push_back(0);
+    sound_detail::Output* output =
+        sound_detail::makeOutput(device, attributes.data(), kind != SoundDeviceKind::Default);
+    if (output) {
+        // Only the player plays here: it needs no distance at all.
+        setThreadContext(output->context);
+        alDistanceModel(AL_NONE);
+        setThreadContext(nullptr);
+    }
+    return output;
+}
+
 } // namespace
 
 bool music_Open(SoundDeviceKind kind, uint32_t outputRate)
@@ -191,56 +237,46 @@ bool music_Open(SoundDeviceKind kind, uint32_t outputRate)
         reinterpret_cast<PFNALCSETTHREADCONTEXTPROC>(alcGetProcAddress(nullptr, "alcSetThreadContext"));
     if (!setThreadContext)
         return false;
-    std::vector<ALCint> attributes = {ALC_FREQUENCY, ALCint(outputRate)};
-    ALCdevice* device = nullptr;
     LPALCRENDERSAMPLESSOFT render = nullptr;
-    if (kind != SoundDeviceKind::Default) {
-        auto open =
-            reinterpret_cast<LPALCLOOPBACKOPENDEVICESOFT>(alcGetProcAddress(nullptr, "alcLoopbackOpenDeviceSOFT"));
-        render = reinterpret_cast<LPALCRENDERSAMPLESSOFT>(alcGetProcAddress(nullptr, "alcRenderSamplesSOFT"));
-        if (!alcIsExtensionPresent(nullptr, "ALC_SOFT_loopback") || !open || !render)
-            return false;
-        device = open(nullptr);
-        attributes.insert(attributes.end(), {ALC_FORMAT_CHANNELS_SOFT, ALC_STEREO_SOFT, ALC_FORMAT_TYPE_SOFT,
-                                             ALC_FLOAT_SOFT, ALC_HRTF_SOFT, ALC_FALSE});
-    } else {
-        device = static_cast<ALCdevice*>(sound_OpenOutputDevice());
-    }
-    if (!device)
+    sound_detail::Output* output = openOutput(kind, outputRate, setThreadContext, &render);
+    if (!output)
         return false;
-    attributes.push_back(0);
-    ALCcontext* context = alcCreateContext(device, attributes.data());
-    if (!context) {
-        alcCloseDevice(device);
-        return false;
-    }
-    g_music.device = device;
-    g_music.context = context;
+    g_music.output = output;
+    g_music.device = output->device;
+    g_music.context = output->context;
     g_music.render = render;
     g_music.setThreadContext = setThreadContext;
     g_music.kind = kind;
     g_music.outputRate = outputRate;
+    g_music.gain = float(sound_GetLineLevel(SoundLine::Cd)) / float(SOUND_LINE_MAX);
+    bool made = false;
     {
         ContextScope scope;
         alGetError();
-        alDistanceModel(AL_NONE);
         alGenSources(1, &g_music.source);
         alGenBuffers(QUEUE, g_music.buffers);
+        // On a context it shares with the sound service too, the source plays
+        // the same whatever the sound's distance model and listener: relative,
+        // at the listener, with no rolloff.
         alSourcei(g_music.source, AL_SOURCE_RELATIVE, AL_TRUE);
         alSourcef(g_music.source, AL_ROLLOFF_FACTOR, 0.0f);
         // The file's left and right reach the speakers as they are.
         alSourcei(g_music.source, AL_DIRECT_CHANNELS_SOFT, AL_TRUE);
-        if (alGetError() != AL_NO_ERROR) {
+        alSourcef(g_music.source, AL_GAIN, g_music.gain);
+        made = alGetError() == AL_NO_ERROR;
+        if (!made) {
             alDeleteSources(1, &g_music.source);
             alDeleteBuffers(QUEUE, g_music.buffers);
-            setThreadContext(nullptr);
-            alcDestroyContext(context);
-            alcCloseDevice(device);
-            g_music.device = nullptr;
-            g_music.context = nullptr;
-            g_music.source = 0;
-            return false;
         }
+    }
+    if (!made) {
+        sound_detail::releaseOutput(output);
+        g_music.output = nullptr;
+        g_music.device = nullptr;
+        g_music.context = nullptr;
+        g_music.source = 0;
+        std::fill(std::begin(g_music.buffers), std::end(g_music.buffers), 0u);
+        return false;
     }
     g_music.open = true;
     g_music.quit = false;
@@ -271,11 +307,9 @@ void music_Close()
         alDeleteBuffers(QUEUE, g_music.buffers);
     }
     closeFile();
-    alcDestroyContext(g_music.context);
-    if (g_music.kind == SoundDeviceKind::Default)
-        sound_CloseOutputDeviceLater(g_music.device);
-    else
-        alcCloseDevice(g_music.device); // a loopback: no mixer of its own to wait for
+    // The sound service's context, when shared, lives on while it is open.
+    sound_detail::releaseOutput(g_music.output);
+    g_music.output = nullptr;
     g_music.open = false;
     g_music.active = g_music.paused = g_music.endOfFile = false;
     g_music.device = nullptr;
@@ -419,5 +453,21 @@ bool music_Render(float* out, uint32_t frames)
     }
     return true;
 }
+
+namespace sound_detail {
+
+ALCcontext* musicContext()
+{
+    std::lock_guard<std::mutex> hold(g_music.lock);
+    return g_music.open ? g_music.context : nullptr;
+}
+
+ALuint musicSource()
+{
+    std::lock_guard<std::mutex> hold(g_music.lock);
+    return g_music.source;
+}
+
+} // namespace sound_detail
 
 } // namespace platform

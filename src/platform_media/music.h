@@ -1,6 +1,9 @@
 // The music player: audio files (WAV, FLAC, Ogg Vorbis, anything libsndfile
-// reads) streamed to an output device of its own, so the music goes on
-// whatever the sound driver does and only the CD mixer line scales it.
+// reads) streamed to an output of its own, so the music goes on whatever the
+// sound driver does and only the CD mixer line scales it. On the machine's
+// output it shares the sound service's device and context while the sound is
+// open there without head-related filtering (each context costs megabytes),
+// and plays on after the sound's close to its own.
 //
 // A background thread keeps the stream fed while a file plays; on the
 // loopback device the renderer feeds it too, so what a test renders never
@@ -13,10 +16,11 @@
 
 namespace platform {
 
-// Opens the player's device: the machine's default output, or a loopback
-// device rendering float stereo at the rate (the recording kind renders into
-// memory as the loopback one does). True, or false when it does not open or the
-// player is open already.
+// Opens the player's device: the machine's default output (the sound
+// service's device when it is open there, else one of the player's own), or
+// a loopback device rendering float stereo at the rate (the recording kind
+// renders into memory as the loopback one does). True, or false when it does
+// not open or the player is open already.
 bool music_Open(SoundDeviceKind kind, uint32_t outputRate);
 // Stops playing, joins the feeding thread and closes the device. Safe when
 // closed.

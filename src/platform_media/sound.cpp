@@ -1,6 +1,7 @@
 #include "platform_media/sound.h"
 
 #include "platform/clock.h"
+#include "platform_media/sound_detail.h"
 
 #include <AL/al.h>
 #include <AL/alc.h>
@@ -80,6 +81,7 @@ struct SoundState {
     bool open = false;
     SoundDeviceKind kind = SoundDeviceKind::Default;
     uint32_t rate = 0;
+    sound_detail::Output* output = nullptr; // the device and context, held
     ALCdevice* device = nullptr;
     ALCcontext* context = nullptr;
     LPALCRENDERSAMPLESSOFT render = nullptr;
@@ -100,8 +102,17 @@ SoundState g_sound;
 // The output chosen for the default kind; "" the machine's default.
 std::string g_soundOutput;
 // The mixer lines outlive any device, as the machine's mixer does; the
-// music player's thread reads the CD line.
+// music player's thread reads the CD line. Each line is in the gains of its
+// own sources (the music may share the sound's context, so the listener's
+// gain, the whole context's, stays 1).
 std::atomic<uint32_t> g_lines[2] = {SOUND_LINE_MAX, SOUND_LINE_MAX};
+
+// The outputs' holders' counts and the sound service's output while the
+// music player may share it (the default kind), under the lock: the music
+// opens and closes on any thread.
+std::mutex g_outputsLock;
+sound_detail::Output* g_offeredOutput = nullptr;
+std::atomic<uint32_t> g_contextsOpen{0};
 
 bool usesOpenAl() { return g_sound.open && g_sound.kind != SoundDeviceKind::Recording; }
 
@@ -123,11 +134,7 @@ Buffer* findBuffer(uint32_t id)
     return it == g_sound.buffers.end() ? nullptr : &it->second;
 }
 
-void applyWaveLine()
-{
-    if (usesOpenAl())
-        alListenerf(AL_GAIN, float(g_lines[0]) / float(SOUND_LINE_MAX));
-}
+float waveLineGain() { return float(g_lines[0]) / float(SOUND_LINE_MAX); }
 
 void sideGains(const Voice& v, float gains[SIDES])
 {
@@ -161,7 +168,7 @@ void applyVoice(const Voice& v)
     if (v.positional) {
         const ALuint s = v.sources[0];
         const bool silent = v.mode == 1 && beyondMaximum(v);
-        alSourcef(s, AL_GAIN, silent ? 0.0f : sound_VolumeGain(v.volume));
+        alSourcef(s, AL_GAIN, silent ? 0.0f : sound_VolumeGain(v.volume) * waveLineGain());
         alSourcef(s, AL_PITCH, pitch);
         alSourcei(s, AL_LOOPING, v.looping ? AL_TRUE : AL_FALSE);
         float at[3], velocity[3];
@@ -175,8 +182,9 @@ void applyVoice(const Voice& v)
     }
     float gains[SIDES];
     sideGains(v, gains);
+    const float line = waveLineGain();
     for (uint32_t side = 0; side < SIDES; ++side) {
-        alSourcef(v.sources[side], AL_GAIN, gains[side]);
+        alSourcef(v.sources[side], AL_GAIN, gains[side] * line);
         alSourcef(v.sources[side], AL_PITCH, pitch);
         alSourcei(v.sources[side], AL_LOOPING, v.looping ? AL_TRUE : AL_FALSE);
     }
@@ -438,17 +446,17 @@ bool sound_OpenWith(SoundDeviceKind kind, uint32_t outputRate, const SoundOpenOp
         if (options.reverb)
             attributes.insert(attributes.end(), {ALC_MAX_AUXILIARY_SENDS, 1});
         attributes.push_back(0);
-        fresh.context = alcCreateContext(fresh.device, attributes.data());
-        if (!fresh.context || !alcMakeContextCurrent(fresh.context)) {
-            if (fresh.context)
-                alcDestroyContext(fresh.context);
-            alcCloseDevice(fresh.device);
+        fresh.output = sound_detail::makeOutput(fresh.device, attributes.data(), kind == SoundDeviceKind::Loopback);
+        if (!fresh.output)
+            return false;
+        fresh.context = fresh.output->context;
+        if (!alcMakeContextCurrent(fresh.context)) {
+            sound_detail::releaseOutput(fresh.output);
             return false;
         }
         if (options.reverb && !makeReverb(fresh)) {
             alcMakeContextCurrent(nullptr);
-            alcDestroyContext(fresh.context);
-            alcCloseDevice(fresh.device);
+            sound_detail::releaseOutput(fresh.output);
             return false;
         }
         // 2-D voices have no rolloff, so only 3-D voices feel the distance.
@@ -459,7 +467,13 @@ bool sound_OpenWith(SoundDeviceKind kind, uint32_t outputRate, const SoundOpenOp
     }
     fresh.open = true;
     g_sound = std::move(fresh);
-    applyWaveLine();
+    // Under head-related filtering a mono music file would be filtered too
+    // (it plays centred, where a stereo one reaches the speakers as it is):
+    // the music keeps a context of its own there.
+    if (kind == SoundDeviceKind::Default && sound_HrtfState() != SoundHrtf::Enabled) {
+        std::lock_guard<std::mutex> hold(g_outputsLock);
+        g_offeredOutput = g_sound.output;
+    }
     return true;
 }
 
@@ -577,12 +591,17 @@ void sound_Close()
                 alDeleteBuffers(1, &b.al[1]);
             alDeleteBuffers(1, &b.al[0]);
         }
+        // The music may play on here to its own close: updates left deferred
+        // would hold its changes back.
+        if (g_sound.process)
+            g_sound.process();
         alcMakeContextCurrent(nullptr);
-        alcDestroyContext(g_sound.context);
-        if (g_sound.kind == SoundDeviceKind::Loopback)
-            alcCloseDevice(g_sound.device); // no mixer of its own to wait for
-        else
-            sound_CloseOutputDeviceLater(g_sound.device);
+        {
+            std::lock_guard<std::mutex> hold(g_outputsLock);
+            if (g_offeredOutput == g_sound.output)
+                g_offeredOutput = nullptr;
+        }
+        sound_detail::releaseOutput(g_sound.output);
     }
     g_sound = SoundState{};
 }
@@ -917,9 +936,12 @@ bool sound_GetState(uint32_t voice, SoundVoiceState* state)
 
 uint32_t sound_SetLineLevel(SoundLine line, uint32_t level)
 {
-    const uint32_t previous =
-        g_lines[line == SoundLine::Wave ? 0 : 1].exchange(std::min<uint32_t>(level, SOUND_LINE_MAX));
-    applyWaveLine();
+    level = std::min<uint32_t>(level, SOUND_LINE_MAX);
+    const uint32_t previous = g_lines[line == SoundLine::Wave ? 0 : 1].exchange(level);
+    // The music player picks the CD line up as it feeds.
+    if (line == SoundLine::Wave && level != previous && usesOpenAl())
+        for (auto& [id, v] : g_sound.voices)
+            applyVoice(v);
     return previous;
 }
 
@@ -936,5 +958,59 @@ bool sound_Render(float* out, uint32_t frames)
 const std::vector<std::string>& sound_Calls() { return g_sound.calls; }
 
 void sound_ClearCalls() { g_sound.calls.clear(); }
+
+namespace sound_detail {
+
+Output* makeOutput(ALCdevice* device, const ALCint* attributes, bool loopback)
+{
+    ALCcontext* context = alcCreateContext(device, attributes);
+    if (!context) {
+        alcCloseDevice(device);
+        return nullptr;
+    }
+    ++g_contextsOpen;
+    return new Output{device, context, loopback, 1};
+}
+
+Output* shareSoundOutput()
+{
+    std::lock_guard<std::mutex> hold(g_outputsLock);
+    if (g_offeredOutput)
+        ++g_offeredOutput->holders;
+    return g_offeredOutput;
+}
+
+void releaseOutput(Output* output)
+{
+    if (!output)
+        return;
+    {
+        std::lock_guard<std::mutex> hold(g_outputsLock);
+        if (--output->holders > 0)
+            return;
+    }
+    alcDestroyContext(output->context);
+    --g_contextsOpen;
+    if (output->loopback)
+        alcCloseDevice(output->device);
+    else
+        sound_CloseOutputDeviceLater(output->device);
+    delete output;
+}
+
+uint32_t contextsOpen() { return g_contextsOpen; }
+
+ALCcontext* soundContext() { return g_sound.open ? g_sound.context : nullptr; }
+
+uint32_t voiceSources(uint32_t voice, ALuint sources[2])
+{
+    const Voice* v = findVoice(voice);
+    if (!v || !v->hasSources)
+        return 0;
+    std::copy(v->sources, v->sources + v->sourceCount(), sources);
+    return v->sourceCount();
+}
+
+} // namespace sound_detail
 
 } // namespace platform

@@ -18,8 +18,9 @@
 // its last voice is deleted. A voice starts from the beginning of its buffer.
 //
 // The two mixer lines of the machine are in-process levels on a 0..65535
-// scale: the wave line scales the whole output of the device, the CD line is
-// read by the music player. The system mixer is never touched.
+// scale: the wave line scales every voice, the CD line is read by the music
+// player (which may play on this device too). The system mixer is never
+// touched.
 #pragma once
 #include <cstdint>
 #include <string>

@@ -1,15 +1,22 @@
 // The sound service measured on OpenAL Soft's loopback device: levels, pan,
-// rate, looping and the sharing of buffers; the recording device; and when a
-// one-shot on the machine's output ends under a fixed frame time.
+// rate, looping and the sharing of buffers; the recording device; when a
+// one-shot on the machine's output ends under a fixed frame time; and the
+// music player on the sound's own context.
 #include "platform/clock.h"
 #include "platform_media/music.h"
 #include "platform_media/sound.h"
+#include "platform_media/sound_detail.h"
+#include "sound/samples.h"
 #include "support/sound_render.h"
+#include "support/temp_dir.h"
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
+#include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 using namespace platform;
@@ -253,12 +260,18 @@ TEST(SoundOutputs, TheChosenOutputIsTheOneOpened)
 
 // The output devices close on threads of their own; an open right after a
 // close, of the sound's device or the music's, waits for the closes still
-// going on, and the devices open and close again as often as asked.
+// going on, and the devices open and close again as often as asked. (The
+// music opened after the sound plays on the sound's device, opened before it
+// on its own.)
 TEST(SoundOutputs, OpenAgainRightAfterTheirCloses)
 {
-    for (int round = 0; round < 4; ++round) {
+    for (int round = 0; round < 6; ++round) {
+        const bool musicFirst = round % 2 == 1;
+        if (musicFirst)
+            ASSERT_TRUE(music_Open(SoundDeviceKind::Default, kRate)) << round;
         ASSERT_EQ(sound_Open(SoundDeviceKind::Default, kRate), 1u) << round;
-        ASSERT_TRUE(music_Open(SoundDeviceKind::Default, kRate)) << round;
+        if (!musicFirst)
+            ASSERT_TRUE(music_Open(SoundDeviceKind::Default, kRate)) << round;
         EXPECT_EQ(music_IsOpen(), 1u);
         music_Close();
         EXPECT_EQ(music_IsOpen(), 0u);
@@ -352,6 +365,223 @@ TEST_F(SoundOnTheGamesClock, AOneShotEndsWhenItsLengthHasPassedOnTheFrames)
         sound_DeleteVoice(voice);
         sound_ReleaseBuffer(buffer);
     }
+}
+
+// The music on the machine's output while the sound service is open there:
+// one context for both (OpenAL Soft's voices cost megabytes a context), each
+// mixer line in its own sources' gains, and either let go of first.
+class SoundAndMusicShared : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_EQ(sound_detail::contextsOpen(), 0u) << "a test before left a context open";
+        std::vector<int16_t> pcm(size_t(kRate) * 2 / 2, 3000); // 0.5 s of stereo
+        m_dir.write("half.wav", bytesOf(wave_Write16(pcm.data(), kRate / 2, 2, kRate)));
+        m_music = (m_dir / "half.wav").string();
+    }
+    void TearDown() override
+    {
+        music_Close();
+        sound_Close();
+        sound_SetLineLevel(SoundLine::Wave, SOUND_LINE_MAX);
+        sound_SetLineLevel(SoundLine::Cd, SOUND_LINE_MAX);
+        EXPECT_EQ(sound_detail::contextsOpen(), 0u);
+    }
+    static std::vector<unsigned char> bytesOf(const std::vector<uint8_t>& v) { return {v.begin(), v.end()}; }
+    static bool shared() { return music_IsOpen() && sound_detail::musicContext() == sound_detail::soundContext(); }
+    static float gainOf(ALuint source)
+    {
+        float gain = -1;
+        alGetSourcef(source, AL_GAIN, &gain);
+        return gain;
+    }
+    // Polls until the condition holds; false after seconds.
+    static bool within(double seconds, const std::function<bool()>& condition)
+    {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+        while (!condition()) {
+            if (std::chrono::steady_clock::now() > end)
+                return false;
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        return true;
+    }
+    // A mono voice playing in a loop: positional, or panned by its sides.
+    static uint32_t playingVoice(bool positional)
+    {
+        std::vector<int16_t> pcm(kRate / 10, 8000);
+        const uint32_t buffer = sound_CreateBuffer(pcm.data(), uint32_t(pcm.size() * 2), {1, 16, kRate});
+        const uint32_t voice = positional ? sound_CreateVoice3D(buffer) : sound_CreateVoice(buffer);
+        sound_ReleaseBuffer(buffer);
+        sound_Play(voice, 1);
+        return voice;
+    }
+
+    TempDir m_dir;
+    std::string m_music;
+};
+
+TEST_F(SoundAndMusicShared, OneContextAndEachLineReachesOnlyItsOwnSources)
+{
+    ASSERT_TRUE(sound_Open(SoundDeviceKind::Default, kRate));
+    ALCcontext* soundCurrent = alcGetCurrentContext();
+    ASSERT_TRUE(music_Open(SoundDeviceKind::Default, 44100));
+    EXPECT_EQ(sound_detail::contextsOpen(), 1u);
+    EXPECT_TRUE(shared());
+    EXPECT_EQ(alcGetCurrentContext(), soundCurrent) << "the main thread's current context is still the sound's";
+    EXPECT_EQ(music_OutputRate(), 44100u) << "the rate it was opened with, as before";
+    EXPECT_EQ(music_Kind(), SoundDeviceKind::Default);
+    EXPECT_EQ(sound_OutputRate(), kRate);
+
+    const uint32_t flat = playingVoice(false), placed = playingVoice(true);
+    sound_SetVolume(flat, -1000);
+    sound_SetPan(flat, 1000);
+    sound_SetVolume(placed, -600);
+    ASSERT_TRUE(music_Play(m_music.c_str(), 1));
+    EXPECT_EQ(music_IsPlaying(), 1u);
+    EXPECT_EQ(music_Starts(), 1u);
+    uint32_t status = 0;
+    ASSERT_TRUE(sound_GetStatus(flat, &status));
+    EXPECT_EQ(status, SOUND_STATUS_PLAYING | SOUND_STATUS_LOOPING);
+    ALuint flatSources[2] = {}, placedSources[2] = {};
+    ASSERT_EQ(sound_detail::voiceSources(flat, flatSources), 2u);
+    ASSERT_EQ(sound_detail::voiceSources(placed, placedSources), 1u);
+    const ALuint musicSource = sound_detail::musicSource();
+
+    const double kDb10 = std::pow(10.0, -0.5);
+    const double placedGain = std::pow(10.0, -0.3);
+    const struct Case {
+        uint32_t wave, cd;
+    } cases[] = {
+        {SOUND_LINE_MAX, SOUND_LINE_MAX}, {32768, SOUND_LINE_MAX}, {32768, 16384}, {SOUND_LINE_MAX, 0}, {0, 6554}};
+    for (const Case& c : cases) {
+        sound_SetLineLevel(SoundLine::Wave, c.wave);
+        sound_SetLineLevel(SoundLine::Cd, c.cd);
+        music_IsPlaying(); // the player takes the CD line as it feeds
+        const double wave = double(c.wave) / double(SOUND_LINE_MAX), cd = double(c.cd) / double(SOUND_LINE_MAX);
+        EXPECT_NEAR(gainOf(flatSources[0]), kDb10 * kDb10 * wave, 1e-6) << c.wave << " " << c.cd;
+        EXPECT_NEAR(gainOf(flatSources[1]), kDb10 * wave, 1e-6) << c.wave << " " << c.cd;
+        EXPECT_NEAR(gainOf(placedSources[0]), placedGain * wave, 1e-6) << c.wave << " " << c.cd;
+        EXPECT_NEAR(gainOf(musicSource), cd, 1e-6) << c.wave << " " << c.cd;
+        float listener = -1;
+        alGetListenerf(AL_GAIN, &listener);
+        EXPECT_EQ(listener, 1.0f);
+    }
+
+    // Past its maximum a voice silent there stays silent whatever the line,
+    // and comes back at its volume times the line.
+    const float origin[3] = {}, still[3] = {}, ahead[3] = {0, 0, 1}, up[3] = {0, 1, 0};
+    const float far[3] = {0, 0, 50}, near[3] = {0, 0, 5};
+    sound_SetListener(origin, still, ahead, up);
+    ASSERT_TRUE(sound_SetDistances3D(placed, 1, 10, 1));
+    sound_SetPosition3D(placed, far);
+    sound_SetLineLevel(SoundLine::Wave, SOUND_LINE_MAX);
+    EXPECT_EQ(gainOf(placedSources[0]), 0.0f);
+    sound_SetPosition3D(placed, near);
+    EXPECT_NEAR(gainOf(placedSources[0]), placedGain, 1e-6);
+    EXPECT_EQ(music_IsPlaying(), 1u);
+}
+
+// The sound service defers its settings a frame at a time over the whole
+// context: the music goes on being fed, started and ended meanwhile.
+TEST_F(SoundAndMusicShared, TheMusicPlaysWhileTheSoundDefersItsUpdates)
+{
+    ASSERT_TRUE(sound_Open(SoundDeviceKind::Default, kRate));
+    ASSERT_TRUE(music_Open(SoundDeviceKind::Default, 44100));
+    ASSERT_TRUE(shared());
+    const uint32_t voice = playingVoice(false);
+    sound_DeferUpdates();
+    sound_SetVolume(voice, -2000);
+    ASSERT_TRUE(music_Play(m_music.c_str(), 0));
+    EXPECT_EQ(music_IsPlaying(), 1u);
+    EXPECT_TRUE(within(10, [] { return music_IsPlaying() == 0; })) << "half a second of music never ended";
+    ASSERT_TRUE(music_Play(m_music.c_str(), 0)) << "and plays again";
+    EXPECT_EQ(music_Starts(), 2u);
+    EXPECT_TRUE(sound_CommitUpdates());
+    EXPECT_TRUE(within(10, [] { return music_IsPlaying() == 0; }));
+}
+
+// Either may close first, and either opens again after: the music goes on
+// playing on the context the sound left, a sound opened meanwhile has a
+// device of its own, and the last to close takes the context with it.
+TEST_F(SoundAndMusicShared, EitherClosesFirstAndOpensAgain)
+{
+    enum Step { SOUND_DEFAULT, SOUND_LOOPBACK, SOUND_RECORDING, SOUND_CLOSE, MUSIC_OPEN, MUSIC_CLOSE };
+    struct After {
+        Step step;
+        uint32_t contexts;
+        bool shared;
+    };
+    struct Case {
+        const char* what;
+        std::vector<After> steps;
+    };
+    const Case cases[] = {
+        {"sound closes first",
+         {{SOUND_DEFAULT, 1, false},
+          {MUSIC_OPEN, 1, true},
+          {SOUND_CLOSE, 1, false},
+          {SOUND_DEFAULT, 2, false},
+          {MUSIC_CLOSE, 1, false},
+          {MUSIC_OPEN, 1, true},
+          {SOUND_CLOSE, 1, false},
+          {MUSIC_CLOSE, 0, false}}},
+        {"music closes first",
+         {{SOUND_DEFAULT, 1, false},
+          {MUSIC_OPEN, 1, true},
+          {MUSIC_CLOSE, 1, false},
+          {MUSIC_OPEN, 1, true},
+          {MUSIC_CLOSE, 1, false},
+          {SOUND_CLOSE, 0, false}}},
+        {"music first: each its own",
+         {{MUSIC_OPEN, 1, false}, {SOUND_DEFAULT, 2, false}, {SOUND_CLOSE, 1, false}, {MUSIC_CLOSE, 0, false}}},
+        {"a loopback or recording sound is not shared",
+         {{SOUND_LOOPBACK, 1, false},
+          {MUSIC_OPEN, 2, false},
+          {SOUND_CLOSE, 1, false},
+          {MUSIC_CLOSE, 0, false},
+          {SOUND_RECORDING, 0, false},
+          {MUSIC_OPEN, 1, false},
+          {MUSIC_CLOSE, 0, false},
+          {SOUND_CLOSE, 0, false}}},
+    };
+    for (const Case& c : cases) {
+        for (size_t n = 0; n < c.steps.size(); ++n) {
+            const After& a = c.steps[n];
+            switch (a.step) {
+            case SOUND_DEFAULT:
+            case SOUND_LOOPBACK:
+            case SOUND_RECORDING: {
+                const SoundDeviceKind kind = a.step == SOUND_DEFAULT    ? SoundDeviceKind::Default
+                                             : a.step == SOUND_LOOPBACK ? SoundDeviceKind::Loopback
+                                                                        : SoundDeviceKind::Recording;
+                ASSERT_TRUE(sound_Open(kind, kRate)) << c.what << " step " << n;
+                const uint32_t voice = playingVoice(false);
+                uint32_t status = 0;
+                EXPECT_TRUE(sound_GetStatus(voice, &status) && status != 0) << c.what << " step " << n;
+                break;
+            }
+            case SOUND_CLOSE: sound_Close(); break;
+            case MUSIC_OPEN:
+                ASSERT_TRUE(music_Open(SoundDeviceKind::Default, 44100)) << c.what << " step " << n;
+                ASSERT_TRUE(music_Play(m_music.c_str(), 1)) << c.what << " step " << n;
+                break;
+            case MUSIC_CLOSE: music_Close(); break;
+            }
+            EXPECT_EQ(sound_detail::contextsOpen(), a.contexts) << c.what << " step " << n;
+            EXPECT_EQ(shared(), a.shared) << c.what << " step " << n;
+            if (a.step == SOUND_CLOSE && music_IsOpen()) {
+                // The loop is decoded as the device uses it up.
+                EXPECT_EQ(music_IsPlaying(), 1u) << c.what << " step " << n;
+                const uint32_t wraps = music_Wraps();
+                EXPECT_TRUE(within(10, [wraps] { return music_IsPlaying() && music_Wraps() >= wraps + 2; }))
+                    << c.what << " step " << n << ": the music stopped where the sound closed";
+            }
+        }
+        EXPECT_EQ(sound_IsOpen(), 0u) << c.what;
+        EXPECT_EQ(music_IsOpen(), 0u) << c.what;
+    }
+    sound_WaitForDeviceCloses();
 }
 
 TEST(SoundGain, HundredthsOfADecibel)
