@@ -443,8 +443,10 @@ bool sound_OpenWith(SoundDeviceKind kind, uint32_t outputRate, const SoundOpenOp
         if (!fresh.device)
             return false;
         attributes.insert(attributes.end(), {ALC_HRTF_SOFT, options.hrtf ? ALC_TRUE : ALC_FALSE});
-        if (options.reverb)
-            attributes.insert(attributes.end(), {ALC_MAX_AUXILIARY_SENDS, 1});
+        // Without the reverb no voice sends anywhere: a context left to
+        // OpenAL's default of two sends a voice keeps room for them in each
+        // of its 256 voices (some 0.7 MB).
+        attributes.insert(attributes.end(), {ALC_MAX_AUXILIARY_SENDS, options.reverb ? 1 : 0});
         attributes.push_back(0);
         fresh.output = sound_detail::makeOutput(fresh.device, attributes.data(), kind == SoundDeviceKind::Loopback);
         if (!fresh.output)
