@@ -3,6 +3,8 @@
 #include "foundation/error_reporter.h"
 #include "platform/clock.h"
 
+#include <cmath>
+
 namespace {
 
 using ClockFn = double (*)();
@@ -53,6 +55,19 @@ void timer_UseSystemClock() { g_timers.clock = &timer_ClockSystem; }
 uint32_t timer_IsSystemClock() { return g_timers.clock == &timer_ClockSystem; }
 
 double timer_ReadClock() { return g_timers.clock(); }
+
+uint32_t timer_WrappedMilliseconds(double seconds)
+{
+    // Through 64 bits: a double past 2^32 cast straight to 32 bits is
+    // undefined, and a frame clock that steps a fixed time per frame reaches
+    // that in minutes of an idle menu drawing nothing.
+    const double ms = seconds * 1000.0;
+    if (!(ms > 0.0))
+        return 0;
+    if (ms >= 18446744073709551616.0)
+        return uint32_t(uint64_t(std::fmod(ms, 4294967296.0)));
+    return uint32_t(uint64_t(ms));
+}
 
 uint32_t timer_Reset(Timer* timer)
 {

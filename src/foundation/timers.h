@@ -29,6 +29,11 @@ uint32_t timer_IsSystemClock();
 // The selected clock, without the paused time taken off.
 double timer_ReadClock();
 
+// Seconds as a 32-bit millisecond clock reads them: wrapping every 49.7
+// days, as such a clock's readers (differences of unsigned values) expect;
+// nothing before 0.
+uint32_t timer_WrappedMilliseconds(double seconds);
+
 uint32_t timer_Reset(Timer* timer);
 // Adds the time since the last update, unless the timer or the application is
 // paused; returns the accumulated seconds.

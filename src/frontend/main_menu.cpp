@@ -313,7 +313,7 @@ bool MainMenu::FrameStep()
     platform::clock_BeginFrame();
     timer_Update(&m_frameTimer);
     const double seconds = m_frameTimer.delta;
-    race_SetMenuClock(uint32_t(m_frameTimer.accumulated * 1000.0)); // ms
+    race_SetMenuClock(timer_WrappedMilliseconds(m_frameTimer.accumulated));
     MusicStep();
     if (!ginput_ReadControls(0))
         return false;

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 namespace {
 
 constexpr double kTolerance = 1e-9;
@@ -107,6 +109,28 @@ TEST(TimerClock, SystemClockAcrossTheMillisecondWrap)
     EXPECT_NEAR(timer_Update(&timer), 1.0, kTolerance);
     EXPECT_NEAR(timer_ClockSystem(), 1.0, kTolerance);
     timer_Restart();
+}
+
+// A 32-bit millisecond clock made from seconds wraps as such a clock does,
+// however far the seconds have run (a fixed frame time in a menu drawing
+// nothing runs them past 2^32 ms in minutes), and starts at 0.
+TEST(TimerClock, WrappedMillisecondsWrapAsA32BitClock)
+{
+    const struct {
+        double seconds;
+        uint32_t ms;
+    } cases[] = {
+        {0.0, 0u},
+        {-2.5, 0u},
+        {1.5, 1500u},
+        {4294967.295, 4294967295u},
+        {4294967.296, 0u},
+        {4294967.297 + 10.0, 10001u},
+        {4294967.296 * 1000.0 + 2.0, 2000u},
+        {1e17, uint32_t(uint64_t(std::fmod(1e20, 4294967296.0)))},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(timer_WrappedMilliseconds(c.seconds), c.ms) << c.seconds;
 }
 
 TEST(TimerClock, FirstReadingIsTheStart)
