@@ -37,8 +37,6 @@ struct MusicState {
     SoundDeviceKind kind = SoundDeviceKind::Default;
     uint32_t outputRate = 0;
     sound_detail::Output* output = nullptr; // held; maybe the sound service's
-    ALCdevice* device = nullptr;
-    ALCcontext* context = nullptr;
     LPALCRENDERSAMPLESSOFT render = nullptr;
     PFNALCSETTHREADCONTEXTPROC setThreadContext = nullptr;
     ALuint source = 0;
@@ -78,7 +76,7 @@ MusicState g_music;
 // same context: the sound's calls on the main thread then go on between).
 class ContextScope {
 public:
-    ContextScope() { g_music.setThreadContext(g_music.context); }
+    ContextScope() { g_music.setThreadContext(g_music.output->context); }
     ~ContextScope() { g_music.setThreadContext(nullptr); }
     ContextScope(const ContextScope&) = delete;
     ContextScope& operator=(const ContextScope&) = delete;
@@ -242,8 +240,6 @@ bool music_Open(SoundDeviceKind kind, uint32_t outputRate)
     if (!output)
         return false;
     g_music.output = output;
-    g_music.device = output->device;
-    g_music.context = output->context;
     g_music.render = render;
     g_music.setThreadContext = setThreadContext;
     g_music.kind = kind;
@@ -272,8 +268,6 @@ bool music_Open(SoundDeviceKind kind, uint32_t outputRate)
     if (!made) {
         sound_detail::releaseOutput(output);
         g_music.output = nullptr;
-        g_music.device = nullptr;
-        g_music.context = nullptr;
         g_music.source = 0;
         std::fill(std::begin(g_music.buffers), std::end(g_music.buffers), 0u);
         return false;
@@ -312,8 +306,6 @@ void music_Close()
     g_music.output = nullptr;
     g_music.open = false;
     g_music.active = g_music.paused = g_music.endOfFile = false;
-    g_music.device = nullptr;
-    g_music.context = nullptr;
     g_music.source = 0;
     std::fill(std::begin(g_music.buffers), std::end(g_music.buffers), 0u);
 }
@@ -448,7 +440,7 @@ bool music_Render(float* out, uint32_t frames)
     for (uint32_t done = 0; done < frames;) {
         const uint32_t step = std::min<uint32_t>(RENDER_STEP, frames - done);
         feed();
-        g_music.render(g_music.device, out + size_t(done) * 2, ALCsizei(step));
+        g_music.render(g_music.output->device, out + size_t(done) * 2, ALCsizei(step));
         done += step;
     }
     return true;
@@ -459,7 +451,7 @@ namespace sound_detail {
 ALCcontext* musicContext()
 {
     std::lock_guard<std::mutex> hold(g_music.lock);
-    return g_music.open ? g_music.context : nullptr;
+    return g_music.open ? g_music.output->context : nullptr;
 }
 
 ALuint musicSource()

@@ -83,7 +83,6 @@ struct SoundState {
     uint32_t rate = 0;
     sound_detail::Output* output = nullptr; // the device and context, held
     ALCdevice* device = nullptr;
-    ALCcontext* context = nullptr;
     LPALCRENDERSAMPLESSOFT render = nullptr;
     std::map<uint32_t, Buffer> buffers;
     std::map<uint32_t, Voice> voices;
@@ -451,8 +450,7 @@ bool sound_OpenWith(SoundDeviceKind kind, uint32_t outputRate, const SoundOpenOp
         fresh.output = sound_detail::makeOutput(fresh.device, attributes.data(), kind == SoundDeviceKind::Loopback);
         if (!fresh.output)
             return false;
-        fresh.context = fresh.output->context;
-        if (!alcMakeContextCurrent(fresh.context)) {
+        if (!alcMakeContextCurrent(fresh.output->context)) {
             sound_detail::releaseOutput(fresh.output);
             return false;
         }
@@ -1002,7 +1000,7 @@ void releaseOutput(Output* output)
 
 uint32_t contextsOpen() { return g_contextsOpen; }
 
-ALCcontext* soundContext() { return g_sound.open ? g_sound.context : nullptr; }
+ALCcontext* soundContext() { return g_sound.open && g_sound.output ? g_sound.output->context : nullptr; }
 
 uint32_t voiceSources(uint32_t voice, ALuint sources[2])
 {
