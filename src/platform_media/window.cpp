@@ -629,6 +629,17 @@ bool window_PrepareFrame(int32_t width, int32_t height, int32_t bitsPerPixel)
     return true;
 }
 
+namespace {
+
+// Headless: the frame counts as shown at its own size where it is.
+void shownUnscaled(int32_t width, int32_t height)
+{
+    g_window.shown = WindowRect{0, 0, width, height};
+    g_window.presentScale = 1.0f;
+}
+
+} // namespace
+
 bool window_PresentMasks(const void* pixels, int32_t pitch, int32_t width, int32_t height, int32_t bitsPerPixel,
                              uint32_t redMask, uint32_t greenMask, uint32_t blueMask, uint32_t alphaMask)
 {
@@ -648,9 +659,8 @@ bool window_PresentMasks(const void* pixels, int32_t pitch, int32_t width, int32
     // made for it.
     if (window_IsHeadless() && !g_window.renderer) {
         g_window.changed.known = false;
-        ++g_window.uploads;
-        g_window.shown = WindowRect{0, 0, width, height};
-        g_window.presentScale = 1.0f;
+        ++g_window.uploads; // a word said of this frame no longer holds
+        shownUnscaled(width, height);
         return true;
     }
     SDL_Renderer* renderer = window_SdlRenderer();
@@ -700,8 +710,7 @@ bool window_PresentMasks(const void* pixels, int32_t pitch, int32_t width, int32
     // size, but is not copied on into the dummy driver's window, a software
     // conversion of every pixel that nobody reads.
     if (window_IsHeadless()) {
-        g_window.shown = WindowRect{0, 0, width, height};
-        g_window.presentScale = 1.0f;
+        shownUnscaled(width, height);
         return true;
     }
     const WindowRect before = g_window.shown;
