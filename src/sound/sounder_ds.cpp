@@ -113,12 +113,19 @@ void updateEngine(const float* listener, float dt, float engineLevel, int32_t en
         return;
     }
     const float target = engineLevel * audio_Frame.carLevel;
-    e.accumulator += float(audio_Frame.frameTime);
-    if (e.accumulator > kHistoryStep) {
-        std::memmove(e.history + 1, e.history, sizeof(int32_t) * (SPEED_HISTORY - 1));
-        e.history[0] = engineSpeed;
-        e.accumulator = 0;
-    }
+    // One entry per step of game time, however long the frame: the loop
+    // then follows the revs the same 0.125 s late at any frame rate. One
+    // entry a frame at most held it half a second late at ten frames a
+    // second, and a race's first second sounded 3-4 dB apart on a loaded
+    // machine and on a quiet one. A frame past the whole history (or a
+    // frame time that is no time) only refills it.
+    const double frame = audio_Frame.frameTime;
+    e.accumulator += std::isfinite(frame) && frame > 0 ? float(std::min(frame, 1.0)) : 0.0f;
+    const uint32_t steps = uint32_t(e.accumulator / kHistoryStep);
+    e.accumulator -= float(steps) * kHistoryStep;
+    const uint32_t shift = std::min<uint32_t>(steps, SPEED_HISTORY);
+    std::memmove(e.history + shift, e.history, sizeof(int32_t) * (SPEED_HISTORY - shift));
+    std::fill(e.history, e.history + shift, engineSpeed);
     if (!loaded)
         return;
     if (target != e.target) {

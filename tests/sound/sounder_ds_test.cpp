@@ -231,6 +231,45 @@ TEST_F(SounderDs, EngineLoopFollowsTheSpeedFiveEntriesBack)
     EXPECT_EQ(renderMix(500).peakLeft(), 0.0);
 }
 
+// The loop follows the revs 0.125 s late in game time, whatever the frame
+// length: a step from idle to full revs is not heard 0.1 s on and is heard
+// 0.15 s on, at a hundred frames a second and at ten.
+TEST_F(SounderDs, EngineLoopLagsTheSameTimeAtAnyFrameLength)
+{
+    audio_Frame.gameFlags = AUDIO_RACE_VIEW;
+    ASSERT_NE(ds_EngineLoop(0)->voice, 0u);
+    const auto rate = [] {
+        SoundVoiceState state{};
+        EXPECT_TRUE(sound_GetState(ds_EngineLoop(0)->voice, &state));
+        return double(state.frequency) / kRate;
+    };
+    for (const double frame : {0.01, 0.03, 0.05, 0.1}) {
+        SCOPED_TRACE(frame);
+        audio_Frame.frameTime = frame;
+        for (double t = 0; t < 1.0; t += frame)
+            pSounder->Update(kListener, float(frame), 1.0f, 500, nullptr);
+        EXPECT_NEAR(rate(), 0.55, 0.01);
+        double heardAt = 0;
+        for (double t = frame; t < 0.5 && heardAt == 0; t += frame) {
+            pSounder->Update(kListener, float(frame), 1.0f, 9000, nullptr);
+            if (rate() > 1.0)
+                heardAt = t;
+        }
+        EXPECT_GT(heardAt, 0.1 + 1e-9);
+        EXPECT_LT(heardAt, 0.15 + frame);
+    }
+    // A frame time that is no time leaves the history as it was; a long one
+    // refills it at once.
+    for (const double frame : {std::nan(""), -1.0, 0.0}) {
+        audio_Frame.frameTime = frame;
+        pSounder->Update(kListener, 0.05f, 1.0f, 500, nullptr);
+        EXPECT_GT(rate(), 1.0) << frame;
+    }
+    audio_Frame.frameTime = 1e30;
+    pSounder->Update(kListener, 0.05f, 1.0f, 500, nullptr);
+    EXPECT_NEAR(rate(), 0.55, 0.01);
+}
+
 TEST_F(SounderDs, ReleaseFreesTheWholeChain)
 {
     SoundInstance s = instance(kDsConstantId);
