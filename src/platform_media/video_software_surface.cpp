@@ -127,14 +127,13 @@ VideoResult SwSurface::Blt(const VideoRect* dest, VideoSurface* sourceBase, cons
     if (s.right - s.left != d.right - d.left || s.bottom - s.top != d.bottom - d.top)
         return VIDEO_ERR_UNSUPPORTED; // no stretching
     size_t rowBytes = size_t(d.right - d.left) * bpp;
-    std::vector<uint8_t> copy; // a blit within one surface may overlap
-    const SwSurface* from = source;
-    if (source == this || source->m_pixels == m_pixels)
-        copy = *m_pixels;
+    // Read through a hold of its own on the source's pixels: a source that
+    // holds the same block as this surface (itself, or a texture loaded from
+    // or into it) keeps it as it was while this one writes into its copy,
+    // so a blit within one surface may overlap.
+    const std::shared_ptr<const std::vector<uint8_t>> read = source->m_pixels;
     for (int32_t y = 0; y < d.bottom - d.top; ++y) {
-        const uint8_t* src = (!copy.empty() ? copy.data() + size_t(s.top + y) * size_t(m_pitch)
-                                            : from->m_pixels->data() + size_t(s.top + y) * size_t(from->m_pitch)) +
-                             size_t(s.left) * bpp;
+        const uint8_t* src = read->data() + size_t(s.top + y) * size_t(source->m_pitch) + size_t(s.left) * bpp;
         std::memcpy(Row(d.top + y) + size_t(d.left) * bpp, src, rowBytes);
     }
     return VIDEO_OK;
