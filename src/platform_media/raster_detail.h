@@ -230,7 +230,6 @@ struct FragmentQueue {
 struct FastLevel {
     const uint32_t* texels = nullptr;
     int32_t stride = 0; // texels from a row to the next
-    int32_t widthShift = 0;
     int32_t widthMask = 0, heightMask = 0;
 };
 

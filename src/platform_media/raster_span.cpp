@@ -330,9 +330,6 @@ SpanFn prepareFastSpan(Pipeline& p)
         p.levelOffsets[i] = static_cast<int32_t>(t->levelOffset(i));
         f.widthMask = l.width - 1;
         f.heightMask = l.height - 1;
-        f.widthShift = 0;
-        while ((1 << f.widthShift) < l.width)
-            ++f.widthShift;
     }
     const bool linear = st.minFilter == Filter::Linear;
     const int32_t mip = p.lastLevel == 0 ? 0
@@ -341,7 +338,9 @@ SpanFn prepareFastSpan(Pipeline& p)
                                                                                : 0);
     p.textureWidthInt = t->width();
     p.textureHeightInt = t->height();
-    p.widthShift = p.levels[0].widthShift;
+    p.widthShift = 0;
+    while ((1 << p.widthShift) < p.textureWidthInt)
+        ++p.widthShift;
     setWideFields(p);
     if (const SpanFn wide = vectorSpan(p, mip, linear, true))
         return wide;
