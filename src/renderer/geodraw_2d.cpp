@@ -371,8 +371,6 @@ void appendBytes(std::vector<uint8_t>* key, const T* data, size_t count)
     key->insert(key->end(), bytes, bytes + count * sizeof(T));
 }
 
-// Copies rectangles from the surface into `kept` (out) or back (in); a
-// surface of another size than the kept rows refuses the copy in.
 // Whether every pixel of the locked surface holds its first pixel's value.
 bool surfaceUniform(const VideoSurfaceDesc& desc, size_t pixelBytes)
 {
