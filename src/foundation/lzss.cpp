@@ -77,20 +77,27 @@ struct PackTables {
     uint8_t* last;      // kEdgeBytes
 };
 
-constexpr size_t kTablesBytes = size_t(kLevelCount) * (kHashSize + N) * 4 + (kBlockRoom + 1) * 4 + kBlockRoom * 2 +
-                                kBlockRoom + 2 * kEdgeBytes;
+// Where each table lies in the work block: one after the other, the widest
+// entries first so that each lies aligned.
+constexpr size_t kChainsAt = size_t(kLevelCount) * kHashSize * 4;
+constexpr size_t kCostAt = kChainsAt + size_t(kLevelCount) * N * 4;
+constexpr size_t kDistanceAt = kCostAt + (kBlockRoom + 1) * 4;
+constexpr size_t kLengthAt = kDistanceAt + kBlockRoom * 2;
+constexpr size_t kFirstAt = kLengthAt + kBlockRoom;
+constexpr size_t kLastAt = kFirstAt + kEdgeBytes;
+constexpr size_t kTablesBytes = kLastAt + kEdgeBytes;
 static_assert(kTablesBytes <= LZSS_WORK_BYTES, "the work block holds the tables");
 
 PackTables packTables(uint8_t* work)
 {
     PackTables t;
     t.heads = reinterpret_cast<uint32_t*>(work);
-    t.chains = t.heads + kLevelCount * kHashSize;
-    t.cost = t.chains + kLevelCount * N;
-    t.distance = reinterpret_cast<uint16_t*>(t.cost + kBlockRoom + 1);
-    t.length = reinterpret_cast<uint8_t*>(t.distance + kBlockRoom);
-    t.first = t.length + kBlockRoom;
-    t.last = t.first + kEdgeBytes;
+    t.chains = reinterpret_cast<uint32_t*>(work + kChainsAt);
+    t.cost = reinterpret_cast<uint32_t*>(work + kCostAt);
+    t.distance = reinterpret_cast<uint16_t*>(work + kDistanceAt);
+    t.length = work + kLengthAt;
+    t.first = work + kFirstAt;
+    t.last = work + kLastAt;
     return t;
 }
 

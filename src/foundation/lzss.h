@@ -24,8 +24,10 @@ struct LzssState {
 
 // Packs input into output: the cheapest parse the matches found allow, never
 // longer than taking the longest match at each position. *capacity is the
-// room in output on entry and the packed length on success. Fails on empty input ("no inputdata" reported) and,
-// without a report, when the packed stream would not fit.
+// room in output on entry and the packed length on success. Fails on empty
+// input ("no inputdata" reported), on input of nearly 4 GiB or more ("input
+// too large to pack") and, without a report, when the packed stream would
+// not fit.
 bool lzss_Pack(LzssState* state, const uint8_t* input, size_t inputLength, uint8_t* output, size_t* capacity);
 
 // Unpacks a whole stream into exactly expectedLength bytes. Corrupt or

@@ -18,6 +18,11 @@
 
 namespace {
 
+// Files by name, looked up by the loaders' names as they are, without a
+// string made for each look (the screen opens its files hundreds of times an
+// input).
+using Files = std::map<std::string, std::vector<uint8_t>, std::less<>>;
+
 // A screen whose files live in memory, with a few fonts for the markup.
 class FileScreen : public MeSystem {
 public:
@@ -54,18 +59,15 @@ public:
     }
     OutStream* OpenWrite(const char* name) override { return new VectorWriter(&saved[name]); }
 
-    // Looked up by the loaders' names as they are, without a string made
-    // for each look (the screen opens its files hundreds of times an input).
-    std::map<std::string, std::vector<uint8_t>, std::less<>> files;
-    std::map<std::string, std::vector<uint8_t>, std::less<>> saved;
+    Files files;
+    Files saved;
     std::set<std::string, std::less<>> opened;
 };
 
 // The input is a little archive: per file a u8 name length, the name
 // ("Root.control", "Main.group"), a u16 size and the bytes. The root is
 // "Root", or without a file of that name the first control file's.
-void unpack(const uint8_t* data, size_t size, std::map<std::string, std::vector<uint8_t>, std::less<>>* files,
-            std::string* root)
+void unpack(const uint8_t* data, size_t size, Files* files, std::string* root)
 {
     ByteReader in(data, size);
     while (in.remaining() > 0) {
