@@ -435,11 +435,6 @@ bool IngameMenuDevice::DeviceDrawPicture(const char* picture, const MeRectRecord
     return MenuDrawDevice::DeviceDrawPicture(picture, rect);
 }
 
-bool IngameMenuDevice::DevicePictureMissing(const char* picture)
-{
-    return !(picture && std::strcmp(picture, kTrackInfo) == 0) && MenuDrawDevice::DevicePictureMissing(picture);
-}
-
 int32_t ingamemenu_TrackInfoTrack() { return g_trackInfoTrack; }
 
 void ingamemenu_FormatScore(char* out, uint32_t size, uint32_t t)

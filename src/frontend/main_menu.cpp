@@ -525,24 +525,6 @@ bool MainMenuDevice::followingPicture(const char* picture, const MeRectRecord* r
     return ReloadPicture(picture, file, of) && MenuDrawDevice::DeviceDrawPicture(picture, rect);
 }
 
-namespace {
-
-// The pictures the main menu fills from the car and track chosen.
-bool mainMenuChosenPicture(const char* picture)
-{
-    for (const char* chosen : {"CarLogo.tga", "TrackInfo.tga", "CarInfo.tga"})
-        if (picture && std::strcmp(picture, chosen) == 0)
-            return true;
-    return false;
-}
-
-} // namespace
-
-bool MainMenuDevice::DevicePictureMissing(const char* picture)
-{
-    return !mainMenuChosenPicture(picture) && MenuDrawDevice::DevicePictureMissing(picture);
-}
-
 bool MainMenuDevice::DeviceDrawPicture(const char* picture, const MeRectRecord* rect)
 {
     const bool drawn = drawPicture(picture, rect);

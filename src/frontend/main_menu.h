@@ -47,7 +47,6 @@ class MainMenuDevice : public MenuDrawDevice {
 public:
     explicit MainMenuDevice(MainMenu& menu) : m_menu(menu) {}
     bool DeviceDrawPicture(const char* picture, const MeRectRecord* rect) override;
-    bool DevicePictureMissing(const char* picture) override;
 
 private:
     bool drawPicture(const char* picture, const MeRectRecord* rect);

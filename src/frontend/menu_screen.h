@@ -79,6 +79,10 @@ struct PictureCacheEntry {
     GFX_HANDLE_PC* picture = nullptr;
     char name[MENU_PICTURE_NAME_SIZE] = {};
     PictureCacheEntry* next = nullptr;
+    // Filled by the game after a choice of the player's (the car's logo,
+    // the track's picture): when it cannot be loaded, the choice is at
+    // fault, not the screen file naming it.
+    bool chosen = false;
 
     // Copies the name (cut to fit) and clears the next pointer.
     void Set(const char* name, GFX_HANDLE_PC* picture);
@@ -134,7 +138,8 @@ public:
     bool DeviceDrawText(const char* text, const char* font, const MeRectRecord* rect, uint32_t flags) override;
     // "Data\Menu\" and the name, loaded once into the cache.
     bool DeviceDrawPicture(const char* picture, const MeRectRecord* rect) override;
-    // A name refused or not loaded: a screen file naming it does not work.
+    // A name refused or not loaded (unless the game fills it after a
+    // choice): a screen file naming it does not work.
     bool DevicePictureMissing(const char* picture) override;
     bool DeviceUploadPicture(const char* name, uint32_t width, uint32_t height, const void* pixels,
                              uint32_t flags) override;

@@ -47,6 +47,7 @@ bool MenuDrawDevice::ReloadPicture(const char* picture, const char* file, const 
         if (!entry)
             return false;
     }
+    entry->chosen = true;
     GFX_HANDLE_PC* loaded = nullptr;
     if (!gfx_TextureLoadPlatform(&loaded, file)) {
         const std::string which = std::string(file) + " (" + picture + " of " + chosenFor + ")";
