@@ -427,9 +427,7 @@ bool IngameMenuDevice::DeviceDrawPicture(const char* picture, const MeRectRecord
         g_trackInfoTrack = track;
         char file[64];
         std::snprintf(file, sizeof file, "Data\\Menu\\TrackInfo%d.tga", track + 1);
-        char of[32];
-        std::snprintf(of, sizeof of, "track id %d", track);
-        if (!ReloadPicture(picture, file, of))
+        if (!ReloadPicture(picture, file, "track", track))
             return false;
     }
     return MenuDrawDevice::DeviceDrawPicture(picture, rect);

@@ -513,16 +513,14 @@ InStream* MainMenu::OpenReadOriginal(const char* name)
 }
 
 bool MainMenuDevice::followingPicture(const char* picture, const MeRectRecord* rect, uint32_t which, int32_t id,
-                                      const char* file, const char* chosenFor)
+                                      const char* file, const char* choice)
 {
     if (id == m_menu.m_shown[which])
         return MenuDrawDevice::DeviceDrawPicture(picture, rect);
     // Recorded first: a picture that cannot be loaded is reported once a
     // change, and its entry draws nothing meanwhile.
     m_menu.m_shown[which] = id;
-    char of[32];
-    std::snprintf(of, sizeof of, "%s id %d", chosenFor, id);
-    return ReloadPicture(picture, file, of) && MenuDrawDevice::DeviceDrawPicture(picture, rect);
+    return ReloadPicture(picture, file, choice, id) && MenuDrawDevice::DeviceDrawPicture(picture, rect);
 }
 
 bool MainMenuDevice::DeviceDrawPicture(const char* picture, const MeRectRecord* rect)

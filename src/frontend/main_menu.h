@@ -51,7 +51,7 @@ public:
 private:
     bool drawPicture(const char* picture, const MeRectRecord* rect);
     bool followingPicture(const char* picture, const MeRectRecord* rect, uint32_t which, int32_t id, const char* file,
-                          const char* chosenFor);
+                          const char* choice);
 
     MainMenu& m_menu;
 };

@@ -171,12 +171,12 @@ public:
 
 protected:
     // The cached picture of that name now holds the file's picture (a
-    // picture that follows the settings, chosenFor such as "track id 5");
-    // false when the file cannot be loaded: the entry then draws nothing,
-    // and the log names the file, the picture and what it follows, and the
-    // screen file asking for it, since the file's name alone does not say
-    // where the fault lies.
-    bool ReloadPicture(const char* picture, const char* file, const char* chosenFor);
+    // picture that follows the settings: the choice such as "track" and
+    // its id); false when the file cannot be loaded: the entry then draws
+    // nothing, and the log names the file, the picture and what it follows
+    // ("track id 5"), and the screen file asking for it, since the file's
+    // name alone does not say where the fault lies.
+    bool ReloadPicture(const char* picture, const char* file, const char* choice, int32_t id);
 
 private:
     bool printWide(const char16_t* wide, const MeRectRecord* rect, uint32_t font, float* penX, float penY,
