@@ -58,15 +58,14 @@ double timer_ReadClock() { return g_timers.clock(); }
 
 uint32_t timer_WrappedMilliseconds(double seconds)
 {
-    // Through 64 bits: a double past 2^32 cast straight to 32 bits is
-    // undefined, and a frame clock that steps a fixed time per frame reaches
-    // that in minutes of an idle menu drawing nothing.
+    // Wrapped before the cast: a double past 2^32 cast straight to 32 bits
+    // is undefined, and a frame clock that steps a fixed time per frame
+    // reaches that in minutes of an idle menu drawing nothing. The remainder
+    // is exact, and its fraction goes with the cast.
     const double ms = seconds * 1000.0;
-    if (!(ms > 0.0))
+    if (!(ms > 0.0) || !std::isfinite(ms))
         return 0;
-    if (ms >= 18446744073709551616.0)
-        return uint32_t(uint64_t(std::fmod(ms, 4294967296.0)));
-    return uint32_t(uint64_t(ms));
+    return uint32_t(std::fmod(ms, 4294967296.0));
 }
 
 uint32_t timer_Reset(Timer* timer)

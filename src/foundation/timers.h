@@ -31,7 +31,7 @@ double timer_ReadClock();
 
 // Seconds as a 32-bit millisecond clock reads them: wrapping every 49.7
 // days, as such a clock's readers (differences of unsigned values) expect;
-// nothing before 0.
+// 0 before 0 and for a time that is no finite number.
 uint32_t timer_WrappedMilliseconds(double seconds);
 
 uint32_t timer_Reset(Timer* timer);

@@ -427,17 +427,10 @@ bool IngameMenuDevice::DeviceDrawPicture(const char* picture, const MeRectRecord
         g_trackInfoTrack = track;
         char file[64];
         std::snprintf(file, sizeof file, "Data\\Menu\\TrackInfo%d.tga", track + 1);
-        char of[32];
-        std::snprintf(of, sizeof of, "track id %d", track);
-        if (!ReloadPicture(picture, file, of))
+        if (!ReloadPicture(picture, file, "track", track))
             return false;
     }
     return MenuDrawDevice::DeviceDrawPicture(picture, rect);
-}
-
-bool IngameMenuDevice::DevicePictureMissing(const char* picture)
-{
-    return !(picture && std::strcmp(picture, kTrackInfo) == 0) && MenuDrawDevice::DevicePictureMissing(picture);
 }
 
 int32_t ingamemenu_TrackInfoTrack() { return g_trackInfoTrack; }

@@ -53,7 +53,6 @@ private:
 class IngameMenuDevice : public MenuDrawDevice {
 public:
     bool DeviceDrawPicture(const char* picture, const MeRectRecord* rect) override;
-    bool DevicePictureMissing(const char* picture) override;
 };
 
 class IngameMenu : public MenuScreen {

@@ -185,35 +185,37 @@ void defaults(MeSystem* system, LoGroup* group, const char* function, const char
            fe_SampleAskFirst(system, title, question, told, reset), false, 20, 100);
 }
 
-// A button there only while its switch is set (a session not yet run).
-void enabledCall(MeSystem* system, LoGroup* group, const char* function, const char* caption, const char* enable)
+// The pause panel's column: its left edge and width, and how far the panel
+// reaches above its first button and below its last (a button's height
+// and this margin make the buttons' pitch, so Restart's strip meets the
+// panel below it edge to edge).
+constexpr float kPauseLeft = 200.0f, kPauseWidth = 240.0f, kPauseMargin = 8.0f;
+constexpr float kPausePitch = kIngameSampleButtonHeight + kPauseMargin;
+
+// A button there only while its switch is set (a session not yet run); the
+// switch's box is the button's, or a strip reaching `before` left of it and
+// `above` over it, `width` wide. Its group, for what shows with it.
+LoGroup* enabledCall(MeSystem* system, LoGroup* group, const char* function, const char* caption,
+                     const char* enable, float before = 0.0f, float width = kIngameSampleButtonWidth,
+                     float above = 0.0f)
 {
     const std::string base(function);
     const Placed* at = placed(function);
     LoGroup* inner = widgets_SampleNewGroup(system, (base + "Enabled").c_str(), caption);
     widgets_SamplePlace(system, group,
-          new MePageVrax(system, kIngameSampleButtonWidth, kIngameSampleButtonHeight, LoGroupRef(inner), word(system, enable)),
-          (base + "Switch").c_str(), at->x, at->y);
-    call(system, inner, function, ingameSampleTextOf(system, ingameSampleOwnText(system, caption), kIngameSampleFont), false);
+          new MePageVrax(system, width, kIngameSampleButtonHeight + above, LoGroupRef(inner), word(system, enable)),
+          (base + "Switch").c_str(), at->x - before, at->y - above);
+    call(system, inner, function, ingameSampleTextOf(system, ingameSampleOwnText(system, caption), kIngameSampleFont),
+         false, before, above);
+    return inner;
 }
-
-// The pause panel's column: its left edge and width, and how far the panel
-// reaches above its first button and below its last (a button's height
-// and this margin make the buttons' pitch, so Restart's strip meets the
-// panel below it edge to edge).
-constexpr float kPauseLeft = 200.0f, kPauseWidth = 240.0f, kPauseMargin = 8.0f, kPausePitch = 30.0f;
 
 // Restart with its own strip of the panel above the rest, both there only
 // while the race can be restarted: hidden, the panel starts at Continue.
 void restartRow(MeSystem* system, LoGroup* menu)
 {
-    const Placed* at = placed("RestartRace");
-    LoGroup* inner = widgets_SampleNewGroup(system, "RestartRaceEnabled", "Restart");
-    widgets_SamplePlace(system, menu,
-                        new MePageVrax(system, kPauseWidth, kPausePitch, LoGroupRef(inner), word(system, "EnableRestart")),
-                        "RestartRaceSwitch", kPauseLeft, at->y - kPauseMargin);
-    call(system, inner, "RestartRace", ingameSampleTextOf(system, ingameSampleOwnText(system, "Restart"), kIngameSampleFont),
-         false, at->x - kPauseLeft, kPauseMargin);
+    LoGroup* inner = enabledCall(system, menu, "RestartRace", "Restart", "EnableRestart",
+                                 placed("RestartRace")->x - kPauseLeft, kPauseWidth, kPauseMargin);
     darkPanel(system, inner, "RestartRacePanel", 0, 0, kPauseWidth, kPausePitch, 1.0f);
 }
 

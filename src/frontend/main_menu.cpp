@@ -513,34 +513,14 @@ InStream* MainMenu::OpenReadOriginal(const char* name)
 }
 
 bool MainMenuDevice::followingPicture(const char* picture, const MeRectRecord* rect, uint32_t which, int32_t id,
-                                      const char* file, const char* chosenFor)
+                                      const char* file, const char* choice)
 {
     if (id == m_menu.m_shown[which])
         return MenuDrawDevice::DeviceDrawPicture(picture, rect);
     // Recorded first: a picture that cannot be loaded is reported once a
     // change, and its entry draws nothing meanwhile.
     m_menu.m_shown[which] = id;
-    char of[32];
-    std::snprintf(of, sizeof of, "%s id %d", chosenFor, id);
-    return ReloadPicture(picture, file, of) && MenuDrawDevice::DeviceDrawPicture(picture, rect);
-}
-
-namespace {
-
-// The pictures the main menu fills from the car and track chosen.
-bool mainMenuChosenPicture(const char* picture)
-{
-    for (const char* chosen : {"CarLogo.tga", "TrackInfo.tga", "CarInfo.tga"})
-        if (picture && std::strcmp(picture, chosen) == 0)
-            return true;
-    return false;
-}
-
-} // namespace
-
-bool MainMenuDevice::DevicePictureMissing(const char* picture)
-{
-    return !mainMenuChosenPicture(picture) && MenuDrawDevice::DevicePictureMissing(picture);
+    return ReloadPicture(picture, file, choice, id) && MenuDrawDevice::DeviceDrawPicture(picture, rect);
 }
 
 bool MainMenuDevice::DeviceDrawPicture(const char* picture, const MeRectRecord* rect)

@@ -47,12 +47,11 @@ class MainMenuDevice : public MenuDrawDevice {
 public:
     explicit MainMenuDevice(MainMenu& menu) : m_menu(menu) {}
     bool DeviceDrawPicture(const char* picture, const MeRectRecord* rect) override;
-    bool DevicePictureMissing(const char* picture) override;
 
 private:
     bool drawPicture(const char* picture, const MeRectRecord* rect);
     bool followingPicture(const char* picture, const MeRectRecord* rect, uint32_t which, int32_t id, const char* file,
-                          const char* chosenFor);
+                          const char* choice);
 
     MainMenu& m_menu;
 };

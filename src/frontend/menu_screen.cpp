@@ -491,7 +491,7 @@ bool MenuDrawDevice::DevicePictureMissing(const char* picture)
     if (!fe_PictureNameAllowed(picture))
         return true;
     const PictureCacheEntry* entry = fe_PictureFind(picture);
-    return entry && !entry->picture;
+    return entry && !entry->picture && !entry->chosen;
 }
 
 bool MenuDrawDevice::DeviceDrawPicture(const char* picture, const MeRectRecord* rect)

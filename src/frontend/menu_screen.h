@@ -79,6 +79,10 @@ struct PictureCacheEntry {
     GFX_HANDLE_PC* picture = nullptr;
     char name[MENU_PICTURE_NAME_SIZE] = {};
     PictureCacheEntry* next = nullptr;
+    // Filled by the game after a choice of the player's (the car's logo,
+    // the track's picture): when it cannot be loaded, the choice is at
+    // fault, not the screen file naming it.
+    bool chosen = false;
 
     // Copies the name (cut to fit) and clears the next pointer.
     void Set(const char* name, GFX_HANDLE_PC* picture);
@@ -134,7 +138,8 @@ public:
     bool DeviceDrawText(const char* text, const char* font, const MeRectRecord* rect, uint32_t flags) override;
     // "Data\Menu\" and the name, loaded once into the cache.
     bool DeviceDrawPicture(const char* picture, const MeRectRecord* rect) override;
-    // A name refused or not loaded: a screen file naming it does not work.
+    // A name refused or not loaded (unless the game fills it after a
+    // choice): a screen file naming it does not work.
     bool DevicePictureMissing(const char* picture) override;
     bool DeviceUploadPicture(const char* name, uint32_t width, uint32_t height, const void* pixels,
                              uint32_t flags) override;
@@ -166,12 +171,12 @@ public:
 
 protected:
     // The cached picture of that name now holds the file's picture (a
-    // picture that follows the settings, chosenFor such as "track id 5");
-    // false when the file cannot be loaded: the entry then draws nothing,
-    // and the log names the file, the picture and what it follows, and the
-    // screen file asking for it, since the file's name alone does not say
-    // where the fault lies.
-    bool ReloadPicture(const char* picture, const char* file, const char* chosenFor);
+    // picture that follows the settings: the choice such as "track" and
+    // its id); false when the file cannot be loaded: the entry then draws
+    // nothing, and the log names the file, the picture and what it follows
+    // ("track id 5"), and the screen file asking for it, since the file's
+    // name alone does not say where the fault lies.
+    bool ReloadPicture(const char* picture, const char* file, const char* choice, int32_t id);
 
 private:
     bool printWide(const char16_t* wide, const MeRectRecord* rect, uint32_t font, float* penX, float penY,

@@ -35,7 +35,7 @@ std::string screenFilePath(const char* screen, const char* name)
 
 } // namespace
 
-bool MenuDrawDevice::ReloadPicture(const char* picture, const char* file, const char* chosenFor)
+bool MenuDrawDevice::ReloadPicture(const char* picture, const char* file, const char* choice, int32_t id)
 {
     PictureCacheEntry* entry = fe_PictureFind(picture);
     if (entry) {
@@ -47,9 +47,11 @@ bool MenuDrawDevice::ReloadPicture(const char* picture, const char* file, const 
         if (!entry)
             return false;
     }
+    entry->chosen = true;
     GFX_HANDLE_PC* loaded = nullptr;
     if (!gfx_TextureLoadPlatform(&loaded, file)) {
-        const std::string which = std::string(file) + " (" + picture + " of " + chosenFor + ")";
+        const std::string which =
+            std::string(file) + " (" + picture + " of " + choice + " id " + std::to_string(id) + ")";
         LOG_ERROR(FE_CANT_LOAD_PICTURE, which.c_str(), readingFileNote().c_str());
         return false;
     }

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 
 namespace {
 
@@ -113,7 +114,8 @@ TEST(TimerClock, SystemClockAcrossTheMillisecondWrap)
 
 // A 32-bit millisecond clock made from seconds wraps as such a clock does,
 // however far the seconds have run (a fixed frame time in a menu drawing
-// nothing runs them past 2^32 ms in minutes), and starts at 0.
+// nothing runs them past 2^32 ms in minutes), and starts at 0; a time that
+// is no finite number reads 0.
 TEST(TimerClock, WrappedMillisecondsWrapAsA32BitClock)
 {
     const struct {
@@ -128,6 +130,8 @@ TEST(TimerClock, WrappedMillisecondsWrapAsA32BitClock)
         {4294967.297 + 10.0, 10001u},
         {4294967.296 * 1000.0 + 2.0, 2000u},
         {1e17, uint32_t(uint64_t(std::fmod(1e20, 4294967296.0)))},
+        {std::numeric_limits<double>::infinity(), 0u},
+        {std::numeric_limits<double>::quiet_NaN(), 0u},
     };
     for (const auto& c : cases)
         EXPECT_EQ(timer_WrappedMilliseconds(c.seconds), c.ms) << c.seconds;

@@ -646,9 +646,9 @@ void readPauseColumn(LoGroup* group, float x, float y, PauseColumn& out)
     for (uint32_t i = 0; group && i < group->GetCount(); ++i) {
         LoEntry* entry = group->GetControl(i);
         LoControl* control = entry ? entry->control.Get() : nullptr;
-        const float top = y + entry->y;
-        if (!control || top >= kOptionsStrip)
+        if (!control || y + entry->y >= kOptionsStrip)
             continue;
+        const float top = y + entry->y;
         if (dynamic_cast<MeButton*>(control))
             out.buttonTops.push_back(top);
         else if (auto* visual = dynamic_cast<MeVisual*>(control);

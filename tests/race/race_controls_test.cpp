@@ -145,6 +145,10 @@ TEST_F(RaceControlsRead, HumanRecordsAreReadEachStepAndAClosedWindowEndsTheGame)
 
     LogCapture log;
     inject::quit();
+    // A run ahead of its replay polls nothing: the close waits for the
+    // next read that polls.
+    EXPECT_EQ(ginput_ReadControls(GINPUT_READ_RACE_STEP | GINPUT_READ_NO_POLL), 1u);
+    EXPECT_EQ(RaceSetup.State & STATE_QUIT, 0u);
     EXPECT_EQ(ginput_ReadControls(GINPUT_READ_RACE_STEP), 0u);
     EXPECT_NE(RaceSetup.State & STATE_QUIT, 0u);
 }

@@ -192,19 +192,24 @@ bool walkPage(PageWalk& walk, const std::string& name, uint32_t depth)
     return true;
 }
 
+// The word of an in-race page whose word's name starts with the prefix,
+// once.
+void addPageWord(LoControl* control, const char* prefix, std::vector<DaObjectRef>& out)
+{
+    auto* page = dynamic_cast<MePageVrax*>(control);
+    DaObjectRef word = page ? *page->GetVariableRef() : DaObjectRef();
+    const char* name = word ? word->GetName() : nullptr;
+    if (name && std::strncmp(name, prefix, std::strlen(prefix)) == 0 &&
+        std::none_of(out.begin(), out.end(), [&](const DaObjectRef& w) { return w.Get() == word.Get(); }))
+        out.push_back(word);
+}
+
 // The in-race screen's pages: their words, each page alone.
 std::vector<DaObjectRef> pageWords(MenuScreen& screen)
 {
     std::vector<DaObjectRef> words;
-    for (uint32_t i = 0; i < screen.Objects().GetControlCount(); ++i) {
-        LoControlRef control = screen.Objects().GetControl(i);
-        auto* page = dynamic_cast<MePageVrax*>(control.Get());
-        DaObjectRef word = page ? *page->GetVariableRef() : DaObjectRef();
-        const char* name = word ? word->GetName() : nullptr;
-        if (name && std::strncmp(name, "Activate", 8) == 0 &&
-            std::none_of(words.begin(), words.end(), [&](const DaObjectRef& w) { return w.Get() == word.Get(); }))
-            words.push_back(word);
-    }
+    for (uint32_t i = 0; i < screen.Objects().GetControlCount(); ++i)
+        addPageWord(screen.Objects().GetControl(i).Get(), "Activate", words);
     return words;
 }
 
@@ -218,12 +223,7 @@ void switchWords(LoGroup* group, uint32_t depth, std::vector<DaObjectRef>& out)
         auto* frame = entry ? dynamic_cast<MeFrame*>(entry->control.Get()) : nullptr;
         if (!frame)
             continue;
-        auto* page = dynamic_cast<MePageVrax*>(frame);
-        DaObjectRef word = page ? *page->GetVariableRef() : DaObjectRef();
-        const char* name = word ? word->GetName() : nullptr;
-        if (name && std::strncmp(name, "Enable", 6) == 0 &&
-            std::none_of(out.begin(), out.end(), [&](const DaObjectRef& w) { return w.Get() == word.Get(); }))
-            out.push_back(word);
+        addPageWord(frame, "Enable", out);
         switchWords(frame->GetGroup(), depth + 1, out);
     }
 }
