@@ -82,7 +82,6 @@ struct SoundState {
     SoundDeviceKind kind = SoundDeviceKind::Default;
     uint32_t rate = 0;
     sound_detail::Output* output = nullptr; // the device and context, held
-    ALCdevice* device = nullptr;
     LPALCRENDERSAMPLESSOFT render = nullptr;
     std::map<uint32_t, Buffer> buffers;
     std::map<uint32_t, Voice> voices;
@@ -374,10 +373,11 @@ void loadProc(T* to, const char* name)
 // device cannot send to a slot or the reverb does not load.
 bool makeReverb(SoundState& s)
 {
-    if (!alcIsExtensionPresent(s.device, "ALC_EXT_EFX"))
+    ALCdevice* device = s.output->device;
+    if (!alcIsExtensionPresent(device, "ALC_EXT_EFX"))
         return false;
     ALCint sends = 0;
-    alcGetIntegerv(s.device, ALC_MAX_AUXILIARY_SENDS, 1, &sends);
+    alcGetIntegerv(device, ALC_MAX_AUXILIARY_SENDS, 1, &sends);
     if (sends < 1)
         return false;
     Efx& e = s.efx;
@@ -425,6 +425,7 @@ bool sound_OpenWith(SoundDeviceKind kind, uint32_t outputRate, const SoundOpenOp
     fresh.options = options;
     if (kind != SoundDeviceKind::Recording) {
         std::vector<ALCint> attributes = {ALC_FREQUENCY, ALCint(outputRate)};
+        ALCdevice* device = nullptr;
         if (kind == SoundDeviceKind::Loopback) {
             if (!alcIsExtensionPresent(nullptr, "ALC_SOFT_loopback"))
                 return false;
@@ -433,13 +434,13 @@ bool sound_OpenWith(SoundDeviceKind kind, uint32_t outputRate, const SoundOpenOp
             fresh.render = reinterpret_cast<LPALCRENDERSAMPLESSOFT>(alcGetProcAddress(nullptr, "alcRenderSamplesSOFT"));
             if (!open || !fresh.render)
                 return false;
-            fresh.device = open(nullptr);
+            device = open(nullptr);
             attributes.insert(attributes.end(),
                               {ALC_FORMAT_CHANNELS_SOFT, ALC_STEREO_SOFT, ALC_FORMAT_TYPE_SOFT, ALC_FLOAT_SOFT});
         } else {
-            fresh.device = static_cast<ALCdevice*>(sound_OpenOutputDevice());
+            device = static_cast<ALCdevice*>(sound_OpenOutputDevice());
         }
-        if (!fresh.device)
+        if (!device)
             return false;
         attributes.insert(attributes.end(), {ALC_HRTF_SOFT, options.hrtf ? ALC_TRUE : ALC_FALSE});
         // Without the reverb no voice sends anywhere: a context left to
@@ -447,7 +448,7 @@ bool sound_OpenWith(SoundDeviceKind kind, uint32_t outputRate, const SoundOpenOp
         // of its 256 voices (some 0.7 MB).
         attributes.insert(attributes.end(), {ALC_MAX_AUXILIARY_SENDS, options.reverb ? 1 : 0});
         attributes.push_back(0);
-        fresh.output = sound_detail::makeOutput(fresh.device, attributes.data(), kind == SoundDeviceKind::Loopback);
+        fresh.output = sound_detail::makeOutput(device, attributes.data(), kind == SoundDeviceKind::Loopback);
         if (!fresh.output)
             return false;
         if (!alcMakeContextCurrent(fresh.output->context)) {
@@ -503,10 +504,11 @@ const std::string& sound_Output() { return g_soundOutput; }
 
 std::string sound_OutputOpened()
 {
-    if (!g_sound.open || g_sound.kind != SoundDeviceKind::Default || !g_sound.device)
+    if (!g_sound.open || g_sound.kind != SoundDeviceKind::Default || !g_sound.output)
         return std::string();
-    const bool all = alcIsExtensionPresent(g_sound.device, "ALC_ENUMERATE_ALL_EXT") == ALC_TRUE;
-    const ALCchar* name = alcGetString(g_sound.device, all ? ALC_ALL_DEVICES_SPECIFIER : ALC_DEVICE_SPECIFIER);
+    ALCdevice* device = g_sound.output->device;
+    const bool all = alcIsExtensionPresent(device, "ALC_ENUMERATE_ALL_EXT") == ALC_TRUE;
+    const ALCchar* name = alcGetString(device, all ? ALC_ALL_DEVICES_SPECIFIER : ALC_DEVICE_SPECIFIER);
     return name ? name : "";
 }
 
@@ -558,11 +560,14 @@ void* sound_OpenOutputDevice()
 
 SoundHrtf sound_HrtfState()
 {
-    if (!usesOpenAl() || !alcIsExtensionPresent(g_sound.device, "ALC_SOFT_HRTF"))
+    if (!usesOpenAl())
+        return SoundHrtf::None;
+    ALCdevice* device = g_sound.output->device;
+    if (!alcIsExtensionPresent(device, "ALC_SOFT_HRTF"))
         return SoundHrtf::None;
     ALCint enabled = 0, status = 0;
-    alcGetIntegerv(g_sound.device, ALC_HRTF_SOFT, 1, &enabled);
-    alcGetIntegerv(g_sound.device, ALC_HRTF_STATUS_SOFT, 1, &status);
+    alcGetIntegerv(device, ALC_HRTF_SOFT, 1, &enabled);
+    alcGetIntegerv(device, ALC_HRTF_STATUS_SOFT, 1, &status);
     if (enabled)
         return SoundHrtf::Enabled;
     return status == ALC_HRTF_UNSUPPORTED_FORMAT_SOFT ? SoundHrtf::Unsupported : SoundHrtf::Disabled;
@@ -951,7 +956,7 @@ bool sound_Render(float* out, uint32_t frames)
 {
     if (!g_sound.open || g_sound.kind != SoundDeviceKind::Loopback || !out)
         return false;
-    g_sound.render(g_sound.device, out, ALCsizei(frames));
+    g_sound.render(g_sound.output->device, out, ALCsizei(frames));
     return true;
 }
 
