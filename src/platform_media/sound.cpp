@@ -542,13 +542,13 @@ void sound_CloseOutputDeviceLater(void* device)
 
 void sound_WaitForDeviceCloses()
 {
-    std::vector<std::thread> closing;
-    {
-        std::lock_guard<std::mutex> hold(g_deviceCloses.lock);
-        closing.swap(g_deviceCloses.closing);
-    }
-    for (std::thread& t : closing)
+    // Joined under the lock: a second waiter on another thread (the music
+    // opens on any) returns only once the closes the first took are done.
+    // The closing threads take no lock of ours.
+    std::lock_guard<std::mutex> hold(g_deviceCloses.lock);
+    for (std::thread& t : g_deviceCloses.closing)
         t.join();
+    g_deviceCloses.closing.clear();
 }
 
 void* sound_OpenOutputDevice()
