@@ -354,6 +354,9 @@ bool sound_ProbeDefault()
 {
     if (g_sound.open && g_sound.kind == SoundDeviceKind::Default)
         return true;
+    // An exclusive output refuses to open while its close still goes on:
+    // the probe, as every open, waits for the closes first.
+    sound_WaitForDeviceCloses();
     ALCdevice* device = alcOpenDevice(nullptr);
     if (!device)
         return false;
