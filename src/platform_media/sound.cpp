@@ -529,19 +529,20 @@ struct DeviceCloses {
 
 DeviceCloses g_deviceCloses;
 
-} // namespace
-
-void sound_CloseOutputDeviceLater(void* device)
+// A device's mixer sleeps a period at a time (about 12 ms) and its close
+// waits for it: on a thread of its own the program's close goes on
+// meanwhile, and two devices' waits overlap.
+void closeOutputDeviceLater(ALCdevice* device)
 {
-    if (!device)
-        return;
     std::lock_guard<std::mutex> hold(g_deviceCloses.lock);
     try {
-        g_deviceCloses.closing.emplace_back([device] { alcCloseDevice(static_cast<ALCdevice*>(device)); });
+        g_deviceCloses.closing.emplace_back([device] { alcCloseDevice(device); });
     } catch (const std::system_error&) {
-        alcCloseDevice(static_cast<ALCdevice*>(device)); // no thread to be had: here, then
+        alcCloseDevice(device); // no thread to be had: here, then
     }
 }
+
+} // namespace
 
 void sound_WaitForDeviceCloses()
 {
@@ -1002,7 +1003,7 @@ void releaseOutput(Output* output)
     if (output->loopback)
         alcCloseDevice(output->device);
     else
-        sound_CloseOutputDeviceLater(output->device);
+        closeOutputDeviceLater(output->device);
     delete output;
 }
 
