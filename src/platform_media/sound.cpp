@@ -82,7 +82,6 @@ struct SoundState {
     SoundDeviceKind kind = SoundDeviceKind::Default;
     uint32_t rate = 0;
     sound_detail::Output* output = nullptr; // the device and context, held
-    ALCdevice* device = nullptr;
     LPALCRENDERSAMPLESSOFT render = nullptr;
     std::map<uint32_t, Buffer> buffers;
     std::map<uint32_t, Voice> voices;
@@ -355,6 +354,9 @@ bool sound_ProbeDefault()
 {
     if (g_sound.open && g_sound.kind == SoundDeviceKind::Default)
         return true;
+    // An exclusive output refuses to open while its close still goes on:
+    // the probe, as every open, waits for the closes first.
+    sound_WaitForDeviceCloses();
     ALCdevice* device = alcOpenDevice(nullptr);
     if (!device)
         return false;
@@ -374,10 +376,11 @@ void loadProc(T* to, const char* name)
 // device cannot send to a slot or the reverb does not load.
 bool makeReverb(SoundState& s)
 {
-    if (!alcIsExtensionPresent(s.device, "ALC_EXT_EFX"))
+    ALCdevice* device = s.output->device;
+    if (!alcIsExtensionPresent(device, "ALC_EXT_EFX"))
         return false;
     ALCint sends = 0;
-    alcGetIntegerv(s.device, ALC_MAX_AUXILIARY_SENDS, 1, &sends);
+    alcGetIntegerv(device, ALC_MAX_AUXILIARY_SENDS, 1, &sends);
     if (sends < 1)
         return false;
     Efx& e = s.efx;
@@ -425,6 +428,7 @@ bool sound_OpenWith(SoundDeviceKind kind, uint32_t outputRate, const SoundOpenOp
     fresh.options = options;
     if (kind != SoundDeviceKind::Recording) {
         std::vector<ALCint> attributes = {ALC_FREQUENCY, ALCint(outputRate)};
+        ALCdevice* device = nullptr;
         if (kind == SoundDeviceKind::Loopback) {
             if (!alcIsExtensionPresent(nullptr, "ALC_SOFT_loopback"))
                 return false;
@@ -433,13 +437,13 @@ bool sound_OpenWith(SoundDeviceKind kind, uint32_t outputRate, const SoundOpenOp
             fresh.render = reinterpret_cast<LPALCRENDERSAMPLESSOFT>(alcGetProcAddress(nullptr, "alcRenderSamplesSOFT"));
             if (!open || !fresh.render)
                 return false;
-            fresh.device = open(nullptr);
+            device = open(nullptr);
             attributes.insert(attributes.end(),
                               {ALC_FORMAT_CHANNELS_SOFT, ALC_STEREO_SOFT, ALC_FORMAT_TYPE_SOFT, ALC_FLOAT_SOFT});
         } else {
-            fresh.device = static_cast<ALCdevice*>(sound_OpenOutputDevice());
+            device = static_cast<ALCdevice*>(sound_OpenOutputDevice());
         }
-        if (!fresh.device)
+        if (!device)
             return false;
         attributes.insert(attributes.end(), {ALC_HRTF_SOFT, options.hrtf ? ALC_TRUE : ALC_FALSE});
         // Without the reverb no voice sends anywhere: a context left to
@@ -447,7 +451,7 @@ bool sound_OpenWith(SoundDeviceKind kind, uint32_t outputRate, const SoundOpenOp
         // of its 256 voices (some 0.7 MB).
         attributes.insert(attributes.end(), {ALC_MAX_AUXILIARY_SENDS, options.reverb ? 1 : 0});
         attributes.push_back(0);
-        fresh.output = sound_detail::makeOutput(fresh.device, attributes.data(), kind == SoundDeviceKind::Loopback);
+        fresh.output = sound_detail::makeOutput(device, attributes.data(), kind == SoundDeviceKind::Loopback);
         if (!fresh.output)
             return false;
         if (!alcMakeContextCurrent(fresh.output->context)) {
@@ -503,10 +507,11 @@ const std::string& sound_Output() { return g_soundOutput; }
 
 std::string sound_OutputOpened()
 {
-    if (!g_sound.open || g_sound.kind != SoundDeviceKind::Default || !g_sound.device)
+    if (!g_sound.open || g_sound.kind != SoundDeviceKind::Default || !g_sound.output)
         return std::string();
-    const bool all = alcIsExtensionPresent(g_sound.device, "ALC_ENUMERATE_ALL_EXT") == ALC_TRUE;
-    const ALCchar* name = alcGetString(g_sound.device, all ? ALC_ALL_DEVICES_SPECIFIER : ALC_DEVICE_SPECIFIER);
+    ALCdevice* device = g_sound.output->device;
+    const bool all = alcIsExtensionPresent(device, "ALC_ENUMERATE_ALL_EXT") == ALC_TRUE;
+    const ALCchar* name = alcGetString(device, all ? ALC_ALL_DEVICES_SPECIFIER : ALC_DEVICE_SPECIFIER);
     return name ? name : "";
 }
 
@@ -524,29 +529,30 @@ struct DeviceCloses {
 
 DeviceCloses g_deviceCloses;
 
-} // namespace
-
-void sound_CloseOutputDeviceLater(void* device)
+// A device's mixer sleeps a period at a time (about 12 ms) and its close
+// waits for it: on a thread of its own the program's close goes on
+// meanwhile, and two devices' waits overlap.
+void closeOutputDeviceLater(ALCdevice* device)
 {
-    if (!device)
-        return;
     std::lock_guard<std::mutex> hold(g_deviceCloses.lock);
     try {
-        g_deviceCloses.closing.emplace_back([device] { alcCloseDevice(static_cast<ALCdevice*>(device)); });
+        g_deviceCloses.closing.emplace_back([device] { alcCloseDevice(device); });
     } catch (const std::system_error&) {
-        alcCloseDevice(static_cast<ALCdevice*>(device)); // no thread to be had: here, then
+        alcCloseDevice(device); // no thread to be had: here, then
     }
 }
 
+} // namespace
+
 void sound_WaitForDeviceCloses()
 {
-    std::vector<std::thread> closing;
-    {
-        std::lock_guard<std::mutex> hold(g_deviceCloses.lock);
-        closing.swap(g_deviceCloses.closing);
-    }
-    for (std::thread& t : closing)
+    // Joined under the lock: a second waiter on another thread (the music
+    // opens on any) returns only once the closes the first took are done.
+    // The closing threads take no lock of ours.
+    std::lock_guard<std::mutex> hold(g_deviceCloses.lock);
+    for (std::thread& t : g_deviceCloses.closing)
         t.join();
+    g_deviceCloses.closing.clear();
 }
 
 void* sound_OpenOutputDevice()
@@ -558,11 +564,14 @@ void* sound_OpenOutputDevice()
 
 SoundHrtf sound_HrtfState()
 {
-    if (!usesOpenAl() || !alcIsExtensionPresent(g_sound.device, "ALC_SOFT_HRTF"))
+    if (!usesOpenAl())
+        return SoundHrtf::None;
+    ALCdevice* device = g_sound.output->device;
+    if (!alcIsExtensionPresent(device, "ALC_SOFT_HRTF"))
         return SoundHrtf::None;
     ALCint enabled = 0, status = 0;
-    alcGetIntegerv(g_sound.device, ALC_HRTF_SOFT, 1, &enabled);
-    alcGetIntegerv(g_sound.device, ALC_HRTF_STATUS_SOFT, 1, &status);
+    alcGetIntegerv(device, ALC_HRTF_SOFT, 1, &enabled);
+    alcGetIntegerv(device, ALC_HRTF_STATUS_SOFT, 1, &status);
     if (enabled)
         return SoundHrtf::Enabled;
     return status == ALC_HRTF_UNSUPPORTED_FORMAT_SOFT ? SoundHrtf::Unsupported : SoundHrtf::Disabled;
@@ -951,7 +960,7 @@ bool sound_Render(float* out, uint32_t frames)
 {
     if (!g_sound.open || g_sound.kind != SoundDeviceKind::Loopback || !out)
         return false;
-    g_sound.render(g_sound.device, out, ALCsizei(frames));
+    g_sound.render(g_sound.output->device, out, ALCsizei(frames));
     return true;
 }
 
@@ -994,7 +1003,7 @@ void releaseOutput(Output* output)
     if (output->loopback)
         alcCloseDevice(output->device);
     else
-        sound_CloseOutputDeviceLater(output->device);
+        closeOutputDeviceLater(output->device);
     delete output;
 }
 

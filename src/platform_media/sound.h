@@ -86,12 +86,11 @@ std::string sound_OutputOpened();
 // machine's default.
 // Null when neither opens.
 void* sound_OpenOutputDevice();
-// Closes a device opened by sound_OpenOutputDevice on a thread of its own: a
+// The devices of the machine's output close on threads of their own: a
 // device's mixer sleeps a period at a time (about 12 ms) and its close waits
 // for it, so the program's close goes on meanwhile and two devices' waits
 // overlap. The opens wait for the closes still going on, and so does the
-// program's end.
-void sound_CloseOutputDeviceLater(void* device);
+// program's end; this waits for them now.
 void sound_WaitForDeviceCloses();
 
 // What a device is opened with besides its rate.

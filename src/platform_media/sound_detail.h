@@ -28,7 +28,7 @@ Output* makeOutput(ALCdevice* device, const ALCint* attributes, bool loopback);
 // otherwise. Any thread.
 Output* shareSoundOutput();
 // Lets go of a hold; the last destroys the context and closes the device (a
-// machine's output on a thread of its own, sound_CloseOutputDeviceLater).
+// machine's output on a thread of its own, sound_WaitForDeviceCloses).
 // The context must not be current on the calling thread. Any thread.
 void releaseOutput(Output* output);
 

@@ -117,8 +117,8 @@ void updateEngine(const float* listener, float dt, float engineLevel, int32_t en
     // then follows the revs the same 0.125 s late at any frame rate. One
     // entry a frame at most held it half a second late at ten frames a
     // second, and a race's first second sounded 3-4 dB apart on a loaded
-    // machine and on a quiet one. A frame past the whole history (or a
-    // frame time that is no time) only refills it.
+    // machine and on a quiet one. A frame longer than the whole history
+    // refills it; a frame time that is no time (NaN, negative) leaves it.
     const double frame = audio_Frame.frameTime;
     e.accumulator += std::isfinite(frame) && frame > 0 ? float(std::min(frame, 1.0)) : 0.0f;
     const uint32_t steps = uint32_t(e.accumulator / kHistoryStep);

@@ -376,7 +376,7 @@ protected:
     {
         ASSERT_EQ(sound_detail::contextsOpen(), 0u) << "a test before left a context open";
         std::vector<int16_t> pcm(size_t(kRate) * 2 / 2, 3000); // 0.5 s of stereo
-        m_dir.write("half.wav", bytesOf(wave_Write16(pcm.data(), kRate / 2, 2, kRate)));
+        m_dir.write("half.wav", wave_Write16(pcm.data(), kRate / 2, 2, kRate));
         m_music = (m_dir / "half.wav").string();
     }
     void TearDown() override
@@ -387,7 +387,6 @@ protected:
         sound_SetLineLevel(SoundLine::Cd, SOUND_LINE_MAX);
         EXPECT_EQ(sound_detail::contextsOpen(), 0u);
     }
-    static std::vector<unsigned char> bytesOf(const std::vector<uint8_t>& v) { return {v.begin(), v.end()}; }
     static bool shared() { return music_IsOpen() && sound_detail::musicContext() == sound_detail::soundContext(); }
     static float gainOf(ALuint source)
     {
