@@ -16,6 +16,7 @@
 #include "frontend/response_variables.h"
 #include "frontend/setup_variables.h"
 #include "frontend/slider_vrax.h"
+#include "frontend/sound_device_variables.h"
 #include "widgets/class_registry.h"
 #include "widgets/registration.h"
 #include "widgets/sample_screen.h"
@@ -66,6 +67,7 @@ void fe_RegisterClasses()
     me_RegisterClass<AcDeleteReplayNow>("AcDeleteReplayNow", "AcObject", ME_KIND_ACTION);
     me_RegisterClass<AcSaveCarSetup>("AcSaveCarSetup", "AcObject", ME_KIND_ACTION);
     me_RegisterClass<AcLoadCarSetup>("AcLoadCarSetup", "AcObject", ME_KIND_ACTION);
+    fe_RegisterSoundDeviceClasses();
 }
 
 std::vector<PackageMember> fe_SampleScreenMembers(const char* folder, const std::function<void(MeSystem*)>& build)

@@ -51,9 +51,12 @@ private:
     char m_text[16] = {};
 };
 
+// Each choice is a class of its own in the registry: a screen's Save writes
+// a variable under its class, and the next load must be able to make one.
 class DaSoundDevice : public DaSoundStep {
 public:
     explicit DaSoundDevice(MeSystem* owner) : DaSoundStep(owner, "SoundDevice") {}
+    ME_DECLARE_CLASS();
     void SetFloat(float value) override
     {
         uint32_t count = 0;
@@ -104,6 +107,7 @@ int32_t soundOutputIndex()
 class DaSoundOutput : public DaSoundStep {
 public:
     explicit DaSoundOutput(MeSystem* owner) : DaSoundStep(owner, "SoundOutput") {}
+    ME_DECLARE_CLASS();
     void SetFloat(float value) override
     {
         const std::vector<std::string>& outputs = fe_SoundOutputs();
@@ -129,6 +133,15 @@ public:
 };
 
 } // namespace
+
+ME_DEFINE_CLASS(DaSoundDevice)
+ME_DEFINE_CLASS(DaSoundOutput)
+
+void fe_RegisterSoundDeviceClasses()
+{
+    me_RegisterClass<DaSoundDevice>("DaSoundDevice", "DaObject", ME_KIND_DATA);
+    me_RegisterClass<DaSoundOutput>("DaSoundOutput", "DaObject", ME_KIND_DATA);
+}
 
 void fe_SetSoundDeviceHooks(const FeSoundDeviceHooks& hooks)
 {

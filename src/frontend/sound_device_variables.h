@@ -45,6 +45,10 @@ const std::vector<std::string>& fe_SoundOutputs();
 // a long one cut to fit the row ("..").
 std::string fe_SoundOutputShown(const std::string& output);
 
+// The classes of "SoundDevice" and "SoundOutput", into the registry (a
+// screen's file names them once saved).
+void fe_RegisterSoundDeviceClasses();
+
 // "SoundDevice", "SoundDeviceName", "SoundOutput" and "SoundOutputName"
 // over main_Settings.
 void fe_AddSoundDeviceVariables(MeSystem* screen);

@@ -562,14 +562,30 @@ LoGroupRef MeObjects::FindGroup(const char* name)
     return group;
 }
 
+bool MeObjects::readInPlaceOfOwnFile(const char* name, const char* kind) const
+{
+    if (!name)
+        return false;
+    const std::string file = std::string(name) + "." + kind;
+    if (std::find(m_damagedFiles.begin(), m_damagedFiles.end(), file) == m_damagedFiles.end())
+        return false;
+    // The file it could not read may be one a newer build wrote, or a
+    // designer's work half done: writing the game's copy over it would lose it.
+    LOG_WARNING("Save All leaves as it is the file it read the game's own copy in place of", file.c_str());
+    return true;
+}
+
 bool MeObjects::SaveAll()
 {
     bool all = true;
     // Each failure is reported by the control.
     for (LoControlRef& control : m_controls)
-        all = control->SaveToFile() && all;
+        if (!readInPlaceOfOwnFile(control->GetNameText(), "control"))
+            all = control->SaveToFile() && all;
     for (LoGroupRef& group : m_groups) {
         LoGroup* g = group.Get();
+        if (readInPlaceOfOwnFile(g->GetNameText(), "group"))
+            continue;
         if (!SaveNamed(g->GetNameText(), "group", [g](OutStream* out) { return g->Save(out); })) {
             m_system.ShowMessage("Could not save group", nameOf(g));
             all = false;

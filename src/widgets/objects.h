@@ -101,7 +101,9 @@ public:
     // An already loaded control or group of that name, or none; never loads.
     LoControlRef GetLoadedControl(const char* name);
     LoGroupRef GetLoadedGroup(const char* name);
-    // Every loaded control, then every group, into its own file.
+    // Every loaded control, then every group, into its own file, but for
+    // those read from the game's own copy in place of a file that did not
+    // read: that file is left as it is, named in the log.
     // False when one could not be saved (each failure reported).
     bool SaveAll();
     // "name.kind" through the system's OpenRead/OpenWrite; names other than
@@ -134,6 +136,9 @@ private:
     FileRead readNamed(const char* name, const char* kind, const std::function<bool(InStream*)>& read);
     // Reads the original copy (and deletes the stream); a failure is logged.
     bool readOriginal(const std::string& file, InStream* original, const std::function<bool(InStream*)>& read);
+    // Whether "name.kind" was read from the game's own copy in place of its
+    // file (told in the log when it was).
+    bool readInPlaceOfOwnFile(const char* name, const char* kind) const;
     // Reports a control or group the file being read names and does not
     // find, and notes that file as not working.
     void showMissing(const char* text, const char* name);

@@ -297,6 +297,8 @@ const GameClass kGameClasses[] = {
     {"DaRcRange", "DaObject", ME_KIND_DATA},
     {"DaRcCurve", "DaObject", ME_KIND_DATA},
     {"DaRcScale", "DaObject", ME_KIND_DATA},
+    {"DaSoundDevice", "DaObject", ME_KIND_DATA},
+    {"DaSoundOutput", "DaObject", ME_KIND_DATA},
     {"GrTrackInfo", "GrTextAbstract", ME_KIND_GRAPHICAL},
     {"GrCarInfo1", "GrTextAbstract", ME_KIND_GRAPHICAL},
     {"GrCarInfo2", "GrTextAbstract", ME_KIND_GRAPHICAL},

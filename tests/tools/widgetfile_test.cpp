@@ -76,6 +76,8 @@ TEST_F(WidgetFileTool, ListsTheClassesOfAKind)
                                "DaRcRange\t4\tDaObject\n"
                                "DaRcScale\t4\tDaObject\n"
                                "DaSW\t4\tDaObject\n"
+                               "DaSoundDevice\t4\tDaObject\n"
+                               "DaSoundOutput\t4\tDaObject\n"
                                "DaString\t4\tDaObject\n"
                                "DaStringArray\t4\tDaObject\n"
                                "DaToeFront\t4\tDaUL\n"

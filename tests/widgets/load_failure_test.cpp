@@ -201,6 +201,79 @@ TEST(LoadFailure, ADamagedLooseFileIsNamedAndTheGamesOwnCopyIsRead)
     me_ClearDialogCalls();
 }
 
+// Save All writes what it read from each file's own bytes: a loose file it
+// refused, and read the game's copy in place of, stays byte for byte (a
+// newer build's file, a designer's work half done), named in the log, and
+// the next read falls back again; the files it read whole are written.
+TEST(LoadFailure, SaveAllLeavesAFileItCouldNotReadAsItIs)
+{
+    registerProbes();
+    TempDir original, loose;
+    {
+        TestScreen writer(original.path());
+        LoGroupRef group(new LoGroup(&writer, "BaseGroup", "Main menu"));
+        writer.Objects().AddGroup(group);
+        auto* frame = new MeFrame(&writer, 640, 480, group);
+        frame->SetName(&writer, "BaseFrame");
+        writer.Objects().AddControl(LoControlRef(frame));
+        for (const char* name : {"Quit", "Options"}) {
+            auto* probe = new Probe(&writer);
+            probe->SetName(&writer, name);
+            writer.Objects().AddControl(LoControlRef(probe));
+            group->AppendControl(probe, 10, 10);
+        }
+        ASSERT_TRUE(writer.Objects().SaveAll());
+    }
+    const std::vector<std::string> names = {"BaseFrame.control", "BaseGroup.group", "Quit.control", "Options.control"};
+    const std::vector<unsigned char> quit = original.read("Quit.control");
+    const std::vector<unsigned char> group = original.read("BaseGroup.group");
+    std::vector<unsigned char> unknownClass = quit;
+    unknownClass[1] = 'X'; // a control class of a build to come
+    struct Case {
+        const char* file;
+        std::vector<unsigned char> bytes;
+    };
+    const Case cases[] = {
+        {"Quit.control", unknownClass},
+        {"Quit.control", {quit.begin(), quit.end() - 2}},
+        {"Quit.control", {quit.begin(), quit.begin() + 1}},
+        {"BaseGroup.group", {group.begin(), group.end() - 3}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.file) + " of " + std::to_string(c.bytes.size()) + " bytes");
+        std::filesystem::remove_all(loose.path());
+        std::filesystem::create_directories(loose.path());
+        for (const std::string& name : names)
+            loose.write(name, original.read(name));
+        loose.write(c.file, c.bytes);
+        {
+            LogCapture log;
+            LooseScreen reader(loose.path(), original.path());
+            ASSERT_TRUE(reader.Objects().FindControl("BaseFrame"));
+            ASSERT_EQ(reader.Objects().GetControlCount(), 3u);
+            // The files read whole are written again, not left as they were.
+            for (const std::string& name : names)
+                if (name != c.file)
+                    std::filesystem::remove(loose.path() / name);
+            EXPECT_TRUE(reader.Objects().SaveAll());
+            EXPECT_TRUE(log.contains(std::string("Save All leaves as it is the file it read the game's own copy in "
+                                                 "place of: ") +
+                                     c.file));
+            me_ClearDialogCalls();
+        }
+        EXPECT_EQ(loose.read(c.file), c.bytes);
+        for (const std::string& name : names)
+            if (name != c.file)
+                EXPECT_EQ(loose.read(name), original.read(name)) << name;
+        // The next start finds the same file and falls back the same way.
+        LogCapture log;
+        LooseScreen again(loose.path(), original.path());
+        EXPECT_TRUE(again.Objects().FindControl("BaseFrame"));
+        EXPECT_TRUE(log.contains(std::string("The game's own copy is used in its place: ") + c.file));
+        me_ClearDialogCalls();
+    }
+}
+
 TEST(LoadFailure, ARecordsComplaintNamesItsFile)
 {
     registerProbes();
