@@ -334,7 +334,7 @@ uint32_t takeReplayFile()
     if (!gmain_ReplayName)
         return 1;
     log_ClearLastError();
-    if (record_LoadFile(gmain_ReplayName, replay_CheckHeader))
+    if (record_LoadFile(gmain_ReplayName, replay_CheckFile))
         return 1;
     static std::string text;
     const char* why = log_LastError();

@@ -63,7 +63,7 @@ bool fe_CarSetupLoad(const char* name)
         return false;
     }
     ByteReader in(bytes.data(), bytes.size());
-    return carsetup_Read(in);
+    return carsetup_Read(in, path.c_str());
 }
 
 // ------------------------------------------------------------------ actions

@@ -142,7 +142,7 @@ bool AcPlayReplay::Run(MeSystem* system, LoEntry*)
     const RecordEntry* entry = index >= 0 ? record_Get(uint32_t(index)) : nullptr;
     log_ClearLastError();
     // The file is checked first: a refused one is told whoever would play it.
-    if (entry && record_LoadFile(entry->path, replay_CheckHeader) && menu && g_player)
+    if (entry && record_LoadFile(entry->path, replay_CheckFile) && menu && g_player)
         played = fe_RaceFrame(*menu, [](const MenuRaceLogic&) { return g_player(); });
     fe_MenuTrace("return PlayReplay %d", played ? 1 : 0);
     if (played)

@@ -6,6 +6,8 @@
 #include "race/race_setup_detail.h"
 
 #include <cmath>
+#include <cstdio>
+#include <string>
 
 namespace {
 
@@ -22,6 +24,78 @@ void atMost(T& value, T limit)
 {
     if (value > limit)
         value = limit;
+}
+
+// The fields as the set-up screens name them, with the most each may hold.
+struct StepField {
+    const char* name;
+    uint32_t CarSetup::*field;
+    uint32_t most;
+};
+const StepField kStepFields[] = {
+    {"TyreType", &CarSetup::tyreType, 2},
+    {"AntiSpin", &CarSetup::antiSpin, 1},
+    {"AntiRollBarFront", &CarSetup::antiRollBarFront, 2},
+    {"AntiRollBarRear", &CarSetup::antiRollBarRear, 2},
+    {"DampersFront", &CarSetup::dampersFront, 2},
+    {"DampersRear", &CarSetup::dampersRear, 2},
+    {"ToeFront", &CarSetup::toeFront, 16},
+    {"ToeRear", &CarSetup::toeRear, 10},
+    {"CamberFront", &CarSetup::camberFront, 6},
+    {"CamberRear", &CarSetup::camberRear, 6},
+    {"RideHeightFront", &CarSetup::rideHeightFront, 2},
+    {"RideHeightRear", &CarSetup::rideHeightRear, 2},
+};
+
+std::string setupNumber(double value)
+{
+    char text[32];
+    std::snprintf(text, sizeof text, "%g", value);
+    return text;
+}
+
+void tellClamped(const char* file, const char* field, const std::string& was, const std::string& taken)
+{
+    LOG_WARNING(("Car set-up " + std::string(file) + ": " + field + " " + was + " is out of range, taken as " + taken)
+                    .c_str());
+}
+
+// A float the file gives: not a number or an infinity is no value at all.
+// Refused (false), or, where the caller takes what it can, the low end with
+// a warning; a number beyond its range is brought into it.
+bool takeFloat(const char* file, const char* field, float& value, float low, float high, bool refuseNotNumbers)
+{
+    if (!std::isfinite(value) && refuseNotNumbers) {
+        LOG_ERROR(("Car set-up " + std::string(file) + " refused: " + field + " is not a number").c_str());
+        return false;
+    }
+    const float kept = !(value >= low) ? low : value > high ? high : value;
+    if (kept != value) // NaN too
+        tellClamped(file, field, setupNumber(value), setupNumber(kept));
+    value = kept;
+    return true;
+}
+
+// Every field of s into its range, each one brought in named in a warning.
+bool keepTold(CarSetup& s, const char* file, bool refuseNotNumbers)
+{
+    static const char* const kGears[] = {"Gear1", "Gear2", "Gear3", "Gear4", "Gear5", "Gear6"};
+    for (size_t i = 0; i < 6; ++i)
+        if (!takeFloat(file, kGears[i], s.gearRatio[i], 0.8f, 1.2f, refuseNotNumbers))
+            return false;
+    if (!takeFloat(file, "BrakeBalance", s.brakeBalance, 0.0f, 2.0f, refuseNotNumbers))
+        return false;
+    if (s.transmission < 0 || s.transmission > 1) {
+        const int32_t kept = s.transmission < 0 ? 0 : 1;
+        tellClamped(file, "Transmission", std::to_string(s.transmission), std::to_string(kept));
+        s.transmission = kept;
+    }
+    for (const StepField& f : kStepFields)
+        if (s.*f.field > f.most) {
+            tellClamped(file, f.name, std::to_string(s.*f.field), std::to_string(f.most));
+            s.*f.field = f.most;
+        }
+    return true;
 }
 
 } // namespace
@@ -94,15 +168,20 @@ void toCar(const CarSetup& s, PHY_CARSETUP* c)
 
 } // namespace
 
-void carsetup_ClampCar(PHY_CARSETUP* c)
+void carsetup_ClampCar(PHY_CARSETUP* c, const char* file)
 {
     if (!c)
         return;
     CarSetup s = fromCar(*c);
+    if (file)
+        keepTold(s, file, false);
     carsetup_Clamp(&s);
     toCar(s, c);
-    if (!std::isfinite(c->editorWord20))
+    if (!std::isfinite(c->editorWord20)) {
+        if (file)
+            tellClamped(file, "the editor's value", setupNumber(c->editorWord20), "0");
         c->editorWord20 = 0.0f;
+    }
 }
 
 CarSetup carsetup_Get()
@@ -142,8 +221,10 @@ void carsetup_Encode(const CarSetup& s, ByteWriter& out)
     out.u32le(s.dampersRear);
 }
 
-bool carsetup_Decode(ByteReader& in, CarSetup* setup)
+bool carsetup_Decode(ByteReader& in, CarSetup* setup, const char* file)
 {
+    if (!file)
+        file = "(no name)";
     CarSetup s{};
     s.transmission = int32_t(in.u8());
     s.brakeBalance = in.f32le();
@@ -161,9 +242,14 @@ bool carsetup_Decode(ByteReader& in, CarSetup* setup)
     s.antiRollBarRear = in.u32le();
     s.dampersFront = in.u32le();
     s.dampersRear = in.u32le();
-    if (!in.ok())
+    if (!in.ok()) {
+        LOG_ERROR(("Car set-up " + std::string(file) + " refused: cut short, " + std::to_string(in.size()) +
+                   " bytes of " + std::to_string(CARSETUP_IMAGE_SIZE))
+                      .c_str());
         return false;
-    carsetup_Clamp(&s);
+    }
+    if (!keepTold(s, file, true))
+        return false;
     if (setup)
         *setup = s;
     return true;
@@ -175,13 +261,11 @@ bool carsetup_Write(ByteWriter& out)
     return out.ok();
 }
 
-bool carsetup_Read(ByteReader& in)
+bool carsetup_Read(ByteReader& in, const char* file)
 {
     CarSetup s{};
-    if (!carsetup_Decode(in, &s)) {
-        LOG_ERROR("carsetup_Read: Car setup cut short");
+    if (!carsetup_Decode(in, &s, file))
         return false;
-    }
     carsetup_Put(s);
     return true;
 }

@@ -32,20 +32,23 @@ struct CarSetup {
 void carsetup_Clamp(CarSetup* setup);
 struct PHY_CARSETUP;
 // The same for a car's set-up as the race holds it (a replay's); the
-// editor's float that is not a finite number becomes 0.
-void carsetup_ClampCar(PHY_CARSETUP* setup);
+// editor's float that is not a finite number becomes 0. With a file, each
+// value brought in is told in a warning naming the file and the field.
+void carsetup_ClampCar(PHY_CARSETUP* setup, const char* file = nullptr);
 // The set-up of the game-state block, and a clamped set-up put into it.
 CarSetup carsetup_Get();
 void carsetup_Put(const CarSetup& setup);
 
 // The file image of a set-up (the transmission as one byte).
 void carsetup_Encode(const CarSetup& setup, ByteWriter& out);
-// Reads an image into *setup and clamps it; false (the reader failed) when
-// the image is cut short.
-bool carsetup_Decode(ByteReader& in, CarSetup* setup);
+// Reads an image into *setup. A value beyond its range is brought into it
+// with a warning naming the file and the field; an image cut short, or
+// whose gear factor or brake balance is not a finite number, is refused
+// (false, reported with the file and the field) and *setup left as it was.
+bool carsetup_Decode(ByteReader& in, CarSetup* setup, const char* file = nullptr);
 
 // Writes the game-state block's set-up. Returns whether the writer is whole.
 bool carsetup_Write(ByteWriter& out);
-// Reads an image into the game-state block; a short image is reported and
-// changes nothing.
-bool carsetup_Read(ByteReader& in);
+// Reads an image of the file named into the game-state block, as
+// carsetup_Decode takes it; a refused image changes nothing.
+bool carsetup_Read(ByteReader& in, const char* file = nullptr);

@@ -32,6 +32,7 @@ const uint32_t kSecondTimeExtra[CHAMP_MAX_DIFFICULTY + 1] = {400, 300, 200, 100,
 
 enum : uint32_t {
     DEFAULT_RACE_LENGTH_OPTION = 2,
+    CHAMP_MAX_RACE_LENGTH_OPTION = 2,
     BASE_TIME_EXTRA_3 = 700, // 1/100 s
     SESSION_START_SOLO = 8,
     SESSION_START_LATE = 4,
@@ -41,6 +42,8 @@ struct ChampState {
     uint32_t raceLengthOption = DEFAULT_RACE_LENGTH_OPTION;
     char saveName[CHAMP_NAME_SIZE] = "Championship";
     std::vector<std::string> saves;
+    // The file whose image is being read, which the refusals name.
+    std::string reading;
     // Sorted views.
     uint32_t points[CHAMP_MAX_ENTRIES] = {};
     uint32_t score[4][CHAMP_MAX_ENTRIES] = {};
@@ -596,20 +599,42 @@ bool ChampPlayerData::Load(ByteReader& in)
     }
     // The race length's factor follows from its option when the season is
     // made: a factor that does not is a damaged save (or not a number).
+    // Each refusal names the field (and the file, in a warning before it:
+    // the error is what the player is told, beside the save's name).
     const float expectedFactor = champ_RaceLengthFactor(option);
     const char* refusal = nullptr;
-    if (entries < 1 || entries > MaxEntries() || playerEntry >= CHAMP_MAX_ENTRIES)
-        refusal = "the number of entries or the player's entry";
-    else if (level > CHAMP_MAX_DIFFICULTY || weekend > CHAMP_WEEKENDS || factor != expectedFactor)
-        refusal = "the difficulty, weekend or race length";
-    for (const WeekendRecord& r : weekends)
-        refusal = refusal ? refusal : weekendRefusal(r, four);
+    std::string field;
+    auto refuse = [&](const char* why, const std::string& detail) {
+        if (!refusal) {
+            refusal = why;
+            field = detail;
+        }
+    };
+    if (entries < 1 || entries > MaxEntries())
+        refuse("the number of entries or the player's entry", "the number of entries " + std::to_string(entries));
+    if (playerEntry >= CHAMP_MAX_ENTRIES)
+        refuse("the number of entries or the player's entry", "the player's entry " + std::to_string(playerEntry));
+    if (level > CHAMP_MAX_DIFFICULTY)
+        refuse("the difficulty", "the difficulty " + std::to_string(level));
+    if (weekend > CHAMP_WEEKENDS)
+        refuse("the current weekend", "the current weekend " + std::to_string(weekend));
+    // The game writes only the three options (0 short, 1 medium, 2 full).
+    if (option > CHAMP_MAX_RACE_LENGTH_OPTION)
+        refuse("the race length", "the race length option " + std::to_string(option));
+    if (factor != expectedFactor)
+        refuse("the race length", "the race length factor, which its option does not give");
+    for (uint32_t i = 0; i < CHAMP_WEEKENDS; ++i)
+        if (const char* why = weekendRefusal(weekends[i], four))
+            refuse(why, "weekend " + std::to_string(i + 1) + ": " + why);
     const uint32_t carBase = four ? 0u : uint32_t(CHAMP_KIND3_CAR_BASE);
-    for (const ChampStanding& e : entry)
-        refusal = refusal ? refusal : standingRefusal(e, carBase);
+    for (uint32_t i = 0; i < CHAMP_MAX_ENTRIES; ++i)
+        if (const char* why = standingRefusal(entry[i], carBase))
+            refuse(why, "standings entry " + std::to_string(i) + ": " + why);
     if (!refusal && (entry[playerEntry].kind != 0 || entry[playerEntry].active != 1))
-        refusal = "the player's entry";
+        refuse("the player's entry", "the player's entry " + std::to_string(playerEntry) + ", not the player's");
     if (refusal) {
+        LOG_WARNING(("Saved championship " + std::string(g_championship.reading) + ": " + field + " out of range")
+                        .c_str());
         LOG_ERROR(("Championship::Load: Saved championship out of range (" + std::string(refusal) + ")").c_str());
         return false;
     }
@@ -642,12 +667,13 @@ bool champ_SaveImage(ChampPlayerData* c, ByteWriter& out)
     return c->Save(out) && carsetup_Write(out);
 }
 
-bool champ_LoadImage(ChampPlayerData* c, const uint8_t* data, size_t size)
+bool champ_LoadImage(ChampPlayerData* c, const uint8_t* data, size_t size, const char* file)
 {
     if (!c) {
         LOG_NULL_ARG();
         return false;
     }
+    g_championship.reading = file ? file : "(no name)";
     ByteReader in(data, size);
     const uint8_t kind = in.u8();
     if (!in.ok() || kind != c->GetKind()) {
@@ -659,13 +685,16 @@ bool champ_LoadImage(ChampPlayerData* c, const uint8_t* data, size_t size)
         LOG_ERROR("champ_Load: Saved championship has the wrong size");
         return false;
     }
-    // Everything is checked before anything changes: the car set-up first
-    // (it cannot be refused once whole), then the record.
+    // Everything is checked before anything changes: the car set-up first,
+    // then the record.
     CarSetup setup{};
     const bool withSetup = size == bare + CARSETUP_IMAGE_SIZE;
     if (withSetup) {
         ByteReader tail(data + bare, CARSETUP_IMAGE_SIZE);
-        carsetup_Decode(tail, &setup);
+        if (!carsetup_Decode(tail, &setup, g_championship.reading.c_str())) {
+            LOG_ERROR("champ_Load: Saved championship out of range (its car set-up)");
+            return false;
+        }
     }
     ByteReader record(data + 1, bare - 1);
     if (!c->Load(record))
@@ -789,12 +818,12 @@ uint32_t champ_Load(ChampPlayerData* c, uint32_t i)
     std::vector<uint8_t> bytes;
     if (!c || !readSave(i, &bytes))
         return 0;
-    if (!champ_LoadImage(c, bytes.data(), bytes.size())) {
+    const std::string path = savePath(g_championship.saves[i].c_str());
+    if (!champ_LoadImage(c, bytes.data(), bytes.size(), path.c_str())) {
         // A save of this kind that does not load is kept aside: the list no
         // longer offers it, and no save under its name replaces it. (One of
         // the other kind belongs to the other championship.)
         if (!bytes.empty() && bytes[0] == c->GetKind()) {
-            const std::string path = savePath(g_championship.saves[i].c_str());
             if (!race_KeepAside(path.c_str(), "Saved championship refused,"))
                 LOG_WARNING("Saved championship refused, it stays where it is:", path.c_str());
         }

@@ -163,7 +163,8 @@ bool champ_SaveSummaryOf(const uint8_t* data, size_t size, ChampSaveSummary* out
 uint32_t champ_SaveSummary(uint32_t i, ChampSaveSummary* out);
 
 // Reads a whole save image into the championship (kind byte, record and
-// the optional car set-up image); nothing changes when it is refused.
-bool champ_LoadImage(ChampPlayerData* championship, const uint8_t* data, size_t size);
+// the optional car set-up image); nothing changes when it is refused. A
+// value out of range is named with the field and the file (file's name).
+bool champ_LoadImage(ChampPlayerData* championship, const uint8_t* data, size_t size, const char* file = nullptr);
 // The whole save image of a championship.
 bool champ_SaveImage(ChampPlayerData* championship, ByteWriter& out);

@@ -430,13 +430,26 @@ uint32_t replay_CheckHeader(const uint8_t* header, size_t size)
     // A car, driver or tyre outside the tables would be read past their ends
     // when the race loads. A replay plays back a player's controls: without
     // one it has nothing to play and nothing that ends it.
+    // A person's driver id stands for one of the race's players (their
+    // name is stored), so it is one of as many ids as the grid has places.
     bool human = false;
     for (uint32_t i = 0; i < players; ++i) {
         const uint8_t* e = header + entryOffset(i);
         const uint32_t driver = e[ENTRY_DRIVER];
-        const bool carKnown = r.CarData && e[ENTRY_CAR] < r.CarDataCount;
-        const bool driverKnown = driver >= REPLAY_NAMED_DRIVER || (r.Drivers && driver < r.DriverCount);
-        if (!carKnown || !driverKnown || e[ENTRY_TYRE] >= REPLAY_TYRES) {
+        const bool named = driver >= REPLAY_NAMED_DRIVER && driver < REPLAY_NAMED_DRIVER + REPLAY_MAX_PLAYERS;
+        const char* field = nullptr;
+        uint32_t value = 0;
+        if (!r.CarData || e[ENTRY_CAR] >= r.CarDataCount)
+            field = "car", value = e[ENTRY_CAR];
+        else if (!named && !(r.Drivers && driver < r.DriverCount))
+            field = "driver", value = driver;
+        else if (e[ENTRY_TYRE] >= REPLAY_TYRES)
+            field = "tyre", value = e[ENTRY_TYRE];
+        if (field) {
+            const std::string what = "player " + std::to_string(i + 1) + "'s " + field + " " + std::to_string(value);
+            // The field in a line of its own: the error is what the page
+            // tells the player, beside the file.
+            LOG_WARNING("Replay header out of range", what.c_str());
             LOG_ERROR("Illegal replay header");
             return 0;
         }
@@ -444,6 +457,19 @@ uint32_t replay_CheckHeader(const uint8_t* header, size_t size)
     }
     if (!human) {
         LOG_ERROR("Replay has no human player");
+        return 0;
+    }
+    return 1;
+}
+
+uint32_t replay_CheckFile(const uint8_t* data, size_t size)
+{
+    if (!replay_CheckHeader(data, size))
+        return 0;
+    // A replay plays its player's controls: a file that ends with its header
+    // has none, and would show a race that never starts.
+    if (size <= REPLAY_HEADER_SIZE) {
+        LOG_ERROR("Replay has no controls after its header");
         return 0;
     }
     return 1;
@@ -509,7 +535,7 @@ bool replay_SetupFromImage(const uint8_t* header, size_t size)
             readSetup(setup, car.humanSetup);
             // Kept in the ranges a saved set-up keeps: a gear factor that is
             // not a number would reach the engine's sound as one.
-            carsetup_ClampCar(&car.humanSetup);
+            carsetup_ClampCar(&car.humanSetup, replay_TempName());
             std::memcpy(car.input.replayResponse, e + ENTRY_RESPONSE, GINPUT_RESPONSE_SIZE);
             car.viewMode = r.GameViewmode;
             if (car.driverId < REPLAY_NAMED_DRIVER)

@@ -69,6 +69,10 @@ void replay_BuildHeader(uint8_t header[REPLAY_HEADER_SIZE]);
 // the player count, the track, the laps, weather and difficulty, and each
 // entry's car, driver and tyre. 1, or 0 with the reason reported.
 uint32_t replay_CheckHeader(const uint8_t* header, size_t size);
+// A whole replay file as a player brings one (the recordings list's, a
+// command line's): its header as above, and controls after it. 1, or 0 with
+// the reason reported.
+uint32_t replay_CheckFile(const uint8_t* data, size_t size);
 // Reads the temporary file's header: true when it is whole and starts with the
 // magic, else 0 (a wrong magic is reported). The file is closed again.
 bool replay_ReadHeader(uint8_t header[REPLAY_HEADER_SIZE]);

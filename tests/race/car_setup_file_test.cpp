@@ -127,4 +127,78 @@ TEST_F(CarSetupFileTest, ShortImageChangesNothing)
     EXPECT_TRUE(log.contains("cut short"));
 }
 
+// Each damaged field of a set-up file, read as the load dialog reads one:
+// a value beyond its range comes in at its end with a warning naming the
+// file and the field; a gear factor or balance that is no number (NaN, an
+// infinity) refuses the file, named with its field, and changes nothing.
+TEST_F(CarSetupFileTest, EachDamagedFieldIsNamedWithItsFile)
+{
+    const uint32_t nan = 0x7FC00000, infinity = 0x7F800000, minusInfinity = 0xFF800000;
+    struct Case {
+        size_t offset;
+        uint32_t bits; // the four bytes' value (the byte alone at offset 0)
+        bool refused;
+        const char* said;
+    };
+    const Case cases[] = {
+        {0, 7, false, "Transmission 7 is out of range, taken as 1"},
+        {0, 255, false, "Transmission 255 is out of range, taken as 1"},
+        {1, 0xBF800000, false, "BrakeBalance -1 is out of range, taken as 0"},
+        {1, nan, true, "refused: BrakeBalance is not a number"},
+        {1, infinity, true, "refused: BrakeBalance is not a number"},
+        {5, 0xFFFFFFFF, false, "RideHeightFront 4294967295 is out of range, taken as 2"},
+        {13, 2, false, "AntiSpin 2 is out of range, taken as 1"},
+        {17, 3, false, "TyreType 3 is out of range, taken as 2"},
+        {21, 20, false, "ToeFront 20 is out of range, taken as 16"},
+        {25, 11, false, "ToeRear 11 is out of range, taken as 10"},
+        {33, 0xFFFFFFFF, false, "CamberRear 4294967295 is out of range, taken as 6"},
+        {37, 0x40000000, false, "Gear1 2 is out of range, taken as 1.2"},
+        {57, 0x3DCCCCCD, false, "Gear6 0.1 is out of range, taken as 0.8"},
+        {41, nan, true, "refused: Gear2 is not a number"},
+        {45, minusInfinity, true, "refused: Gear3 is not a number"},
+        {73, 3, false, "DampersRear 3 is out of range, taken as 2"},
+    };
+    CarSetup kept = defaults();
+    kept.toeFront = 3;
+    ByteWriter good;
+    carsetup_Encode(defaults(), good);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.said);
+        std::vector<uint8_t> bytes = good.buffer();
+        if (c.offset == 0)
+            bytes[0] = uint8_t(c.bits);
+        else
+            ByteWriter(&bytes[c.offset], 4).u32le(c.bits);
+        carsetup_Put(kept);
+        log.clear();
+        ByteReader in(bytes.data(), bytes.size());
+        EXPECT_EQ(carsetup_Read(in, "SavedGames\\Mine.car"), !c.refused);
+        EXPECT_TRUE(log.contains(std::string("Car set-up SavedGames\\Mine.car") + (c.refused ? " " : ": ") + c.said))
+            << ::testing::PrintToString(log.lines());
+        EXPECT_EQ(log.count("Car set-up"), 1) << "one field, one line";
+        const CarSetup now = carsetup_Get();
+        if (c.refused) {
+            EXPECT_EQ(std::memcmp(&now, &kept, sizeof now), 0) << "nothing changes";
+        } else {
+            // Every value taken is one the set-up screens can show.
+            CarSetup clamped = now;
+            carsetup_Clamp(&clamped);
+            EXPECT_EQ(std::memcmp(&now, &clamped, sizeof now), 0);
+            EXPECT_EQ(now.toeFront, c.offset == 21 ? 16u : 8u);
+        }
+    }
+    // A file cut anywhere is refused with its name, and changes nothing.
+    for (size_t size : {size_t(0), size_t(1), size_t(40), size_t(CARSETUP_IMAGE_SIZE - 1)}) {
+        carsetup_Put(kept);
+        log.clear();
+        ByteReader in(good.data(), size);
+        EXPECT_FALSE(carsetup_Read(in, "SavedGames\\Cut.car")) << size;
+        EXPECT_TRUE(log.contains("Car set-up SavedGames\\Cut.car refused: cut short, " + std::to_string(size) +
+                                 " bytes of 77"))
+            << ::testing::PrintToString(log.lines());
+        const CarSetup now = carsetup_Get();
+        EXPECT_EQ(std::memcmp(&now, &kept, sizeof now), 0) << size;
+    }
+}
+
 } // namespace

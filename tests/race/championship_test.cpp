@@ -14,6 +14,7 @@
 
 #include <cstring>
 #include <deque>
+#include <filesystem>
 #include <map>
 #include <set>
 #include <string>
@@ -648,6 +649,71 @@ TEST_F(ChampionshipSaveTest, ARefusedSaveIsKeptAsideWithItsReason)
     champ_SaveListBuild();
     ASSERT_EQ(champ_SaveListCount(), 1u);
     EXPECT_STREQ(champ_SaveListGetName(0), "Other");
+}
+
+// A save whose field holds what the game never writes is refused through
+// champ_Load: a warning names the file and the field, the error the field
+// as the page tells it, and the save is kept aside. A value the car set-up
+// at its end brings into range loads, told by file and field.
+TEST_F(ChampionshipSaveTest, EachRefusalNamesTheFileAndTheField)
+{
+    const size_t setupAt = CHAMP_SAVE_SIZE_4;
+    const size_t entries = 61 + 8 * 64;
+    struct Case {
+        size_t offset;
+        uint32_t value;
+        const char* field;  // in the warning, after the file
+        const char* reason; // in the error
+    } cases[] = {
+        {1, 0xFFFFFFFF, "the race length option 4294967295", "the race length"},
+        {1, 3, "the race length option 3", "the race length"},
+        {5, 0x7F800000, "the race length factor, which its option does not give", "the race length"},
+        {17, 5, "the difficulty 5", "the difficulty"},
+        {21, 9, "the current weekend 9", "the current weekend"},
+        {13, 0, "the number of entries 0", "the number of entries or the player's entry"},
+        {61 + 3 * 64 + 28, 9, "weekend 4: a weekend's track", "a weekend's track"},
+        {entries + 5 * 76 + 18 * 4, 2, "standings entry 5: an entry's kind or grid place",
+         "an entry's kind or grid place"},
+        {setupAt + 1, 0x7FC00000, nullptr, "its car set-up"},
+    };
+    files::createDirectory("SavedGames");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.reason);
+        std::vector<uint8_t> bad = image();
+        ByteWriter(&bad[c.offset], 4).u32le(c.value);
+        dir.write("SavedGames/Broken.sav", std::vector<unsigned char>(bad.begin(), bad.end()));
+        champ_SaveListBuild();
+        ASSERT_EQ(champ_SaveListCount(), 1u);
+        log.clear();
+        log_ClearLastError();
+        const std::vector<uint8_t> before = image();
+        EXPECT_EQ(champ_Load(&four, 0), 0u);
+        const std::string lines = ::testing::PrintToString(log.lines());
+        if (c.field)
+            EXPECT_TRUE(log.contains(std::string("Saved championship SavedGames\\Broken.sav: ") + c.field +
+                                     " out of range"))
+                << lines;
+        else
+            EXPECT_TRUE(log.contains("Car set-up SavedGames\\Broken.sav refused: BrakeBalance is not a number"))
+                << lines;
+        EXPECT_NE(std::string(log_LastError()).find(std::string("out of range (") + c.reason + ")"), std::string::npos)
+            << log_LastError();
+        EXPECT_EQ(image(), before) << "nothing changes";
+        EXPECT_EQ(dir.read("SavedGames/Broken.sav.bak"), std::vector<unsigned char>(bad.begin(), bad.end()));
+        std::filesystem::remove(dir.path() / "SavedGames" / "Broken.sav.bak");
+    }
+    // The set-up's toe front beyond its range: the season loads, the value
+    // comes in at its end, told with the file.
+    std::vector<uint8_t> toe = image();
+    ByteWriter(&toe[setupAt + 21], 4).u32le(40);
+    dir.write("SavedGames/Toe.sav", std::vector<unsigned char>(toe.begin(), toe.end()));
+    champ_SaveListBuild();
+    ASSERT_EQ(champ_SaveListCount(), 1u);
+    log.clear();
+    EXPECT_EQ(champ_Load(&four, 0), 1u);
+    EXPECT_TRUE(log.contains("Car set-up SavedGames\\Toe.sav: ToeFront 40 is out of range, taken as 16"))
+        << ::testing::PrintToString(log.lines());
+    EXPECT_EQ(carsetup_Get().toeFront, 16u);
 }
 
 TEST_F(ChampionshipSaveTest, OnlyBareNamesAreSaved)

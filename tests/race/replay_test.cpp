@@ -1,8 +1,10 @@
 #include "race/replay.h"
 
+#include "foundation/byte_io.h"
 #include "race/race_setup.h"
 #include "race/race_setup_detail.h"
 #include "shell/config_values.h"
+#include "shell/recordings.h"
 #include "shell/game_input.h"
 #include "support/fuzz_file.h"
 #include "support/log_capture.h"
@@ -328,6 +330,71 @@ TEST_F(ReplayTest, BadHeadersAreRefused)
     EXPECT_EQ(replay_CheckHeader(good, sizeof good - 1), 0u);
     dir.write("$Temp$.RC", Bytes(good, good + 100));
     EXPECT_FALSE(replay_SetupFromHeader());
+}
+
+// What a player brings as a replay file: each entry's car, driver and tyre
+// are named with the player when refused; a driver id for a person is one
+// of as many as the grid has places; a file that ends with its header has
+// no controls to play. (The recordings list names the file itself.)
+TEST_F(ReplayTest, AFileIsRefusedNamingThePlayerAndTheField)
+{
+    fillRace();
+    uint8_t header[REPLAY_HEADER_SIZE];
+    replay_BuildHeader(header);
+    std::vector<uint8_t> file(header, header + sizeof header);
+    file.push_back(0); // a group of no changes: a step's controls
+    struct Case {
+        size_t offset;
+        uint8_t value;
+        const char* said; // empty: taken
+    } cases[] = {
+        {38 + 24, 250, "Replay header out of range: player 1's driver 250"},
+        {38 + 24, 255, "Replay header out of range: player 1's driver 255"},
+        {38 + 24, 229, "Replay header out of range: player 1's driver 229"},
+        {38 + 218 + 24, 249, "Replay header out of range: player 2's driver 249"},
+        {38 + 2 * 218 + 21, 200, "Replay header out of range: player 3's car 200"},
+        {38 + 218 + 23, 9, "Replay header out of range: player 2's tyre 9"},
+        {38 + 24, 230, ""},
+        {38 + 218 + 24, 248, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.offset) + " = " + std::to_string(c.value));
+        std::vector<uint8_t> bad = file;
+        bad[c.offset] = c.value;
+        log.clear();
+        EXPECT_EQ(replay_CheckFile(bad.data(), bad.size()), *c.said ? 0u : 1u);
+        if (*c.said) {
+            EXPECT_TRUE(log.contains(c.said)) << ::testing::PrintToString(log.lines());
+            EXPECT_TRUE(log.contains("Illegal replay header"));
+        }
+    }
+    log.clear();
+    EXPECT_EQ(replay_CheckFile(file.data(), file.size()), 1u);
+    EXPECT_EQ(replay_CheckFile(file.data(), REPLAY_HEADER_SIZE), 0u);
+    EXPECT_TRUE(log.contains("Replay has no controls after its header"));
+    EXPECT_EQ(replay_CheckFile(file.data(), REPLAY_HEADER_SIZE - 1), 0u);
+}
+
+// A value of the human's set-up brought into its range is told, with the
+// replay's file and the field.
+TEST_F(ReplayTest, TheSetUpsValuesBroughtInAreNamed)
+{
+    fillRace();
+    uint8_t header[REPLAY_HEADER_SIZE];
+    replay_BuildHeader(header);
+    uint8_t* setup = header + 38 + 218 + 46;
+    ByteWriter(setup + 4 * 4, 4).u32le(0x7FC00000);     // gear 5: not a number
+    ByteWriter(setup + 28 + 6 * 4, 4).u32le(0xFFFFFFFF); // toe rear
+    log.clear();
+    ASSERT_TRUE(replay_SetupFromImage(header, sizeof header));
+    const std::string file = replay_TempName();
+    EXPECT_TRUE(log.contains("Car set-up " + file + ": Gear5 nan is out of range, taken as 0.8"))
+        << ::testing::PrintToString(log.lines());
+    EXPECT_TRUE(log.contains("Car set-up " + file + ": ToeRear 4294967295 is out of range, taken as 10"))
+        << ::testing::PrintToString(log.lines());
+    EXPECT_EQ(log.count("Car set-up"), 2);
+    EXPECT_EQ(RaceSetup.Cars[1].humanSetup.toeRear, 10u);
+    replay_SetupRestore();
 }
 
 TEST_F(ReplayTest, TheHumansSetUpIsKeptInItsRanges)
