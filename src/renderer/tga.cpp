@@ -6,11 +6,13 @@
 #include "foundation/error_reporter.h"
 #include "foundation/memory.h"
 #include "foundation/file_handler.h"
+#include "foundation/package_handler.h"
 #include "platform/files.h"
 #include "shell/file_load.h"
 
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 namespace {
 
@@ -461,16 +463,26 @@ Image* tga_Load(UGP007_FileHandler* handler, const char* name, void* owner)
         return image;
     }
     std::vector<uint8_t> loose;
-    if (files::readFile(name, &loose) == files::ERR_NONE) {
+    const bool looseFound = files::readFile(name, &loose) == files::ERR_NONE;
+    if (looseFound) {
         static const uint8_t empty = 0;
         image = tga_Decode(owner, loose.empty() ? &empty : loose.data(), loose.size());
-    } else {
+    }
+    // A loose picture that does not read gives way to the package's copy, as
+    // a screen file does: a damaged file would otherwise blank what the
+    // package draws well. (A plain file handler serves the loose file again.)
+    auto* package = dynamic_cast<UGP007_PakFileHandler*>(handler);
+    if (!image && (!looseFound || package)) {
         uint32_t size = 0;
         void* buffer = handler->LoadFile(name, &size);
         if (buffer) {
             image = tga_Decode(owner, buffer, size);
             handler->FreeBuffer(buffer);
         }
+        if (image && looseFound)
+            LOG_WARNING(("Damaged picture: " + std::string(name) + ", the copy in " + package->PackageName() +
+                         " is used in its place")
+                            .c_str());
     }
     if (!image)
         LOG_TRACE();

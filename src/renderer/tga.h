@@ -25,7 +25,8 @@ uint32_t tga_Encode(void* owner, const Image* image, uint8_t** outBuffer, uint32
 
 // Loads a picture by its game name. With a file handler, a loose file of
 // that name is read first and wins over what the handler serves (a package
-// member); without one the picture would come from the packages, which are not
+// member); a loose file that does not decode gives way to the package's
+// member, with a warning naming both; without one the picture would come from the packages, which are not
 // searched yet, so the load fails. Null on failure; free with image_Free.
 Image* tga_Load(UGP007_FileHandler* handler, const char* name, void* owner);
 // Encodes the image and saves it through the handler (its default save mode).
