@@ -33,6 +33,25 @@ void keepSeed(const std::string& name, const std::vector<uint8_t>& bytes)
     EXPECT_EQ(fuzz_StoredSeed(VRAX_SOURCE_DIR "/tests/fuzz/seeds/widget_files/" + name, bytes), bytes);
 }
 
+// A frame over a group placing two probes, saved into the folder as the
+// game's own copy of a screen.
+void saveBaseFrame(const TempDir& folder)
+{
+    TestScreen writer(folder.path());
+    LoGroupRef group(new LoGroup(&writer, "BaseGroup", "Main menu"));
+    writer.Objects().AddGroup(group);
+    auto* frame = new MeFrame(&writer, 640, 480, group);
+    frame->SetName(&writer, "BaseFrame");
+    writer.Objects().AddControl(LoControlRef(frame));
+    for (const char* name : {"Quit", "Options"}) {
+        auto* probe = new Probe(&writer);
+        probe->SetName(&writer, name);
+        writer.Objects().AddControl(LoControlRef(probe));
+        group->AppendControl(probe, 10, 10);
+    }
+    ASSERT_TRUE(writer.Objects().SaveAll());
+}
+
 TEST(LoadFailure, AControlWhoseBodyFailsLeavesItsGroup)
 {
     registerProbes();
@@ -130,21 +149,7 @@ TEST(LoadFailure, ADamagedLooseFileIsNamedAndTheGamesOwnCopyIsRead)
 {
     registerProbes();
     TempDir original, loose;
-    {
-        TestScreen writer(original.path());
-        LoGroupRef group(new LoGroup(&writer, "BaseGroup", "Main menu"));
-        writer.Objects().AddGroup(group);
-        auto* frame = new MeFrame(&writer, 640, 480, group);
-        frame->SetName(&writer, "BaseFrame");
-        writer.Objects().AddControl(LoControlRef(frame));
-        for (const char* name : {"Quit", "Options"}) {
-            auto* probe = new Probe(&writer);
-            probe->SetName(&writer, name);
-            writer.Objects().AddControl(LoControlRef(probe));
-            group->AppendControl(probe, 10, 10);
-        }
-        ASSERT_TRUE(writer.Objects().SaveAll());
-    }
+    ASSERT_NO_FATAL_FAILURE(saveBaseFrame(original));
     const std::vector<unsigned char> frame = original.read("BaseFrame.control");
     const std::vector<unsigned char> group = original.read("BaseGroup.group");
     // The damaged file, and what the log says of it.
@@ -209,21 +214,7 @@ TEST(LoadFailure, SaveAllLeavesAFileItCouldNotReadAsItIs)
 {
     registerProbes();
     TempDir original, loose;
-    {
-        TestScreen writer(original.path());
-        LoGroupRef group(new LoGroup(&writer, "BaseGroup", "Main menu"));
-        writer.Objects().AddGroup(group);
-        auto* frame = new MeFrame(&writer, 640, 480, group);
-        frame->SetName(&writer, "BaseFrame");
-        writer.Objects().AddControl(LoControlRef(frame));
-        for (const char* name : {"Quit", "Options"}) {
-            auto* probe = new Probe(&writer);
-            probe->SetName(&writer, name);
-            writer.Objects().AddControl(LoControlRef(probe));
-            group->AppendControl(probe, 10, 10);
-        }
-        ASSERT_TRUE(writer.Objects().SaveAll());
-    }
+    ASSERT_NO_FATAL_FAILURE(saveBaseFrame(original));
     const std::vector<std::string> names = {"BaseFrame.control", "BaseGroup.group", "Quit.control", "Options.control"};
     const std::vector<unsigned char> quit = original.read("Quit.control");
     const std::vector<unsigned char> group = original.read("BaseGroup.group");
