@@ -1,4 +1,5 @@
-// What the game's own screens save, their next load takes: every variable a
+// What the game's own screens save, their next load takes: every class
+// registered for the files reads back what it writes, every variable a
 // screen binds is written under a class the registry can make again, and
 // Save All over the main and multiplayer screens, with every variable of
 // the game bound, gives files that a fresh screen reads whole, with no
@@ -13,7 +14,11 @@
 #include "race/race_setup_detail.h"
 #include "shell/system_screen.h"
 #include "support/log_capture.h"
+#include "widgets/action.h"
 #include "widgets/class_registry.h"
+#include "widgets/control.h"
+#include "widgets/effect.h"
+#include "widgets/graphical.h"
 
 #include "../widgets/test_screen.h"
 
@@ -128,6 +133,69 @@ TEST_F(ScreenSaveLoad, EveryVariableTheGamesScreensBindIsSavedUnderAClassItsLoad
     MultiMenu multi;
     multi.Build(0, nullptr);
     expectEveryVariableLoadsBack(multi, "Multi");
+}
+
+// One record of a registered class, made fresh: written under its class,
+// read back by that class's name, and written again to the same bytes.
+template <class T> void expectRecordReadsBack(MeClass* descriptor, uint32_t kind, TestScreen& screen)
+{
+    ObjectRef made;
+    descriptor->Create(&made, &screen);
+    auto* object = dynamic_cast<T*>(made.Get());
+    ASSERT_NE(object, nullptr) << descriptor->GetName() << " makes no object of its family";
+    std::vector<uint8_t> bytes;
+    VectorWriter out(&bytes);
+    ASSERT_TRUE(me_SaveClassAndRecord(&out, object)) << descriptor->GetName();
+    MemReader in(bytes.data(), uint32_t(bytes.size()));
+    ObjectRef read;
+    ASSERT_TRUE(me_ReadClassAndCreate(&in, kind, "Unknown class", &screen, &read)) << descriptor->GetName();
+    auto* back = dynamic_cast<T*>(read.Get());
+    ASSERT_NE(back, nullptr) << descriptor->GetName();
+    EXPECT_EQ(back->GetClass(), descriptor);
+    bool loaded = false;
+    if constexpr (std::is_same_v<T, LoControl>)
+        loaded = back->Load(&in);
+    else
+        loaded = back->Load(&in, &screen);
+    ASSERT_TRUE(loaded) << descriptor->GetName();
+    EXPECT_EQ(in.Available(), 0u) << descriptor->GetName();
+    std::vector<uint8_t> again;
+    VectorWriter rewrite(&again);
+    ASSERT_TRUE(me_SaveClassAndRecord(&rewrite, back)) << descriptor->GetName();
+    EXPECT_EQ(again, bytes) << descriptor->GetName();
+    if constexpr (std::is_same_v<T, LoControl>) {
+        object->ReleaseReferences();
+        back->ReleaseReferences();
+    }
+}
+
+TEST_F(ScreenSaveLoad, EveryClassRegisteredForFilesHasALoadForWhatItSaves)
+{
+    TestScreen screen;
+    size_t classes = 0;
+    for (MeClass* c = MeClass::GetFirst(); c; c = c->GetNext()) {
+        switch (c->GetKind()) {
+        case ME_KIND_WIDGET:
+            expectRecordReadsBack<LoControl>(c, ME_KIND_WIDGET, screen);
+            break;
+        case ME_KIND_DATA:
+            expectRecordReadsBack<DaObject>(c, ME_KIND_ANY, screen);
+            break;
+        case ME_KIND_GRAPHICAL:
+            expectRecordReadsBack<GrObject>(c, ME_KIND_ANY, screen);
+            break;
+        case ME_KIND_EFFECT:
+            expectRecordReadsBack<FxObject>(c, ME_KIND_ANY, screen);
+            break;
+        case ME_KIND_ACTION:
+            expectRecordReadsBack<AcObject>(c, ME_KIND_ANY, screen);
+            break;
+        default:
+            continue; // the family bases make nothing and are never written
+        }
+        ++classes;
+    }
+    EXPECT_GT(classes, 60u);
 }
 
 template <class Screen>
