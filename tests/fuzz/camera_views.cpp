@@ -13,12 +13,18 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
+    // The views only read the line: it is read from its file once, not at
+    // every input (that cost more than the views).
     static const std::vector<uint8_t> oval = wcol_SampleOval();
+    static WCOL_MAP* line = [] {
+        WCOL_MAP* map = wcol_MapInit(oval.data(), uint32_t(oval.size()));
+        if (!map)
+            std::abort();
+        std::atexit([] { wcol_MapFree(line); });
+        return map;
+    }();
     if (size > UINT32_MAX)
         return 0;
-    WCOL_MAP* line = wcol_MapInit(oval.data(), uint32_t(oval.size()));
-    if (!line)
-        std::abort();
     static TMAT3 body{{1, 0, 0}, {0, 1, 0}, {0, 0, 1}, {40, 0, -60}};
     CAM_TARGET target{};
     CameraRecord record{};
@@ -40,6 +46,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         }
     }
     cam_ViewsExit();
-    wcol_MapFree(line);
     return 0;
 }

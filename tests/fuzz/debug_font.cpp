@@ -29,11 +29,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     static const bool started = start();
     if (!started)
         return 0;
+    // Pictures far beyond any font (ours is 128 x 128) only cost time, in the
+    // decoding (a few bytes of runs make a large picture) as in the font:
+    // the header's size rules them out first. The decoder's own target
+    // fuzzes pictures of every size.
+    constexpr uint64_t kFontPixelsAtMost = 256 * 256;
+    if (size >= 16 && uint64_t(data[12] | data[13] << 8) * uint64_t(data[14] | data[15] << 8) > kFontPixelsAtMost)
+        return 0;
     Image* image = tga_Decode(nullptr, data, size);
     if (!image)
         return 0;
-    // Pictures far beyond any font only cost time.
-    if (uint64_t(image->width) * image->height <= (1u << 20) && drender_CreateFont(image)) {
+    if (uint64_t(image->width) * image->height <= kFontPixelsAtMost && drender_CreateFont(image)) {
         Video3DDevice* device = nullptr;
         if (drender_GetD3DDevice(&device) && device->BeginScene() == VIDEO_OK) {
             drender_TextSetProportional(size & 1);
