@@ -24,6 +24,12 @@ bool start()
 
 } // namespace
 
+// The sample font's picture is 17 KB; mutations of it each cost a 128 x 128
+// conversion. Inputs of at most 1 KB (runs of pixels make pictures of any
+// size) ran over a hundred times as many a CPU-second and found four times the new
+// ones in the same ten seconds. The seeds still run whole.
+extern "C" size_t vrax_FuzzMaxLen() { return 1024; }
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     static const bool started = start();

@@ -6,6 +6,12 @@
 #include <cstring>
 #include <vector>
 
+// Measuring takes 100 samples of the spline a unit of line, so a long line
+// costs milliseconds: inputs of at most 512 bytes (a line of a few dozen
+// keys) ran eight times as many a CPU-second, and found more than twice the new ones, as
+// the sample pit line's 4 KB. The seeds still run whole.
+extern "C" size_t vrax_FuzzMaxLen() { return 512; }
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     if (size > (1u << 20))
@@ -22,9 +28,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             ai_PathSearch(&path, p, d, d + 30.0f, 10.0f);
         }
     }
-    if (path.keys)
-        mem_Free(path.keys);
-    if (path.lengthLookup)
-        mem_Free(path.lengthLookup);
+    // Every block the measuring made: one left behind is memory lost at each
+    // input, and makes libFuzzer look for a leak after it.
+    for (void* block : {static_cast<void*>(path.keys), static_cast<void*>(path.lengthLookup),
+                        static_cast<void*>(path.lookupSegment), static_cast<void*>(path.segmentTable)})
+        if (block)
+            mem_Free(block);
     return 0;
 }
