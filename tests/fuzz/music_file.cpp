@@ -26,9 +26,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const bool played = platform::music_Play(file.path(), uint32_t(size & 1));
     if (played && (!readable || !platform::music_IsPlaying()))
         std::abort();
-    // A few seconds of output at most: a long file is cut short.
+    // A second of output at most (a long file is cut short): by then the
+    // player has filled its four chunks and refilled some, so a looping file
+    // has passed its seam. A file of a few frames that loops is read again a
+    // few frames at a time; five seconds of it cost more than the rest.
     std::vector<float> out(2 * 1024);
-    for (int i = 0; i < 40 && platform::music_IsPlaying(); ++i)
+    for (int i = 0; i < 10 && platform::music_IsPlaying(); ++i)
         platform::music_Render(out.data(), 1024);
     platform::music_Stop();
     if (platform::music_IsPlaying())
