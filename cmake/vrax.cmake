@@ -214,7 +214,8 @@ endfunction()
 # scene and the physics do not batch: the dedicated server links them for
 # the few files of theirs it calls (it takes in only the objects it calls),
 # and a batch would bring the client's code in the same files along
-# (tests/tools/server_link_test.cpp).
+# (tests/tools/server_link_test.cpp). The shell's media side (shell_media),
+# split from the shell, compiles single as the shell's files always did.
 set(VRAX_UNITY_LIBRARIES platform platform_media foundation network server race ai renderer effects sound widgets
   frontend multiplayer editor app)
 function(vrax_unity_library target name)
