@@ -4,8 +4,8 @@
 #pragma once
 #include "frontend/main_menu.h"
 #include "frontend/response_variables.h"
-#include "shell/control_layout.h"
-#include "shell/game_input.h"
+#include "shell_media/control_layout.h"
+#include "shell_media/game_input.h"
 #include "widgets/frame.h"
 
 #include "widget_screens.h"

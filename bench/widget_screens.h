@@ -12,7 +12,7 @@
 #include "renderer/frame_present.h"
 #include "renderer/geodraw.h"
 #include "shell/file_load.h"
-#include "shell/game_input.h"
+#include "shell_media/game_input.h"
 #include "shell/main_package.h"
 #include "widgets/system.h"
 

@@ -47,7 +47,7 @@ set(present_whole_frames renderer/menu_background.cpp renderer/gfx_draw.cpp)
 # (loader_window.cpp), a window in the background and a mouse grab tried
 # again (main_window.cpp).
 set(sleep "(^|[^A-Za-z0-9_])clock_Sleep[A-Za-z]*[ \t]*\\(")
-set(sleep_allowed shell/input_poll.cpp shell/loader_window.cpp shell/main_window.cpp)
+set(sleep_allowed shell_media/input_poll.cpp shell_media/loader_window.cpp shell_media/main_window.cpp)
 # In the platform, the window (platform_media/window.cpp) is the one presenter of
 # the game's frames and of a modal dialog's, and the only file besides the
 # clock (and a wait for a child process) waits.
@@ -65,6 +65,11 @@ set(race_record "(^|[^A-Za-z0-9_])RaceSetup([^A-Za-z0-9_]|$)")
 # The core (platform/) serves the game server too, which links no window,
 # sound or movie library: their headers are the media library's alone.
 set(media_headers "#[ \t]*include[ \t]*<(SDL2?/|SDL[._]|AL/|libav|libsw|sndfile|imgui|backends/imgui)")
+# The libraries the game server is built from serve it without a display:
+# none of them includes the media library (src/shell_media holds the shell's
+# window, input and dialog side).
+set(server_libraries "^(platform|foundation|shell|scene|physics|network|server)/")
+set(media_library "#[ \t]*include[ \t]*\"platform_media/")
 set(headers "#[ \t]*include[ \t]*<(SDL2?/|SDL[._]|AL/|curl/|libav|libsw|sndfile|imgui|filesystem>|sys/stat\\.h>|unistd\\.h>|dirent\\.h>)")
 set(calls "(^|[^A-Za-z0-9_.>])(fopen|freopen|fstat|lstat|stat|access|mkdir|rmdir|opendir|sleep_for|sleep_until|usleep|nanosleep|localtime|localtime_r)[ \t]*\\(")
 set(names "std::filesystem|std::this_thread::sleep")
@@ -78,6 +83,7 @@ set(loop_presents "")
 set(loop_sleeps "")
 set(platform_frames "")
 set(core_media "")
+set(server_media "")
 set(race_records "")
 foreach(source IN LISTS sources)
   set(system_allowed FALSE)
@@ -116,6 +122,9 @@ foreach(source IN LISTS sources)
     endif()
     if(source MATCHES "^platform/" AND code MATCHES "${media_headers}")
       string(APPEND core_media "  ${source}:${number}: ${line}\n")
+    endif()
+    if(source MATCHES "${server_libraries}" AND code MATCHES "${media_library}")
+      string(APPEND server_media "  ${source}:${number}: ${line}\n")
     endif()
     if(NOT source MATCHES "^race/" AND code MATCHES "${race_record}")
       string(APPEND race_records "  ${source}:${number}: ${line}\n")
@@ -171,4 +180,9 @@ if(upward)
   string(REPLACE ";" " " order "${layers}")
   message(FATAL_ERROR "A library includes a header of a library above it (the order, lowest first: ${order}); "
     "call upward through hooks the program installs instead:\n${upward}")
+endif()
+if(server_media)
+  message(FATAL_ERROR "The game server's libraries (platform, foundation, shell, scene, physics, network, server) "
+    "include nothing of src/platform_media; what needs the window, input or dialogs lives in src/shell_media or "
+    "higher:\n${server_media}")
 endif()

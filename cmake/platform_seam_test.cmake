@@ -40,6 +40,8 @@ function(run_check folder source line expect_failure why)
     set(reason "In src/platform only the window")
   elseif(why STREQUAL "core")
     set(reason "The platform's core .src/platform. includes no window")
+  elseif(why STREQUAL "server")
+    set(reason "The game server's libraries .* include nothing of src/platform_media")
   elseif(why STREQUAL "record")
     set(reason "The race set-up record is the race module's")
   elseif(why STREQUAL "detail")
@@ -48,7 +50,7 @@ function(run_check folder source line expect_failure why)
     set(reason "includes a header of a library above it")
   endif()
   execute_process(COMMAND ${CMAKE_COMMAND} -DVRAX_SEAM_ROOT=${folder}
-    -DVRAX_SEAM_LAYERS=platform,foundation,shell,physics,race,ai -P ${VRAX_SEAM_SCRIPT}
+    -DVRAX_SEAM_LAYERS=platform,foundation,shell,shell_media,physics,race,ai -P ${VRAX_SEAM_SCRIPT}
     RESULT_VARIABLE result OUTPUT_QUIET ERROR_VARIABLE error)
   if(expect_failure AND NOT (error MATCHES "${reason}" AND error MATCHES "${source}:2:"))
     message(SEND_ERROR "not refused as ${why}, naming ${source}:2: ${line}\n${error}")
@@ -65,6 +67,13 @@ run_check(${tree} shell/example.cpp "#include \"shell/input_detail.h\"" FALSE de
 run_check(${tree} shell/example.cpp "#include \"renderer/drender.h\"" FALSE detail)
 run_check(${tree} scene_draw/example.cpp "#include \"scene/engine_detail.h\"" FALSE detail)
 run_check(${tree} physics/example.cpp "#include \"scene/engine_detail.h\"" TRUE detail)
+
+# The server's libraries include no media header; the shell's media side,
+# and the libraries above it, may.
+run_check(${tree} shell/example.cpp "#include \"platform_media/dialogs.h\"" TRUE server)
+run_check(${tree} physics/car.h "#include \"platform_media/haptics.h\"" TRUE server)
+run_check(${tree} shell_media/dialog_box.h "#include \"platform_media/dialogs.h\"" FALSE server)
+run_check(${tree} race/race_loop.cpp "#include \"platform_media/window.h\"" FALSE server)
 
 # The race set-up record: named only in race/; its type, the accessors and
 # names that merely contain it pass anywhere.
@@ -106,7 +115,7 @@ run_check(${tree} race/game_glue.cpp "if (frame_Present(FRAME_PRESENT_PACED) != 
 run_check(${tree} renderer/menu_background.cpp "frame_Present(FRAME_PRESENT_UNPACED)" FALSE loop)
 run_check(${tree} shell/example.cpp "platform::clock_Sleep(10)" TRUE loop)
 run_check(${tree} app/main_frame.cpp "platform::clock_SleepNanoseconds(period)" FALSE loop)
-run_check(${tree} shell/loader_window.cpp "platform::clock_SleepReal(BUTTON_POLL_MS)" FALSE loop)
+run_check(${tree} shell_media/loader_window.cpp "platform::clock_SleepReal(BUTTON_POLL_MS)" FALSE loop)
 run_check(${tree} platform_media/dialogs.cpp "SDL_RenderPresent(renderer)" TRUE platform)
 run_check(${tree} platform_media/dialogs.cpp "SDL_Delay(2)" TRUE platform)
 run_check(${tree} platform/files.cpp "SDL_Delay(2)" TRUE platform)

@@ -87,6 +87,17 @@ function(vrax_link_included target self)
       target_link_libraries(${target} PRIVATE vrax_${name})
     endif()
   endforeach()
+  # fmt too is linked where a file includes it, not by every library: a
+  # program none of whose files formats with it (the game server) does not
+  # name it as a dependency.
+  foreach(source IN LISTS ARGN)
+    cmake_path(ABSOLUTE_PATH source BASE_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR} OUTPUT_VARIABLE full)
+    file(STRINGS ${full} formats REGEX "^[ \t]*#[ \t]*include[ \t]*<fmt/")
+    if(formats)
+      target_link_libraries(${target} PRIVATE PkgConfig::FMT)
+      break()
+    endif()
+  endforeach()
 endfunction()
 
 # The subsystem names of the vrax_ libraries in LINKS (a LINK_LIBRARIES or
@@ -214,7 +225,8 @@ endfunction()
 # scene and the physics do not batch: the dedicated server links them for
 # the few files of theirs it calls (it takes in only the objects it calls),
 # and a batch would bring the client's code in the same files along
-# (tests/tools/server_link_test.cpp).
+# (tests/tools/server_link_test.cpp). The shell's media side (shell_media),
+# split from the shell, compiles single as the shell's files always did.
 set(VRAX_UNITY_LIBRARIES platform platform_media foundation network server race ai renderer effects sound widgets
   frontend multiplayer editor app)
 function(vrax_unity_library target name)
@@ -281,7 +293,7 @@ function(vrax_add_subsystems)
         # headers only, never its library on the link line.
         vrax_opened_headers(vrax_${name} CURL)
         target_link_libraries(vrax_${name} PRIVATE ${CMAKE_DL_LIBS})
-        target_link_libraries(vrax_${name} PUBLIC PkgConfig::FMT Threads::Threads)
+        target_link_libraries(vrax_${name} PUBLIC Threads::Threads)
       elseif(name STREQUAL "platform_media")
         # The window, sound and dialog libraries are the media library's own:
         # linked privately, their headers are on no other library's include
@@ -290,12 +302,9 @@ function(vrax_add_subsystems)
         target_link_libraries(vrax_${name} PRIVATE PkgConfig::SDL2 PkgConfig::OPENAL PkgConfig::SNDFILE
           PkgConfig::IMGUI)
         vrax_opened_headers(vrax_${name} FFMPEG)
-        target_link_libraries(vrax_${name} PUBLIC PkgConfig::FMT)
       elseif(name STREQUAL "foundation")
         # SLEEF: the simulation's deterministic maths (foundation/sim_math.h).
-        target_link_libraries(vrax_${name} PUBLIC PkgConfig::FMT PkgConfig::SLEEF)
-      else()
-        target_link_libraries(vrax_${name} PUBLIC PkgConfig::FMT)
+        target_link_libraries(vrax_${name} PUBLIC PkgConfig::SLEEF)
       endif()
       if(name MATCHES "^platform")
         if(VRAX_PCH)

@@ -9,7 +9,7 @@
 #include "renderer/font.h"
 #include "renderer/gfx.h"
 #include "shell/config_values.h"
-#include "shell/control_layout.h"
+#include "shell_media/control_layout.h"
 #include "shell/languages.h"
 #include "shell/prefs.h"
 #include "shell/system_screen.h"

@@ -12,7 +12,7 @@
 #include "shell/config.h"
 #include "shell/config_values.h"
 #include "shell/languages.h"
-#include "shell/upload.h"
+#include "shell_media/upload.h"
 #include "tool_support.h"
 
 #include <cstdio>

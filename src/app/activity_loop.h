@@ -1,5 +1,5 @@
 // The program's one frame loop. It keeps the stack of activities
-// (shell/activity.h) and makes every frame of the game: one pass steps the
+// (shell_media/activity.h) and makes every frame of the game: one pass steps the
 // activity on top (which reads its input, moves on and draws), shows the
 // frame and holds it to the frame rate through the frame function
 // (app/main_frame.h), then pops the activity if it is done and gives its
@@ -10,7 +10,7 @@
 // With VRAX2_ACTIVITY_TRACE=1 every push and pop is a line of the menu trace
 // (VRAX2_MENU_TRACE): "push NAME", "pop NAME RESULT".
 #pragma once
-#include "shell/activity.h"
+#include "shell_media/activity.h"
 
 #include <cstdint>
 

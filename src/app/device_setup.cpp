@@ -13,10 +13,10 @@
 #include "renderer/drender.h"
 #include "shell/config.h"
 #include "shell/config_values.h"
-#include "shell/dialog_box.h"
+#include "shell_media/dialog_box.h"
 #include "shell/languages.h"
-#include "shell/main_window.h"
-#include "shell/upload.h"
+#include "shell_media/main_window.h"
+#include "shell_media/upload.h"
 
 #include <cmath>
 #include <cstring>

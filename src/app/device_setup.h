@@ -1,9 +1,9 @@
 // The device-setup dialog (3D device, sound driver, language) and the
 // render-setup dialog it opens (display mode, texture scale, graphics
 // options), with their texts from the language's "menu.txt"
-// (shell/dialog_texts.h).
+// (shell_media/dialog_texts.h).
 #pragma once
-#include "shell/dialog_texts.h"
+#include "shell_media/dialog_texts.h"
 
 #include <cstddef>
 #include <cstdint>

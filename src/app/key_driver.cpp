@@ -9,8 +9,8 @@
 #include "race/race_loop.h"
 #include "race/race_setup.h"
 #include "shell/control_table.h"
-#include "shell/game_input.h"
-#include "shell/input_poll.h"
+#include "shell_media/game_input.h"
+#include "shell_media/input_poll.h"
 
 #include <cmath>
 #include <type_traits>

@@ -8,7 +8,7 @@
 #include "platform_media/system_font.h"
 #include "platform_media/window.h"
 #include "renderer/tga.h"
-#include "shell/main_window.h"
+#include "shell_media/main_window.h"
 
 #include <algorithm>
 #include <cstring>

@@ -9,8 +9,8 @@
 #include "renderer/drender.h"
 #include "renderer/frame_present.h"
 #include "shell/config_values.h"
-#include "shell/frame_hooks.h"
-#include "shell/input_poll.h"
+#include "shell_media/frame_hooks.h"
+#include "shell_media/input_poll.h"
 
 #include <cstdio>
 

@@ -1,6 +1,6 @@
 // The program's frame function: the one loop (app/activity_loop.h) shows
 // every activity's frame through it, and input is polled through it by way
-// of shell/frame_hooks.h (the loading frames and a display mode's first
+// of shell_media/frame_hooks.h (the loading frames and a display mode's first
 // buffers, shown inside one call, reach it through renderer/frame_present.h).
 // A poll pumps the window and reads the input; a present shows the back
 // buffer and holds the frame to the frame rate: the display's retrace when

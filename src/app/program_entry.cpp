@@ -20,7 +20,7 @@
 #include "shell/languages.h"
 #include "shell/main_alloc.h"
 #include "shell/main_package.h"
-#include "shell/main_window.h"
+#include "shell_media/main_window.h"
 #include "widgets/class_registry.h"
 
 #include <cstdio>

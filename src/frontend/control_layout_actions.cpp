@@ -5,7 +5,7 @@
 #include "frontend/control_layout_widgets.h"
 #include "frontend/response_variables.h"
 #include "shell/config_values.h"
-#include "shell/game_input.h"
+#include "shell_media/game_input.h"
 #include "widgets/data_string.h"
 #include "widgets/popup_menu.h"
 

@@ -4,7 +4,7 @@
 // name and whether to keep the changes.
 #pragma once
 #include "frontend/game_dialog.h"
-#include "shell/control_layout.h"
+#include "shell_media/control_layout.h"
 #include "widgets/action.h"
 
 #include <cstdint>

@@ -5,7 +5,7 @@
 // captures the next control pressed for a combination.
 #pragma once
 #include "frontend/game_list_box.h"
-#include "shell/control_layout.h"
+#include "shell_media/control_layout.h"
 #include "widgets/action.h"
 #include "widgets/focusable.h"
 #include "widgets/graphical.h"

@@ -10,7 +10,7 @@
 #include "renderer/drender.h"
 #include "renderer/font.h"
 #include "shell/control_table.h"
-#include "shell/game_input.h"
+#include "shell_media/game_input.h"
 #include "shell/main_package.h"
 #include "renderer/frame_present.h"
 

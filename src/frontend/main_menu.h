@@ -8,7 +8,7 @@
 #include "foundation/timers.h"
 #include "frontend/menu_functions.h"
 #include "frontend/menu_screen.h"
-#include "shell/activity.h"
+#include "shell_media/activity.h"
 
 #include <cstdint>
 #include <memory>

@@ -13,7 +13,7 @@
 #include "renderer/frame_present.h"
 #include "renderer/snapshot.h"
 #include "shell/input_rings.h"
-#include "shell/intro.h"
+#include "shell_media/intro.h"
 
 const char FE_PODIUM_SCENE[] = "Data\\Scenes\\Podium.ZQS";
 

@@ -2,7 +2,7 @@
 
 #include "frontend/response_variables.h"
 #include "race/hud.h"
-#include "shell/control_layout.h"
+#include "shell_media/control_layout.h"
 #include "widgets/class_registry.h"
 
 #include <algorithm>

@@ -1,7 +1,7 @@
 #include "frontend/response_variables.h"
 
-#include "shell/control_layout.h"
-#include "shell/game_input.h"
+#include "shell_media/control_layout.h"
+#include "shell_media/game_input.h"
 #include "widgets/number_text.h"
 
 #include <cstdint>

@@ -3,7 +3,7 @@
 #include "frontend/response_variables.h"
 #include "race/race_setup.h"
 #include "shell/config_values.h"
-#include "shell/control_layout.h"
+#include "shell_media/control_layout.h"
 #include "shell/languages.h"
 #include "shell/prefs.h"
 #include "shell/track_table.h"

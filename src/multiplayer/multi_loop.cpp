@@ -17,8 +17,8 @@
 #include "renderer/gfx_draw.h"
 #include "shell/config.h"
 #include "shell/control_table.h"
-#include "shell/dialog_box.h"
-#include "shell/input_poll.h"
+#include "shell_media/dialog_box.h"
+#include "shell_media/input_poll.h"
 #include "renderer/frame_present.h"
 
 #include <cstdio>

@@ -10,7 +10,7 @@
 #include "physics/driver_block.h"
 #include "scene/records.h"
 #include "scene/world_collision.h"
-#include "shell/game_input.h"
+#include "shell/control_record.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -19,7 +19,7 @@
 #include "scene/objects.h"
 #include "scene/tmat3.h"
 #include "shell/config_values.h"
-#include "shell/control_layout.h"
+#include "shell_media/control_layout.h"
 #include "shell/control_table.h"
 #include "shell/file_load.h"
 

@@ -3,7 +3,7 @@
 // drawing of one race frame, which car models a view shows, the screenshot
 // key, the view-turn keys and the free camera.
 #pragma once
-#include "shell/game_input.h"
+#include "shell_media/game_input.h"
 
 #include <cstdint>
 

@@ -10,7 +10,7 @@
 #include "race/records.h"
 #include "renderer/font.h"
 #include "shell/config_values.h"
-#include "shell/input_poll.h"
+#include "shell_media/input_poll.h"
 
 #include <cmath>
 #include <cstddef>

@@ -11,7 +11,7 @@
 #include "scene/cameras.h"
 #include "scene_draw/projection.h"
 #include "shell/config_values.h"
-#include "shell/game_input.h"
+#include "shell_media/game_input.h"
 
 #include <algorithm>
 #include <array>

@@ -7,7 +7,7 @@
 #include "race/race_setup.h"
 #include "race/race_setup_detail.h"
 #include "race/records.h"
-#include "shell/input_poll.h"
+#include "shell_media/input_poll.h"
 
 #include <cstdio>
 

@@ -3,9 +3,9 @@
 #include "foundation/error_reporter.h"
 #include "race/race_setup.h"
 #include "race/race_setup_detail.h"
-#include "shell/control_layout.h"
-#include "shell/force_feedback.h"
-#include "shell/game_input.h"
+#include "shell_media/control_layout.h"
+#include "shell_media/force_feedback.h"
+#include "shell_media/game_input.h"
 
 namespace {
 

@@ -21,9 +21,9 @@
 #include "scene/cameras.h"
 #include "scene/objects.h"
 #include "shell/config_values.h"
-#include "shell/control_layout.h"
-#include "shell/game_input.h"
-#include "shell/input_devices.h"
+#include "shell_media/control_layout.h"
+#include "shell_media/game_input.h"
+#include "shell_media/input_devices.h"
 
 #include <cstdio>
 #include <cstring>

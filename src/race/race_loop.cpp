@@ -21,9 +21,9 @@
 #include "race/race_setup_detail.h"
 #include "race/replay.h"
 #include "renderer/frame_present.h"
-#include "shell/game_input.h"
-#include "shell/input_poll.h"
-#include "shell/main_window.h"
+#include "shell_media/game_input.h"
+#include "shell_media/input_poll.h"
+#include "shell_media/main_window.h"
 #include "shell/recordings.h"
 
 #include <cinttypes>

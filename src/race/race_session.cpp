@@ -15,8 +15,8 @@
 #include "race/race_setup.h"
 #include "race/race_setup_detail.h"
 #include "renderer/frame_present.h"
-#include "shell/game_input.h"
-#include "shell/input_poll.h"
+#include "shell_media/game_input.h"
+#include "shell_media/input_poll.h"
 
 using namespace race_loop_detail;
 

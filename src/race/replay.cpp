@@ -9,7 +9,7 @@
 #include "race/hud.h"
 #include "race/race_setup.h"
 #include "race/race_setup_detail.h"
-#include "shell/control_layout.h"
+#include "shell_media/control_layout.h"
 #include "shell/recordings.h"
 
 #include <cstring>

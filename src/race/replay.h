@@ -7,7 +7,7 @@
 // One replay is open at a time, between replay_RunBegin and replay_RunEnd;
 // the packer's state belongs to it.
 #pragma once
-#include "shell/game_input.h"
+#include "shell_media/game_input.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -4,6 +4,7 @@
 #include "foundation/error_reporter.h"
 #include "foundation/memory.h"
 #include "renderer/font.h"
+#include "renderer/font_walk.h"
 #include "shell/config_values.h"
 #include "shell/languages.h"
 #include "shell/file_load.h"
@@ -467,31 +468,15 @@ bool font_TextMeasureW(uint32_t font, const char16_t* text, int32_t* width, int3
         LOG_NULL_ARG();
         return false;
     }
-    int32_t pen = 0, bottom = 0;
+    int32_t bottom = 0;
     uint32_t highest = 0xFFFF;
-    uint32_t previous = 0;
-    bool havePrevious = false;
-    int32_t lastAdvance = 0;
-    for (const char16_t* c = text; *c; ++c) {
-        const uint32_t g = font_GlyphIndex(f, *c);
-        if (g == FONT_NO_GLYPH)
-            continue;
-        const FONT_GLYPH glyph = font_GlyphAt(f, g);
-        if (havePrevious)
-            pen += font_Kerning(f, *c, uint16_t(previous));
-        pen += (pen == 0 && glyph.bearing < 0) ? -glyph.bearing : glyph.bearing;
-        pen += glyph.width + glyph.advance;
-        if (*c != u' ') {
+    font_WalkGlyphs(f, text, width, [&](const FONT_GLYPH& glyph, int32_t, char16_t c) {
+        if (c != u' ') {
             highest = std::min<uint32_t>(highest, glyph.top);
             bottom = std::max<int32_t>(bottom, glyph.top + glyph.height);
         }
-        previous = *c;
-        havePrevious = true;
-        lastAdvance = glyph.advance;
-    }
-    if (lastAdvance < 0)
-        pen += -2 * lastAdvance;
-    *width = pen;
+        return true;
+    });
     *extent = bottom;
     if (top)
         *top = highest;

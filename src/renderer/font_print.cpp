@@ -2,9 +2,8 @@
 // glyph by glyph, and initials.
 #include "foundation/error_reporter.h"
 #include "renderer/font.h"
+#include "renderer/font_walk.h"
 #include "renderer/gfx_draw.h"
-
-#include <algorithm>
 
 namespace {
 
@@ -20,29 +19,17 @@ const char16_t* widen(const char* text)
     return g_wide;
 }
 
-// Walks a text glyph by glyph from the pen's start: a character's pen moves
-// by the kerning with the character before and its bearing (never below 0),
-// then by its width and advance. Every glyph but the space's is visited
-// with its pen; a visit that fails ends the walk with false.
-template <typename Visit>
-bool walkGlyphs(const FONT* f, const char16_t* text, int32_t pen, Visit&& visit)
+// Where a pre-rendered text's first glyph stands in it, past the margin: a
+// character's text is printed that much to the left of its pen, so its glyph
+// lands on the pen the text's walk gives it.
+int32_t firstPen(const FONT* f, const char16_t* text)
 {
-    bool havePrevious = false;
-    char16_t previous = 0;
-    for (const char16_t* c = text; *c; ++c) {
-        const uint32_t g = font_GlyphIndex(f, *c);
-        if (g == FONT_NO_GLYPH)
-            continue;
-        const FONT_GLYPH glyph = font_GlyphAt(f, g);
-        if (havePrevious)
-            pen = std::max(0, pen + font_Kerning(f, *c, previous) + glyph.bearing);
-        if (*c != u' ' && !visit(glyph, pen, *c))
-            return false;
-        pen += glyph.width + glyph.advance;
-        previous = *c;
-        havePrevious = true;
-    }
-    return true;
+    int32_t first = 0;
+    font_WalkGlyphs(f, text, nullptr, [&](const FONT_GLYPH&, int32_t pen, char16_t) {
+        first = pen;
+        return false;
+    });
+    return first;
 }
 
 bool isUpper(char c) { return c >= 'A' && c <= 'Z'; }
@@ -71,9 +58,12 @@ int font_PrerenderId(uint32_t font, uint32_t id, FONT_HANDLE_PC** handle)
         LOG_TRACE();
         return 0;
     }
-    const bool drawn = walkGlyphs(f, text, 1, [&](const FONT_GLYPH& glyph, int32_t pen, char16_t) {
+    // A margin of one pixel before the first glyph.
+    const bool drawn = font_WalkGlyphs(f, text, nullptr, [&](const FONT_GLYPH& glyph, int32_t pen, char16_t c) {
+        if (c == u' ')
+            return true;
         const FONT_GLYPH_RECT rect{glyph.top, glyph.width, glyph.height};
-        return font_TextGlyphPlatform(&made, pen, &rect, font_GlyphBitmap(f, glyph)) != 0;
+        return font_TextGlyphPlatform(&made, 1 + pen, &rect, font_GlyphBitmap(f, glyph)) != 0;
     });
     if (!drawn) {
         LOG_TRACE();
@@ -108,11 +98,14 @@ bool font_PrintCore(FONT_STATE* state, const char16_t* text, const GFX_COLOUR* c
         start -= state->align == FONT_ALIGN_RIGHT ? width : width / 2;
     }
     state->align = FONT_ALIGN_LEFT;
-    const bool ok = walkGlyphs(f, text, 0, [&](const FONT_GLYPH&, int32_t pen, char16_t c) {
-        state->x = uint16_t(start + pen);
-        FONT_HANDLE_PC* entry = menu_TextGet(state->font, font_CharacterId(c));
+    const bool ok = font_WalkGlyphs(f, text, nullptr, [&](const FONT_GLYPH&, int32_t pen, char16_t c) {
+        if (c == u' ')
+            return true;
+        const uint16_t id = font_CharacterId(c);
+        FONT_HANDLE_PC* entry = menu_TextGet(state->font, id);
         if (!entry)
             return true;
+        state->x = uint16_t(start + pen - firstPen(f, font_String(id)));
         return (gouraud ? font_TextDisplayGouraudPlatform(&entry, state, colours)
                         : font_TextDisplayPlatform(&entry, state, colours)) != 0;
     });

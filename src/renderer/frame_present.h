@@ -1,10 +1,10 @@
 // Showing a frame. Every frame loop calls frame_Present where its frame is
-// to be shown; the program's frame function (shell/frame_hooks.h) shows it
+// to be shown; the program's frame function (shell_media/frame_hooks.h) shows it
 // through frame_Show and paces the frames. frame_Show is the one call of the
 // renderer's flip: the build refuses another (cmake/platform_seam.cmake).
 #pragma once
-#include "shell/activity.h"
-#include "shell/frame_hooks.h"
+#include "shell_media/activity.h"
+#include "shell_media/frame_hooks.h"
 
 #include <cstdint>
 

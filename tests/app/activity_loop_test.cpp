@@ -6,7 +6,7 @@
 #include "app/main_frame.h"
 #include "renderer/drender_fixture.h"
 #include "renderer/frame_present.h"
-#include "shell/activity.h"
+#include "shell_media/activity.h"
 
 #include <memory>
 #include <string>

@@ -4,8 +4,8 @@
 #include "platform_media/dialogs.h"
 #include "platform_media/message_box.h"
 #include "platform/open_document.h"
-#include "shell/config_sample.h"
-#include "shell/upload.h"
+#include "shell_media/config_sample.h"
+#include "shell_media/upload.h"
 #include "support/ftp_server.h"
 #include "support/file_wait.h"
 

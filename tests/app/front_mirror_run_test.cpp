@@ -7,6 +7,7 @@
 // road ahead. The frames stay under the build folder (front_mirror_run/on, off).
 #include "support/frame_checks.h"
 #include "support/game_run_fixture.h"
+#include "support/kept_folder.h"
 
 #include <csignal>
 #include <cstdio>
@@ -68,7 +69,7 @@ protected:
 
 TEST_F(FrontMirrorRun, TheChaseViewShowsTheRoadAheadInItsMirrorAndNothingElseChanges)
 {
-    const fs::path root = fs::current_path() / "front_mirror_run";
+    const fs::path root = buildOutputFolder("front_mirror_run");
     ASSERT_TRUE(race(true, root / "on"));
     ASSERT_TRUE(race(false, root / "off"));
     unsigned framesWithMirror = 0;

@@ -12,7 +12,7 @@
 #include "race/race_loop.h"
 #include "race/replay.h"
 #include "shell/config.h"
-#include "shell/control_layout.h"
+#include "shell_media/control_layout.h"
 #include "support/game_run_fixture.h"
 #include "support/input_recording.h"
 #include "support/scoped_env.h"

@@ -9,7 +9,7 @@
 #include "renderer/drender_fixture.h"
 #include "renderer/frame_present.h"
 #include "shell/config_values.h"
-#include "shell/frame_hooks.h"
+#include "shell_media/frame_hooks.h"
 
 namespace {
 

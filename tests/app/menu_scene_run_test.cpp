@@ -6,6 +6,7 @@
 #include "support/frame_checks.h"
 #include "support/game_run_fixture.h"
 #include "support/input_recording.h"
+#include "support/kept_folder.h"
 #include "support/scoped_env.h"
 
 #include <csignal>
@@ -44,7 +45,7 @@ TEST_F(MenuSceneRun, TheChosenCarTurnsBehindTheMainMenu)
     InputScript s;
     s.idle(20).pressAt(racePageX, racePageY).idle(30).pressAt(kBackX, kBackY).idle(60);
     m_game.write("menu.rec", s.bytes());
-    const fs::path pictures = fs::current_path() / "menu_scene_run";
+    const fs::path pictures = buildOutputFolder("menu_scene_run");
     fs::remove_all(pictures);
     fs::create_directories(pictures);
     ScopedEnv fixedFrames("VRAX2_FIXED_FRAME_MS", "100");

@@ -8,6 +8,7 @@
 #include "support/frame_checks.h"
 #include "support/game_run_fixture.h"
 #include "support/input_recording.h"
+#include "support/kept_folder.h"
 #include "support/scoped_env.h"
 
 #include <csignal>
@@ -79,7 +80,7 @@ protected:
 
 TEST_F(NameTagsRun, TagsStandOverTheCarsAheadAndNothingElseChanges)
 {
-    const fs::path on = fs::current_path() / "name_tags_run" / "on", off = fs::current_path() / "name_tags_run" / "off";
+    const fs::path on = buildOutputFolder("name_tags_run") / "on", off = buildOutputFolder("name_tags_run") / "off";
     ASSERT_TRUE(race(true, on));
     ASSERT_TRUE(race(false, off));
     unsigned framesWithTags = 0;
@@ -130,8 +131,8 @@ TEST_F(NameTagsRun, ThePauseMenuCoversTheTags)
     enum : unsigned { PAUSED_FRAME = 95 };
     constexpr int kPausePolls = 150; // into the countdown, where the field stands round the player
     const FrameRect panel = {200, 90, 240, 200}; // the pause menu's panel
-    const fs::path on = fs::current_path() / "name_tags_run" / "paused_on";
-    const fs::path off = fs::current_path() / "name_tags_run" / "paused_off";
+    const fs::path on = buildOutputFolder("name_tags_run") / "paused_on";
+    const fs::path off = buildOutputFolder("name_tags_run") / "paused_off";
     ASSERT_TRUE(race(true, on, kPausePolls, PAUSED_FRAME));
     ASSERT_TRUE(race(false, off, kPausePolls, PAUSED_FRAME));
     SavedFrame a, b;

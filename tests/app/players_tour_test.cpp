@@ -17,6 +17,7 @@
 #include "shell/config.h"
 #include "support/game_run_fixture.h"
 #include "support/input_recording.h"
+#include "support/kept_folder.h"
 #include "support/scoped_env.h"
 #include "support/screen_texts.h"
 
@@ -195,7 +196,7 @@ TEST_F(PlayersTour, ThePlayerGoesEveryRoadOfTheGameAndBackToTheDesktop)
     setShortRaces();
     setSetting("GameCar", 0);
     // The pictures stay for people to look at, one folder a run.
-    const fs::path pictures = fs::current_path() / "players_tour";
+    const fs::path pictures = buildOutputFolder("players_tour");
     fs::remove_all(pictures);
     fs::create_directories(pictures);
     const fs::path trace = m_game / "trace.txt";

@@ -14,6 +14,7 @@
 #include "support/game_folder.h"
 #include "support/game_run_fixture.h"
 #include "support/input_recording.h"
+#include "support/kept_folder.h"
 #include "support/scoped_env.h"
 
 #include <algorithm>
@@ -121,7 +122,7 @@ TEST_F(PodiumRun, ASeasonEndsOnThePodiumWithTheChampionsCarAndTheChampagne)
         proceedEarly(s, 3 * SCREEN_FRAMES);
     // The podium reads the script too: it must not run out meanwhile.
     s.idle(2 * PODIUM_FRAMES);
-    const fs::path frames = fs::current_path() / "podium_run";
+    const fs::path frames = buildOutputFolder("podium_run");
     const std::string text = playToClosingPage(s, frames);
     ASSERT_FALSE(text.empty());
 
@@ -175,7 +176,7 @@ TEST_F(PodiumRun, AWonSeasonPlaysTheWinnerMovieBeforeThePodium)
     s.pressAt(kLoadX, kLoadY).idle(SCREEN_FRAMES);
     proceedEarly(s, 3 * SCREEN_FRAMES);
     s.idle(2 * PODIUM_FRAMES);
-    const fs::path frames = fs::current_path() / "podium_won";
+    const fs::path frames = buildOutputFolder("podium_won");
     const std::string text = playToClosingPage(s, frames);
     ASSERT_FALSE(text.empty());
     EXPECT_NE(text.find("result won"), std::string::npos) << text;

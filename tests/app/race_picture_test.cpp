@@ -6,6 +6,7 @@
 #include "support/frame_checks.h"
 #include "support/game_run.h"
 #include "support/input_recording.h"
+#include "support/kept_folder.h"
 #include "support/scoped_env.h"
 #include "support/temp_dir.h"
 
@@ -23,7 +24,7 @@ namespace {
 // race_picture/name.tga.
 void keepFrame(const fs::path& game, uint32_t number, const std::string& name)
 {
-    const fs::path kept = fs::current_path() / "race_picture";
+    const fs::path kept = buildOutputFolder("race_picture");
     std::error_code ec;
     fs::create_directories(kept, ec);
     fs::copy_file(savedFrameName(game, number), kept / (name + ".tga"), fs::copy_options::overwrite_existing, ec);

@@ -5,6 +5,7 @@
 #include "support/frame_checks.h"
 #include "support/game_run.h"
 #include "support/input_recording.h"
+#include "support/kept_folder.h"
 #include "support/scoped_env.h"
 #include "support/temp_dir.h"
 
@@ -164,7 +165,7 @@ TEST_F(SavedFrames, RainFallsAsGreyStreaksWithNoColouredWashOverTheScene)
     config_SetString("GameAtmosphere", "Rain");
     config_Close();
     ASSERT_TRUE(raceUntilFrame(kLastFrame));
-    const fs::path kept = fs::current_path() / "saved_frames_rain";
+    const fs::path kept = buildOutputFolder("saved_frames_rain");
     std::error_code ec;
     fs::remove_all(kept, ec);
     fs::create_directories(kept, ec);

@@ -9,6 +9,7 @@
 #include "support/frame_checks.h"
 #include "support/game_run_fixture.h"
 #include "support/input_recording.h"
+#include "support/kept_folder.h"
 #include "support/scoped_env.h"
 #include "support/screen_texts.h"
 #include "support/text_pattern.h"
@@ -82,7 +83,7 @@ protected:
     // The screens stay for people to look at, under the build folder.
     void keep(const char* name) const
     {
-        const fs::path kept = fs::current_path() / "screen_texts" / name;
+        const fs::path kept = buildOutputFolder("screen_texts") / name;
         std::error_code ec;
         fs::remove_all(kept, ec);
         fs::create_directories(kept.parent_path(), ec);

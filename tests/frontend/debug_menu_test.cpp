@@ -7,7 +7,7 @@
 #include "frontend/race_series.h"
 #include "race/race_setup.h"
 #include "race/race_setup_detail.h"
-#include "shell/game_input.h"
+#include "shell_media/game_input.h"
 #include "renderer/drender_fixture.h"
 #include "support/debug_font.h"
 #include "widgets/class_registry.h"

@@ -5,8 +5,8 @@
 #include "frontend/registration.h"
 #include "frontend/response_variables.h"
 #include "renderer/gfx.h"
-#include "shell/control_layout.h"
-#include "shell/game_input.h"
+#include "shell_media/control_layout.h"
+#include "shell_media/game_input.h"
 #include "shell/system_screen.h"
 #include "widgets/class_registry.h"
 

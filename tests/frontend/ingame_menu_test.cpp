@@ -35,6 +35,7 @@
 #include "../renderer/geodraw_fixture.h"
 #include "support/game_folder.h"
 #include "support/log_capture.h"
+#include "support/temp_dir.h"
 
 #include <gtest/gtest.h>
 
@@ -109,7 +110,7 @@ protected:
         MeClass::DestroyRegistry();
         GeoDrawTest::TearDown();
     }
-    std::string tracePath() const { return (std::filesystem::current_path() / "menu.trace").string(); }
+    std::string tracePath() const { return (m_traceFolder / "menu.trace").string(); }
     std::string Trace() const
     {
         std::ifstream in(tracePath());
@@ -147,6 +148,7 @@ protected:
     bool withTrackPictures = true;
     bool withGauge = true;
     IngameMenu* screen = nullptr;
+    TempDir m_traceFolder;
 };
 
 TEST_F(IngameTest, TheBuildBindsEveryNameWithItsFirstValue)

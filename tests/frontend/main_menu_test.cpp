@@ -5,7 +5,7 @@
 #include "race/race_setup.h"
 #include "race/race_setup_detail.h"
 #include "shell/config_values.h"
-#include "shell/menu_pointer.h"
+#include "shell_media/menu_pointer.h"
 #include "shell/system_screen.h"
 #include "support/log_capture.h"
 #include "support/temp_dir.h"

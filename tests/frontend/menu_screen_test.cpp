@@ -16,11 +16,11 @@
 #include "shell/main_package.h"
 #include "shell/package_build.h"
 #include "foundation/package_handler.h"
-#include "shell/game_input.h"
+#include "shell_media/game_input.h"
 #include "shell/input_rings.h"
 #include "shell/languages.h"
 #include "shell/languages_sample.h"
-#include "shell/menu_pointer.h"
+#include "shell_media/menu_pointer.h"
 #include "shell/prefs.h"
 #include "shell/system_screen.h"
 #include "widgets/button.h"
@@ -30,7 +30,7 @@
 
 #include "../renderer/font_fixture.h"
 #include "frontend_fixtures.h"
-#include "../shell/test_table.h"
+#include "../shell_media/test_table.h"
 #include "support/game_folder.h"
 #include "support/log_capture.h"
 

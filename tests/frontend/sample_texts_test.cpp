@@ -13,7 +13,7 @@
 #include "renderer/font.h"
 #include "renderer/font_sample.h"
 #include "shell/config_values.h"
-#include "shell/control_layout.h"
+#include "shell_media/control_layout.h"
 #include "shell/languages.h"
 #include "shell/languages_sample.h"
 #include "shell/track_table_sample.h"

@@ -1,5 +1,5 @@
-#include "shell/control_layout.h"
-#include "shell/game_input.h"
+#include "shell_media/control_layout.h"
+#include "shell_media/game_input.h"
 
 #include <cstdlib>
 

@@ -1,6 +1,6 @@
 // Plays arbitrary bytes back as an input recording against a small control table.
 #include "shell/control_table.h"
-#include "shell/input_poll.h"
+#include "shell_media/input_poll.h"
 
 #include <cstddef>
 #include <cstdint>

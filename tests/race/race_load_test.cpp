@@ -7,7 +7,7 @@
 #include "race/race_setup_detail.h"
 #include "renderer/gfx.h"
 #include "renderer/menu_background.h"
-#include "shell/control_layout.h"
+#include "shell_media/control_layout.h"
 #include "shell/system_screen.h"
 #include "support/log_capture.h"
 

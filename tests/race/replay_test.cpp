@@ -5,7 +5,7 @@
 #include "race/race_setup_detail.h"
 #include "shell/config_values.h"
 #include "shell/recordings.h"
-#include "shell/game_input.h"
+#include "shell_media/game_input.h"
 #include "support/fuzz_file.h"
 #include "support/log_capture.h"
 #include "support/race_tables.h"

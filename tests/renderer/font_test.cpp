@@ -368,6 +368,72 @@ std::vector<uint8_t> screenRgb(uint32_t x0, uint32_t y0, uint32_t w, uint32_t h)
     return rgb;
 }
 
+// The first and last columns of a band of the screen that are at least half
+// lit (-1, -1 when none is).
+std::pair<int32_t, int32_t> litColumns(uint32_t y0, uint32_t h)
+{
+    const uint32_t w = 640;
+    const std::vector<uint8_t> rgb = screenRgb(0, y0, w, h);
+    int32_t first = -1, last = -1;
+    for (uint32_t x = 0; x < w && rgb.size() == size_t(w) * h * 3; ++x)
+        for (uint32_t y = 0; y < h; ++y) {
+            const uint8_t* p = &rgb[(size_t(y) * w + x) * 3];
+            if (std::max({p[0], p[1], p[2]}) >= 128) {
+                if (first < 0)
+                    first = int32_t(x);
+                last = int32_t(x);
+                break;
+            }
+        }
+    return {first, last};
+}
+
+// A text is drawn over the width it measures, whatever its glyphs' bearings:
+// what follows it in the same print stands where a print of its own at the
+// measured width would put it, and its first glyph where the measure puts
+// it. A first glyph's bearing used to move the measure but not the print,
+// so an aligned text with one missed its place.
+TEST_F(FontDrawTest, ATextIsDrawnOverTheWidthItMeasures)
+{
+    FontDesc d;
+    d.ranges = {{'C', 'A', uint16_t(-int32_t('A')), FONT_NO_MAP}};
+    d.glyphs = {block(4, 6), block(5, 6, 2), block(3, 6, -3)}; // 'B' bears +2, 'C' -3
+    std::vector<uint8_t> file = font_Write(d);
+    ASSERT_TRUE(font_LoadImage(3, file.data(), file.size()));
+    PrerenderCharacters(3, "ABC");
+    struct Case {
+        const char* text;
+        int32_t width;    // measured
+        int32_t firstPen; // where the first glyph stands, from the text's start
+    };
+    const Case cases[] = {
+        {"A", 4 + 1, 0},
+        {"B", 2 + 5 + 1, 2}, // a positive first bearing moves the first glyph
+        {"C", 3 + 3 + 1, 3}, // a negative first bearing counts as its size
+        {"BA", 2 + 5 + 1 + 4 + 1, 2},
+        {"CA", 3 + 3 + 1 + 4 + 1, 3},
+        {"ACA", 4 + 1 - 3 + 3 + 1 + 4 + 1, 0}, // later a bearing is taken as it is
+    };
+    const GFX_COLOUR white{255, 255, 255, 255};
+    auto draw = [&](const std::string& text, int32_t x) {
+        FONT_STATE state{0, 0, uint16_t(x), 20, FONT_ALIGN_LEFT, 0, 3};
+        EXPECT_EQ(gd_BeginDraw(), 1);
+        EXPECT_EQ(gd_ClearBack(0, 0, 0, 1), 1);
+        EXPECT_TRUE(font_Print(&state, text.c_str(), &white)) << text;
+        EXPECT_EQ(gd_Draw2D(), 1);
+        EXPECT_EQ(gd_EndDraw(), 1);
+        return litColumns(12, 24);
+    };
+    const int32_t x = 100;
+    for (const Case& c : cases) {
+        int32_t width = 0, extent = 0;
+        ASSERT_TRUE(font_TextMeasure(3, c.text, &width, &extent, nullptr));
+        EXPECT_EQ(width, c.width) << c.text;
+        EXPECT_EQ(draw(c.text, x).first, draw("A", x + c.firstPen).first) << c.text;
+        EXPECT_EQ(draw(std::string(c.text) + "A", x).second, draw("A", x + width).second) << c.text;
+    }
+}
+
 TEST_F(FontDrawTest, AFontTwoLineMatchesItsReferencePicture)
 {
     const char line[] = "Lap 3/5 [AV] ok!";

@@ -1,5 +1,5 @@
 #include "platform_media/message_box.h"
-#include "shell/main_window.h"
+#include "shell_media/main_window.h"
 #include "shell/window_handle.h"
 
 #include <gtest/gtest.h>

@@ -9,6 +9,8 @@
 
 namespace fs = std::filesystem;
 
+fs::path buildOutputFolder(const std::string& name) { return fs::path(VRAX_BIN_DIR).parent_path() / name; }
+
 std::string fileStamp(const fs::path& file)
 {
     std::error_code ec;
@@ -21,7 +23,7 @@ bool withKeptFolder(const std::string& name, const std::string& key,
                     const std::function<bool(const fs::path&, std::string* why)>& make,
                     const std::function<bool(const fs::path&)>& use, std::string* why)
 {
-    const fs::path folder = fs::path(VRAX_BIN_DIR).parent_path() / "kept" / name;
+    const fs::path folder = buildOutputFolder("kept") / name;
     const fs::path keyFile = folder.string() + ".key";
     const std::string lockPath = folder.string() + ".lock";
     std::error_code ec;

@@ -8,6 +8,12 @@
 #include <functional>
 #include <string>
 
+// The folder `name` under the build folder, where a test leaves what people
+// may want to look at after it (pictures of a run, the texts of its
+// screens): wherever the test program was started from, nothing lands in
+// the source tree.
+std::filesystem::path buildOutputFolder(const std::string& name);
+
 // Size and modification time of the file: a program rebuilt changes it.
 std::string fileStamp(const std::filesystem::path& file);
 

@@ -6,7 +6,7 @@
 
 #include <SDL2/SDL.h>
 
-#include "shell/main_window.h"
+#include "shell_media/main_window.h"
 
 #include <atomic>
 #include <cstring>

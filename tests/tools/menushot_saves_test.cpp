@@ -7,7 +7,7 @@
 #include "race/game_random.h"
 #include "race/race_setup.h"
 #include "race/race_setup_detail.h"
-#include "shell/control_layout.h"
+#include "shell_media/control_layout.h"
 #include "frontend/controls_sample.h"
 
 #include "support/file_wait.h"

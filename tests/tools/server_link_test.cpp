@@ -177,6 +177,40 @@ TEST(ServerLink, NeedsNoGraphicsSoundOrMovieLibrary)
                 << s.name;
 }
 
+// What a library on the server's dependency list may be: the C and C++
+// runtimes (the C library split or whole), SLEEF, which the simulation's
+// maths header calls inline, so every library of the simulation links it,
+// and a sanitizer's runtime when it is a library of its own.
+bool runtimeOrSimulationMaths(const std::string& library)
+{
+    static const char* const kRuntimes[] = {"libc.so.",       "libm.so.",  "libstdc++.so.", "libgcc_s.so.",
+                                            "libpthread.so.", "libdl.so.", "librt.so.",     "ld-linux-x86-64.so.",
+                                            "libsleef.so."};
+    for (const char* name : kRuntimes)
+        if (library.rfind(name, 0) == 0)
+            return true;
+    return startsWithAny(library, {"libclang_rt.", "libasan.so.", "libubsan.so."});
+}
+
+// Linked without --as-needed, every shared library on the server's link line
+// becomes its dependency: the list is what the line carries, and it carries
+// the runtimes and the simulation's maths alone.
+TEST(ServerLink, NamesOnlyTheRuntimesAndTheSimulationsMathsAsDependencies)
+{
+    const std::vector<std::string> options = split(VRAX_SERVER_LINK_OPTIONS, ':');
+    EXPECT_TRUE(std::any_of(options.begin(), options.end(),
+                            [](const std::string& o) { return o.find("--no-as-needed") != std::string::npos; }))
+        << "the server links with --as-needed, which hides what its link line carries: " << VRAX_SERVER_LINK_OPTIONS;
+    const ElfTables server = readElf(kServer);
+    ASSERT_TRUE(server.ok) << kServer;
+    for (const std::string& library : server.needed)
+        EXPECT_TRUE(runtimeOrSimulationMaths(library)) << library << " is a dependency of the server";
+    // The check itself: the game, linked with the media library, names more.
+    const ElfTables game = readElf(kGame);
+    ASSERT_TRUE(game.ok) << kGame;
+    EXPECT_FALSE(std::all_of(game.needed.begin(), game.needed.end(), runtimeOrSimulationMaths));
+}
+
 // The movie decoder and the FTP client are opened when first used, so a start
 // that plays no movie and uploads nothing maps neither (nor what they pull in).
 TEST(ServerLink, TheGameOpensItsMovieAndUploadLibrariesOnlyWhenUsed)

@@ -1,5 +1,5 @@
 #include "shell/config.h"
-#include "shell/upload.h"
+#include "shell_media/upload.h"
 #include "support/file_wait.h"
 #include "support/ftp_server.h"
 #include "support/game_folder.h"

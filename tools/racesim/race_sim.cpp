@@ -30,7 +30,7 @@
 #include "scene/engine.h"
 #include "scene/world_collision.h"
 #include "shell/config_values.h"
-#include "shell/control_layout.h"
+#include "shell_media/control_layout.h"
 #include "shell/control_table.h"
 #include "shell/file_load.h"
 #include "shell/main_package.h"
