@@ -334,12 +334,16 @@ void startRace(Director* d)
         p.lastElapsed = 0.0;
         p.moveAllowance = DIRECTOR_MOVE_BURST;
         p.haveAlong = p.lapVoid = false;
+        p.haveGrid = p.jumped = false;
+        p.lineCrossed = 0.0;
+        p.lineState = p.states = 0;
         p.progressAllowance = DIRECTOR_MOVE_BURST;
         if (d->server && d->server->running)
             server_SetClientTimeOut(d->server, p.client, DIRECTOR_LOAD_TIME_OUT);
         p.topSpeed = d->settings.carTopSpeed ? d->settings.carTopSpeed(p.car, d->track, d->settings.user) : 0.0;
         if (!(p.topSpeed > 0.0))
             p.topSpeed = DIRECTOR_TOP_SPEED;
+        startPace(d, p);
         startProgress(d, p.progress);
     }
     for (uint32_t g = 0; g < n; ++g) {
