@@ -313,6 +313,7 @@ void startRace(Director* d)
     d->firstFinish = -1.0;
     d->lastBits = 0;
     d->races += 1;
+    d->tightestPace = 1e9;
     uint8_t a = OPTION_A_LEAVE_REPLAY;
     if (d->options & MSG_JOIN_CONDITION)
         a |= OPTION_A_RAIN;

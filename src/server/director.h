@@ -216,6 +216,10 @@ struct Director {
     uint32_t races;
     double now;
     ReportThrottle unjoined; // clients dropped for not joining
+    // The race's fastest sector of any car over its bound: how close the
+    // field came to the pace its cars can drive (above 1 - margin unless
+    // someone lost a lap to it).
+    double tightestPace;
 };
 
 // Starts the director on a running server. True, or false for settings out of range.

@@ -63,6 +63,7 @@ void judgePace(Director* d, DirectorPlayer& p, double along, double total, uint3
                     double taken = crossed - p.paceCrossed;
                     if (crossedClock > 0.0 && p.paceCrossedClock > 0.0)
                         taken = std::max(taken, (crossedClock - p.paceCrossedClock) / 1000.0);
+                    d->tightestPace = std::min(d->tightestPace, taken / p.paceBound[from]);
                     if (taken < p.paceBound[from] * (1.0 - DIRECTOR_PACE_MARGIN)) {
                         char text[160];
                         std::snprintf(text, sizeof text,

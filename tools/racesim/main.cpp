@@ -37,6 +37,13 @@ int main(int argc, char** argv)
         settings.flagCars = uint32_t(std::strtoul(flag, &end, 0));
         settings.flagStep = *end == '@' ? uint32_t(std::strtoul(end + 1, nullptr, 10)) : 0;
     }
+    // RACESIM_CAR, RACESIM_TRACK (the variant), RACESIM_REVERSE=1, RACESIM_RAIN=1: the race's choices.
+    if (const char* car = std::getenv("RACESIM_CAR"))
+        settings.car = uint32_t(std::atoi(car));
+    if (const char* variant = std::getenv("RACESIM_TRACK"))
+        settings.variant = variant;
+    settings.reverse = std::getenv("RACESIM_REVERSE") != nullptr;
+    settings.rain = std::getenv("RACESIM_RAIN") != nullptr;
     if (!racesim_Open(argv[1], settings)) {
         racesim_Close();
         return 1;
