@@ -17,13 +17,15 @@
 // ready, and whoever was waited for all that time is dropped.
 //
 // Nor does it believe a client's clock or positions: every car's race runs
-// from the moment the server let the cars start, each message is judged at
+// from the one moment the server let the cars start (a car that left its
+// grid place before it carries a penalty), each message is judged at
 // the time it arrived, a state that moves the car further than its own car
 // can drive in the time since the last one (or claims more race time than
 // the server has seen) has its sender told and dropped, and a lap counts only
 // through the track's sectors in order, in the race's direction, without a
 // jump along the track beyond the car's speed (a chord across the infield)
-// and without leaving the track far behind. Car states go on at no more than
+// and without leaving the track far behind, and no sector faster than the
+// car can drive it on that track. Car states go on at no more than
 // the rate the sender's join announced, chat at a few lines a second without
 // control characters; a sender far over that is warned, then dropped. Names
 // are made unique by how they read ("Name (2)"), and none may read as the

@@ -140,7 +140,6 @@ bool raceSettings()
     s.laps = g_sim->settings.laps;
     s.rules = g_sim->settings.rules;
     s.car = g_sim->settings.car;
-    s.trackMode = g_sim->settings.reverse ? 1 : 0;
     s.atmosphere = g_sim->settings.rain ? 1 : 0;
     if (s.car >= g_sim->carDataCount)
         return fail("the car table has no car " + std::to_string(s.car));

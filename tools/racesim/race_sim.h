@@ -28,10 +28,10 @@ struct RacesimRace {
     uint32_t flagCars = 0;
     uint32_t flagStep = 0;
     // The player's car ("GameCar": its class is the field's), the track's
-    // variant, the way round ("GameTrackMode") and the weather ("GameAtmosphere").
+    // variant and the weather ("GameAtmosphere"). A single race's weekend
+    // always runs the track its usual way round.
     uint32_t car = 0;
     const char* variant = "Short";
-    bool reverse = false;
     bool rain = false;
 };
 
