@@ -50,6 +50,10 @@ enum : uint32_t {
 // Who the server's own lines in the chat are from; no player's name may read
 // like it.
 constexpr const char* DIRECTOR_SERVER_NAME = "Game server";
+// A name within this many letters of it (added, dropped or changed, after
+// folding case, accents and letter width), or its last word alone, is refused.
+constexpr uint32_t DIRECTOR_NAME_NEAR = 2;
+constexpr const char* DIRECTOR_SERVER_WORD = "Server";
 constexpr double DIRECTOR_START_WAIT = 5.0;   // s after the second player is ready
 // s at most for every "loop begun": then the race's start is set for every
 // car alike, and a car whose game has not begun races from its grid place

@@ -532,6 +532,54 @@ TEST_F(DirectorTest, NamesThatReadAlikeAreOneAndTheServersNameIsRefused)
     EXPECT_EQ(chatTo(c - 1).back(), "Other: hiGame server:x");
 }
 
+// A name two letters or fewer from the server's, once case, accents and
+// full-width letters are folded, or its last word alone, makes no player;
+// names further off do. Terminal escape sequences go whole, from names and
+// chat alike, leaving none of their bytes behind.
+TEST_F(DirectorTest, NamesNearTheServersAreRefusedAndEscapeSequencesGoWhole)
+{
+    struct Case {
+        const char* name;
+        const char* shown; // null: refused
+    };
+    const Case cases[] = {
+        {"Server", nullptr},
+        {" server ", nullptr},
+        {"Garne server", nullptr},                           // rn for m
+        {"Game sever", nullptr},                             // a letter dropped
+        {"\xc7" "ame server", nullptr},                       // Latin-1 C cedilla
+        {"G\xc3\xa1me server", nullptr},                      // UTF-8 a acute
+        {"\xef\xbc\xa7\xef\xbd\x81\xef\xbd\x8d\xef\xbd\x85Server", nullptr}, // full-width "Game"
+        {"Tame servers", nullptr},                           // two changed
+        {"Gamer", "Gamer"},
+        {"Observer", "Observer"},
+        {"Same sermon", "Same sermon"},                      // four off
+        {"\x1b[31mRed\x1b[0m", "Red"},
+        {"\x1b]0;t\x07" "Blue", "Blue"},
+        {"\x1b" "cGreen\x1b", "Green"},
+    };
+    uint32_t c = 1;
+    for (const Case& k : cases) {
+        director_Joined(&d, c);
+        message(c, join(k.name));
+        if (!k.shown) {
+            EXPECT_EQ(d.players[c - 1].client, 0u) << k.name;
+        } else {
+            ASSERT_NE(d.players[c - 1].client, 0u) << k.name;
+            EXPECT_STREQ(d.players[c - 1].name, k.shown) << k.name;
+        }
+        ++c;
+    }
+    out.clear();
+    const std::string line = "\x1b[2J\x1b[1;1Hhi \x1b]2;owned\x1b\\there\x1b[";
+    Bytes chat = {9};
+    chat.insert(chat.end(), line.begin(), line.end());
+    chat.push_back(0);
+    message(c - 1, chat);
+    ASSERT_FALSE(chatTo(c - 1).empty());
+    EXPECT_EQ(chatTo(c - 1).back(), "Green: hi there");
+}
+
 TEST_F(DirectorTest, CarStatesAndChatAreRateLimitedAndAFloodIsWarnedThenDropped)
 {
     twoRacing();
