@@ -323,6 +323,7 @@ int main(int argc, char** argv)
     rules.carTopSpeed = carTopSpeed;
     rules.carPace = carPace;
     director_Start(&director, &server, rules);
+    serverProgram_WakeOnStop(uint16_t(port));
     std::fprintf(stderr, "vrax2server: port %u, at most %u players, %u from one address%s\n", port, maxPlayers,
                  perAddress, server.settings.password[0] ? ", password" : "");
     // Asleep in the socket until a datagram comes or a timer is due.
