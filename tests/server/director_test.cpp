@@ -757,6 +757,27 @@ TEST_F(DirectorLapTest, AnHonestCarIsNotTakenForACheat)
     }
 }
 
+// A lap is timed where the car crossed the line, between the two states
+// either side of it, not when the later one came: a car sending few states
+// loses nothing by it.
+TEST_F(DirectorLapTest, ALapIsTimedWhereTheCarCrossedTheLine)
+{
+    // 40 m/s from 25 m behind the line: over it after 516.3 m, 12.908 s
+    // after the drive began 50 ms past the start.
+    const double crossed = 50.0 + (oval_LapLength() + 25.0) / 40.0 * 1000.0;
+    for (uint32_t every : {1u, 5u, 7u, 13u}) {
+        TearDown();
+        SetUp();
+        race(0);
+        drive([](uint32_t k) { return -25.0f + 4.0f * float(k); }, [](uint32_t k) { return 100 * k; },
+              [](uint32_t) { return -25.0f; }, [every](uint32_t k) { return k % every == 0; });
+        const DirectorPlayer& p = d.players[0];
+        ASSERT_TRUE(p.finished) << every;
+        EXPECT_NEAR(double(p.finishTime), crossed, 30.0) << "one state in " << every;
+        EXPECT_TRUE(sink.dropped.empty()) << every;
+    }
+}
+
 // A test double of a cheating client: each way of forging its states is
 // caught, told, dropped and scores nothing; the honest car beside it wins.
 TEST_F(DirectorLapTest, ACheatingClientIsDroppedAndNeitherWinsNorScores)
