@@ -74,7 +74,8 @@ bool pace_Profile(const WCOL_MAP* map, const PaceCar& car, bool reverse, double 
     for (uint32_t k = 0; k < count; ++k) {
         double along = double(k) * PACE_STEP;
         along = reverse ? std::fmod(total - along, total) : along;
-        const uint32_t i = uint32_t(std::upper_bound(nodeAlong.begin(), nodeAlong.begin() + n, along) - nodeAlong.begin()) - 1;
+        const uint32_t i =
+            uint32_t(std::upper_bound(nodeAlong.begin(), nodeAlong.begin() + n, along) - nodeAlong.begin()) - 1;
         const double span = nodeAlong[i + 1] - nodeAlong[i];
         const double t = span > 0.0 ? std::clamp((along - nodeAlong[i]) / span, 0.0, 1.0) : 0.0;
         curvature[k] = nodeBend[i] + t * (nodeBend[(i + 1) % n] - nodeBend[i]);

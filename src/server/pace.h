@@ -35,8 +35,8 @@ struct PaceProfile {
 // of its class gets, computer drivers' pace on top), its top speed at its
 // longest gearing (phy_TopSpeed, on the track's gear table). False for data
 // a race refuses.
-constexpr double PACE_GRIP = 12.0;       // m/s^2, across the path and in braking
-constexpr double PACE_DRIVE_ROOM = 1.5;  // the engine's push beyond its torque: a slope, a shove
+constexpr double PACE_GRIP = 12.0;      // m/s^2, across the path and in braking
+constexpr double PACE_DRIVE_ROOM = 1.5; // the engine's push beyond its torque: a slope, a shove
 bool pace_CarOf(const CarDataRecord* data, uint32_t carModelId, const float trackGears[PHY_GEARS], PaceCar* out);
 // Whether the figures make a car that can drive: each finite and above 0.
 bool pace_CarUsable(const PaceCar& car);

@@ -8,6 +8,7 @@
 // other way round), no car drives a sector faster than its car can, and
 // none loses a lap to the bound.
 #include "server/director.h"
+#include "server/protocol_bot.h"
 
 #include "multiplayer/game_messages.h"
 #include "physics/car_class.h"
@@ -38,32 +39,11 @@ struct DriversRun {
     uint32_t carCount = 0;
 };
 
-std::vector<uint8_t> driversJoin(const char* name, uint32_t track, uint32_t car, uint32_t options)
-{
-    std::vector<uint8_t> m(MSG_JOIN_SIZE, 0);
-    m[0] = MSG_JOIN;
-    m[1] = uint8_t(options);
-    m[3] = 10;
-    m[4] = uint8_t(track);
-    m[5] = kDriversLaps;
-    m[6] = uint8_t(car);
-    std::snprintf(reinterpret_cast<char*>(m.data() + 17), 20, "%s", name);
-    return m;
-}
-
+// The car's state where it is, or mirrored across the oval's long axis.
 std::vector<uint8_t> driversState(uint32_t grid, uint32_t time, const PHY_CAR& car, bool mirrored)
 {
-    PHY_NETSTATE s{};
     const float* p = &car.dyn.bodyTransform->position.x;
-    s.position[0] = p[0];
-    s.position[1] = p[1];
-    s.position[2] = mirrored ? -p[2] : p[2];
-    s.orientation[0] = 1.0f;
-    uint8_t packed[PHY_STATE_FULL_SIZE];
-    phy_CarStatePack(packed, sizeof packed, s, 0);
-    std::vector<uint8_t> m(MSG_CAR_STATE_SIZE);
-    msg_BuildCarState(m.data(), MSG_CAR_STATE_SIZE, grid, time, packed, sizeof packed);
-    return m;
+    return bot_CarStateMessage(grid, time, p[0], mirrored ? -p[2] : p[2], p[1]);
 }
 
 class DriversAgainstThePace : public ::testing::Test {
@@ -81,7 +61,7 @@ TEST_F(DriversAgainstThePace, EveryComputerDriverKeepsEveryLap)
         bool rain;
     };
     const Case cases[] = {
-        {0, "Short", 0, false}, {0, "Short", 0, true}, {0, "Long", 1, false},  {0, "Long", 1, true},
+        {0, "Short", 0, false},  {0, "Short", 0, true},  {0, "Long", 1, false},  {0, "Long", 1, true},
         {25, "Short", 0, false}, {25, "Short", 0, true}, {25, "Long", 1, false}, {25, "Long", 1, true},
     };
     double tightest = 1e9; // the shortest sector over its bound, of all
@@ -135,7 +115,7 @@ TEST_F(DriversAgainstThePace, EveryComputerDriverKeepsEveryLap)
                 director_Tick(&d, now);
                 director_Joined(&d, g + 1);
                 const std::vector<uint8_t> join =
-                    driversJoin(("Car " + std::to_string(g)).c_str(), c.track, race.cars[g].carModelId, options);
+                    bot_Join("Car " + std::to_string(g), c.track, kDriversLaps, race.cars[g].carModelId, options);
                 director_Message(&d, g + 1, join.data(), uint32_t(join.size()));
                 director_Message(&d, g + 1, join.data(), uint32_t(join.size()));
             }

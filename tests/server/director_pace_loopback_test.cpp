@@ -7,6 +7,7 @@
 // and either way round, no cheat wins: it is dropped, its laps are void,
 // or its time carries the jump-start penalty.
 #include "server/director.h"
+#include "server/protocol_bot.h"
 
 #include "foundation/byte_io.h"
 #include "foundation/memory.h"
@@ -34,9 +35,9 @@
 
 namespace {
 
-constexpr uint32_t kPaceCar = 0;      // the sample car every bot drives
-constexpr float kPaceGrid = 25.0f;    // m behind the line, where the bots stand
-constexpr float kPaceLaunch = 2.5f;   // m/s^2, the honest bot's pull away
+constexpr uint32_t kPaceCar = 0;    // the sample car every bot drives
+constexpr float kPaceGrid = 25.0f;  // m behind the line, where the bots stand
+constexpr float kPaceLaunch = 2.5f; // m/s^2, the honest bot's pull away
 constexpr uint32_t kPaceLaps = 2;
 constexpr uint32_t kPaceNoTime = 594000; // hundredths: no finish
 
@@ -134,29 +135,9 @@ public:
     }
 
 private:
-    std::vector<uint8_t> join() const
-    {
-        std::vector<uint8_t> m(MSG_JOIN_SIZE, 0);
-        m[0] = MSG_JOIN;
-        m[1] = uint8_t(m_options);
-        m[3] = 10; // states a second
-        m[4] = uint8_t(m_track);
-        m[5] = kPaceLaps;
-        m[6] = kPaceCar;
-        std::memcpy(m.data() + 17, m_name.c_str(), m_name.size());
-        return m;
-    }
-    void send(const std::vector<uint8_t>& m, uint32_t flags = CHANNEL_RELIABLE)
-    {
-        client_Send(&m_client, m.data(), uint32_t(m.size()), flags);
-    }
-    void statusCode(uint8_t code)
-    {
-        std::vector<uint8_t> m(MSG_STATUS_CODE_SIZE, 0);
-        m[0] = MSG_STATUS_CODE;
-        m[1] = code;
-        send(m);
-    }
+    std::vector<uint8_t> join() const { return bot_Join(m_name, m_track, kPaceLaps, kPaceCar, m_options); }
+    void send(const std::vector<uint8_t>& m) { bot_Send(&m_client, m); }
+    void statusCode(uint8_t code) { bot_StatusCode(&m_client, code); }
     bool driveEarly() const
     {
         return m_kind == PACE_HOLDS_BEGUN || m_kind == PACE_JUMP_START || m_kind == PACE_FLYING_START;
@@ -173,8 +154,8 @@ private:
             m_driven = m_kind == PACE_FLYING_START ? -40.0 : 0.0;
             m_driveFrom = driveEarly() ? now : -1.0;
             m_lastDrive = now;
-            m_begunAt = m_kind == PACE_HOLDS_BEGUN ? now + 10.0
-                        : m_kind == PACE_JUMP_START ? now + 2.0
+            m_begunAt = m_kind == PACE_HOLDS_BEGUN    ? now + 10.0
+                        : m_kind == PACE_JUMP_START   ? now + 2.0
                         : m_kind == PACE_FLYING_START ? now + 3.0
                                                       : now;
             break;
@@ -193,7 +174,10 @@ private:
             }
             break;
         case MSG_RESULTS: m_results.emplace_back(m, m + length); break;
-        case MSG_CHAT: m_told.emplace_back(reinterpret_cast<const char*>(m + 1), strnlen(reinterpret_cast<const char*>(m + 1), length - 1)); break;
+        case MSG_CHAT:
+            m_told.emplace_back(reinterpret_cast<const char*>(m + 1),
+                                strnlen(reinterpret_cast<const char*>(m + 1), length - 1));
+            break;
         default: break;
         }
     }
@@ -243,16 +227,7 @@ private:
         s = std::fmod((m_reverse ? -s : s) + 2.0f * lap, lap);
         float p[3];
         oval_Point(s, 0.0f, p);
-        PHY_NETSTATE state{};
-        state.position[0] = p[0];
-        state.position[1] = 0.3f;
-        state.position[2] = p[2];
-        state.orientation[0] = 1.0f;
-        uint8_t packed[PHY_STATE_FULL_SIZE];
-        phy_CarStatePack(packed, sizeof packed, state, 0);
-        std::vector<uint8_t> m(MSG_CAR_STATE_SIZE);
-        msg_BuildCarState(m.data(), MSG_CAR_STATE_SIZE, m_grid, time, packed, sizeof packed);
-        send(m, 0);
+        bot_CarState(&m_client, m_grid, time, p[0], p[2]);
     }
 
     PaceBotKind m_kind;
@@ -274,21 +249,9 @@ class DirectorPaceLoopback : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        timer_Restart();
-        const std::vector<uint8_t> oval = wcol_SampleOval();
-        m_map = wcol_MapInit(oval.data(), uint32_t(oval.size()));
-        ASSERT_NE(m_map, nullptr);
-        ServerSettings s = server_DefaultSettings();
-        s.maxClients = 4;
-        ASSERT_EQ(startOnLoopback(&m_server, &s), APROT_OK);
         DirectorSettings rules;
-        rules.maxPlayers = 4;
         rules.trackCount = 2; // the short and the long variant, both the oval
         rules.carCount = CARDATA_SAMPLE_COUNT;
-        rules.user = this;
-        rules.trackMap = [](uint32_t, void* user) -> const WCOL_MAP* {
-            return static_cast<DirectorPaceLoopback*>(user)->m_map;
-        };
         rules.carTopSpeed = [](uint32_t car, uint32_t, void*) {
             const CarDataRecord data = cardata_SampleCar(car);
             return double(phy_TopSpeed(&data, car, tm_SampleRatios));
@@ -297,19 +260,15 @@ protected:
             const CarDataRecord data = cardata_SampleCar(car);
             return pace_CarOf(&data, car, tm_SampleRatios, out);
         };
-        ASSERT_TRUE(director_Start(&m_director, &m_server, rules));
+        ASSERT_TRUE(m_race.open(rules));
     }
     void TearDown() override
     {
         m_bots.clear();
-        director_Stop(&m_director);
-        server_Stop(&m_server);
-        if (m_map)
-            wcol_MapFree(m_map);
-        m_map = nullptr;
+        m_race.close();
     }
     double now() const { return timer_ReadClock(); }
-    std::string address() const { return "127.0.0.1:" + std::to_string(m_server.settings.port); }
+    std::string address() const { return m_race.address(); }
     double topSpeed() const
     {
         const CarDataRecord data = cardata_SampleCar(kPaceCar);
@@ -319,17 +278,7 @@ protected:
     {
         m_bots.push_back(std::make_unique<PaceBot>(kind, pace, name, from, m_lap, reverse, topSpeed()));
         PaceBot& bot = *m_bots.back();
-        uint32_t result = client_ConnectStart(bot.client(), address().c_str(), "", 10.0);
-        for (int i = 0; i < 100 && result == APROT_OK; ++i) {
-            director_Step(&m_director, now());
-            const uint32_t step = client_ConnectStep(bot.client());
-            if (step != APROT_NOTHING) {
-                result = step;
-                break;
-            }
-            m_clock.advanceSeconds(0.05);
-        }
-        if (result != APROT_OK)
+        if (bot_Connect(&m_director, bot.client(), address(), m_clock, &timer_ReadClock) != APROT_OK)
             return false;
         bot.joined(track, reverse ? MSG_JOIN_DIRECTION : 0);
         return true;
@@ -347,9 +296,8 @@ protected:
     }
 
     FakeClock m_clock{9'000'000'000};
-    AprotServer m_server{};
-    Director m_director{};
-    WCOL_MAP* m_map = nullptr;
+    BotRace m_race;
+    Director& m_director = m_race.director;
     RecordedLap m_lap;
     std::vector<std::unique_ptr<PaceBot>> m_bots;
 };
@@ -385,8 +333,8 @@ TEST_F(DirectorPaceLoopback, NoForgedPaceOrStartWinsAgainstAnHonestBot)
     for (uint32_t track = 0; track < 2; ++track)
         for (bool reverse : {false, true})
             for (const Case& c : cases) {
-                const std::string name = std::string(c.name) + (track ? ", long" : ", short") +
-                                         (reverse ? ", reversed" : "");
+                const std::string name =
+                    std::string(c.name) + (track ? ", long" : ", short") + (reverse ? ", reversed" : "");
                 TearDown();
                 SetUp();
                 ASSERT_TRUE(add(PACE_HONEST, 1.0, "Honest", "127.0.0.2", track, reverse)) << name;

@@ -3,6 +3,7 @@
 // after a race, the start rules, car states passed on with the sender's own
 // grid byte, and everything it must not take from a client ignored.
 #include "server/director.h"
+#include "server/protocol_bot.h"
 
 #include "foundation/byte_io.h"
 #include "multiplayer/game_messages.h"
@@ -62,16 +63,7 @@ Bytes join(const char* name, uint32_t track = 1, uint32_t car = 2, uint32_t rate
 
 Bytes carState(uint32_t grid, uint32_t time, float x = 0.0f, float z = 0.0f)
 {
-    PHY_NETSTATE s{};
-    s.position[0] = x;
-    s.position[1] = 0.3f;
-    s.position[2] = z;
-    s.orientation[0] = 1.0f;
-    uint8_t packed[PHY_STATE_FULL_SIZE];
-    phy_CarStatePack(packed, sizeof packed, s, 0);
-    Bytes m(41);
-    msg_BuildCarState(m.data(), 41, grid, time, packed, sizeof packed);
-    return m;
+    return bot_CarStateMessage(grid, time, x, z);
 }
 
 // A client's status code message.

@@ -71,8 +71,8 @@ TEST(PaceProfile, ACircleIsDrivenAtTheSpeedItsGripOrTopSpeedAllows)
         double radius, spread, lateral, topSpeed;
     };
     const Case cases[] = {
-        {50.0, 0.0, 10.0, 80.0}, // grip: sqrt(500)
-        {50.0, 6.0, 10.0, 80.0}, // grip on 56 m
+        {50.0, 0.0, 10.0, 80.0},  // grip: sqrt(500)
+        {50.0, 6.0, 10.0, 80.0},  // grip on 56 m
         {200.0, 0.0, 12.0, 30.0}, // top speed
     };
     for (const Case& c : cases) {
