@@ -489,6 +489,14 @@ void raceStep(Director* d)
         d->overTime = d->now;
         d->phase = DIRECTOR_REPLAY;
         sendCarFlags(d);
+        // How near the field came to what its cars can drive: the figure a
+        // host reads the pace margin against.
+        if (d->tightestPace < 1e9) {
+            char text[112];
+            std::snprintf(text, sizeof text, "Game server: race %u's fastest sector took %.3f of its car's fastest",
+                          d->races, d->tightestPace);
+            LOG_INFO(text);
+        }
     }
 }
 
