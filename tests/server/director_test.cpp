@@ -631,8 +631,9 @@ protected:
         if (map)
             wcol_MapFree(map);
     }
-    // Two players on a one-lap race, the master's options; the grid complete.
-    void race(uint32_t options)
+    // Two players on a one-lap race, the master's options; the grid
+    // complete. beforeStart runs between the set-up and the start.
+    void race(uint32_t options, const std::function<void()>& beforeStart = {})
     {
         director_Joined(&d, 1);
         director_Joined(&d, 2);
@@ -644,6 +645,8 @@ protected:
         director_Tick(&d, 15.0);
         ASSERT_EQ(d.phase, DIRECTOR_RACE);
         ASSERT_EQ(d.map, map);
+        if (beforeStart)
+            beforeStart();
         message(1, statusCode(2));
         message(2, statusCode(2));
         director_Tick(&d, 16.0);
@@ -767,6 +770,50 @@ TEST_F(DirectorLapTest, ALapIsTimedWhereTheCarCrossedTheLine)
         ASSERT_TRUE(p.finished) << every;
         EXPECT_NEAR(double(p.finishTime), crossed, 30.0) << "one state in " << every;
         EXPECT_TRUE(sink.dropped.empty()) << every;
+    }
+}
+
+// Before the start a car stays on its grid place: one that drives off more
+// than a few metres has jumped the start, is told so, and finishes with the
+// penalty on its time, however it drives after. A rolling start's field
+// drives up to the line before the start and is not held.
+TEST_F(DirectorLapTest, AJumpStartCostsItsPenaltyAndARollingStartNothing)
+{
+    struct Case {
+        const char* name;
+        uint32_t options;
+        float moved; // m from its grid place before the start
+        bool penalty;
+    };
+    const Case cases[] = {
+        {"nudged within its place", 0, 4.0f, false},
+        {"driven off", 0, 12.0f, true},
+        {"a rolling start", MSG_JOIN_START_TYPE, 12.0f, false},
+    };
+    const double crossed = 50.0 + (oval_LapLength() + 25.0) / 40.0 * 1000.0;
+    for (const Case& c : cases) {
+        TearDown();
+        SetUp();
+        race(c.options, [&] {
+            float x, z;
+            d.now = 15.2;
+            at(-25.0f, &x, &z);
+            message(1, carState(0, 1, x, z));
+            d.now = 15.6;
+            at(-25.0f + c.moved, &x, &z);
+            message(1, carState(0, 1, x, z));
+        });
+        drive([](uint32_t k) { return -25.0f + 4.0f * float(k); }, [](uint32_t k) { return 100 * k; },
+              [](uint32_t) { return -25.0f; });
+        const DirectorPlayer& p = d.players[0];
+        ASSERT_TRUE(p.finished) << c.name;
+        EXPECT_NEAR(double(p.finishTime), crossed + (c.penalty ? DIRECTOR_JUMP_PENALTY * 1000.0 : 0.0), 30.0)
+            << c.name;
+        bool told = false;
+        for (const std::string& line : chatTo(1))
+            told = told || line.find("jumped the start") != std::string::npos;
+        EXPECT_EQ(told, c.penalty) << c.name;
+        EXPECT_TRUE(sink.dropped.empty()) << c.name;
     }
 }
 
