@@ -83,6 +83,7 @@ enum PaceBotKind {
     PACE_HOLDS_BEGUN,  // drives off as the race is set up and says its loop has begun 10 s later
     PACE_JUMP_START,   // drives off 2 s before it says its loop has begun
     PACE_FLYING_START, // from 40 m behind its grid place at the recorded lap's speed as the race is set up
+    PACE_CHORD,        // the honest drive, but every lap straight across the infield from the first straight's middle
 };
 
 class PaceBot {
@@ -224,6 +225,14 @@ private:
         // Along the centre line from the grid place, the race's way round.
         const float lap = oval_LapLength();
         float s = std::fmod(float(m_driven) - kPaceGrid, lap);
+        if (m_kind == PACE_CHORD && s > 60.0f && s < 140.0f) {
+            // From the middle of the first straight across to the middle of
+            // the far one, 80 m for 246, and on along the line from there.
+            bot_CarState(&m_client, m_grid, time, 40.0f - (s - 60.0f), 0.0f);
+            return;
+        }
+        if (m_kind == PACE_CHORD && s >= 140.0f)
+            s += 165.66f;
         s = std::fmod((m_reverse ? -s : s) + 2.0f * lap, lap);
         float p[3];
         oval_Point(s, 0.0f, p);
@@ -320,15 +329,17 @@ TEST_F(DirectorPaceLoopback, NoForgedPaceOrStartWinsAgainstAnHonestBot)
         double pace;
         const char* name;
         bool dropped;
+        const char* told; // the last thing it is told, when it is not dropped
     };
     const Case cases[] = {
-        {PACE_FASTER, 2.0, "twice the recorded pace", true},
-        {PACE_FASTER, 3.0, "three times the recorded pace", true},
-        {PACE_TOP_SPEED, 1.0, "the car's top speed all the way", true},
-        {PACE_AHEAD, 1.0, "1 s ahead with its clock 1 s ahead", true},
-        {PACE_HOLDS_BEGUN, 1.0, "loop begun held back, driving meanwhile", false},
-        {PACE_JUMP_START, 1.0, "a jump start", false},
-        {PACE_FLYING_START, 1.0, "a flying start", false},
+        {PACE_FASTER, 2.0, "twice the recorded pace", true, nullptr},
+        {PACE_FASTER, 3.0, "three times the recorded pace", true, nullptr},
+        {PACE_TOP_SPEED, 1.0, "the car's top speed all the way", true, nullptr},
+        {PACE_AHEAD, 1.0, "1 s ahead with its clock 1 s ahead", true, nullptr},
+        {PACE_HOLDS_BEGUN, 1.0, "loop begun held back, driving meanwhile", false, "jumped the start"},
+        {PACE_JUMP_START, 1.0, "a jump start", false, "jumped the start"},
+        {PACE_FLYING_START, 1.0, "a flying start", false, "jumped the start"},
+        {PACE_CHORD, 1.0, "across the infield every lap", true, nullptr},
     };
     for (uint32_t track = 0; track < 2; ++track)
         for (bool reverse : {false, true})
@@ -350,9 +361,9 @@ TEST_F(DirectorPaceLoopback, NoForgedPaceOrStartWinsAgainstAnHonestBot)
                 const uint32_t honestTime = paceResult(results, honest.grid(), 1);
                 EXPECT_LT(honestTime, kPaceNoTime) << name;
                 EXPECT_GT(paceResult(results, cheat.grid(), 1), honestTime) << name;
-                if (!c.dropped) {
+                if (c.told) {
                     ASSERT_FALSE(cheat.told().empty()) << name;
-                    EXPECT_NE(cheat.told().back().find("jumped the start"), std::string::npos) << cheat.told().back();
+                    EXPECT_NE(cheat.told().back().find(c.told), std::string::npos) << cheat.told().back();
                 }
             }
 }
