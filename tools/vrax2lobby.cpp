@@ -28,6 +28,7 @@
 #include "platform_media/dialogs.h"
 #include "platform/files.h"
 #include "platform/process.h"
+#include "platform/udp.h"
 #include "platform_media/window.h"
 #include "server_program.h"
 #include "shell/config.h"
@@ -147,6 +148,7 @@ struct Lobby {
     std::vector<Server> servers;
     int64_t hosted = -1; // our own vrax2server
     uint32_t hostPort = DEFAULT_HOST_PORT;
+    std::string notice; // why the last "Host a LAN game" hosted nothing; shown atop the dialog
     bool gameComesBack = false; // "-game"
 };
 
@@ -265,7 +267,9 @@ uint32_t ask(Lobby& lobby, int32_t* row, bool* unseen)
     using namespace platform;
     DialogItem dialog[10] = {};
     dialog[0].kind = DIALOG_TEXT;
-    dialog[0].label = rows.empty() ? "No game server answered." : "Game servers (name, track, players, ping):";
+    dialog[0].label = !lobby.notice.empty() ? lobby.notice.c_str()
+                      : rows.empty()        ? "No game server answered."
+                                            : "Game servers (name, track, players, ping):";
     dialog[1].kind = DIALOG_LIST_BOX;
     dialog[1].label = "Servers";
     dialog[1].value = row;
@@ -307,16 +311,47 @@ uint32_t ask(Lobby& lobby, int32_t* row, bool* unseen)
     return shown ? answer : uint32_t(ANSWER_JOIN);
 }
 
-// Starts a vrax2server of our own on the LAN port; its address to join.
+// Hosting failed: said on stderr and atop the dialog; nothing to join.
+std::string hostFailed(Lobby& lobby, const std::string& why)
+{
+    lobby.notice = "Cannot host a LAN game: " + why;
+    std::fprintf(stderr, "vrax2lobby: %s\n", lobby.notice.c_str());
+    return "";
+}
+
+// Starts a vrax2server of our own on the LAN port: its address to join once
+// it answers there, or "" (and the lobby's notice says why) when the port
+// is another program's or the server ended. A server that could not have
+// the port would leave the player joining whoever holds it.
 std::string host(Lobby& lobby)
 {
+    const std::string port = std::to_string(lobby.hostPort);
+    const std::string address = "127.0.0.1:" + port;
+    lobby.notice.clear();
+    if (lobby.hosted >= 0 && !platform::process_Wait(lobby.hosted, 0, nullptr))
+        return address;
+    lobby.hosted = -1;
+    const int probe = platform::udp_Create();
+    const bool free = probe >= 0 && platform::udp_Bind(probe, 0, uint16_t(lobby.hostPort));
+    if (probe >= 0)
+        platform::udp_Close(probe);
+    if (!free)
+        return hostFailed(lobby, "port " + port + " is in use by another program (choose another with -hostport)");
+    lobby.hosted = platform::process_Spawn("vrax2server", {"vrax2server", port});
     if (lobby.hosted < 0)
-        lobby.hosted = platform::process_Spawn("vrax2server", {"vrax2server", std::to_string(lobby.hostPort)});
-    if (lobby.hosted < 0) {
-        std::fprintf(stderr, "vrax2lobby: vrax2server did not start (it belongs beside vrax2lobby)\n");
-        return "";
+        return hostFailed(lobby, "vrax2server did not start (it belongs beside vrax2lobby)");
+    // Until it answers on its port, or ends (its reason on its stderr).
+    for (uint32_t tries = 0; tries < 60; ++tries) {
+        int code = 0;
+        if (platform::process_Wait(lobby.hosted, 100, &code)) {
+            lobby.hosted = -1;
+            return hostFailed(lobby, "the server on port " + port + " ended at once (status " +
+                                         std::to_string(code) + "): no game data beside it, or the port was taken");
+        }
+        if (!browseAll({address}, 0.1).empty())
+            return address;
     }
-    return "127.0.0.1:" + std::to_string(lobby.hostPort);
+    return hostFailed(lobby, "the server on port " + port + " does not answer");
 }
 
 // The game that handed over to the lobby, back on its main menu.

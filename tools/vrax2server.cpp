@@ -21,6 +21,7 @@
 #include "foundation/package_handler.h"
 #include "foundation/timers.h"
 #include "server/director.h"
+#include "server/pace.h"
 #include "server/server.h"
 #include "server_program.h"
 #include "physics/car.h"
@@ -132,12 +133,15 @@ void loadGears(uint32_t trackId)
     void* text = file_Load(name.c_str(), &size);
     TM_DATA* data = text ? tm_Parse(static_cast<char*>(text), size) : nullptr;
     std::vector<float> gears(TM_GEARS, 0.0f);
-    if (data && tm_CalcGearRatios(data, gears.data()))
+    if (data && tm_CalcGearRatios(data, gears.data())) {
         g_data.gears[trackId] = gears;
-    else
+    } else {
         g_data.gears[trackId] = {0.0f}; // tried
-        std::fprintf(stderr, "vrax2server: no gear table in '%s': its cars' speed is bounded by a fixed figure\n",
+        std::fprintf(stderr,
+                     "vrax2server: no gear table in '%s': its cars' speed is bounded by a fixed figure, their pace "
+                     "not at all\n",
                      name.c_str());
+    }
     mem_Free(data);
     file_Free(text);
 }
@@ -169,6 +173,14 @@ double carTopSpeed(uint32_t car, uint32_t track, void*)
     if (car >= g_data.carCount || track >= g_data.trackCount || g_data.gears[track].size() != TM_GEARS)
         return 0.0;
     return phy_TopSpeed(&g_data.cars[car], car, g_data.gears[track].data());
+}
+
+// The car as a point mass on the track, which its sectors are held to.
+bool carPace(uint32_t car, uint32_t track, PaceCar* out, void*)
+{
+    if (car >= g_data.carCount || track >= g_data.trackCount || g_data.gears[track].size() != TM_GEARS)
+        return false;
+    return pace_CarOf(&g_data.cars[car], car, g_data.gears[track].data(), out);
 }
 
 // ---- status answers ----
@@ -309,7 +321,9 @@ int main(int argc, char** argv)
     rules.carCount = g_data.carCount;
     rules.trackMap = trackMap;
     rules.carTopSpeed = carTopSpeed;
+    rules.carPace = carPace;
     director_Start(&director, &server, rules);
+    serverProgram_WakeOnStop(uint16_t(port));
     std::fprintf(stderr, "vrax2server: port %u, at most %u players, %u from one address%s\n", port, maxPlayers,
                  perAddress, server.settings.password[0] ? ", password" : "");
     // Asleep in the socket until a datagram comes or a timer is due.

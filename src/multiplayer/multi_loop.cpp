@@ -477,7 +477,8 @@ uint32_t multi_Init()
             std::snprintf(text, sizeof text, "The server takes no more players from your address!");
             break;
         case APROT_HELD_OFF:
-            std::snprintf(text, sizeof text, "Joined without playing too often: try again in a while!");
+            std::snprintf(text, sizeof text, "Joined without playing too often: try again in %u s!",
+                          client->retryAfter ? client->retryAfter : 30u);
             break;
         case APROT_NO_ANSWER: std::snprintf(text, sizeof text, "Server not found!"); break;
         case APROT_HOST_FAILED:

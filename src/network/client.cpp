@@ -160,8 +160,14 @@ uint32_t client_ConnectStep(AprotClient* client)
             continue;
         if (message.type == APROT_ACCEPT)
             return accepted(client, message.slot);
-        if (message.type == APROT_REFUSE)
+        if (message.type == APROT_REFUSE) {
+            // A hold-off's reason word carries its wait in the upper half.
+            if ((message.reason & 0xFFFFu) == APROT_HELD_OFF) {
+                client->retryAfter = message.reason >> 16;
+                return APROT_HELD_OFF;
+            }
             return refusalResult(message.reason);
+        }
     }
     if (now(client) < client->attemptDeadline)
         return APROT_NOTHING;

@@ -46,6 +46,9 @@ struct AprotClient {
     AprotClockFn clock; // timer_ReadClock when not set
     // The address it sends from (set before connecting); empty: any.
     char localAddress[SOCKET_TEXT_SIZE];
+    // s the server said to wait before trying again, with its last
+    // APROT_HELD_OFF refusal.
+    uint32_t retryAfter;
 };
 
 // Readies a zeroed record (its clock may be set before): APROT_OK,

@@ -313,6 +313,7 @@ void startRace(Director* d)
     d->firstFinish = -1.0;
     d->lastBits = 0;
     d->races += 1;
+    d->tightestPace = 1e9;
     uint8_t a = OPTION_A_LEAVE_REPLAY;
     if (d->options & MSG_JOIN_CONDITION)
         a |= OPTION_A_RAIN;
@@ -334,12 +335,16 @@ void startRace(Director* d)
         p.lastElapsed = 0.0;
         p.moveAllowance = DIRECTOR_MOVE_BURST;
         p.haveAlong = p.lapVoid = false;
+        p.haveGrid = p.jumped = false;
+        p.lineCrossed = 0.0;
+        p.lineState = p.states = 0;
         p.progressAllowance = DIRECTOR_MOVE_BURST;
         if (d->server && d->server->running)
             server_SetClientTimeOut(d->server, p.client, DIRECTOR_LOAD_TIME_OUT);
         p.topSpeed = d->settings.carTopSpeed ? d->settings.carTopSpeed(p.car, d->track, d->settings.user) : 0.0;
         if (!(p.topSpeed > 0.0))
             p.topSpeed = DIRECTOR_TOP_SPEED;
+        startPace(d, p);
         startProgress(d, p.progress);
     }
     for (uint32_t g = 0; g < n; ++g) {
@@ -484,6 +489,14 @@ void raceStep(Director* d)
         d->overTime = d->now;
         d->phase = DIRECTOR_REPLAY;
         sendCarFlags(d);
+        // How near the field came to what its cars can drive: the figure a
+        // host reads the pace margin against.
+        if (d->tightestPace < 1e9) {
+            char text[112];
+            std::snprintf(text, sizeof text, "Game server: race %u's fastest sector took %.3f of its car's fastest",
+                          d->races, d->tightestPace);
+            LOG_INFO(text);
+        }
     }
 }
 

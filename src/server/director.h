@@ -17,13 +17,15 @@
 // ready, and whoever was waited for all that time is dropped.
 //
 // Nor does it believe a client's clock or positions: every car's race runs
-// from the moment the server let the cars start, each message is judged at
+// from the one moment the server let the cars start (a car that left its
+// grid place before it carries a penalty), each message is judged at
 // the time it arrived, a state that moves the car further than its own car
 // can drive in the time since the last one (or claims more race time than
 // the server has seen) has its sender told and dropped, and a lap counts only
 // through the track's sectors in order, in the race's direction, without a
 // jump along the track beyond the car's speed (a chord across the infield)
-// and without leaving the track far behind. Car states go on at no more than
+// and without leaving the track far behind, and no sector faster than the
+// car can drive it on that track. Car states go on at no more than
 // the rate the sender's join announced, chat at a few lines a second without
 // control characters; a sender far over that is warned, then dropped. Names
 // are made unique by how they read ("Name (2)"), and none may read as the
@@ -31,6 +33,7 @@
 #pragma once
 #include "foundation/lap_tracker.h"
 #include "server/limit.h"
+#include "server/pace.h"
 #include "server/server.h"
 #include "scene/world_collision.h"
 
@@ -47,8 +50,22 @@ enum : uint32_t {
 // Who the server's own lines in the chat are from; no player's name may read
 // like it.
 constexpr const char* DIRECTOR_SERVER_NAME = "Game server";
+// A name within this many letters of it (added, dropped or changed, after
+// folding case, accents and letter width), or its last word alone, is refused.
+constexpr uint32_t DIRECTOR_NAME_NEAR = 2;
+constexpr const char* DIRECTOR_SERVER_WORD = "Server";
 constexpr double DIRECTOR_START_WAIT = 5.0;   // s after the second player is ready
-constexpr double DIRECTOR_MAY_START = 10.0;   // s at most for every "loop begun"
+// s at most for every "loop begun": then the race's start is set for every
+// car alike, and a car whose game has not begun races from its grid place
+// when it does, its time counted from that start.
+constexpr double DIRECTOR_MAY_START = 4.0;
+// Before the start a car stays within this many m of where its first state
+// of the race put it (its grid place); one further off has jumped the start
+// and gets DIRECTOR_JUMP_PENALTY s added to its race time (more than the
+// start's wait, so a jump never gains). A rolling start's field drives up
+// to the line before it and is not held.
+constexpr double DIRECTOR_GRID_ROOM = 5.0;
+constexpr double DIRECTOR_JUMP_PENALTY = 10.0;
 constexpr double DIRECTOR_GRID_WAIT = 10.0;   // s at most for every player's first state
 constexpr double DIRECTOR_FINISH_WAIT = 60.0; // s after the first finish
 constexpr double DIRECTOR_REPLAY_WAIT = 30.0; // s at most for every "left the replay"
@@ -71,14 +88,28 @@ constexpr double DIRECTOR_MOVE_BURST = 30.0;
 // A car further than this (m) from the track's centre line is off anything
 // drivable: the lap it is on does not count.
 constexpr double DIRECTOR_OFF_TRACK = 25.0;
-// A client's race clock may run ahead of what the server saw by this much (s).
-constexpr double DIRECTOR_CLOCK_SLACK = 1.5;
+// A client's race clock may run ahead of what the server saw by this much
+// (s). An honest client starts its clock when the start reaches it, so its
+// clock is behind the server's; the slack is for clocks that run a little
+// fast over a long race.
+constexpr double DIRECTOR_CLOCK_SLACK = 0.5;
 constexpr double DIRECTOR_CHAT_RATE = 2.0;  // lines a second
 constexpr double DIRECTOR_CHAT_BURST = 4.0; // lines at once
 // Messages over the limits within one second that earn a warning, the second
 // time a drop.
 constexpr uint32_t DIRECTOR_FLOOD_COUNT = 80;
 constexpr uint32_t DIRECTOR_SECTORS = 4;
+// A car's pace is held to its car on the track: at a race's set-up each
+// sector gets the fastest time the car can drive it (server/pace.h, on the
+// centre line with bends DIRECTOR_LINE_SPREAD m wider, the room of a racing
+// line). A sector driven in less than that time x (1 - DIRECTOR_PACE_MARGIN)
+// voids the lap it is in; the DIRECTOR_PACE_STRIKES-th such sector drops
+// the car. The margin takes up what the point mass leaves out (a line
+// tighter than the spread, a slipstream, timing by 10 states a second):
+// README.md's hosting section says how it was chosen.
+constexpr double DIRECTOR_LINE_SPREAD = 6.0;
+constexpr double DIRECTOR_PACE_MARGIN = 0.08;
+constexpr uint32_t DIRECTOR_PACE_STRIKES = 3;
 
 enum DirectorPhase : uint32_t {
     DIRECTOR_LOBBY,  // between races
@@ -97,6 +128,10 @@ struct DirectorSettings {
     // A car's top speed (m/s, before the margin) on a track; null, or 0 for
     // a car or track without usable data: DIRECTOR_TOP_SPEED.
     double (*carTopSpeed)(uint32_t car, uint32_t track, void* user) = nullptr;
+    // A car's figures as a point mass on a track (server/pace.h); null, or
+    // false for a car or track without usable data: its sectors are not
+    // held to a pace.
+    bool (*carPace)(uint32_t car, uint32_t track, PaceCar* out, void* user) = nullptr;
     // Where the director's messages go; null: the server's send.
     uint32_t (*send)(void* user, uint32_t client, const uint8_t* data, uint32_t length, uint32_t flags) = nullptr;
     // How a client is dropped; null: what is queued for it is sent, then the
@@ -137,6 +172,28 @@ struct DirectorPlayer {
     double along;            // m along the track's centre line, of its last state
     double progressAllowance; // m
     bool lapVoid; // its lap under way took a jump along the track or left it: it does not count
+    // Its pace: the fastest time its car can drive each sector (0: not
+    // held), the sector line it crossed last (-1 none) and when, by the
+    // server's clock (s) and by its own (ms; 0 not running), and the
+    // sectors it drove too fast.
+    double paceBound[DIRECTOR_SECTORS];
+    int32_t paceLine;
+    double paceCrossed;
+    double paceCrossedClock;
+    double paceAlong; // m from the start line the race's way round, of its last state
+    bool paceHaveAlong;
+    double paceLastTime;    // s, when its last state came
+    uint32_t paceLastClock; // ms, the client's clock at its last state; 0 not running
+    uint32_t paceStrikes;
+    // Where the car crossed the start line last, by the server's clock (s,
+    // between the two states), and the state that crossed it.
+    double lineCrossed;
+    uint32_t lineState, states;
+    // Its grid place (its first state before the start) and whether it
+    // jumped the start.
+    bool haveGrid;
+    float gridPlace[3];
+    bool jumped;
     // Its rate limits: tokens and when they were counted, and what came over.
     double stateTokens, stateTime, chatTokens, chatTime;
     double overSince;
@@ -165,6 +222,10 @@ struct Director {
     uint32_t races;
     double now;
     ReportThrottle unjoined; // clients dropped for not joining
+    // The race's fastest sector of any car over its bound: how close the
+    // field came to the pace its cars can drive (above 1 - margin unless
+    // someone lost a lap to it).
+    double tightestPace;
 };
 
 // Starts the director on a running server. True, or false for settings out of range.

@@ -46,6 +46,8 @@ void welcome(Director* d, DirectorPlayer& p);
 // director_judge.cpp: the lap tracker of a car set up for a race, and a
 // received car state judged, counted and passed on.
 void startProgress(Director* d, ProgressState& s);
+// The fastest time its car can drive each sector of the race's track.
+void startPace(Director* d, DirectorPlayer& p);
 void carState(Director* d, DirectorPlayer& p, const uint8_t* message, uint32_t length);
 
 // director_players.cpp: the messages of a player between and in races.

@@ -22,11 +22,81 @@ enum : uint32_t {
 
 constexpr uint32_t kCarStateSize = uint32_t(MSG_CAR_STATE_HEADER) + uint32_t(PHY_STATE_MAX_SIZE);
 
+// The car's pace through the sector lines (evenly spread from the start
+// line the race's way round): each crossing timed where the car crossed,
+// between its two states, and a sector from one line to the next judged
+// against the fastest its car can drive it. Its time is the longer of the
+// server's clock and the client's own (which the server holds to its own
+// within DIRECTOR_CLOCK_SLACK): jitter in the arrivals cannot make an honest
+// sector look short, nor a client's clock a fast one look long.
+void judgePace(Director* d, DirectorPlayer& p, double along, double total, uint32_t clientTime)
+{
+    const bool reverse = (d->options & MSG_JOIN_DIRECTION) != 0;
+    double race = reverse ? total - along : along;
+    race = std::fmod(race, total);
+    if (race < 0.0)
+        race += total;
+    const uint32_t clock = clientTime > 1 ? clientTime : 0u;
+    if (p.paceHaveAlong) {
+        double ahead = race - p.paceAlong;
+        if (ahead >= total / 2)
+            ahead -= total;
+        else if (ahead < -total / 2)
+            ahead += total;
+        const double sector = total / DIRECTOR_SECTORS;
+        if (ahead > 0.0) {
+            // The line crossed, if any: at most one between two states.
+            const double next = std::floor(p.paceAlong / sector) + 1.0;
+            const double line = next * sector;
+            if (p.paceAlong + ahead >= line) {
+                const uint32_t k = uint32_t(next) % DIRECTOR_SECTORS;
+                const double part = (line - p.paceAlong) / ahead;
+                const double crossed = p.paceLastTime + part * (d->now - p.paceLastTime);
+                const double crossedClock =
+                    clock && p.paceLastClock ? double(p.paceLastClock) + part * double(clock - p.paceLastClock) : 0.0;
+                const uint32_t from = (k + DIRECTOR_SECTORS - 1) % DIRECTOR_SECTORS;
+                if (k == 0) {
+                    p.lineCrossed = crossed;
+                    p.lineState = p.states;
+                }
+                if (p.paceLine == int32_t(from) && p.paceBound[from] > 0.0) {
+                    double taken = crossed - p.paceCrossed;
+                    if (crossedClock > 0.0 && p.paceCrossedClock > 0.0)
+                        taken = std::max(taken, (crossedClock - p.paceCrossedClock) / 1000.0);
+                    d->tightestPace = std::min(d->tightestPace, taken / p.paceBound[from]);
+                    if (taken < p.paceBound[from] * (1.0 - DIRECTOR_PACE_MARGIN)) {
+                        char text[160];
+                        std::snprintf(text, sizeof text,
+                                      "Game server: %s drove sector %u in %.2f s, its car's fastest is %.2f s", p.name,
+                                      from + 1, taken, p.paceBound[from]);
+                        LOG_INFO(text);
+                        p.lapVoid = true;
+                        if (++p.paceStrikes >= DIRECTOR_PACE_STRIKES) {
+                            caught(d, p, "its car went faster than it can on this track");
+                            return;
+                        }
+                    }
+                }
+                p.paceLine = int32_t(k);
+                p.paceCrossed = crossed;
+                p.paceCrossedClock = crossedClock;
+            }
+        } else if (ahead < 0.0 && std::floor(p.paceAlong / sector) != std::floor((p.paceAlong + ahead) / sector)) {
+            // Back over a line: the next sector is timed from its line anew.
+            p.paceLine = -1;
+        }
+    }
+    p.paceHaveAlong = true;
+    p.paceAlong = race;
+    p.paceLastTime = d->now;
+    p.paceLastClock = clock;
+}
+
 // Where a car is along the track's centre line, judged from the segment the
 // lap tracker found: far from the line, or further along it than the car can
 // drive since its last state (a chord across the infield, a jump), and the
 // lap it is on does not count.
-void judgeTrack(Director* d, DirectorPlayer& p, uint32_t segment, const float* position)
+void judgeTrack(Director* d, DirectorPlayer& p, uint32_t segment, const float* position, uint32_t clientTime)
 {
     const WCOL_MAP* m = d->map;
     const uint32_t n = m->segmentCount;
@@ -79,12 +149,39 @@ void judgeTrack(Director* d, DirectorPlayer& p, uint32_t segment, const float* p
     }
     p.haveAlong = true;
     p.along = along;
+    judgePace(d, p, along, total, clientTime);
+}
+
+// Before the start a car stands on its grid place: one that leaves it has
+// jumped the start, and its race time will carry the penalty.
+void judgeStart(Director* d, DirectorPlayer& p, const PHY_NETSTATE& state)
+{
+    if (d->mayStart || (d->options & MSG_JOIN_START_TYPE))
+        return;
+    if (!p.haveGrid) {
+        p.haveGrid = true;
+        for (int i = 0; i < 3; ++i)
+            p.gridPlace[i] = state.position[i];
+        return;
+    }
+    double off2 = 0.0;
+    for (int i = 0; i < 3; ++i)
+        off2 += (double(state.position[i]) - p.gridPlace[i]) * (double(state.position[i]) - p.gridPlace[i]);
+    if (p.jumped || off2 <= DIRECTOR_GRID_ROOM * DIRECTOR_GRID_ROOM)
+        return;
+    p.jumped = true;
+    char text[128];
+    std::snprintf(text, sizeof text, "Game server: %s jumped the start: %.0f s added to its race time", p.name,
+                  DIRECTOR_JUMP_PENALTY);
+    LOG_INFO(text);
+    std::snprintf(text, sizeof text, "you jumped the start: %.0f s are added to your race time", DIRECTOR_JUMP_PENALTY);
+    tell(d, p.client, text);
 }
 
 // A car's position through the lap tracker; a new lap is a crossing.
-void countLap(Director* d, DirectorPlayer& p, uint32_t raceTime, const PHY_NETSTATE& state)
+void countLap(Director* d, DirectorPlayer& p, uint32_t raceTime, uint32_t clientTime, const PHY_NETSTATE& state)
 {
-    if (!d->map || p.finished || !d->gridComplete)
+    if (!d->map || p.finished || !d->mayStart)
         return;
     WCOL_QUERY q{};
     q.point[0] = state.position[0];
@@ -97,7 +194,9 @@ void countLap(Director* d, DirectorPlayer& p, uint32_t raceTime, const PHY_NETST
     p.segment = q.segment;
     if (q.segment < 0 || uint32_t(q.segment) >= d->map->segmentCount)
         return;
-    judgeTrack(d, p, uint32_t(q.segment), state.position);
+    judgeTrack(d, p, uint32_t(q.segment), state.position, clientTime);
+    if (!p.client)
+        return;
     ProgressState& s = p.progress;
     s.candidateCount = 1;
     s.candidates[0] = uint32_t(q.segment);
@@ -120,6 +219,11 @@ void countLap(Director* d, DirectorPlayer& p, uint32_t raceTime, const PHY_NETST
         return;
     }
     if (s.lap > before || done) {
+        // Timed where the car crossed the line, between its last two states.
+        if (p.lineState == p.states && p.lineCrossed >= d->mayStartTime) {
+            const uint32_t crossed = uint32_t((p.lineCrossed - d->mayStartTime) * 1000.0);
+            raceTime = std::min(raceTime, crossed);
+        }
         const uint32_t laps = done ? s.lap : s.lap - 1;
         p.lapsDone = laps < d->laps ? laps : d->laps;
         const uint32_t lap = raceTime - p.lapStart;
@@ -133,7 +237,7 @@ void countLap(Director* d, DirectorPlayer& p, uint32_t raceTime, const PHY_NETST
         LOG_INFO(text);
         if (p.lapsDone >= d->laps) {
             p.finished = true;
-            p.finishTime = raceTime;
+            p.finishTime = raceTime + (p.jumped ? uint32_t(DIRECTOR_JUMP_PENALTY * 1000.0) : 0u);
             if (d->firstFinish < 0.0)
                 d->firstFinish = d->now;
         }
@@ -187,7 +291,7 @@ bool plausible(Director* d, DirectorPlayer& p, uint32_t clientTime, const PHY_NE
     p.lastTime = clientTime;
     p.lastReceived = d->now;
     p.lastElapsed = elapsed;
-    *raceTime = d->gridComplete ? uint32_t(std::max(d->now - d->mayStartTime, 0.0) * 1000.0) : 0u;
+    *raceTime = d->mayStart ? uint32_t(std::max(d->now - d->mayStartTime, 0.0) * 1000.0) : 0u;
     return true;
 }
 
@@ -215,6 +319,24 @@ void startProgress(Director* d, ProgressState& s)
         // without a map has no nodes and counts no laps.
         s.sectorStart[k] = reverse && n ? (n - along) % n : along;
     }
+}
+
+void startPace(Director* d, DirectorPlayer& p)
+{
+    p.paceLine = -1;
+    p.paceHaveAlong = false;
+    p.paceStrikes = 0;
+    p.paceLastClock = 0;
+    for (double& bound : p.paceBound)
+        bound = 0.0;
+    PaceCar car;
+    PaceProfile profile;
+    if (!d->map || !d->settings.carPace || !d->settings.carPace(p.car, d->track, &car, d->settings.user) ||
+        !pace_Profile(d->map, car, (d->options & MSG_JOIN_DIRECTION) != 0, DIRECTOR_LINE_SPREAD, &profile))
+        return;
+    const double sector = profile.length / DIRECTOR_SECTORS;
+    for (uint32_t k = 0; k < DIRECTOR_SECTORS; ++k)
+        p.paceBound[k] = pace_Time(profile, k * sector, (k + 1) * sector);
 }
 
 void carState(Director* d, DirectorPlayer& p, const uint8_t* message, uint32_t length)
@@ -246,7 +368,11 @@ void carState(Director* d, DirectorPlayer& p, const uint8_t* message, uint32_t l
     if (!plausible(d, p, clientTime, state, &raceTime))
         return;
     p.stateSeen = true;
-    countLap(d, p, raceTime, state);
+    p.states += 1;
+    judgeStart(d, p, state);
+    countLap(d, p, raceTime, clientTime, state);
+    if (!p.client)
+        return;
     uint8_t out[kCarStateSize];
     std::memcpy(out, message, MSG_CAR_STATE_HEADER + size);
     out[1] = uint8_t(p.grid);

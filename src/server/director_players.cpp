@@ -5,16 +5,20 @@
 #include "foundation/error_reporter.h"
 #include "network/message_layout.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
 
 namespace director_detail {
 namespace {
 
 // What a name reads as: its letters and digits, lower case, accents off,
-// digits that pass for letters as those letters; spaces, control
-// characters and punctuation dropped. Two names that read alike are one.
+// full-width letters as their narrow forms, digits that pass for letters as
+// those letters; spaces, control characters and punctuation dropped. Two
+// names that read alike are one. Names are Latin-1; the UTF-8 forms of
+// Latin-1's letters and of the full-width forms read as those letters too.
 std::string nameSkeleton(const char* name)
 {
     // Latin-1 letters from 0xC0 by their plain letter ('?' none).
@@ -23,9 +27,18 @@ std::string nameSkeleton(const char* name)
                                 "aaaaaaaceeeeiiii"
                                 "dnooooo?ouuuuyty";
     std::string out;
-    for (const char* c = name; *c; ++c) {
-        uint32_t ch = uint8_t(*c);
-        if (ch >= 0xC0)
+    for (const uint8_t* c = reinterpret_cast<const uint8_t*>(name); *c; ++c) {
+        uint32_t ch = *c;
+        if (ch == 0xC3 && c[1] >= 0x80 && c[1] <= 0xBF) {
+            ch = 0x40u + c[1]; // U+00C0 .. U+00FF
+            c += 1;
+        } else if (ch == 0xEF && (c[1] == 0xBC || c[1] == 0xBD) && c[2] >= 0x80 && c[2] <= 0xBF) {
+            // U+FF01 .. U+FF5E: the full-width forms of 0x21 .. 0x7E.
+            const uint32_t code = 0xFF00u + (c[1] == 0xBD ? 0x40u : 0u) + (c[2] - 0x80u);
+            ch = code >= 0xFF01 && code <= 0xFF5E ? code - 0xFF00u + 0x20u : 0u;
+            c += 2;
+        }
+        if (ch >= 0xC0 && ch <= 0xFF)
             ch = uint8_t(kFold[ch - 0xC0]);
         if (ch >= 'A' && ch <= 'Z')
             ch += 'a' - 'A';
@@ -49,6 +62,26 @@ std::string nameSkeleton(const char* name)
     return out;
 }
 
+// The fewest letters to add, drop or change to make `pattern` out of some
+// run of `text`'s letters (none before or after it counted).
+uint32_t nearestRun(const std::string& text, const std::string& pattern)
+{
+    std::vector<uint32_t> row(pattern.size() + 1), next(pattern.size() + 1);
+    for (size_t j = 0; j <= pattern.size(); ++j)
+        row[j] = uint32_t(j);
+    uint32_t best = row.back();
+    for (size_t i = 1; i <= text.size(); ++i) {
+        next[0] = 0; // a run may start anywhere
+        for (size_t j = 1; j <= pattern.size(); ++j) {
+            const uint32_t change = row[j - 1] + (text[i - 1] == pattern[j - 1] ? 0u : 1u);
+            next[j] = std::min({change, row[j] + 1, next[j - 1] + 1});
+        }
+        row.swap(next);
+        best = std::min(best, row.back());
+    }
+    return best;
+}
+
 bool nameTaken(Director* d, const DirectorPlayer& self, const char* name)
 {
     const std::string key = nameSkeleton(name);
@@ -57,14 +90,39 @@ bool nameTaken(Director* d, const DirectorPlayer& self, const char* name)
     return taken;
 }
 
-// Text as others see it: control characters dropped, blanks at either end
-// trimmed.
+// Text as others see it: a terminal's escape sequences removed whole
+// (a control sequence to its final byte, a string command to its end, any
+// other to the byte after the escape), then control characters dropped and
+// blanks at either end trimmed.
 void cleanText(char* text)
 {
     char* to = text;
-    for (const char* c = text; *c; ++c)
-        if (uint8_t(*c) >= 0x20 && uint8_t(*c) != 0x7F)
+    for (const char* c = text; *c; ++c) {
+        const uint8_t ch = uint8_t(*c);
+        if (ch == 0x1B) {
+            const uint8_t kind = uint8_t(c[1]);
+            if (kind == '[') {
+                c += 2;
+                while (*c && !(uint8_t(*c) >= 0x40 && uint8_t(*c) <= 0x7E))
+                    ++c;
+            } else if (kind == ']' || kind == 'P' || kind == 'X' || kind == '^' || kind == '_') {
+                c += 2;
+                while (*c && *c != 0x07 && !(*c == 0x1B && c[1] == '\\'))
+                    ++c;
+                if (*c == 0x1B)
+                    ++c;
+            } else if (kind) {
+                c += 1;
+                while (*c && uint8_t(*c) >= 0x20 && uint8_t(*c) <= 0x2F)
+                    ++c;
+            }
+            if (!*c)
+                break;
+            continue;
+        }
+        if (ch >= 0x20 && ch != 0x7F)
             *to++ = *c;
+    }
     *to = '\0';
     while (to > text && to[-1] == ' ')
         *--to = '\0';
@@ -72,11 +130,14 @@ void cleanText(char* text)
     std::memmove(text, text + lead, std::strlen(text + lead) + 1);
 }
 
-// A name that reads as the server's own, anywhere in it: its lines could
-// pass for the server's notices.
+// A name that reads as the server's own, anywhere in it and within two
+// letters of it, or as its last word alone: its lines could pass for the
+// server's notices.
 bool serversName(const char* name)
 {
-    return nameSkeleton(name).find(nameSkeleton(DIRECTOR_SERVER_NAME)) != std::string::npos;
+    const std::string key = nameSkeleton(name);
+    return nearestRun(key, nameSkeleton(DIRECTOR_SERVER_NAME)) <= DIRECTOR_NAME_NEAR ||
+           key == nameSkeleton(DIRECTOR_SERVER_WORD);
 }
 
 // The joined name, cleaned, or with " (n)" behind it when another player's

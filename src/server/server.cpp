@@ -5,6 +5,8 @@
 #include "foundation/timers.h"
 #include "network/link.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 
@@ -141,8 +143,11 @@ bool isBanned(const AprotServer* server, const SocketAddress& from)
     return false;
 }
 
-void refuse(AprotServer* server, const SocketAddress& to, uint32_t reason)
+void refuse(AprotServer* server, const SocketAddress& to, uint32_t reason, uint32_t seconds = 0)
 {
+    // A hold-off says how long it lasts, in whole seconds rounded up.
+    if (reason == APROT_HELD_OFF)
+        reason |= std::min(seconds, 0xFFFFu) << 16;
     AprotTransport message = transport(APROT_REFUSE);
     message.version = server->version;
     message.reason = reason;
@@ -191,7 +196,7 @@ uint32_t admit(AprotServer* server, const AprotTransport& request, uint32_t leng
     }
     for (const ServerHold& hold : server->holds)
         if (hold.address && hold.address == from.address && time < hold.until) {
-            refuse(server, from, APROT_HELD_OFF);
+            refuse(server, from, APROT_HELD_OFF, uint32_t(std::ceil(hold.until - time)));
             return APROT_NOTHING;
         }
     uint32_t slot = 0;

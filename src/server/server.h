@@ -46,10 +46,12 @@ constexpr double SERVER_REPLY_RATE = 1.0; // replies/s
 constexpr double SERVER_HEARTBEAT_INTERVAL = 300.0; // s
 // An address whose clients are dropped for not taking part waits before it
 // is answered again: SERVER_HOLD_FIRST s the first time, twice as long each
-// time after, at most SERVER_HOLD_MOST; forgotten after SERVER_HOLD_FORGET s
-// without another.
+// time after, at most SERVER_HOLD_MOST (an honest player behind the same
+// router waits no longer than that, and its refusal says how long: the
+// reason word carries the seconds in its upper half); forgotten after
+// SERVER_HOLD_FORGET s without another.
 constexpr double SERVER_HOLD_FIRST = 5.0;
-constexpr double SERVER_HOLD_MOST = 600.0;
+constexpr double SERVER_HOLD_MOST = 30.0;
 constexpr double SERVER_HOLD_FORGET = 1800.0;
 
 struct ServerSettings {

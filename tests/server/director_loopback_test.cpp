@@ -8,6 +8,7 @@
 // read before their socket wait, as the dedicated server's loop does, and on
 // a loaded machine that wait, and the gaps between steps, run long.
 #include "server/director.h"
+#include "server/protocol_bot.h"
 
 #include "foundation/byte_io.h"
 #include "foundation/timers.h"
@@ -103,27 +104,10 @@ private:
         m_connecting = client_ConnectStart(&m_client, m_server.c_str(), "", 10.0) == APROT_OK;
         m_dropped = !m_connecting;
     }
-    std::vector<uint8_t> join() const
-    {
-        std::vector<uint8_t> m(MSG_JOIN_SIZE, 0);
-        m[0] = MSG_JOIN;
-        m[3] = 10; // states a second
-        m[4] = 0;  // track
-        m[5] = 1;  // laps
-        std::memcpy(m.data() + 17, m_name.c_str(), m_name.size());
-        return m;
-    }
-    void send(const std::vector<uint8_t>& m, uint32_t flags = CHANNEL_RELIABLE)
-    {
-        client_Send(&m_client, m.data(), uint32_t(m.size()), flags);
-    }
-    void statusCode(uint8_t code)
-    {
-        std::vector<uint8_t> m(MSG_STATUS_CODE_SIZE, 0);
-        m[0] = MSG_STATUS_CODE;
-        m[1] = code;
-        send(m);
-    }
+    // Track 0, one lap.
+    std::vector<uint8_t> join() const { return bot_Join(m_name, 0, 1); }
+    void send(const std::vector<uint8_t>& m) { bot_Send(&m_client, m); }
+    void statusCode(uint8_t code) { bot_StatusCode(&m_client, code); }
     void hear(const uint8_t* m, uint32_t length, double now)
     {
         switch (m[0]) {
@@ -182,15 +166,9 @@ private:
             if (m_kind == LATE_CLOCK)
                 time = since < 3.0 ? 1u : 2 + uint32_t((since - 3.0) * 1000.0);
         }
-        PHY_NETSTATE s{};
-        position(since * speed, &s.position[0], &s.position[2]);
-        s.position[1] = 0.3f;
-        s.orientation[0] = 1.0f;
-        uint8_t packed[PHY_STATE_FULL_SIZE];
-        phy_CarStatePack(packed, sizeof packed, s, 0);
-        std::vector<uint8_t> m(MSG_CAR_STATE_SIZE);
-        msg_BuildCarState(m.data(), MSG_CAR_STATE_SIZE, m_grid, time, packed, sizeof packed);
-        send(m, 0);
+        float x = 0.0f, z = 0.0f;
+        position(since * speed, &x, &z);
+        bot_CarState(&m_client, m_grid, time, x, z);
     }
 
     BotKind m_kind;
@@ -206,52 +184,27 @@ class DirectorLoopback : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        timer_Restart();
-        const std::vector<uint8_t> oval = wcol_SampleOval();
-        m_map = wcol_MapInit(oval.data(), uint32_t(oval.size()));
-        ASSERT_NE(m_map, nullptr);
-        ServerSettings s = server_DefaultSettings();
-        s.maxClients = 4;
-        ASSERT_EQ(startOnLoopback(&m_server, &s), APROT_OK);
         DirectorSettings rules;
-        rules.maxPlayers = 4;
         rules.trackCount = 1;
         rules.carCount = 1;
-        rules.user = this;
-        rules.trackMap = [](uint32_t, void* user) -> const WCOL_MAP* {
-            return static_cast<DirectorLoopback*>(user)->m_map;
-        };
         rules.carTopSpeed = [](uint32_t, uint32_t, void*) { return kTopSpeed; };
-        ASSERT_TRUE(director_Start(&m_director, &m_server, rules));
+        ASSERT_TRUE(m_race.open(rules));
     }
     void TearDown() override
     {
         m_bots.clear();
-        director_Stop(&m_director);
-        server_Stop(&m_server);
-        if (m_map)
-            wcol_MapFree(m_map);
+        m_race.close();
     }
     // The server's own clock, which the test's drives.
     double now() const { return timer_ReadClock(); }
-    std::string address() const { return "127.0.0.1:" + std::to_string(m_server.settings.port); }
+    std::string address() const { return m_race.address(); }
 
     // A bot connected (the server stepped meanwhile) and joined: true when in.
     bool add(BotKind kind, const char* name, const char* from)
     {
         m_bots.push_back(std::make_unique<Bot>(kind, name, from));
         Bot& bot = *m_bots.back();
-        uint32_t result = client_ConnectStart(bot.client(), address().c_str(), "", 10.0);
-        for (int i = 0; i < 100 && result == APROT_OK; ++i) {
-            director_Step(&m_director, now());
-            const uint32_t step = client_ConnectStep(bot.client());
-            if (step != APROT_NOTHING) {
-                result = step;
-                break;
-            }
-            m_clock.advanceSeconds(0.05);
-        }
-        if (result != APROT_OK)
+        if (bot_Connect(&m_director, bot.client(), address(), m_clock, &timer_ReadClock) != APROT_OK)
             return false;
         bot.joined(address());
         return true;
@@ -274,9 +227,8 @@ protected:
     static double fresh(uint32_t) { return 0.0; }
 
     FakeClock m_clock{7'000'000'000};
-    AprotServer m_server{};
-    Director m_director{};
-    WCOL_MAP* m_map = nullptr;
+    BotRace m_race;
+    Director& m_director = m_race.director;
     std::vector<std::unique_ptr<Bot>> m_bots;
 };
 

@@ -3,6 +3,7 @@
 // after a race, the start rules, car states passed on with the sender's own
 // grid byte, and everything it must not take from a client ignored.
 #include "server/director.h"
+#include "server/protocol_bot.h"
 
 #include "foundation/byte_io.h"
 #include "multiplayer/game_messages.h"
@@ -62,16 +63,7 @@ Bytes join(const char* name, uint32_t track = 1, uint32_t car = 2, uint32_t rate
 
 Bytes carState(uint32_t grid, uint32_t time, float x = 0.0f, float z = 0.0f)
 {
-    PHY_NETSTATE s{};
-    s.position[0] = x;
-    s.position[1] = 0.3f;
-    s.position[2] = z;
-    s.orientation[0] = 1.0f;
-    uint8_t packed[PHY_STATE_FULL_SIZE];
-    phy_CarStatePack(packed, sizeof packed, s, 0);
-    Bytes m(41);
-    msg_BuildCarState(m.data(), 41, grid, time, packed, sizeof packed);
-    return m;
+    return bot_CarStateMessage(grid, time, x, z);
 }
 
 // A client's status code message.
@@ -532,6 +524,54 @@ TEST_F(DirectorTest, NamesThatReadAlikeAreOneAndTheServersNameIsRefused)
     EXPECT_EQ(chatTo(c - 1).back(), "Other: hiGame server:x");
 }
 
+// A name two letters or fewer from the server's, once case, accents and
+// full-width letters are folded, or its last word alone, makes no player;
+// names further off do. Terminal escape sequences go whole, from names and
+// chat alike, leaving none of their bytes behind.
+TEST_F(DirectorTest, NamesNearTheServersAreRefusedAndEscapeSequencesGoWhole)
+{
+    struct Case {
+        const char* name;
+        const char* shown; // null: refused
+    };
+    const Case cases[] = {
+        {"Server", nullptr},
+        {" server ", nullptr},
+        {"Garne server", nullptr},                           // rn for m
+        {"Game sever", nullptr},                             // a letter dropped
+        {"\xc7" "ame server", nullptr},                       // Latin-1 C cedilla
+        {"G\xc3\xa1me server", nullptr},                      // UTF-8 a acute
+        {"\xef\xbc\xa7\xef\xbd\x81\xef\xbd\x8d\xef\xbd\x85Server", nullptr}, // full-width "Game"
+        {"Tame servers", nullptr},                           // two changed
+        {"Gamer", "Gamer"},
+        {"Observer", "Observer"},
+        {"Same sermon", "Same sermon"},                      // four off
+        {"\x1b[31mRed\x1b[0m", "Red"},
+        {"\x1b]0;t\x07" "Blue", "Blue"},
+        {"\x1b" "cGreen\x1b", "Green"},
+    };
+    uint32_t c = 1;
+    for (const Case& k : cases) {
+        director_Joined(&d, c);
+        message(c, join(k.name));
+        if (!k.shown) {
+            EXPECT_EQ(d.players[c - 1].client, 0u) << k.name;
+        } else {
+            ASSERT_NE(d.players[c - 1].client, 0u) << k.name;
+            EXPECT_STREQ(d.players[c - 1].name, k.shown) << k.name;
+        }
+        ++c;
+    }
+    out.clear();
+    const std::string line = "\x1b[2J\x1b[1;1Hhi \x1b]2;owned\x1b\\there\x1b[";
+    Bytes chat = {9};
+    chat.insert(chat.end(), line.begin(), line.end());
+    chat.push_back(0);
+    message(c - 1, chat);
+    ASSERT_FALSE(chatTo(c - 1).empty());
+    EXPECT_EQ(chatTo(c - 1).back(), "Green: hi there");
+}
+
 TEST_F(DirectorTest, CarStatesAndChatAreRateLimitedAndAFloodIsWarnedThenDropped)
 {
     twoRacing();
@@ -591,8 +631,9 @@ protected:
         if (map)
             wcol_MapFree(map);
     }
-    // Two players on a one-lap race, the master's options; the grid complete.
-    void race(uint32_t options)
+    // Two players on a one-lap race, the master's options; the grid
+    // complete. beforeStart runs between the set-up and the start.
+    void race(uint32_t options, const std::function<void()>& beforeStart = {})
     {
         director_Joined(&d, 1);
         director_Joined(&d, 2);
@@ -604,6 +645,8 @@ protected:
         director_Tick(&d, 15.0);
         ASSERT_EQ(d.phase, DIRECTOR_RACE);
         ASSERT_EQ(d.map, map);
+        if (beforeStart)
+            beforeStart();
         message(1, statusCode(2));
         message(2, statusCode(2));
         director_Tick(&d, 16.0);
@@ -706,6 +749,71 @@ TEST_F(DirectorLapTest, AnHonestCarIsNotTakenForACheat)
         drive(c.distance, c.time, [](uint32_t) { return -25.0f; }, c.sent);
         EXPECT_TRUE(sink.dropped.empty()) << c.name;
         EXPECT_TRUE(d.players[0].finished) << c.name;
+    }
+}
+
+// A lap is timed where the car crossed the line, between the two states
+// either side of it, not when the later one came: a car sending few states
+// loses nothing by it.
+TEST_F(DirectorLapTest, ALapIsTimedWhereTheCarCrossedTheLine)
+{
+    // 40 m/s from 25 m behind the line: over it after 516.3 m, 12.908 s
+    // after the drive began 50 ms past the start.
+    const double crossed = 50.0 + (oval_LapLength() + 25.0) / 40.0 * 1000.0;
+    for (uint32_t every : {1u, 5u, 7u, 13u}) {
+        TearDown();
+        SetUp();
+        race(0);
+        drive([](uint32_t k) { return -25.0f + 4.0f * float(k); }, [](uint32_t k) { return 100 * k; },
+              [](uint32_t) { return -25.0f; }, [every](uint32_t k) { return k % every == 0; });
+        const DirectorPlayer& p = d.players[0];
+        ASSERT_TRUE(p.finished) << every;
+        EXPECT_NEAR(double(p.finishTime), crossed, 30.0) << "one state in " << every;
+        EXPECT_TRUE(sink.dropped.empty()) << every;
+    }
+}
+
+// Before the start a car stays on its grid place: one that drives off more
+// than a few metres has jumped the start, is told so, and finishes with the
+// penalty on its time, however it drives after. A rolling start's field
+// drives up to the line before the start and is not held.
+TEST_F(DirectorLapTest, AJumpStartCostsItsPenaltyAndARollingStartNothing)
+{
+    struct Case {
+        const char* name;
+        uint32_t options;
+        float moved; // m from its grid place before the start
+        bool penalty;
+    };
+    const Case cases[] = {
+        {"nudged within its place", 0, 4.0f, false},
+        {"driven off", 0, 12.0f, true},
+        {"a rolling start", MSG_JOIN_START_TYPE, 12.0f, false},
+    };
+    const double crossed = 50.0 + (oval_LapLength() + 25.0) / 40.0 * 1000.0;
+    for (const Case& c : cases) {
+        TearDown();
+        SetUp();
+        race(c.options, [&] {
+            float x, z;
+            d.now = 15.2;
+            at(-25.0f, &x, &z);
+            message(1, carState(0, 1, x, z));
+            d.now = 15.6;
+            at(-25.0f + c.moved, &x, &z);
+            message(1, carState(0, 1, x, z));
+        });
+        drive([](uint32_t k) { return -25.0f + 4.0f * float(k); }, [](uint32_t k) { return 100 * k; },
+              [](uint32_t) { return -25.0f; });
+        const DirectorPlayer& p = d.players[0];
+        ASSERT_TRUE(p.finished) << c.name;
+        EXPECT_NEAR(double(p.finishTime), crossed + (c.penalty ? DIRECTOR_JUMP_PENALTY * 1000.0 : 0.0), 30.0)
+            << c.name;
+        bool told = false;
+        for (const std::string& line : chatTo(1))
+            told = told || line.find("jumped the start") != std::string::npos;
+        EXPECT_EQ(told, c.penalty) << c.name;
+        EXPECT_TRUE(sink.dropped.empty()) << c.name;
     }
 }
 

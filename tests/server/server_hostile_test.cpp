@@ -322,8 +322,9 @@ AprotClient* from(AprotClient* client, const char* address)
 
 // A refusal says why: an address holding its share of places hears so, not
 // that the server is full. An address whose clients are dropped for not
-// taking part waits before it is answered again, twice as long each time,
-// while other addresses come in.
+// taking part waits before it is answered again, twice as long each time
+// but never more than 30 s (an honest player behind the same router gets
+// in within that), and its refusal says how long; other addresses come in.
 TEST_F(Hostile, RefusalsSayWhyAndAnAddressStruckAgainAndAgainWaitsLongerEachTime)
 {
     ServerSettings s = settings(3);
@@ -337,12 +338,13 @@ TEST_F(Hostile, RefusalsSayWhyAndAnAddressStruckAgainAndAgainWaitsLongerEachTime
     EXPECT_EQ(connect(from(newClient(), "127.0.0.4"), address()), uint32_t(APROT_SERVER_FULL));
     serve();
 
-    for (double hold : {5.0, 10.0, 20.0, 40.0}) {
+    for (double hold : {5.0, 10.0, 20.0, 30.0, 30.0}) {
         const uint32_t number = idler->ownSlot;
         EXPECT_EQ(server_HoldOff(server.get(), number), hold);
         server_DropClient(server.get(), number, APROT_CLOSED);
         hear(idler);
         EXPECT_EQ(connect(idler, address()), uint32_t(APROT_HELD_OFF)) << hold;
+        EXPECT_EQ(idler->retryAfter, uint32_t(hold)) << hold;
         // Another address is not held.
         AprotClient* other = from(newClient(), "127.0.0.4");
         EXPECT_EQ(connect(other, address()), APROT_OK) << hold;
@@ -350,6 +352,7 @@ TEST_F(Hostile, RefusalsSayWhyAndAnAddressStruckAgainAndAgainWaitsLongerEachTime
         serve();
         clock.advanceSeconds(hold - 1.0);
         EXPECT_EQ(connect(idler, address()), uint32_t(APROT_HELD_OFF)) << hold;
+        EXPECT_EQ(idler->retryAfter, 1u) << hold;
         clock.advanceSeconds(1.5);
         ASSERT_EQ(connect(idler, address()), APROT_OK) << hold;
         serve();

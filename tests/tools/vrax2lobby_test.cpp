@@ -21,6 +21,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
+constexpr int kLobbyHostX = 330; // x of the dialog's "Host a LAN game" button
+
 // A folder with vrax2lobby and a vrax2 that writes its arguments to args.txt.
 void lobbyFolder(const TempDir& dir)
 {
@@ -221,6 +223,36 @@ TEST(Vrax2Lobby, JoinsATypedAddressWithATypedPassword)
               std::string::npos)
         << text(shown.config, "vrax2/settings.txt");
     EXPECT_EQ(shown.lobby.stop(), 0) << shown.lobby.account();
+}
+
+// "Host a LAN game" on a port another server already holds says so, on
+// stderr and atop the dialog (the line above the list changes), and joins
+// nobody: not the server that holds the port in its place.
+TEST(Vrax2Lobby, HostingOnAPortAnotherServerHoldsSaysSoAndJoinsNothing)
+{
+    ASSERT_TRUE(VirtualDisplay::toolsAvailable()) << "scripts/deps installs xvfb, xdotool and imagemagick";
+    GameServer holder;
+    ASSERT_TRUE(holder.start(2, {"-name", "Holder"}));
+    ShownLobby shown;
+    ASSERT_TRUE(shown.display.up()) << shown.display.failure();
+    const TempDir& dir = shown.dir;
+    const std::string nobody = "127.0.0.1:" + std::to_string(loopbackFreePort());
+    const std::string window =
+        shown.startDrawn({"-browse", nobody, "-seconds", "0.5", "-hostport", std::to_string(holder.port())});
+    ASSERT_FALSE(window.empty()) << shown.display.failure();
+    const std::string before = (dir / "before.png").string(), after = (dir / "after.png").string();
+    ASSERT_TRUE(shown.display.picture(window, before));
+    // The Host a LAN game button, fourth on the buttons' line.
+    ASSERT_TRUE(shown.display.click(window, kLobbyHostX, 316));
+    const std::string why = "port " + std::to_string(holder.port()) + " is in use by another program";
+    ASSERT_TRUE(shown.lobby.waitForText(dir / "err.txt", why)) << text(dir, "err.txt");
+    // The dialog is shown again with the notice in its first line.
+    ASSERT_TRUE(shown.display.drawnPicture(window, after, shown.lobby)) << shown.display.failure();
+    EXPECT_NE(shown.display.meanLevel(before, 0, 0, 780, 40), shown.display.meanLevel(after, 0, 0, 780, 40));
+    // Ended by the signal, its last choice having joined nothing.
+    EXPECT_EQ(shown.lobby.stop(), 1) << shown.lobby.account();
+    EXPECT_FALSE(fs::exists(dir / "args.txt")) << text(dir, "args.txt");
+    EXPECT_EQ(text(dir, "out.txt").find("joining"), std::string::npos) << text(dir, "out.txt");
 }
 
 // An address typed and added to the favourites is kept in the settings, and

@@ -13,6 +13,8 @@
 // to its end instead (at most STEPS steps) and prints each car's laps, black
 // flag and trips down the pit lane; RACESIM_RULES=1 turns the black flag on,
 // RACESIM_FLAG=MASK@STEP shows it to the cars of a grid-place mask at a step.
+// RACESIM_CAR=N (the player's car, whose class is the field's),
+// RACESIM_TRACK=Long (the variant) and RACESIM_RAIN=1 change the race.
 #include "racesim/race_sim.h"
 
 #include <cinttypes>
@@ -37,6 +39,12 @@ int main(int argc, char** argv)
         settings.flagCars = uint32_t(std::strtoul(flag, &end, 0));
         settings.flagStep = *end == '@' ? uint32_t(std::strtoul(end + 1, nullptr, 10)) : 0;
     }
+    // RACESIM_CAR, RACESIM_TRACK (the variant), RACESIM_RAIN=1: the race's choices.
+    if (const char* car = std::getenv("RACESIM_CAR"))
+        settings.car = uint32_t(std::atoi(car));
+    if (const char* variant = std::getenv("RACESIM_TRACK"))
+        settings.variant = variant;
+    settings.rain = std::getenv("RACESIM_RAIN") != nullptr;
     if (!racesim_Open(argv[1], settings)) {
         racesim_Close();
         return 1;

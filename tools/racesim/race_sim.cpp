@@ -53,7 +53,6 @@ namespace {
 
 constexpr double kStep = GAME_STEP_SECONDS; // s, 160 steps a second
 constexpr char kLocation[] = "Ashvale";
-constexpr char kVariant[] = "Short";
 // The models' textures need a device: the software one, with no window.
 constexpr uint32_t kWidth = 640, kHeight = 480;
 
@@ -107,12 +106,13 @@ bool findTrack(uint32_t* id)
     for (uint32_t i = 0; i < g_sim->trackCount; ++i) {
         const char* location = track_LocationName(track_LocationIndex(g_sim->tracks[i]));
         const char* variant = track_VariantName(track_VariantIndex(g_sim->tracks[i]));
-        if (location && variant && std::strcmp(location, kLocation) == 0 && std::strcmp(variant, kVariant) == 0) {
+        if (location && variant && std::strcmp(location, kLocation) == 0 &&
+            std::strcmp(variant, g_sim->settings.variant) == 0) {
             *id = i;
             return true;
         }
     }
-    return fail("the track table has no Ashvale Short");
+    return fail(std::string("the track table has no Ashvale ") + g_sim->settings.variant);
 }
 
 // The race settings as the game takes them from its settings: every one at
@@ -139,6 +139,8 @@ bool raceSettings()
     s.trackIndex = track;
     s.laps = g_sim->settings.laps;
     s.rules = g_sim->settings.rules;
+    s.car = g_sim->settings.car;
+    s.atmosphere = g_sim->settings.rain ? 1 : 0;
     if (s.car >= g_sim->carDataCount)
         return fail("the car table has no car " + std::to_string(s.car));
     race_SettingsFromConfig();

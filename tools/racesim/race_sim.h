@@ -27,6 +27,12 @@ struct RacesimRace {
     // this race step of a run of laps, as the rule shows it to a rammer.
     uint32_t flagCars = 0;
     uint32_t flagStep = 0;
+    // The player's car ("GameCar": its class is the field's), the track's
+    // variant and the weather ("GameAtmosphere"). A single race's weekend
+    // always runs the track its usual way round.
+    uint32_t car = 0;
+    const char* variant = "Short";
+    bool rain = false;
 };
 
 // Everything the race needs, from the game folder; false with the reason

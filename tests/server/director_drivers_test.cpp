@@ -1,0 +1,176 @@
+// The computer drivers against the server's pace bound: whole races of the
+// game's own computer drivers (racesim's load and stepping of the sample
+// folder's single race) handed, car by car and ten states a second, to a
+// race director as the players' car states, with every car's figures from
+// its data as the dedicated server takes them. For each sample track, each
+// class's field and dry and wet, and the race mirrored (the sample oval is
+// the same either way round, so a mirrored race is the drivers' race the
+// other way round), no car drives a sector faster than its car can, and
+// none loses a lap to the bound.
+#include "server/director.h"
+#include "server/protocol_bot.h"
+
+#include "multiplayer/game_messages.h"
+#include "physics/car_class.h"
+#include "physics/car_state.h"
+#include "physics/physics.h"
+#include "physics/telemetry.h"
+#include "race/gfx_content.h"
+#include "racesim/race_sim.h"
+#include "support/game_folder.h"
+#include "support/sample_game.h"
+#include "support/temp_dir.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr uint32_t kDriversLaps = 3;
+constexpr uint32_t kDriversStateSteps = 16; // race steps of 1/160 s between two states: ten a second
+
+struct DriversRun {
+    const WCOL_MAP* map = nullptr;
+    const CarDataRecord* cars = nullptr;
+    uint32_t carCount = 0;
+};
+
+// The car's state where it is, or mirrored across the oval's long axis.
+std::vector<uint8_t> driversState(uint32_t grid, uint32_t time, const PHY_CAR& car, bool mirrored)
+{
+    const float* p = &car.dyn.bodyTransform->position.x;
+    return bot_CarStateMessage(grid, time, p[0], mirrored ? -p[2] : p[2], p[1]);
+}
+
+class DriversAgainstThePace : public ::testing::Test {
+protected:
+    TempDir dir;
+    void SetUp() override { ASSERT_TRUE(copySampleGameFolder(dir.path())); }
+};
+
+TEST_F(DriversAgainstThePace, EveryComputerDriverKeepsEveryLap)
+{
+    struct Case {
+        uint32_t car; // the player's: its class's field races
+        const char* variant;
+        uint32_t track; // its entry in the sample track table
+        bool rain;
+    };
+    const Case cases[] = {
+        {0, "Short", 0, false},  {0, "Short", 0, true},  {0, "Long", 1, false},  {0, "Long", 1, true},
+        {25, "Short", 0, false}, {25, "Short", 0, true}, {25, "Long", 1, false}, {25, "Long", 1, true},
+    };
+    double tightest = 1e9; // the shortest sector over its bound, of all
+    for (const Case& c : cases)
+        for (bool mirrored : {false, true}) {
+            const std::string name = std::string(c.variant) + " car " + std::to_string(c.car) +
+                                     (c.rain ? " wet" : " dry") + (mirrored ? " reversed" : "");
+            ScopedCwd cwd(dir.path());
+            RacesimRace settings;
+            settings.laps = kDriversLaps;
+            settings.car = c.car;
+            settings.variant = c.variant;
+            settings.rain = c.rain;
+            ASSERT_TRUE(racesim_Open(dir.path().string(), settings)) << name;
+            racesim_Settle();
+            const PHY_RACE& race = phy_GetRace();
+            DriversRun run{content_TrackCollisionMap(), race.cars ? race.cars[0].carData : nullptr, 0};
+            ASSERT_NE(run.map, nullptr) << name;
+            const uint32_t field = std::min<uint32_t>(race.carCount, DIRECTOR_MAX_PLAYERS);
+            ASSERT_GE(field, 2u) << name;
+
+            AprotServer idle{};
+            Director d{};
+            std::vector<uint32_t> dropped;
+            DirectorSettings rules;
+            rules.maxPlayers = DIRECTOR_MAX_PLAYERS;
+            rules.trackCount = 2;
+            rules.carCount = 40;
+            rules.user = &run;
+            rules.send = [](void*, uint32_t, const uint8_t*, uint32_t, uint32_t) -> uint32_t { return 0; };
+            rules.drop = [](void*, uint32_t) {};
+            rules.trackMap = [](uint32_t, void* user) { return static_cast<DriversRun*>(user)->map; };
+            rules.carTopSpeed = [](uint32_t car, uint32_t, void*) {
+                const PHY_RACE& r = phy_GetRace();
+                for (uint32_t g = 0; g < r.carCount; ++g)
+                    if (r.cars[g].carModelId == car)
+                        return double(phy_TopSpeed(r.cars[g].carData, car, tm_GearTable));
+                return 0.0;
+            };
+            rules.carPace = [](uint32_t car, uint32_t, PaceCar* out, void*) {
+                const PHY_RACE& r = phy_GetRace();
+                for (uint32_t g = 0; g < r.carCount; ++g)
+                    if (r.cars[g].carModelId == car)
+                        return pace_CarOf(r.cars[g].carData, car, tm_GearTable, out);
+                return false;
+            };
+            ASSERT_TRUE(director_Start(&d, &idle, rules)) << name;
+            const uint32_t options = (mirrored ? MSG_JOIN_DIRECTION : 0) | (c.rain ? MSG_JOIN_CONDITION : 0);
+            double now = 100.0;
+            for (uint32_t g = 0; g < field; ++g) {
+                director_Tick(&d, now);
+                director_Joined(&d, g + 1);
+                const std::vector<uint8_t> join =
+                    bot_Join("Car " + std::to_string(g), c.track, kDriversLaps, race.cars[g].carModelId, options);
+                director_Message(&d, g + 1, join.data(), uint32_t(join.size()));
+                director_Message(&d, g + 1, join.data(), uint32_t(join.size()));
+            }
+            now += DIRECTOR_START_WAIT + 0.1;
+            director_Tick(&d, now);
+            ASSERT_EQ(d.phase, DIRECTOR_RACE) << name;
+            ASSERT_EQ(d.gridCount, field) << name;
+            // Every car on its grid place, then every game's loop begun: the start.
+            for (uint32_t g = 0; g < field; ++g) {
+                const std::vector<uint8_t> state = driversState(g, 1, race.cars[g], mirrored);
+                director_Message(&d, g + 1, state.data(), uint32_t(state.size()));
+                std::vector<uint8_t> begun(MSG_STATUS_CODE_SIZE, 0);
+                begun[0] = MSG_STATUS_CODE;
+                begun[1] = MSG_CODE_LOOP_BEGUN;
+                director_Message(&d, g + 1, begun.data(), uint32_t(begun.size()));
+            }
+            director_Tick(&d, now);
+            ASSERT_TRUE(d.mayStart) << name;
+            const double start = now;
+            uint32_t steps = 0;
+            bool all = false;
+            while (!all && steps < 160u * 60u * 4u) {
+                racesim_Step();
+                ++steps;
+                if (steps % kDriversStateSteps)
+                    continue;
+                now = start + double(steps) / 160.0;
+                d.now = now;
+                for (uint32_t g = 0; g < field; ++g) {
+                    if (!d.players[g].client)
+                        continue;
+                    const std::vector<uint8_t> state =
+                        driversState(g, 2 + uint32_t(double(steps) * 1000.0 / 160.0), race.cars[g], mirrored);
+                    director_Message(&d, g + 1, state.data(), uint32_t(state.size()));
+                }
+                director_Tick(&d, now);
+                all = true;
+                for (uint32_t g = 0; g < field; ++g)
+                    all = all && (!d.players[g].client || d.players[g].finished);
+            }
+            for (uint32_t g = 0; g < field; ++g) {
+                const DirectorPlayer& p = d.players[g];
+                ASSERT_NE(p.client, 0u) << name << ": car " << g << " dropped";
+                EXPECT_EQ(p.paceStrikes, 0u) << name << ": car " << g;
+                EXPECT_TRUE(p.finished) << name << ": car " << g << " laps " << p.lapsDone;
+                ASSERT_GT(p.paceBound[0], 0.0) << name;
+            }
+            tightest = std::min(tightest, d.tightestPace);
+            director_Stop(&d);
+            racesim_Close();
+        }
+    // The drivers' fastest sector against its bound: the room the margin leaves.
+    std::printf("the computer drivers' fastest sector: %.3f of its bound (a sector under %.3f loses its lap)\n",
+                tightest, 1.0 - DIRECTOR_PACE_MARGIN);
+    EXPECT_GT(tightest, 1.0 - DIRECTOR_PACE_MARGIN);
+}
+
+} // namespace

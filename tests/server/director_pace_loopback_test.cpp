@@ -1,0 +1,371 @@
+// The race director on a real server end on loopback, holding cars to what
+// the sample car can drive on the sample oval (its figures from its data,
+// as the dedicated server takes them): each race has an honest bot, which
+// drives the track's recorded lap from a standing start when the race may
+// start, and a cheat beside it that forges its pace or its start in one
+// way. On both sample tracks (the short and the long variant of one oval)
+// and either way round, no cheat wins: it is dropped, its laps are void,
+// or its time carries the jump-start penalty.
+#include "server/director.h"
+#include "server/protocol_bot.h"
+
+#include "foundation/byte_io.h"
+#include "foundation/memory.h"
+#include "foundation/timers.h"
+#include "network/client.h"
+#include "multiplayer/game_messages.h"
+#include "physics/car_class.h"
+#include "physics/car_sample.h"
+#include "physics/car_state.h"
+#include "physics/telemetry.h"
+#include "physics/telemetry_sample.h"
+#include "scene/sample_oval.h"
+#include "scene/world_collision_sample.h"
+#include "support/fake_clock.h"
+#include "support/loopback_server.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr uint32_t kPaceCar = 0;    // the sample car every bot drives
+constexpr float kPaceGrid = 25.0f;  // m behind the line, where the bots stand
+constexpr float kPaceLaunch = 2.5f; // m/s^2, the honest bot's pull away
+constexpr uint32_t kPaceLaps = 2;
+constexpr uint32_t kPaceNoTime = 594000; // hundredths: no finish
+
+// The recorded lap of the sample track (km/h by m from its start line,
+// which lies an eighth of the lap along the oval).
+class RecordedLap {
+public:
+    RecordedLap()
+    {
+        std::string text = tm_SampleText();
+        TM_DATA* data = tm_Parse(text.data(), uint32_t(text.size()));
+        EXPECT_NE(data, nullptr);
+        if (!data)
+            return;
+        for (uint32_t i = 0; i <= data->sampleCount; ++i) {
+            m_distance.push_back(data->channels[TM_LAP_DISTANCE][i]);
+            m_speed.push_back(data->channels[TM_SPEED][i] / 3.6f);
+        }
+        mem_Free(data);
+    }
+    // m/s at a distance s along the oval's centre line (from the start of
+    // its first straight), driven the node order's way.
+    float speedAt(float s) const
+    {
+        const float lap = oval_LapLength();
+        float d = std::fmod(s - lap / 8.0f, lap);
+        if (d < 0.0f)
+            d += lap;
+        const auto it = std::upper_bound(m_distance.begin(), m_distance.end(), d);
+        const size_t i = std::min<size_t>(size_t(std::max<ptrdiff_t>(it - m_distance.begin(), 1)), m_speed.size() - 1);
+        return std::min(m_speed[i - 1], m_speed[i]);
+    }
+
+private:
+    std::vector<float> m_distance, m_speed;
+};
+
+enum PaceBotKind {
+    PACE_HONEST,
+    PACE_FASTER,       // the honest drive at `pace` times its speed
+    PACE_TOP_SPEED,    // the car's top speed all the way from the grid
+    PACE_AHEAD,        // 1 s ahead of the honest drive, its clock 1 s ahead too
+    PACE_HOLDS_BEGUN,  // drives off as the race is set up and says its loop has begun 10 s later
+    PACE_JUMP_START,   // drives off 2 s before it says its loop has begun
+    PACE_FLYING_START, // from 40 m behind its grid place at the recorded lap's speed as the race is set up
+    PACE_CHORD,        // the honest drive, but every lap straight across the infield from the first straight's middle
+};
+
+class PaceBot {
+public:
+    PaceBot(PaceBotKind kind, double pace, const char* name, const char* from, const RecordedLap& lap, bool reverse,
+            double topSpeed)
+        : m_kind(kind), m_pace(pace), m_name(name), m_lap(lap), m_reverse(reverse), m_topSpeed(topSpeed)
+    {
+        EXPECT_EQ(client_Init(&m_client, APROT_GAME_VERSION, CHANNEL_CLIENT_WINDOW), APROT_OK);
+        std::snprintf(m_client.localAddress, sizeof m_client.localAddress, "%s", from);
+    }
+    ~PaceBot() { client_Disconnect(&m_client); }
+    AprotClient* client() { return &m_client; }
+    void joined(uint32_t track, uint32_t options)
+    {
+        m_track = track;
+        m_options = options;
+        send(join());
+    }
+    bool dropped() const { return m_dropped; }
+    uint32_t grid() const { return m_grid; }
+    const std::vector<std::vector<uint8_t>>& results() const { return m_results; }
+    const std::vector<std::string>& told() const { return m_told; }
+
+    void step(double now)
+    {
+        if (m_dropped)
+            return;
+        for (;;) {
+            const uint8_t* m = nullptr;
+            uint32_t length = 0;
+            const uint32_t result = client_Poll(&m_client, &m, &length, 0.0);
+            if (result == APROT_NOTHING)
+                break;
+            if (result != APROT_OK) {
+                m_dropped = true;
+                return;
+            }
+            hear(m, length, now);
+        }
+        if (m_racing && m_begunAt >= 0.0 && now >= m_begunAt) {
+            m_begunAt = -1.0;
+            statusCode(MSG_CODE_LOOP_BEGUN);
+        }
+        if (m_racing && now >= m_nextState) {
+            m_nextState = now + 0.1;
+            sendState(now);
+        }
+        client_Flush(&m_client);
+    }
+
+private:
+    std::vector<uint8_t> join() const { return bot_Join(m_name, m_track, kPaceLaps, kPaceCar, m_options); }
+    void send(const std::vector<uint8_t>& m) { bot_Send(&m_client, m); }
+    void statusCode(uint8_t code) { bot_StatusCode(&m_client, code); }
+    bool driveEarly() const
+    {
+        return m_kind == PACE_HOLDS_BEGUN || m_kind == PACE_JUMP_START || m_kind == PACE_FLYING_START;
+    }
+    void hear(const uint8_t* m, uint32_t length, double now)
+    {
+        switch (m[0]) {
+        case MSG_SHOW_SCREEN: send(join()); break;
+        case MSG_RACE_SETUP:
+            m_grid = m[3];
+            m_racing = true;
+            m_started = false;
+            m_nextState = now;
+            m_driven = m_kind == PACE_FLYING_START ? -40.0 : 0.0;
+            m_driveFrom = driveEarly() ? now : -1.0;
+            m_lastDrive = now;
+            m_begunAt = m_kind == PACE_HOLDS_BEGUN    ? now + 10.0
+                        : m_kind == PACE_JUMP_START   ? now + 2.0
+                        : m_kind == PACE_FLYING_START ? now + 3.0
+                                                      : now;
+            break;
+        case MSG_RACE_STATUS:
+            if (length > 1 && (m[1] & MSG_STATUS_MAY_START) && !m_started) {
+                m_started = true;
+                m_start = now;
+                if (m_driveFrom < 0.0) {
+                    m_driveFrom = now;
+                    m_lastDrive = now;
+                }
+            }
+            if (length > 1 && (m[1] & MSG_STATUS_RACE_OVER) && m_racing) {
+                m_racing = false;
+                statusCode(MSG_CODE_LEAVE_REPLAY);
+            }
+            break;
+        case MSG_RESULTS: m_results.emplace_back(m, m + length); break;
+        case MSG_CHAT:
+            m_told.emplace_back(reinterpret_cast<const char*>(m + 1),
+                                strnlen(reinterpret_cast<const char*>(m + 1), length - 1));
+            break;
+        default: break;
+        }
+    }
+    // The honest drive's speed at a distance from the grid place: pulling
+    // away from standing, then the recorded lap's.
+    double honestSpeed(double driven) const
+    {
+        const double recorded = m_lap.speedAt(float(driven) - kPaceGrid);
+        return std::min(recorded, std::sqrt(2.0 * kPaceLaunch * std::max(driven, 0.0) + 0.25));
+    }
+    // Moves the car on to `now` in steps of 10 ms (one that is 1 s ahead
+    // takes its first second at once).
+    void driveTo(double now)
+    {
+        if (m_driveFrom < 0.0)
+            return;
+        if (m_kind == PACE_AHEAD && !m_aheadTaken) {
+            m_aheadTaken = true;
+            advance(100);
+        }
+        const uint32_t steps = uint32_t(std::max(now - m_lastDrive, 0.0) / 0.01);
+        advance(steps);
+        m_lastDrive += 0.01 * steps;
+    }
+    void advance(uint32_t steps)
+    {
+        for (uint32_t k = 0; k < steps; ++k) {
+            const double rate = m_kind == PACE_FASTER ? m_pace : 1.0;
+            const double v = m_kind == PACE_TOP_SPEED      ? m_topSpeed
+                             : m_kind == PACE_FLYING_START ? double(m_lap.speedAt(float(m_driven) - kPaceGrid))
+                                                           : honestSpeed(m_driven) * rate;
+            m_driven += 0.01 * v;
+        }
+    }
+    void sendState(double now)
+    {
+        driveTo(now);
+        uint32_t time = 1;
+        if (m_started) {
+            time = 2 + uint32_t((now - m_start) * 1000.0);
+            if (m_kind == PACE_AHEAD)
+                time += 1000;
+        }
+        // Along the centre line from the grid place, the race's way round.
+        const float lap = oval_LapLength();
+        float s = std::fmod(float(m_driven) - kPaceGrid, lap);
+        if (m_kind == PACE_CHORD && s > 60.0f && s < 140.0f) {
+            // From the middle of the first straight across to the middle of
+            // the far one, 80 m for 246, and on along the line from there.
+            bot_CarState(&m_client, m_grid, time, 40.0f - (s - 60.0f), 0.0f);
+            return;
+        }
+        if (m_kind == PACE_CHORD && s >= 140.0f)
+            s += 165.66f;
+        s = std::fmod((m_reverse ? -s : s) + 2.0f * lap, lap);
+        float p[3];
+        oval_Point(s, 0.0f, p);
+        bot_CarState(&m_client, m_grid, time, p[0], p[2]);
+    }
+
+    PaceBotKind m_kind;
+    double m_pace;
+    std::string m_name;
+    const RecordedLap& m_lap;
+    bool m_reverse;
+    double m_topSpeed;
+    AprotClient m_client{};
+    uint32_t m_track = 0, m_options = 0, m_grid = 0;
+    bool m_dropped = false, m_racing = false, m_started = false, m_aheadTaken = false;
+    double m_start = 0.0, m_nextState = 0.0, m_begunAt = -1.0;
+    double m_driveFrom = -1.0, m_lastDrive = 0.0, m_driven = 0.0;
+    std::vector<std::vector<uint8_t>> m_results;
+    std::vector<std::string> m_told;
+};
+
+class DirectorPaceLoopback : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        DirectorSettings rules;
+        rules.trackCount = 2; // the short and the long variant, both the oval
+        rules.carCount = CARDATA_SAMPLE_COUNT;
+        rules.carTopSpeed = [](uint32_t car, uint32_t, void*) {
+            const CarDataRecord data = cardata_SampleCar(car);
+            return double(phy_TopSpeed(&data, car, tm_SampleRatios));
+        };
+        rules.carPace = [](uint32_t car, uint32_t, PaceCar* out, void*) {
+            const CarDataRecord data = cardata_SampleCar(car);
+            return pace_CarOf(&data, car, tm_SampleRatios, out);
+        };
+        ASSERT_TRUE(m_race.open(rules));
+    }
+    void TearDown() override
+    {
+        m_bots.clear();
+        m_race.close();
+    }
+    double now() const { return timer_ReadClock(); }
+    std::string address() const { return m_race.address(); }
+    double topSpeed() const
+    {
+        const CarDataRecord data = cardata_SampleCar(kPaceCar);
+        return double(phy_TopSpeed(&data, kPaceCar, tm_SampleRatios));
+    }
+    bool add(PaceBotKind kind, double pace, const char* name, const char* from, uint32_t track, bool reverse)
+    {
+        m_bots.push_back(std::make_unique<PaceBot>(kind, pace, name, from, m_lap, reverse, topSpeed()));
+        PaceBot& bot = *m_bots.back();
+        if (bot_Connect(&m_director, bot.client(), address(), m_clock, &timer_ReadClock) != APROT_OK)
+            return false;
+        bot.joined(track, reverse ? MSG_JOIN_DIRECTION : 0);
+        return true;
+    }
+    template <typename Done>
+    void run(double seconds, Done done)
+    {
+        const double end = now() + seconds;
+        while (now() < end && !done()) {
+            for (auto& bot : m_bots)
+                bot->step(now());
+            director_Step(&m_director, now());
+            m_clock.advanceSeconds(0.05);
+        }
+    }
+
+    FakeClock m_clock{9'000'000'000};
+    BotRace m_race;
+    Director& m_director = m_race.director;
+    RecordedLap m_lap;
+    std::vector<std::unique_ptr<PaceBot>> m_bots;
+};
+
+uint32_t paceResult(const std::vector<uint8_t>& results, uint32_t grid, uint32_t field)
+{
+    ByteReader r(results.data() + 1 + 12 * grid + 4 * field, 4);
+    return r.u32le();
+}
+
+// Each cheat races an honest bot on a fresh server: on both tracks and
+// either way round it wins nothing. Too fast for its car (by pace, or at
+// its top speed all the way) its laps are void and it is dropped; a clock
+// ahead of the server's is dropped; leaving the grid before the start
+// carries the penalty, so it finishes behind.
+TEST_F(DirectorPaceLoopback, NoForgedPaceOrStartWinsAgainstAnHonestBot)
+{
+    struct Case {
+        PaceBotKind kind;
+        double pace;
+        const char* name;
+        bool dropped;
+        const char* told; // the last thing it is told, when it is not dropped
+    };
+    const Case cases[] = {
+        {PACE_FASTER, 2.0, "twice the recorded pace", true, nullptr},
+        {PACE_FASTER, 3.0, "three times the recorded pace", true, nullptr},
+        {PACE_TOP_SPEED, 1.0, "the car's top speed all the way", true, nullptr},
+        {PACE_AHEAD, 1.0, "1 s ahead with its clock 1 s ahead", true, nullptr},
+        {PACE_HOLDS_BEGUN, 1.0, "loop begun held back, driving meanwhile", false, "jumped the start"},
+        {PACE_JUMP_START, 1.0, "a jump start", false, "jumped the start"},
+        {PACE_FLYING_START, 1.0, "a flying start", false, "jumped the start"},
+        {PACE_CHORD, 1.0, "across the infield every lap", true, nullptr},
+    };
+    for (uint32_t track = 0; track < 2; ++track)
+        for (bool reverse : {false, true})
+            for (const Case& c : cases) {
+                const std::string name =
+                    std::string(c.name) + (track ? ", long" : ", short") + (reverse ? ", reversed" : "");
+                TearDown();
+                SetUp();
+                ASSERT_TRUE(add(PACE_HONEST, 1.0, "Honest", "127.0.0.2", track, reverse)) << name;
+                ASSERT_TRUE(add(c.kind, c.pace, "Cheat", "127.0.0.3", track, reverse)) << name;
+                PaceBot& honest = *m_bots[0];
+                PaceBot& cheat = *m_bots[1];
+                run(300.0, [&] { return !honest.results().empty(); });
+                ASSERT_EQ(honest.results().size(), 1u) << name;
+                EXPECT_FALSE(honest.dropped()) << name;
+                EXPECT_EQ(cheat.dropped(), c.dropped) << name;
+                const std::vector<uint8_t>& results = honest.results()[0];
+                EXPECT_EQ(paceResult(results, honest.grid(), 0), 1u) << name;
+                const uint32_t honestTime = paceResult(results, honest.grid(), 1);
+                EXPECT_LT(honestTime, kPaceNoTime) << name;
+                EXPECT_GT(paceResult(results, cheat.grid(), 1), honestTime) << name;
+                if (c.told) {
+                    ASSERT_FALSE(cheat.told().empty()) << name;
+                    EXPECT_NE(cheat.told().back().find(c.told), std::string::npos) << cheat.told().back();
+                }
+            }
+}
+
+} // namespace
