@@ -309,7 +309,8 @@ bool replayRunAhead()
     // A file of an older version keeps no start: a session with a flying
     // one replayed from a standing start is another race. Its starts are
     // tried in turn until the race run ahead ends with the results the file
-    // keeps; a file that holds its start is run from that one alone.
+    // keeps; a file that holds its start is run from that one alone (its
+    // run's begin gives it).
     const uint32_t flying = RACE_OPT_COUNTDOWN_3 | RACE_OPT_COUNTDOWN_4;
     const uint32_t starts[] = {options, (options & ~flying) | RACE_OPT_COUNTDOWN_3,
                                (options & ~flying) | RACE_OPT_COUNTDOWN_4};

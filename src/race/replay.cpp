@@ -626,7 +626,13 @@ uint32_t replay_RunBegin()
         }
         if (g_replay.open) {
             readResults(header);
+            // The run races from the start and with the options its file
+            // holds, whatever the set-up came to hold since.
             g_replay.holdsRace = header[HDR_RACE_BLOCK] == RACE_BLOCK_HELD;
+            if (g_replay.holdsRace) {
+                ByteReader race(header + RACE_BLOCK, 4);
+                RaceSetup.RaceOptions = race.u32le();
+            }
         }
         return g_replay.open ? 1 : 0;
     }

@@ -87,9 +87,10 @@ void replay_SetupRestore();
 // those they raced on, not the weather's choice made again at the load).
 uint32_t replay_FileSetupInForce();
 
-// Around every race run: a replay run opens the file and reads its header, a
-// live run opens it afresh and writes a new header. 0 when the file cannot
-// be opened or the header not read or written.
+// Around every race run: a replay run opens the file and reads its header
+// (a header with the race block gives the run its options, its start among
+// them), a live run opens it afresh and writes a new header. 0 when the file
+// cannot be opened or the header not read or written.
 uint32_t replay_RunBegin();
 // A replay run closes the file; a live run puts the cars' result words into
 // the header and closes. 1, or 0 when the live file could not be finished.

@@ -429,24 +429,30 @@ TEST_F(ReplayTest, TheRaceBlockCarriesWhatTheRaceWasSetUpWith)
     }
 }
 
-// A replay run knows whether its file holds the race's start: only an
-// older file's race has its start tried otherwise.
+// A replay run knows whether its file holds the race's start, and races
+// from it: only an older file's race has its start tried otherwise.
 TEST_F(ReplayTest, AReplayRunTellsWhetherItsFileHoldsItsStart)
 {
     fillRace();
+    RaceSetup.RaceOptions |= RACE_OPT_COUNTDOWN_4;
+    const uint32_t raced = RaceSetup.RaceOptions;
     ASSERT_EQ(replay_RunBegin(), 1u);
     EXPECT_EQ(replay_RunHoldsRace(), 0u) << "a live run";
     ASSERT_EQ(replay_RunEnd(), 1u);
     RaceSetup.State = STATE_REPLAY;
+    RaceSetup.RaceOptions = RACE_OPT_COUNTDOWN_3;
     ASSERT_EQ(replay_RunBegin(), 1u);
     EXPECT_EQ(replay_RunHoldsRace(), 1u);
+    EXPECT_EQ(RaceSetup.RaceOptions, raced) << "the start and options the file holds";
     replay_RunEnd();
     EXPECT_EQ(replay_RunHoldsRace(), 0u) << "after the run";
     Bytes older = tempFile();
     older[9] = 0;
     dir.write("$Temp$.RC", older);
+    RaceSetup.RaceOptions = RACE_OPT_COUNTDOWN_3;
     ASSERT_EQ(replay_RunBegin(), 1u);
     EXPECT_EQ(replay_RunHoldsRace(), 0u) << "an older file";
+    EXPECT_EQ(RaceSetup.RaceOptions, uint32_t(RACE_OPT_COUNTDOWN_3)) << "an older file leaves the set-up's";
     replay_RunEnd();
     RaceSetup.State = 0;
 }
