@@ -129,8 +129,8 @@ void darkPanel(MeSystem* system, LoGroup* group, const char* name, float x, floa
 }
 
 // A rectangle of one colour while the variable is set.
-void colourWhile(MeSystem* system, LoGroup* group, const std::string& name, const float colour[4],
-                 const char* variable, float x, float y, float width, float height)
+void colourWhile(MeSystem* system, LoGroup* group, const std::string& name, const float colour[4], const char* variable,
+                 float x, float y, float width, float height)
 {
     auto* rectangle = new GrRectangle(system);
     auto* paint = new FxColor(system, colour);
@@ -155,8 +155,8 @@ void startLights(MeSystem* system, LoGroup* group, uint32_t light)
         const float* colour = light == 2 ? kGo : lamp <= light ? kLit : kDark;
         float x = 0.0f, y = 0.0f;
         fe_SampleStartLampCentre(lamp, &x, &y);
-        colourWhile(system, group, variable + "Lamp" + std::to_string(lamp + 1), colour, variable.c_str(),
-                    x - radius, y - radius, 2.0f * radius, 2.0f * radius);
+        colourWhile(system, group, variable + "Lamp" + std::to_string(lamp + 1), colour, variable.c_str(), x - radius,
+                    y - radius, 2.0f * radius, 2.0f * radius);
     }
     // Placed after the lamps, so that it lies behind them.
     colourWhile(system, group, variable + "Housing", kHousing, variable.c_str(), float(FE_SAMPLE_LIGHTS_X),
@@ -332,8 +332,8 @@ void hudPage(MeSystem* system, LoGroup* root)
     for (uint32_t i = 0; i < 3; ++i) {
         auto* place = new GrText(system, ingameSampleOwnText(system, placeWords[i]), kIngameSampleFont);
         *place->GetEffectRef() = FxObjectRef(new FxCullVariable(system, word(system, places[i])));
-        shown(system, hud, (std::string(places[i]) + "Sign").c_str(), GrObjectRef(place), kMessageX + kFinishWidth,
-              80, kMessageWidth - kFinishWidth, 20.0f);
+        shown(system, hud, (std::string(places[i]) + "Sign").c_str(), GrObjectRef(place), kMessageX + kFinishWidth, 80,
+              kMessageWidth - kFinishWidth, 20.0f);
     }
     darkPanel(system, hud, "FinishShade", kMessageX - kSignMargin, 80 - kSignMargin, kMessageWidth + 2.0f * kSignMargin,
               kSignPitch, kHudShade, "Finish");
@@ -341,7 +341,7 @@ void hudPage(MeSystem* system, LoGroup* root)
     // going the wrong way) stay readable.
     const char* const messages[] = {"BlackFlag", "WrongWay", "Disqualified", "Disqualified2", "TimeOut",
                                     "Spectator", "Waiting",  "Prepare",      "WaitingReplay"};
-    const char* const messageWords[] = {"Black flag", "Wrong way", "Disqualified", "Disqualified", "Time out",
+    const char* const messageWords[] = {"Black flag", "Wrong way", "Disqualified", "Disqualified",      "Time out",
                                         "Spectator",  "Waiting",   "Get ready",    "Waiting for replay"};
     for (uint32_t i = 0; i < 9; ++i)
         flagged(system, hud, messages[i], messageWords[i], kMessageX, 80 + kSignPitch * float(i + 1), kMessageWidth);

@@ -17,7 +17,7 @@ enum : uint32_t {
     FE_SAMPLE_LIGHTS_Y = 14,
     FE_SAMPLE_LIGHTS_WIDTH = 120,
     FE_SAMPLE_LIGHTS_HEIGHT = 40,
-    FE_SAMPLE_LAMP_PITCH = 40,  // between the lamps' centres
+    FE_SAMPLE_LAMP_PITCH = 40, // between the lamps' centres
     FE_SAMPLE_LAMP_RADIUS = 14,
 };
 // The centre of lamp 0..2 on the screen, in logical units.

@@ -51,9 +51,11 @@ TEST_F(RaceClose, AClosedWindowOrASignalEndsTheRaceWithoutAFurtherFrame)
     constexpr int kLongWait = 40000; // polls no run reaches before its close
     struct Case {
         const char* name;
-        bool weekend;   // the VRAX single race's Race session, else a time attack
-        char at;        // SIGTERM once 300 race steps of this kind ('L' live, 'R' replayed) are written; 0: the window closed
-        int polls;      // the window's close: polls after the race was chosen
+        bool weekend; // the VRAX single race's Race session, else a time attack
+        // SIGTERM once 300 race steps of this kind are written ('L' live,
+        // 'R' replayed); 0: the window closed after `polls` polls.
+        char at;
+        int polls;
     };
     const Case cases[] = {
         {"19 cars, the window closed", true, 0, 3000},
@@ -81,7 +83,8 @@ TEST_F(RaceClose, AClosedWindowOrASignalEndsTheRaceWithoutAFurtherFrame)
         ASSERT_TRUE(game.start(m_game.path(), {"-nointro", "-script", "close.rec"}));
         if (c.at) {
             StepLineCount raced(steps, std::string(1, c.at) + " r ");
-            ASSERT_TRUE(game.waitUntil(m_game.path(), [&] { return raced() >= 300; }, kGameGuardMs))
+            ASSERT_TRUE(game.waitUntil(
+                m_game.path(), [&] { return raced() >= 300; }, kGameGuardMs))
                 << readText(log());
             game.signal(SIGTERM);
         }

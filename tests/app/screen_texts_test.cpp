@@ -292,7 +292,6 @@ TEST_F(ScreenTexts, AReplaysResultsReadAsTheLiveRacesResults)
     }
 }
 
-
 // The first results page among the screens, from its heading ("... Time
 // Gap Best lap") to the screen's end, each line's cells; none when no
 // screen shows one.
@@ -330,11 +329,16 @@ TEST_F(ScreenTexts, AKeptRaceReplaysAsItsRaceInEveryCondition)
         uint32_t rain, flying, reversed, track;
     };
     const Case cases[] = {
-        {"day, standing", 0, 0, 0, 0},          {"rain, standing", 1, 0, 0, 0},
-        {"day, flying", 0, 1, 0, 0},            {"rain, flying", 1, 1, 0, 0},
-        {"day, standing, reversed", 0, 0, 1, 0}, {"rain, standing, reversed", 1, 0, 1, 0},
-        {"day, flying, reversed", 0, 1, 1, 0},  {"rain, flying, reversed", 1, 1, 1, 0},
-        {"rain, standing, long track", 1, 0, 0, 1}, {"rain, flying, reversed, long track", 1, 1, 1, 1},
+        {"day, standing", 0, 0, 0, 0},
+        {"rain, standing", 1, 0, 0, 0},
+        {"day, flying", 0, 1, 0, 0},
+        {"rain, flying", 1, 1, 0, 0},
+        {"day, standing, reversed", 0, 0, 1, 0},
+        {"rain, standing, reversed", 1, 0, 1, 0},
+        {"day, flying, reversed", 0, 1, 1, 0},
+        {"rain, flying, reversed", 1, 1, 1, 0},
+        {"rain, standing, long track", 1, 0, 0, 1},
+        {"rain, flying, reversed, long track", 1, 1, 1, 1},
     };
     constexpr int kTimeAttackPolls = 13000;
     const fs::path liveSteps = m_game / "live.txt", replaySteps = m_game / "replay.txt";
@@ -381,8 +385,8 @@ TEST_F(ScreenTexts, AKeptRaceReplaysAsItsRaceInEveryCondition)
         while (parted < raced.size() && parted < again.size() && raced[parted] == again[parted])
             ++parted;
         EXPECT_TRUE(parted == raced.size() && again.size() == raced.size())
-            << "the replay is another race from step line " << parted << " of " << raced.size() << " ("
-            << again.size() << " replayed)\n"
+            << "the replay is another race from step line " << parted << " of " << raced.size() << " (" << again.size()
+            << " replayed)\n"
             << readText(log());
         // The first results page each shows, from its heading on: a race's
         // places, times, gaps and best laps, a time attack's best laps.

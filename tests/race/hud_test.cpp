@@ -217,8 +217,8 @@ TEST_F(Hud, TheLapReadsAsTheRacesLapsFromTheCountdownOn)
         uint32_t raceLaps, carLaps, currentLap;
         const char* shown;
     } cases[] = {
-        {"countdown", 3, 0, 1, "01/03"},       {"countdown of 12 laps", 12, 0, 1, "01/12"},
-        {"second lap", 3, 3, 2, "02/03"},      {"past the finish", 3, 3, 4, "03/03"},
+        {"countdown", 3, 0, 1, "01/03"},    {"countdown of 12 laps", 12, 0, 1, "01/12"},
+        {"second lap", 3, 3, 2, "02/03"},   {"past the finish", 3, 3, 4, "03/03"},
         {"a race of no laps", 0, 0, 1, ""},
     };
     for (const Case& c : cases) {

@@ -387,10 +387,9 @@ TEST_F(ReplayTest, TheRaceBlockCarriesWhatTheRaceWasSetUpWith)
         replay_BuildHeader(header);
         EXPECT_EQ(header[9], 1);
         const uint8_t* block = header + 38 + 130;
-        EXPECT_EQ(Bytes(block, block + 8),
-                  (Bytes{uint8_t(c.options), uint8_t(c.options >> 8), uint8_t(c.options >> 16),
-                         uint8_t(c.options >> 24), uint8_t(c.gameType), uint8_t(c.damage), uint8_t(c.rules),
-                         uint8_t(c.objects)}));
+        EXPECT_EQ(Bytes(block, block + 8), (Bytes{uint8_t(c.options), uint8_t(c.options >> 8), uint8_t(c.options >> 16),
+                                                  uint8_t(c.options >> 24), uint8_t(c.gameType), uint8_t(c.damage),
+                                                  uint8_t(c.rules), uint8_t(c.objects)}));
         // The player's own settings, which the replay's race replaces.
         RaceSetup.RaceOptions = RACE_OPT_COUNTDOWN_3;
         RaceSetup.GameType = 9;

@@ -68,9 +68,7 @@ TEST_F(StartLights, TheLampsLightInTurnAndGoOut)
         const std::string events = shot + ".txt";
         std::ofstream(events) << "set ActivateHUD 1\n"
                               << (c.light ? std::string("set ") + c.light + " 1\n" : std::string()) << "wait 0.3\n";
-        ASSERT_EQ(runProgram({VRAX_BIN_DIR "/menushot", game(), "Ingame", shot, "--events", events},
-                             shot + ".out"),
-                  0)
+        ASSERT_EQ(runProgram({VRAX_BIN_DIR "/menushot", game(), "Ingame", shot, "--events", events}, shot + ".out"), 0)
             << c.when;
         const TgaPicture picture(readBytes(shot));
         ASSERT_NE(picture.image(), nullptr) << c.when;
