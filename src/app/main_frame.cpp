@@ -11,6 +11,7 @@
 #include "shell/config_values.h"
 #include "shell_media/frame_hooks.h"
 #include "shell_media/input_poll.h"
+#include "shell_media/main_window.h"
 
 #include <cstdio>
 
@@ -90,6 +91,8 @@ uint32_t present(uint32_t flags)
         }
     }
     soundcapture_Presented();
+    if (windows_QuitRequested())
+        ++g_mainFrame.pacing.afterClose;
     const uint64_t now = platform::clock_WallNanoseconds();
     if (!g_mainFrame.pacing.shown++)
         g_mainFrame.firstShown = now;
@@ -157,9 +160,11 @@ void main_FrameLog()
     if (!p.shown)
         return;
     char text[200];
-    std::snprintf(text, sizeof text, "%llu shown in %.3f s, %llu paced, %llu waited for %.3f s, %llu idle",
+    std::snprintf(text, sizeof text,
+                  "%llu shown in %.3f s, %llu paced, %llu waited for %.3f s, %llu idle, %llu after the close",
                   static_cast<unsigned long long>(p.shown), double(p.shownNanoseconds) / 1e9,
                   static_cast<unsigned long long>(p.paced), static_cast<unsigned long long>(p.waited),
-                  double(p.waitedNanoseconds) / 1e9, static_cast<unsigned long long>(p.idled));
+                  double(p.waitedNanoseconds) / 1e9, static_cast<unsigned long long>(p.idled),
+                  static_cast<unsigned long long>(p.afterClose));
     LOG_INFO("Frames: ", text);
 }

@@ -35,6 +35,7 @@ struct FramePacing {
     uint64_t waited;
     uint64_t waitedNanoseconds;
     uint64_t idled;
+    uint64_t afterClose; // shown once the window's close was seen (a signal's too)
 };
 FramePacing main_FramePacing();
 // The figures into the log, once a frame was shown (a bench reads them).

@@ -6,6 +6,9 @@
 #include "frontend/setup_rows_sample.h"
 #include "frontend/slider_vrax.h"
 #include "foundation/byte_io.h"
+#include "foundation/memory.h"
+#include "physics/telemetry.h"
+#include "physics/telemetry_sample.h"
 #include "race/records.h"
 #include "shell/track_table.h"
 #include "widgets/action.h"
@@ -17,7 +20,9 @@
 #include "widgets/system.h"
 #include "widgets/text_graphical.h"
 
+#include <cmath>
 #include <set>
+#include <string>
 
 namespace {
 
@@ -70,6 +75,18 @@ void fe_SampleBestTimes(const std::vector<uint8_t>& trackTable)
     };
     static const Driver kDrivers[] = {{"Mira Kovac", 3}, {"Tomas Reyn", 11}, {"Ada Lindqvist", 20}, {"Jon Aarde", 7},
                                       {"Sela Moreau", 28}, {"Pim Oduya", 15}, {"Kai Brenner", 33}};
+    // Laps the sample cars drive: every sample track's recorded lap (the
+    // line the computer's drivers follow), a little slower for the best of
+    // the table; the circuit the other way round (the second kind) is driven
+    // on a line made for the first, some fifth slower. 1/100 s.
+    uint32_t recorded = 3100;
+    std::string telemetry = tm_SampleText();
+    if (TM_DATA* data = tm_Parse(telemetry.data(), uint32_t(telemetry.size()))) {
+        if (std::isfinite(data->lapTime) && data->lapTime > 0.0f)
+            recorded = uint32_t(std::lround(double(data->lapTime) * 100.0));
+        mem_Free(data);
+    }
+    const uint32_t kFirstLap[RECORDS_KINDS] = {recorded * 103 / 100, recorded * 122 / 100};
     std::set<uint32_t> filled; // a track may stand in the table more than once
     for (size_t at = 0; at + TRACK_ENTRY_SIZE <= trackTable.size(); at += TRACK_ENTRY_SIZE) {
         ByteReader entry(trackTable.data() + at, TRACK_ENTRY_SIZE);
@@ -78,13 +95,13 @@ void fe_SampleBestTimes(const std::vector<uint8_t>& trackTable)
         if (!filled.insert(selector).second)
             continue;
         for (uint32_t kind = 0; kind < RECORDS_KINDS; ++kind) {
-            uint32_t time = 9137 + 211 * kind;
+            uint32_t time = kFirstLap[kind];
             for (const Driver& d : kDrivers) {
                 records_Insert(selector, kind, 0, time, 0, d.name, d.car, 0, 0, 0);
                 // Race times for every race length, for the page's switch.
                 for (uint32_t laps = 1; laps <= RECORDS_LAP_SLOTS; ++laps)
                     records_Insert(selector, kind, laps, 0, time * laps + 400, d.name, d.car, 0, 0, 0);
-                time += 173;
+                time += 47;
             }
         }
     }

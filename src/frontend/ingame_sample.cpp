@@ -128,6 +128,41 @@ void darkPanel(MeSystem* system, LoGroup* group, const char* name, float x, floa
     shown(system, group, name, GrObjectRef(rectangle), x, y, width, height);
 }
 
+// A rectangle of one colour while the variable is set.
+void colourWhile(MeSystem* system, LoGroup* group, const std::string& name, const float colour[4], const char* variable,
+                 float x, float y, float width, float height)
+{
+    auto* rectangle = new GrRectangle(system);
+    auto* paint = new FxColor(system, colour);
+    *paint->GetPaintModeMask() = kEveryPaintMode;
+    auto* cull = new FxCullVariable(system, word(system, variable));
+    *cull->GetNextRef() = FxObjectRef(paint);
+    *rectangle->GetEffectRef() = FxObjectRef(cull);
+    shown(system, group, name.c_str(), GrObjectRef(rectangle), x, y, width, height);
+}
+
+// The start lights' housing and its lamps as light 0..2 shows them: light 0
+// lights the first lamp red, light 1 the first two, light 2 all three green.
+void startLights(MeSystem* system, LoGroup* group, uint32_t light)
+{
+    const float kLit[4] = {0.94f, 0.12f, 0.08f, 1.0f}, kGo[4] = {0.16f, 0.9f, 0.27f, 1.0f};
+    const float kDark[4] = {0.24f, 0.24f, 0.24f, 1.0f}, kHousing[4] = {0.09f, 0.09f, 0.11f, 1.0f};
+    const std::string variable = "Light" + std::to_string(light + 1);
+    // Square lamps: controls of the screen may lie in one another but not
+    // cross, so a rounder face of crossed shapes is none of the screen's.
+    const float radius = float(FE_SAMPLE_LAMP_RADIUS);
+    for (uint32_t lamp = 0; lamp < 3; ++lamp) {
+        const float* colour = light == 2 ? kGo : lamp <= light ? kLit : kDark;
+        float x = 0.0f, y = 0.0f;
+        fe_SampleStartLampCentre(lamp, &x, &y);
+        colourWhile(system, group, variable + "Lamp" + std::to_string(lamp + 1), colour, variable.c_str(), x - radius,
+                    y - radius, 2.0f * radius, 2.0f * radius);
+    }
+    // Placed after the lamps, so that it lies behind them.
+    colourWhile(system, group, variable + "Housing", kHousing, variable.c_str(), float(FE_SAMPLE_LIGHTS_X),
+                float(FE_SAMPLE_LIGHTS_Y), float(FE_SAMPLE_LIGHTS_WIDTH), float(FE_SAMPLE_LIGHTS_HEIGHT));
+}
+
 // Over the race the sky may be as light as the texts (the empty times'
 // grey among them): the HUD's texts stand on shades darker than the
 // menus'.
@@ -280,23 +315,40 @@ void hudPage(MeSystem* system, LoGroup* root)
         shown(system, hud, times[i], GrObjectRef(new GrTime(system, word(system, times[i]), kSmall)), 110,
               10 + 22.0f * float(i), 100, 20);
     }
-    flagged(system, hud, "Light1", "( )", 250, 20, 38, kSmall);
-    flagged(system, hud, "Light2", "( )", 300, 20, 38, kSmall);
-    flagged(system, hud, "Light3", "( )", 350, 20, 38, kSmall);
-    // Each message on its own line: two at once (a finish while going the
-    // wrong way) stay readable.
-    const char* const messages[] = {"Finish", "Finish1", "Finish2", "Finish3", "BlackFlag", "WrongWay",
-                                    "Disqualified", "Disqualified2", "TimeOut", "Spectator", "Waiting", "Prepare",
-                                    "WaitingReplay"};
-    const char* const messageWords[] = {"Finish", "Finish", "Finish", "Finish", "Black flag", "Wrong way",
-                                        "Disqualified", "Disqualified", "Time out", "Spectator", "Waiting",
-                                        "Get ready", "Waiting for replay"};
-    for (uint32_t i = 0; i < 13; ++i)
-        flagged(system, hud, messages[i], messageWords[i], 220, 80 + kSignPitch * float(i), 240);
+    // The start lights: for each light the race gives, a housing of three
+    // lamps, so the lamps light in turn (the first red, the first two red,
+    // all three green at the start) and go out after it.
+    for (uint32_t light = 0; light < 3; ++light)
+        startLights(system, hud, light);
+    // The finish is one banner: the word and, beside it on its shade, the
+    // place when it is one of the first three (the race gives the finish
+    // and the place together).
+    constexpr float kMessageX = 220.0f, kMessageWidth = 240.0f, kFinishWidth = 70.0f;
+    auto* finish = new GrText(system, ingameSampleOwnText(system, "Finish"), kIngameSampleFont);
+    *finish->GetEffectRef() = FxObjectRef(new FxCullVariable(system, word(system, "Finish")));
+    shown(system, hud, "FinishSign", GrObjectRef(finish), kMessageX, 80, kFinishWidth, 20.0f);
+    const char* const places[] = {"Finish1", "Finish2", "Finish3"};
+    const char* const placeWords[] = {"1st", "2nd", "3rd"};
+    for (uint32_t i = 0; i < 3; ++i) {
+        auto* place = new GrText(system, ingameSampleOwnText(system, placeWords[i]), kIngameSampleFont);
+        *place->GetEffectRef() = FxObjectRef(new FxCullVariable(system, word(system, places[i])));
+        shown(system, hud, (std::string(places[i]) + "Sign").c_str(), GrObjectRef(place), kMessageX + kFinishWidth, 80,
+              kMessageWidth - kFinishWidth, 20.0f);
+    }
+    darkPanel(system, hud, "FinishShade", kMessageX - kSignMargin, 80 - kSignMargin, kMessageWidth + 2.0f * kSignMargin,
+              kSignPitch, kHudShade, "Finish");
+    // Each other message on its own line below: two at once (a finish while
+    // going the wrong way) stay readable.
+    const char* const messages[] = {"BlackFlag", "WrongWay", "Disqualified", "Disqualified2", "TimeOut",
+                                    "Spectator", "Waiting",  "Prepare",      "WaitingReplay"};
+    const char* const messageWords[] = {"Black flag", "Wrong way", "Disqualified", "Disqualified",      "Time out",
+                                        "Spectator",  "Waiting",   "Get ready",    "Waiting for replay"};
+    for (uint32_t i = 0; i < 9; ++i)
+        flagged(system, hud, messages[i], messageWords[i], kMessageX, 80 + kSignPitch * float(i + 1), kMessageWidth);
     // The time-out's time on its sign's shade, only while it runs.
     auto* timeOut = new GrTime(system, word(system, "TimeOutTime"), kIngameSampleFont);
     *timeOut->GetEffectRef() = FxObjectRef(new FxCullVariable(system, word(system, "TimeOut")));
-    shown(system, hud, "TimeOutShown", GrObjectRef(timeOut), 360, 80 + kSignPitch * 8.0f, 100, 20);
+    shown(system, hud, "TimeOutShown", GrObjectRef(timeOut), 360, 80 + kSignPitch * 5.0f, 100, 20);
     const char* const damage[] = {"EngineDamage", "GearboxDamage", "SteerDamage1", "SteerDamage2",
                                   "TyreDamage1",  "TyreDamage2",   "TyreDamage3",  "TyreDamage4"};
     const char* const damageWords[] = {"Engine", "Gearbox", "Steering 1", "Steering 2",
@@ -559,6 +611,14 @@ bool gaugeDial(std::vector<uint8_t>& out)
 }
 
 } // namespace
+
+void fe_SampleStartLampCentre(uint32_t lamp, float* x, float* y)
+{
+    if (x)
+        *x = float(FE_SAMPLE_LIGHTS_X) + float(FE_SAMPLE_LAMP_PITCH) * (float(lamp) + 0.5f);
+    if (y)
+        *y = float(FE_SAMPLE_LIGHTS_Y) + float(FE_SAMPLE_LIGHTS_HEIGHT) / 2.0f;
+}
 
 bool fe_SampleIngameButton(const char* name, float* x, float* y)
 {

@@ -270,8 +270,15 @@ void timesAndTexts(HudState& h, const PHY_CAR& car)
         h.CurrentTime = lapTime(car, r.currentLap) / 100;
     else
         h.CurrentTime = (RaceSetup.RaceTime - r.lapStartTime) / 100;
-    const uint32_t lap = r.currentLap < r.totalLaps ? r.currentLap : r.totalLaps;
-    std::snprintf(h.Lap, sizeof(h.Lap), "%02u/%02u", lap % 100, r.totalLaps % 100);
+    // Until the race order counts the car's laps (through the countdown)
+    // the race's own laps stand, the car in the first of them; a race of no
+    // laps shows none.
+    const uint32_t total = r.totalLaps ? r.totalLaps : RaceSetup.GameNLaps;
+    const uint32_t lap = !r.totalLaps ? 1u : r.currentLap < r.totalLaps ? r.currentLap : r.totalLaps;
+    if (total)
+        std::snprintf(h.Lap, sizeof(h.Lap), "%02u/%02u", lap % 100, total % 100);
+    else
+        h.Lap[0] = 0;
     uint32_t racing = 0;
     for (uint32_t i = 0; i < race_PlayerCount(); ++i)
         if (!(RaceSetup.Cars[i].carFlags & PHY_CARFLAG_OUT_OF_RACE))

@@ -15,6 +15,7 @@
 #include "race/race_hooks.h"
 #include "race/race_loop.h"
 #include "race/race_setup_detail.h"
+#include "race/replay.h"
 #include "renderer/drender.h"
 #include "renderer/menu_background.h"
 #include "renderer/view.h"
@@ -199,7 +200,10 @@ uint32_t event_RaceLoad(uint32_t carCount, const RaceCar* cars)
         effects.lightning(wet && game_Rand() % 100 < LIGHTNING_CHANCE ? 1 : 0);
     RaceSetup.RainLevel = wet ? 1.0f : 0.0f;
     RaceSetup.GameTyre = event_WeatherTyre(RaceSetup.GameTyre);
-    for (uint32_t i = 0; i < race_PlayerCount(); ++i)
+    // A replay file's cars keep the tyres they raced on: a weekend's session
+    // puts the computer's cars on their own after its load, whatever the
+    // weather, and the file holds those.
+    for (uint32_t i = 0; !replay_FileSetupInForce() && i < race_PlayerCount(); ++i)
         RaceSetup.Cars[i].tyre = event_WeatherTyre(RaceSetup.Cars[i].tyre);
     if (!RaceSetup.Tracks || RaceSetup.TrackId >= RaceSetup.TrackCount) {
         LOG_ERROR("Track not initialized!");

@@ -17,6 +17,7 @@
 #include "renderer/frame_present.h"
 #include "shell_media/game_input.h"
 #include "shell_media/input_poll.h"
+#include "shell_media/main_window.h"
 
 using namespace race_loop_detail;
 
@@ -120,12 +121,20 @@ public:
             result = RUN_LEAVE;
         if (result)
             g_raceLoop.fadeTarget = 0.0f;
+        // A close of the window leaves at once, as a race's phase does: the
+        // fade would only pace frames nobody sees. A frame drawn before the
+        // close was seen is still shown; none is drawn after it.
+        if (result && windows_QuitRequested()) {
+            Finish(result);
+            return {m_drawn, FRAME_PRESENT_PACED};
+        }
         cam_Update(0, SESSION_CAMERA, r.RunTicks, float(seconds));
         extraobj_Update(float(seconds));
         if (!game_DisplaySession()) {
             LOG_TRACE();
             return failed();
         }
+        m_drawn = true;
         return {};
     }
 
@@ -146,6 +155,7 @@ private:
     uint32_t m_argument;
     int32_t m_result = 0;
     uint32_t m_blackFrames = 0;
+    bool m_drawn = false; // a frame of the session is drawn, not yet shown
 };
 
 } // namespace

@@ -306,9 +306,11 @@ bool replayRunAhead()
     }
     const uint32_t state = r.State;
     const uint32_t options = r.RaceOptions;
-    // The file keeps no start: a session with a flying one replayed from a
-    // standing start is another race. The starts are tried in turn until
-    // the race run ahead ends with the results the file keeps.
+    // A file of an older version keeps no start: a session with a flying
+    // one replayed from a standing start is another race. Its starts are
+    // tried in turn until the race run ahead ends with the results the file
+    // keeps; a file that holds its start is run from that one alone (its
+    // run's begin gives it).
     const uint32_t flying = RACE_OPT_COUNTDOWN_3 | RACE_OPT_COUNTDOWN_4;
     const uint32_t starts[] = {options, (options & ~flying) | RACE_OPT_COUNTDOWN_3,
                                (options & ~flying) | RACE_OPT_COUNTDOWN_4};
@@ -318,6 +320,7 @@ bool replayRunAhead()
         r.RaceOptions = start;
         r.State = state;
         ran = replay_RunBegin() && replayAheadSteps();
+        const bool startHeld = replay_RunHoldsRace() != 0;
         const uint32_t steps = r.StepCount;
         if (ran) {
             hud_RaceResultsReplayed();
@@ -326,12 +329,14 @@ bool replayRunAhead()
         replay_RunEnd();
         if (!ran || agreed)
             break;
-        const std::string count = std::to_string(steps);
-        LOG_INFO("The replay's race run ahead does not end as its file holds: its start is tried otherwise",
-                 count.c_str(), "steps");
         if (start == options)
             for (uint32_t i = 0; i < race_PlayerCount(); ++i)
                 firstBestLaps[i] = r.Cars[i].resultBestLap;
+        if (startHeld)
+            break;
+        const std::string count = std::to_string(steps);
+        LOG_INFO("The replay's race run ahead does not end as its file holds: its start is tried otherwise",
+                 count.c_str(), "steps");
     }
     if (ran && !agreed) {
         LOG_WARNING("The replay's race does not end as its file holds: its best laps are those of its run");

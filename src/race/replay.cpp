@@ -34,6 +34,7 @@ enum : uint32_t {
     ENTRY_RESULT_B = 30,
     ENTRY_RESPONSE = 34,
     ENTRY_SETUP = 46,
+    ENTRY_FREE = 130, // an entry's bytes from here on were always written 0
     // Header offsets.
     HDR_FLAGS = 1,
     HDR_PLAYERS = 2,
@@ -43,6 +44,16 @@ enum : uint32_t {
     HDR_ATMOSPHERE = 6,
     HDR_DIFFICULTY = 7,
     HDR_TRACK_MODE = 8,
+    // 0 in the files of older versions, which hold the race's values above
+    // alone; RACE_BLOCK_HELD when the race block below holds the rest.
+    HDR_RACE_BLOCK = 9,
+    RACE_BLOCK_HELD = 1,
+    // The race block, in bytes the first entry (a replay has at least one
+    // player) always left 0: every option of the race (its start among
+    // them), the kind of game, the damage and black-flag rules, and the
+    // trackside objects the physics had.
+    RACE_BLOCK = REPLAY_PLAYERS_OFFSET + ENTRY_FREE,
+    RACE_BLOCK_SIZE = 8,
     // Control record.
     CODE_NONE = 0,
     CODE_ONE = 1,
@@ -76,7 +87,12 @@ struct ReplayState {
     uint32_t resultPosition[REPLAY_MAX_PLAYERS] = {};
     uint32_t resultRaceTime[REPLAY_MAX_PLAYERS] = {};
     bool finishedRace = false; // a player has a race time
+    bool holdsRace = false;    // the replay run's header has the race block
+    // The player's own values a replay file's set-up replaces for its run,
+    // given back by replay_SetupRestore.
     char keptName[RACE_TEXT_SIZE] = {};
+    uint32_t keptGameType = 0, keptDamage = 0, keptRules = 0, keptObjectDetail = 0;
+    bool fromFile = false; // the race set-up is a replay file's
 };
 
 ReplayState g_replay;
@@ -364,6 +380,13 @@ void replay_BuildHeader(uint8_t header[REPLAY_HEADER_SIZE])
     header[HDR_ATMOSPHERE] = uint8_t(r.GameAtmosphere);
     header[HDR_DIFFICULTY] = uint8_t(r.GameDifficulty);
     header[HDR_TRACK_MODE] = uint8_t(r.GameTrackMode);
+    header[HDR_RACE_BLOCK] = RACE_BLOCK_HELD;
+    ByteWriter race(header + RACE_BLOCK, RACE_BLOCK_SIZE);
+    race.u32le(r.RaceOptions);
+    race.u8(uint8_t(r.GameType));
+    race.u8(uint8_t(r.GameDamage));
+    race.u8(uint8_t(r.GameRules));
+    race.u8(uint8_t(r.TrackObjectDetail));
     for (uint32_t i = 0; i < race_PlayerCount(); ++i) {
         const PHY_CAR& car = r.Cars[i];
         uint8_t* e = header + entryOffset(i);
@@ -510,6 +533,16 @@ bool replay_SetupFromImage(const uint8_t* header, size_t size)
     r.TrackVariant = header[HDR_VARIANT];
     r.GameTrackMode = header[HDR_TRACK_MODE];
     r.TrackId = uint32_t(trackIndex(r.TrackLocation, r.TrackVariant)); // the check found it
+    // An older file holds none of these: its race takes the player's
+    // settings and the start is found by running it (race_steps.cpp).
+    if (header[HDR_RACE_BLOCK] == RACE_BLOCK_HELD) {
+        ByteReader race(header + RACE_BLOCK, RACE_BLOCK_SIZE);
+        r.RaceOptions = race.u32le();
+        r.GameType = race.u8();
+        r.GameDamage = race.u8();
+        r.GameRules = race.u8();
+        r.TrackObjectDetail = race.u8();
+    }
     for (uint32_t i = 0; i < r.NumPlayers; ++i) {
         const uint8_t* e = header + entryOffset(i);
         PHY_CAR& car = r.Cars[i];
@@ -557,15 +590,31 @@ bool replay_SetupFromHeader()
     uint8_t header[REPLAY_HEADER_SIZE];
     if (!replay_ReadHeader(header))
         return false;
-    std::memcpy(g_replay.keptName, RaceSetup.PlayerName, sizeof g_replay.keptName);
-    return replay_SetupFromImage(header, sizeof header);
+    const RaceSetupBlock& r = RaceSetup;
+    std::memcpy(g_replay.keptName, r.PlayerName, sizeof g_replay.keptName);
+    g_replay.keptGameType = r.GameType;
+    g_replay.keptDamage = r.GameDamage;
+    g_replay.keptRules = r.GameRules;
+    g_replay.keptObjectDetail = r.TrackObjectDetail;
+    g_replay.fromFile = replay_SetupFromImage(header, sizeof header);
+    return g_replay.fromFile;
 }
 
 void replay_SetupRestore()
 {
-    std::memcpy(RaceSetup.PlayerName, g_replay.keptName, sizeof RaceSetup.PlayerName);
-    RaceSetup.State &= ~uint32_t(STATE_UNDER_WAY_A | STATE_NETWORK);
+    RaceSetupBlock& r = RaceSetup;
+    std::memcpy(r.PlayerName, g_replay.keptName, sizeof r.PlayerName);
+    r.State &= ~uint32_t(STATE_UNDER_WAY_A | STATE_NETWORK);
+    if (g_replay.fromFile) {
+        r.GameType = g_replay.keptGameType;
+        r.GameDamage = g_replay.keptDamage;
+        r.GameRules = g_replay.keptRules;
+        r.TrackObjectDetail = g_replay.keptObjectDetail;
+    }
+    g_replay.fromFile = false;
 }
+
+uint32_t replay_FileSetupInForce() { return g_replay.fromFile ? 1 : 0; }
 
 namespace {
 
@@ -593,6 +642,7 @@ uint32_t replay_RunBegin()
         replay_Close(g_replay.open);
     uint8_t header[REPLAY_HEADER_SIZE];
     g_replay.finishedRace = false;
+    g_replay.holdsRace = false;
     g_replay.resultPlayers = 0;
     if (RaceSetup.State & STATE_REPLAY) {
         g_replay.open = replay_OpenRead();
@@ -600,8 +650,16 @@ uint32_t replay_RunBegin()
             replay_Close(g_replay.open);
             g_replay.open = nullptr;
         }
-        if (g_replay.open)
+        if (g_replay.open) {
             readResults(header);
+            // The run races from the start and with the options its file
+            // holds, whatever the set-up came to hold since.
+            g_replay.holdsRace = header[HDR_RACE_BLOCK] == RACE_BLOCK_HELD;
+            if (g_replay.holdsRace) {
+                ByteReader race(header + RACE_BLOCK, 4);
+                RaceSetup.RaceOptions = race.u32le();
+            }
+        }
         return g_replay.open ? 1 : 0;
     }
     g_replay.liveFailed = true;
@@ -676,6 +734,8 @@ uint32_t replay_HeaderResultsAgree()
     }
     return !held || agree ? 1 : 0;
 }
+
+uint32_t replay_RunHoldsRace() { return g_replay.open && !g_replay.open->writing && g_replay.holdsRace ? 1 : 0; }
 
 uint32_t replay_LiveRecorded() { return g_replay.liveFailed ? 0 : 1; }
 

@@ -79,15 +79,22 @@ bool replay_ReadHeader(uint8_t header[REPLAY_HEADER_SIZE]);
 // Writes the race set-up from a checked header image: true, or false (reported)
 // with the set-up untouched.
 bool replay_SetupFromImage(const uint8_t* header, size_t size);
-// replay_ReadHeader and replay_SetupFromImage; the player's name is kept for
-// replay_SetupRestore.
+// replay_ReadHeader and replay_SetupFromImage; the player's name, and the
+// settings a file's race block replaces (kind of game, damage, black-flag
+// rules, trackside objects), are kept for replay_SetupRestore.
 bool replay_SetupFromHeader();
-// The kept name back into PlayerName; clears State bits 0x10 and 0x4.
+// The kept name back into PlayerName and the kept settings back; clears
+// State bits 0x10 and 0x4.
 void replay_SetupRestore();
+// 1 between a replay_SetupFromHeader that set the race up and
+// replay_SetupRestore: the cars are as the file holds them (their tyres
+// those they raced on, not the weather's choice made again at the load).
+uint32_t replay_FileSetupInForce();
 
-// Around every race run: a replay run opens the file and reads its header, a
-// live run opens it afresh and writes a new header. 0 when the file cannot
-// be opened or the header not read or written.
+// Around every race run: a replay run opens the file and reads its header
+// (a header with the race block gives the run its options, its start among
+// them), a live run opens it afresh and writes a new header. 0 when the file
+// cannot be opened or the header not read or written.
 uint32_t replay_RunBegin();
 // A replay run closes the file; a live run puts the cars' result words into
 // the header and closes. 1, or 0 when the live file could not be finished.
@@ -103,6 +110,10 @@ uint32_t replay_RunResults();
 // race time) are those its header holds, or the header holds none (a run
 // that never ended); else 0 (also outside a replay run).
 uint32_t replay_HeaderResultsAgree();
+// A replay run whose header holds the race block (files of this version):
+// its start and options are those the race had, so its race needs no
+// trying of starts. 0 for an older file's run, and outside a replay run.
+uint32_t replay_RunHoldsRace();
 // 1 while the live run's file has been written without a failure since its
 // begin: only such a run may be replayed.
 uint32_t replay_LiveRecorded();

@@ -85,7 +85,9 @@ TEST_F(SampleGame, StartsAndEndsOnTheSampleFolderAndASecondRunReadsWhatTheFirstW
 
     main_Settings.laps = 7;
     ASSERT_TRUE(ctrllayout_SetCurrent(ctrllayout_FindByName(SAMPLE_JOYSTICK_NAME)));
-    ASSERT_EQ(records_Insert(records_Selector(1, 0), 0, 3, 9000, 9000, "First Run", 1, 0, 0, 0), 0);
+    // A lap faster than every sample record, so the first of the table.
+    constexpr uint32_t kFirstRunLap = 2000;
+    ASSERT_EQ(records_Insert(records_Selector(1, 0), 0, 3, kFirstRunLap, kFirstRunLap, "First Run", 1, 0, 0, 0), 0);
     main_GlobalExit();
     EXPECT_EQ(RaceSetup.CarData, nullptr);
     EXPECT_EQ(drender_TextGetState(), nullptr);
@@ -104,7 +106,7 @@ TEST_F(SampleGame, StartsAndEndsOnTheSampleFolderAndASecondRunReadsWhatTheFirstW
     uint32_t time = 0;
     char name[RECORDS_NAME_OUT_SIZE] = {};
     ASSERT_EQ(records_GetEntry(0, records_Selector(1, 0), 0, &time, name, nullptr, nullptr, nullptr, nullptr), 1u);
-    EXPECT_EQ(time, 9000u);
+    EXPECT_EQ(time, kFirstRunLap);
     EXPECT_STREQ(name, "First Run");
     main_GlobalExit();
 }

@@ -6,6 +6,7 @@
 #include "frontend/main_menu_sample.h"
 #include "frontend/menu_functions.h"
 #include "shell/config.h"
+#include "shell/track_table.h"
 #include "support/frame_checks.h"
 #include "support/game_run_fixture.h"
 #include "support/input_recording.h"
@@ -88,6 +89,25 @@ protected:
         fs::remove_all(kept, ec);
         fs::create_directories(kept.parent_path(), ec);
         fs::copy(m_pictures, kept, fs::copy_options::recursive, ec);
+    }
+
+    // "-replay" of a kept race, its screens kept afresh and its step hashes
+    // written to `steps`, up to the main menu that opens after it.
+    void replayKept(const fs::path& kept, const fs::path& steps)
+    {
+        const fs::path trace = m_game / "trace.txt";
+        freshPictures();
+        fs::remove(trace);
+        fs::remove(steps);
+        ScopedEnv menuTrace("VRAX2_MENU_TRACE", trace.c_str());
+        ScopedEnv hashes("VRAX2_STEP_HASHES", steps.c_str());
+        GameProcess game;
+        ASSERT_TRUE(game.start(m_game.path(), {"-nointro", "-replay", kept.string()}));
+        // After the replay the main menu opens.
+        const bool replayed = game.waitForText(trace, "enter Main", kGameGuardMs);
+        game.signal(SIGTERM);
+        ASSERT_EQ(game.wait(kGameGuardMs), 0) << said();
+        ASSERT_TRUE(replayed) << readText(log());
     }
 
     fs::path m_pictures = m_game / "screens";
@@ -238,7 +258,7 @@ fs::path keptRace(const fs::path& game)
 // does not keep either.
 TEST_F(ScreenTexts, AReplaysResultsReadAsTheLiveRacesResults)
 {
-    const fs::path trace = m_game / "trace.txt", liveSteps = m_game / "live.txt", replaySteps = m_game / "replay.txt";
+    const fs::path liveSteps = m_game / "live.txt", replaySteps = m_game / "replay.txt";
     for (const Session& c : {kHeat, kShootOut}) {
         SCOPED_TRACE(c.name);
         fs::remove_all(m_game / "Recordings");
@@ -254,20 +274,7 @@ TEST_F(ScreenTexts, AReplaysResultsReadAsTheLiveRacesResults)
         const fs::path kept = keptRace(m_game.path());
         ASSERT_FALSE(kept.empty()) << "the race was not kept";
 
-        freshPictures();
-        fs::remove(trace);
-        fs::remove(replaySteps);
-        {
-            ScopedEnv menuTrace("VRAX2_MENU_TRACE", trace.c_str());
-            ScopedEnv hashes("VRAX2_STEP_HASHES", replaySteps.c_str());
-            GameProcess game;
-            ASSERT_TRUE(game.start(m_game.path(), {"-nointro", "-replay", kept.string()}));
-            // After the replay the main menu opens.
-            const bool replayed = game.waitForText(trace, "enter Main", kGameGuardMs);
-            game.signal(SIGTERM);
-            ASSERT_EQ(game.wait(kGameGuardMs), 0) << said();
-            ASSERT_TRUE(replayed) << readText(log());
-        }
+        ASSERT_NO_FATAL_FAILURE(replayKept(kept, replaySteps));
         const std::vector<std::string> replayed = screens();
         keep((std::string("replay-") + c.name).c_str());
         const std::vector<std::vector<std::string>> replayRows = firstResultsRows(replayed);
@@ -283,6 +290,114 @@ TEST_F(ScreenTexts, AReplaysResultsReadAsTheLiveRacesResults)
         const std::vector<std::string> raced = stepLines(liveSteps, 'L');
         EXPECT_FALSE(raced.empty());
         EXPECT_TRUE(stepLines(replaySteps, 'R') == raced) << "the replay of the kept race is another race";
+    }
+}
+
+// The first results page among the screens, from its heading ("... Time
+// Gap Best lap") to the screen's end, each line's cells; none when no
+// screen shows one.
+std::vector<std::vector<std::string>> resultsPage(const std::vector<std::string>& screens)
+{
+    const TextPattern heading(" Time Gap Best lap$");
+    for (const std::string& screen : screens) {
+        std::vector<std::vector<std::string>> page;
+        std::istringstream lines(screen);
+        for (std::string l; std::getline(lines, l);) {
+            if (page.empty() && !heading.search(l))
+                continue;
+            std::istringstream words(l);
+            page.emplace_back();
+            for (std::string w; words >> w;)
+                page.back().push_back(w);
+        }
+        if (!page.empty())
+            return page;
+    }
+    return {};
+}
+
+// A kept race is its race whatever it was raced in: day or rain, from a
+// standing or a flying start, the circuit either way round, on either
+// sample track. The weekends race it one way round (against the computer,
+// whose cars the rain puts on other tyres than the player's); the time
+// attack, the player alone, the other way round too. "-replay" of the kept
+// race steps as the live race did from the countdown's first step, and its
+// results page reads as the live race's, cell for cell.
+TEST_F(ScreenTexts, AKeptRaceReplaysAsItsRaceInEveryCondition)
+{
+    struct Case {
+        const char* name;
+        uint32_t rain, flying, reversed, track;
+    };
+    const Case cases[] = {
+        {"day, standing", 0, 0, 0, 0},
+        {"rain, standing", 1, 0, 0, 0},
+        {"day, flying", 0, 1, 0, 0},
+        {"rain, flying", 1, 1, 0, 0},
+        {"day, standing, reversed", 0, 0, 1, 0},
+        {"rain, standing, reversed", 1, 0, 1, 0},
+        {"day, flying, reversed", 0, 1, 1, 0},
+        {"rain, flying, reversed", 1, 1, 1, 0},
+        {"rain, standing, long track", 1, 0, 0, 1},
+        {"rain, flying, reversed, long track", 1, 1, 1, 1},
+    };
+    constexpr int kTimeAttackPolls = 13000;
+    const fs::path liveSteps = m_game / "live.txt", replaySteps = m_game / "replay.txt";
+    float retireX = 0.0f, retireY = 0.0f;
+    ASSERT_TRUE(fe_SampleIngameButton("RetireRace", &retireX, &retireY));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(config_Open());
+        config_SetString("GameAtmosphere", c.rain ? "Rain" : "Day");
+        config_SetDword("GameStartMode", c.flying);
+        config_SetDword("GameTrackMode", c.reversed);
+        config_SetString("GameLocation", track_LocationName(1));
+        config_SetString("GameTrack", track_VariantName(c.track));
+        config_Close();
+        fs::remove_all(m_game / "Recordings");
+        fs::create_directories(m_game / "Recordings");
+        fs::remove(liveSteps);
+        {
+            ScopedEnv hashes("VRAX2_STEP_HASHES", liveSteps.c_str());
+            if (c.reversed) {
+                // The lap (from a flying start, the run to the line and the
+                // lap after it), the finish, then over the replay the pause
+                // menu's Retire leaves it for the main menu.
+                freshPictures();
+                InputScript script = timeAttackScript();
+                script.idle(kTimeAttackPolls).press(SCRIPT_KEY_ESCAPE).idle(3).pressAt(retireX, retireY).idle(20);
+                ASSERT_EQ(playScript("texts.rec", quitYes(script)), 0) << said();
+            } else {
+                setSetting("GameCar", kHeat.car);
+                ASSERT_EQ(raceSession(kHeat), 0) << said();
+            }
+        }
+        const std::vector<std::string> live = screens();
+        const std::vector<std::vector<std::string>> liveRows = firstResultsRows(live);
+        const fs::path kept = keptRace(m_game.path());
+        ASSERT_FALSE(kept.empty()) << "the race was not kept\n" << readText(log());
+        ASSERT_NO_FATAL_FAILURE(replayKept(kept, replaySteps));
+        const std::vector<std::string> replayed = screens();
+        const std::vector<std::string> raced = stepLines(liveSteps, 'L');
+        ASSERT_FALSE(raced.empty());
+        const std::vector<std::string> again = stepLines(replaySteps, 'R');
+        // The first step that differs says where the two races part.
+        size_t parted = 0;
+        while (parted < raced.size() && parted < again.size() && raced[parted] == again[parted])
+            ++parted;
+        EXPECT_TRUE(parted == raced.size() && again.size() == raced.size())
+            << "the replay is another race from step line " << parted << " of " << raced.size() << " (" << again.size()
+            << " replayed)\n"
+            << readText(log());
+        // The first results page each shows, from its heading on: a race's
+        // places, times, gaps and best laps, a time attack's best laps.
+        const std::vector<std::vector<std::string>> livePage = resultsPage(live), replayPage = resultsPage(replayed);
+        ASSERT_FALSE(livePage.empty()) << "no results over the live race's replay\n" << all(live);
+        if (!c.reversed)
+            EXPECT_FALSE(liveRows.empty()) << all(live);
+        ASSERT_EQ(replayPage.size(), livePage.size()) << "live\n" << all(live) << "replay\n" << all(replayed);
+        for (size_t r = 0; r < livePage.size(); ++r)
+            EXPECT_EQ(replayPage[r], livePage[r]) << "line " << r + 1;
     }
 }
 

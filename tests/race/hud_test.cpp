@@ -207,6 +207,29 @@ TEST_F(Hud, FlagsAndButtonTexts)
     EXPECT_EQ(H().WrongWay, 0u);
 }
 
+// The lap reads as the race's laps from the countdown on: before the race
+// order counts the car's laps, the first of the race's; then the car's lap,
+// the last once it finished; a race of no laps shows none.
+TEST_F(Hud, TheLapReadsAsTheRacesLapsFromTheCountdownOn)
+{
+    struct Case {
+        const char* when;
+        uint32_t raceLaps, carLaps, currentLap;
+        const char* shown;
+    } cases[] = {
+        {"countdown", 3, 0, 1, "01/03"},    {"countdown of 12 laps", 12, 0, 1, "01/12"},
+        {"second lap", 3, 3, 2, "02/03"},   {"past the finish", 3, 3, 4, "03/03"},
+        {"a race of no laps", 0, 0, 1, ""},
+    };
+    for (const Case& c : cases) {
+        RaceSetup.GameNLaps = c.raceLaps;
+        Car(0).race.totalLaps = c.carLaps;
+        Car(0).race.currentLap = c.currentLap;
+        hud_DisplayStep(0);
+        EXPECT_STREQ(H().Lap, c.shown) << c.when;
+    }
+}
+
 TEST_F(Hud, BestAndCurrentTimes)
 {
     PHY_CAR& c = Car(0);

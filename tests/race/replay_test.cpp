@@ -426,6 +426,103 @@ TEST_F(ReplayTest, TheHumansSetUpIsKeptInItsRanges)
     replay_SetupRestore();
 }
 
+// What a race takes at its load besides its track, laps, weather and field
+// rides in bytes older files leave 0: byte 9 says the race block at the
+// first entry's byte 130 holds the race's options (its start among them),
+// kind of game, damage and black-flag rules and trackside objects. A file
+// read back races with them; the player's own settings come back after it.
+// An older file's race takes the player's settings, as it always did.
+TEST_F(ReplayTest, TheRaceBlockCarriesWhatTheRaceWasSetUpWith)
+{
+    struct Case {
+        const char* what;
+        uint32_t options, gameType, damage, rules, objects;
+    } cases[] = {
+        {"standing start, time attack", RACE_OPT_TRACK_MODE, 4, 0, 0, 0},
+        {"flying start, a weekend's race", 0x2 | RACE_OPT_COUNTDOWN_3 | RACE_OPT_CPU_ASSISTS, 6, 2, 1, 2},
+        {"rolling start, no contact, pit service", RACE_OPT_COUNTDOWN_4 | 0x40 | 0x200, 5, 1, 1, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fillRace();
+        RaceSetup.RaceOptions = c.options;
+        RaceSetup.GameType = c.gameType;
+        RaceSetup.GameDamage = c.damage;
+        RaceSetup.GameRules = c.rules;
+        RaceSetup.TrackObjectDetail = c.objects;
+        uint8_t header[REPLAY_HEADER_SIZE];
+        replay_BuildHeader(header);
+        EXPECT_EQ(header[9], 1);
+        const uint8_t* block = header + 38 + 130;
+        EXPECT_EQ(Bytes(block, block + 8), (Bytes{uint8_t(c.options), uint8_t(c.options >> 8), uint8_t(c.options >> 16),
+                                                  uint8_t(c.options >> 24), uint8_t(c.gameType), uint8_t(c.damage),
+                                                  uint8_t(c.rules), uint8_t(c.objects)}));
+        // The player's own settings, which the replay's race replaces.
+        RaceSetup.RaceOptions = RACE_OPT_COUNTDOWN_3;
+        RaceSetup.GameType = 9;
+        RaceSetup.GameDamage = 3;
+        RaceSetup.GameRules = 7;
+        RaceSetup.TrackObjectDetail = 3;
+        dir.write("$Temp$.RC", Bytes(header, header + sizeof header));
+        ASSERT_TRUE(replay_SetupFromHeader());
+        EXPECT_EQ(replay_FileSetupInForce(), 1u);
+        EXPECT_EQ(RaceSetup.RaceOptions, c.options);
+        EXPECT_EQ(RaceSetup.GameType, c.gameType);
+        EXPECT_EQ(RaceSetup.GameDamage, c.damage);
+        EXPECT_EQ(RaceSetup.GameRules, c.rules);
+        EXPECT_EQ(RaceSetup.TrackObjectDetail, c.objects);
+        replay_SetupRestore();
+        EXPECT_EQ(replay_FileSetupInForce(), 0u);
+        EXPECT_EQ(RaceSetup.GameType, 9u);
+        EXPECT_EQ(RaceSetup.GameDamage, 3u);
+        EXPECT_EQ(RaceSetup.GameRules, 7u);
+        EXPECT_EQ(RaceSetup.TrackObjectDetail, 3u);
+
+        // The same file as an older version wrote it.
+        RaceSetup.RaceOptions = RACE_OPT_COUNTDOWN_3;
+        header[9] = 0;
+        std::memset(header + 38 + 130, 0, 8);
+        dir.write("$Temp$.RC", Bytes(header, header + sizeof header));
+        ASSERT_TRUE(replay_SetupFromHeader());
+        EXPECT_EQ(RaceSetup.GameType, 9u);
+        EXPECT_EQ(RaceSetup.GameDamage, 3u);
+        EXPECT_EQ(RaceSetup.GameRules, 7u);
+        EXPECT_EQ(RaceSetup.TrackObjectDetail, 3u);
+        // Only the direction and the assists, which the flags byte holds.
+        EXPECT_EQ(RaceSetup.RaceOptions, uint32_t(RACE_OPT_COUNTDOWN_3) | (c.options & RACE_OPT_TRACK_MODE) |
+                                             (c.options & RACE_OPT_CPU_ASSISTS));
+        replay_SetupRestore();
+    }
+}
+
+// A replay run knows whether its file holds the race's start, and races
+// from it: only an older file's race has its start tried otherwise.
+TEST_F(ReplayTest, AReplayRunTellsWhetherItsFileHoldsItsStart)
+{
+    fillRace();
+    RaceSetup.RaceOptions |= RACE_OPT_COUNTDOWN_4;
+    const uint32_t raced = RaceSetup.RaceOptions;
+    ASSERT_EQ(replay_RunBegin(), 1u);
+    EXPECT_EQ(replay_RunHoldsRace(), 0u) << "a live run";
+    ASSERT_EQ(replay_RunEnd(), 1u);
+    RaceSetup.State = STATE_REPLAY;
+    RaceSetup.RaceOptions = RACE_OPT_COUNTDOWN_3;
+    ASSERT_EQ(replay_RunBegin(), 1u);
+    EXPECT_EQ(replay_RunHoldsRace(), 1u);
+    EXPECT_EQ(RaceSetup.RaceOptions, raced) << "the start and options the file holds";
+    replay_RunEnd();
+    EXPECT_EQ(replay_RunHoldsRace(), 0u) << "after the run";
+    Bytes older = tempFile();
+    older[9] = 0;
+    dir.write("$Temp$.RC", older);
+    RaceSetup.RaceOptions = RACE_OPT_COUNTDOWN_3;
+    ASSERT_EQ(replay_RunBegin(), 1u);
+    EXPECT_EQ(replay_RunHoldsRace(), 0u) << "an older file";
+    EXPECT_EQ(RaceSetup.RaceOptions, uint32_t(RACE_OPT_COUNTDOWN_3)) << "an older file leaves the set-up's";
+    replay_RunEnd();
+    RaceSetup.State = 0;
+}
+
 TEST_F(ReplayTest, AFileThatCannotBeOpenedIsReportedAndNotReplayed)
 {
     std::snprintf(main_Settings.pathRecordings, sizeof main_Settings.pathRecordings, "%s/missing/folder",
