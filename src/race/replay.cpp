@@ -450,6 +450,14 @@ uint32_t replay_CheckHeader(const uint8_t* header, size_t size)
         LOG_ERROR("Replay header out of range: difficulty ", std::to_string(header[HDR_DIFFICULTY]).c_str());
         return 0;
     }
+    // The kind of game picks the results page and the flag rules: one past
+    // the last kind would pick neither.
+    if (header[HDR_RACE_BLOCK] == RACE_BLOCK_HELD && header[RACE_BLOCK + 4] > REPLAY_MAX_GAME_TYPE) {
+        const std::string what = "kind of game " + std::to_string(header[RACE_BLOCK + 4]);
+        LOG_WARNING("Replay header out of range", what.c_str());
+        LOG_ERROR("Illegal replay header");
+        return 0;
+    }
     // A car, driver or tyre outside the tables would be read past their ends
     // when the race loads. A replay plays back a player's controls: without
     // one it has nothing to play and nothing that ends it.

@@ -23,6 +23,7 @@ enum : uint32_t {
     REPLAY_TYRES = 3,
     REPLAY_MAX_ATMOSPHERE = 1, // 0 day, 1 rain
     REPLAY_MAX_DIFFICULTY = 4, // the last row of the difficulty tables
+    REPLAY_MAX_GAME_TYPE = 9,  // the kinds of game, multiplayer the last
 };
 
 // Header flag bits.

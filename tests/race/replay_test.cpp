@@ -354,6 +354,8 @@ TEST_F(ReplayTest, AFileIsRefusedNamingThePlayerAndTheField)
         {38 + 218 + 24, 249, "Replay header out of range: player 2's driver 249"},
         {38 + 2 * 218 + 21, 200, "Replay header out of range: player 3's car 200"},
         {38 + 218 + 23, 9, "Replay header out of range: player 2's tyre 9"},
+        {38 + 130 + 4, 10, "Replay header out of range: kind of game 10"},
+        {38 + 130 + 4, 9, ""},
         {38 + 24, 230, ""},
         {38 + 218 + 24, 248, ""},
     };
