@@ -16,6 +16,10 @@ enum : uint32_t {
     PHY_MODE_COUNTDOWN_3 = 3, // the race options' countdown with bit 0x10
     PHY_MODE_COUNTDOWN_4 = 4, // and with bit 0x20
     PHY_MODE_RACE = 5,
+    // ms the field stands on the grid in the countdown before the cars go.
+    // A network game runs it once its server says the grid is complete, and
+    // the server starts the race's clock that long after saying so.
+    PHY_COUNTDOWN_MS = 6000,
     PHY_STATE_HOLD = 0x10,          // control flags: held on the grid
     PHY_STATUS_COMPUTER = 1u << 30, // status flags: a computer routine drives the player's car
     PHY_PATH_MAIN = 0,              // the driver block's path index

@@ -5,11 +5,12 @@
 // each ended by fading the picture to black.
 #pragma once
 #include "physics/car_update.h"
+#include "race/frame_clock.h"
 
 #include <cstdint>
 
 enum : uint32_t {
-    GAME_COUNTDOWN_END = 960,   // steps: 6 s of countdown
+    GAME_COUNTDOWN_END = uint32_t(PHY_COUNTDOWN_MS) * uint32_t(GAME_STEPS_PER_SECOND) / 1000, // steps: 960
     GAME_FINISH_WAIT = 1120,    // steps after the first human's finish: 7 s
     GAME_FADE_BLACK_FRAMES = 4, // black frames that end a phase
     GAME_SWOOP_TICKS = 30000,   // the countdown's swoop camera: 3 s

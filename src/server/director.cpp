@@ -310,6 +310,7 @@ void startRace(Director* d)
     d->map = d->settings.trackMap ? d->settings.trackMap(d->track, d->settings.user) : nullptr;
     d->setupTime = d->now;
     d->mayStart = d->gridComplete = d->raceOver = d->replayOver = false;
+    d->startTime = 0.0;
     d->firstFinish = -1.0;
     d->lastBits = 0;
     d->races += 1;
@@ -481,8 +482,10 @@ void raceStep(Director* d)
         d->mayStartTime = d->now;
     }
     if (d->mayStart && !d->gridComplete &&
-        (allOnGrid(d, &DirectorPlayer::stateSeen) || d->now - d->mayStartTime >= DIRECTOR_GRID_WAIT))
+        (allOnGrid(d, &DirectorPlayer::stateSeen) || d->now - d->mayStartTime >= DIRECTOR_GRID_WAIT)) {
         d->gridComplete = true;
+        d->startTime = d->now + DIRECTOR_COUNTDOWN;
+    }
     if (d->gridComplete && !d->raceOver &&
         (allFinishedOrLeft(d) || (d->firstFinish >= 0.0 && d->now - d->firstFinish >= DIRECTOR_FINISH_WAIT))) {
         d->raceOver = true;

@@ -17,8 +17,9 @@
 // ready, and whoever was waited for all that time is dropped.
 //
 // Nor does it believe a client's clock or positions: every car's race runs
-// from the one moment the server let the cars start (a car that left its
-// grid place before it carries a penalty), each message is judged at
+// from the one moment the cars go, the game's countdown after the server
+// said the grid is complete (a car that left its grid place before it
+// carries a penalty), each message is judged at
 // the time it arrived, a state that moves the car further than its own car
 // can drive in the time since the last one (or claims more race time than
 // the server has seen) has its sender told and dropped, and a lap counts only
@@ -35,6 +36,7 @@
 #include "server/limit.h"
 #include "server/pace.h"
 #include "server/server.h"
+#include "physics/car_update.h"
 #include "scene/world_collision.h"
 
 #include <cstdint>
@@ -55,18 +57,29 @@ constexpr const char* DIRECTOR_SERVER_NAME = "Game server";
 constexpr uint32_t DIRECTOR_NAME_NEAR = 2;
 constexpr const char* DIRECTOR_SERVER_WORD = "Server";
 constexpr double DIRECTOR_START_WAIT = 5.0;   // s after the second player is ready
-// s at most for every "loop begun": then the race's start is set for every
-// car alike, and a car whose game has not begun races from its grid place
-// when it does, its time counted from that start.
+// s at most for every "loop begun": then every game may start, and once the
+// grid is complete (every first state, or DIRECTOR_GRID_WAIT s) the race's
+// start is set for every car alike. A car whose game has not begun races
+// from its grid place when it does, its time counted from that start.
 constexpr double DIRECTOR_MAY_START = 4.0;
+constexpr double DIRECTOR_GRID_WAIT = 10.0;
+// The race starts when the cars go: a game shows its countdown once it
+// hears the grid is complete and releases its car at the countdown's end,
+// so the start is the countdown after the server said so. A car that moves
+// when it may start, not waiting the countdown, is ahead of every real
+// player: it has jumped the start.
+constexpr double DIRECTOR_COUNTDOWN = double(PHY_COUNTDOWN_MS) / 1000.0;
 // Before the start a car stays within this many m of where its first state
-// of the race put it (its grid place); one further off has jumped the start
-// and gets DIRECTOR_JUMP_PENALTY s added to its race time (more than the
-// start's wait, so a jump never gains). A rolling start's field drives up
-// to the line before it and is not held.
+// of the race put it (its grid place), and its first states after it within
+// that and what its car can drive since the start (a car that went quiet
+// over the countdown and drove meanwhile); one further off has jumped the
+// start and gets DIRECTOR_JUMP_PENALTY s added to its race time: the
+// longest a car can stand on its grid before the start (its set-up, the
+// waits for every "loop begun" and every first state, and the countdown),
+// so a jump never gains. A rolling start's field drives up to the line
+// before it and is not held.
 constexpr double DIRECTOR_GRID_ROOM = 5.0;
-constexpr double DIRECTOR_JUMP_PENALTY = 10.0;
-constexpr double DIRECTOR_GRID_WAIT = 10.0;   // s at most for every player's first state
+constexpr double DIRECTOR_JUMP_PENALTY = DIRECTOR_MAY_START + DIRECTOR_GRID_WAIT + DIRECTOR_COUNTDOWN;
 constexpr double DIRECTOR_FINISH_WAIT = 60.0; // s after the first finish
 constexpr double DIRECTOR_REPLAY_WAIT = 30.0; // s at most for every "left the replay"
 constexpr double DIRECTOR_STATUS_INTERVAL = 0.5;
@@ -217,6 +230,9 @@ struct Director {
     double readySince; // s; < 0 not all ready
     double twoReadySince; // s; < 0 fewer than two ready
     double setupTime, mayStartTime, firstFinish, overTime, lastStatus;
+    // s, when the cars go: DIRECTOR_COUNTDOWN after the grid was complete.
+    // Every car's race time runs from it.
+    double startTime;
     bool mayStart, gridComplete, raceOver, replayOver;
     uint32_t lastBits;
     uint32_t races;

@@ -43,6 +43,12 @@ void eachPlayer(Director* d, F f)
 // Before the first race: driver list, car and set-up pages, then the screen.
 void welcome(Director* d, DirectorPlayer& p);
 
+// Whether the cars have gone: the countdown after the grid was complete is over.
+inline bool started(const Director* d)
+{
+    return d->gridComplete && d->now >= d->startTime;
+}
+
 // director_judge.cpp: the lap tracker of a car set up for a race, and a
 // received car state judged, counted and passed on.
 void startProgress(Director* d, ProgressState& s);

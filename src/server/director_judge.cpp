@@ -153,21 +153,30 @@ void judgeTrack(Director* d, DirectorPlayer& p, uint32_t segment, const float* p
 }
 
 // Before the start a car stands on its grid place: one that leaves it has
-// jumped the start, and its race time will carry the penalty.
+// jumped the start, and its race time will carry the penalty. After the
+// start it is no further from that place than its car can drive since: a
+// car that went quiet over the countdown and drove meanwhile jumped it too.
 void judgeStart(Director* d, DirectorPlayer& p, const PHY_NETSTATE& state)
 {
-    if (d->mayStart || (d->options & MSG_JOIN_START_TYPE))
+    if ((d->options & MSG_JOIN_START_TYPE) || p.jumped)
         return;
+    const bool going = started(d);
     if (!p.haveGrid) {
-        p.haveGrid = true;
-        for (int i = 0; i < 3; ++i)
-            p.gridPlace[i] = state.position[i];
+        // A car first heard after the start races from wherever its game
+        // put it: its time runs from the start all the same.
+        if (!going) {
+            p.haveGrid = true;
+            for (int i = 0; i < 3; ++i)
+                p.gridPlace[i] = state.position[i];
+        }
         return;
     }
     double off2 = 0.0;
     for (int i = 0; i < 3; ++i)
         off2 += (double(state.position[i]) - p.gridPlace[i]) * (double(state.position[i]) - p.gridPlace[i]);
-    if (p.jumped || off2 <= DIRECTOR_GRID_ROOM * DIRECTOR_GRID_ROOM)
+    const double room =
+        DIRECTOR_GRID_ROOM + (going ? (d->now - d->startTime) * p.topSpeed * DIRECTOR_SPEED_MARGIN : 0.0);
+    if (off2 <= room * room)
         return;
     p.jumped = true;
     char text[128];
@@ -220,8 +229,8 @@ void countLap(Director* d, DirectorPlayer& p, uint32_t raceTime, uint32_t client
     }
     if (s.lap > before || done) {
         // Timed where the car crossed the line, between its last two states.
-        if (p.lineState == p.states && p.lineCrossed >= d->mayStartTime) {
-            const uint32_t crossed = uint32_t((p.lineCrossed - d->mayStartTime) * 1000.0);
+        if (d->gridComplete && p.lineState == p.states && p.lineCrossed >= d->startTime) {
+            const uint32_t crossed = uint32_t((p.lineCrossed - d->startTime) * 1000.0);
             raceTime = std::min(raceTime, crossed);
         }
         const uint32_t laps = done ? s.lap : s.lap - 1;
@@ -245,7 +254,7 @@ void countLap(Director* d, DirectorPlayer& p, uint32_t raceTime, uint32_t client
 }
 
 // Whether a car state can be a real car's: its race time no further ahead
-// than the server's clock since it let the cars start, and its move from the
+// than the server's clock since the cars went, and its move from the
 // last state within what its car can drive in the time between them (an
 // allowance of DIRECTOR_MOVE_BURST m taking up jitter). A state older than
 // the last is passed over; a state no car could send drops its sender.
@@ -254,9 +263,11 @@ void countLap(Director* d, DirectorPlayer& p, uint32_t raceTime, uint32_t client
 // client's clock nor a delayed state can shorten a lap.
 bool plausible(Director* d, DirectorPlayer& p, uint32_t clientTime, const PHY_NETSTATE& state, uint32_t* raceTime)
 {
-    // Before the start a client sends race time 1.
-    const bool clockRuns = clientTime > 1 && d->gridComplete;
-    if (clockRuns && double(clientTime) > (d->now - d->mayStartTime + DIRECTOR_CLOCK_SLACK) * 1000.0) {
+    // Before the start a client sends race time 1 (0 in its countdown): a
+    // clock running before the cars go runs ahead of the server's.
+    const bool clockRuns = clientTime > 1 && d->mayStart;
+    if (clockRuns && (!d->gridComplete ||
+                      double(clientTime) > (d->now - d->startTime + DIRECTOR_CLOCK_SLACK) * 1000.0)) {
         caught(d, p, "its race clock runs ahead of the server's");
         return false;
     }
@@ -291,7 +302,7 @@ bool plausible(Director* d, DirectorPlayer& p, uint32_t clientTime, const PHY_NE
     p.lastTime = clientTime;
     p.lastReceived = d->now;
     p.lastElapsed = elapsed;
-    *raceTime = d->mayStart ? uint32_t(std::max(d->now - d->mayStartTime, 0.0) * 1000.0) : 0u;
+    *raceTime = started(d) ? uint32_t((d->now - d->startTime) * 1000.0) : 0u;
     return true;
 }
 

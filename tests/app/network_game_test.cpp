@@ -12,6 +12,7 @@
 #include "multiplayer/game_messages.h"
 #include "network/socket.h"
 #include "physics/car_state.h"
+#include "physics/car_update.h"
 #include "shell/config.h"
 #include "support/game_server.h"
 #include "support/game_run_fixture.h"
@@ -191,8 +192,9 @@ void sendJunk(uint16_t port)
 // standing on its grid slot with an honest clock and never joins again (a
 // quitter); or, once on a grid, cheats with car states that jump 200 m every
 // tenth of a second (teleport), drive 400 m/s (fast) or carry a race clock
-// running ten times too fast (forged). Its honest clock counts from the race
-// status that lets the cars start. It runs on its own thread until stopped.
+// running ten times too fast (forged). Its honest clock counts from the end
+// of the countdown a game shows once the race status says the grid is
+// complete. It runs on its own thread until stopped.
 class TestDouble {
 public:
     enum Kind { SLEEPER, QUITTER, TELEPORT, FAST, FORGED };
@@ -263,8 +265,10 @@ private:
                     begun[1] = MSG_CODE_LOOP_BEGUN;
                     send(client.get(), begun);
                 }
-                if (m[0] == MSG_RACE_STATUS && length > 1 && (m[1] & MSG_STATUS_MAY_START) && !start)
-                    start = Clock::now();
+                // Its clock runs from the countdown's end, as a game's does:
+                // the countdown begins when the grid is complete.
+                if (m[0] == MSG_RACE_STATUS && length > 1 && (m[1] & MSG_STATUS_GRID_COMPLETE) && !start)
+                    start = Clock::now() + std::chrono::milliseconds(PHY_COUNTDOWN_MS);
                 if (m[0] == MSG_RACE_STATUS && length > 1 && (m[1] & MSG_STATUS_RACE_OVER)) {
                     grid = -1;
                     raced = m_kind == QUITTER;
@@ -275,7 +279,7 @@ private:
                 ++k;
                 // Before the start the clock reads 1.
                 uint32_t time = 1;
-                if (start)
+                if (start && Clock::now() >= *start)
                     time = 2 + uint32_t(std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - *start)
                                             .count()) *
                                    (m_kind == FORGED ? 10u : 1u);
@@ -423,6 +427,8 @@ TEST_F(NetworkGame, TwoPlayersRaceALapSeeingEachOtherGetResultsAndTheScreenAndAT
     for (const char* name : names) {
         EXPECT_NE(server.find(std::string("Game server: ") + name + " lap 1 at "), std::string::npos) << server;
         EXPECT_NE(server.find(std::string("Game server: ") + name + " left"), std::string::npos) << server;
+        // A game that waits its countdown is off the grid after the start.
+        EXPECT_EQ(server.find(std::string(name) + " jumped the start"), std::string::npos) << server;
     }
     uint32_t grids[2] = {0, 0};
     std::map<uint32_t, Position> paths[2];
@@ -558,6 +564,7 @@ TEST_F(NetworkGame, NeitherASleeperNorAQuitterHoldsTheRacesUpNoCheatWinsOrScores
     for (const char* name : {"First", "Second"}) {
         EXPECT_NE(server.find(std::string("Game server: ") + name + " lap 1 at "), std::string::npos) << server;
         EXPECT_EQ(server.find(std::string(name) + " dropped"), std::string::npos) << server;
+        EXPECT_EQ(server.find(std::string(name) + " jumped the start"), std::string::npos) << server;
     }
 }
 

@@ -123,7 +123,7 @@ TEST_F(DriversAgainstThePace, EveryComputerDriverKeepsEveryLap)
             director_Tick(&d, now);
             ASSERT_EQ(d.phase, DIRECTOR_RACE) << name;
             ASSERT_EQ(d.gridCount, field) << name;
-            // Every car on its grid place, then every game's loop begun: the start.
+            // Every car on its grid place, then every game's loop begun: the grid complete.
             for (uint32_t g = 0; g < field; ++g) {
                 const std::vector<uint8_t> state = driversState(g, 1, race.cars[g], mirrored);
                 director_Message(&d, g + 1, state.data(), uint32_t(state.size()));
@@ -133,8 +133,9 @@ TEST_F(DriversAgainstThePace, EveryComputerDriverKeepsEveryLap)
                 director_Message(&d, g + 1, begun.data(), uint32_t(begun.size()));
             }
             director_Tick(&d, now);
-            ASSERT_TRUE(d.mayStart) << name;
-            const double start = now;
+            ASSERT_TRUE(d.gridComplete) << name;
+            // The cars go at the countdown's end, the drivers' first step.
+            const double start = d.startTime;
             uint32_t steps = 0;
             bool all = false;
             while (!all && steps < 160u * 60u * 4u) {

@@ -1,7 +1,8 @@
 // The race director on a real server end on loopback, with the test's clock,
 // raced by bots: clients of the real client end, each from a loopback
 // address of its own, that join, get ready, count their race clock from the
-// race status that lets them start and drive the sample oval's centre line
+// end of the game's countdown, which they begin when the race status says
+// the grid is complete, and drive the sample oval's centre line
 // by car states ten times a second. An honest bot drives its car's speed;
 // the others cheat in one way each, or (a blocker) never get ready and,
 // once dropped for it, come straight back and join again. The server's steps are handed a time
@@ -86,6 +87,10 @@ public:
             }
             hear(m, length, now);
         }
+        if (m_racing && !m_started && m_goAt >= 0.0 && now >= m_goAt) {
+            m_started = true;
+            m_start = now;
+        }
         if (m_racing && now >= m_nextState) {
             m_nextState = now + 0.1;
             sendState(now);
@@ -121,14 +126,14 @@ private:
             m_grid = m[3];
             m_racing = true;
             m_started = false;
+            m_goAt = -1.0;
             m_nextState = now;
             statusCode(MSG_CODE_LOOP_BEGUN);
             break;
         case MSG_RACE_STATUS:
-            if (length > 1 && (m[1] & MSG_STATUS_MAY_START) && !m_started) {
-                m_started = true;
-                m_start = now;
-            }
+            // The countdown begins as the game hears the grid is complete.
+            if (length > 1 && (m[1] & MSG_STATUS_GRID_COMPLETE) && m_goAt < 0.0)
+                m_goAt = now + DIRECTOR_COUNTDOWN;
             if (length > 1 && (m[1] & MSG_STATUS_RACE_OVER) && m_racing) {
                 m_racing = false;
                 statusCode(MSG_CODE_LEAVE_REPLAY);
@@ -176,7 +181,7 @@ private:
     AprotClient m_client{};
     bool m_dropped = false, m_racing = false, m_started = false, m_connecting = false;
     uint32_t m_grid = 0, m_joins = 0, m_setups = 0;
-    double m_start = 0.0, m_nextState = 0.0;
+    double m_start = 0.0, m_nextState = 0.0, m_goAt = -1.0;
     std::vector<std::vector<uint8_t>> m_results;
 };
 

@@ -1,8 +1,9 @@
 // The race director on a real server end on loopback, holding cars to what
 // the sample car can drive on the sample oval (its figures from its data,
 // as the dedicated server takes them): each race has an honest bot, which
-// drives the track's recorded lap from a standing start when the race may
-// start, and a cheat beside it that forges its pace or its start in one
+// drives the track's recorded lap from a standing start when its countdown
+// is over (begun, as the game begins it, when the race status says the grid
+// is complete), and a cheat beside it that forges its pace or its start in one
 // way. On both sample tracks (the short and the long variant of one oval)
 // and either way round, no cheat wins: it is dropped, its laps are void,
 // or its time carries the jump-start penalty.
@@ -84,6 +85,12 @@ enum PaceBotKind {
     PACE_JUMP_START,   // drives off 2 s before it says its loop has begun
     PACE_FLYING_START, // from 40 m behind its grid place at the recorded lap's speed as the race is set up
     PACE_CHORD,        // the honest drive, but every lap straight across the infield from the first straight's middle
+    // Drives off when it may start, not waiting the countdown: its clock
+    // from the countdown's end like the honest one's, or silent over the
+    // countdown, or its clock running from when it may start.
+    PACE_NO_COUNTDOWN,
+    PACE_QUIET_COUNTDOWN,
+    PACE_NO_COUNTDOWN_CLOCK,
 };
 
 class PaceBot {
@@ -124,13 +131,19 @@ public:
             }
             hear(m, length, now);
         }
+        if (m_racing && !m_started && m_goAt >= 0.0 && now >= m_goAt)
+            go(now);
         if (m_racing && m_begunAt >= 0.0 && now >= m_begunAt) {
             m_begunAt = -1.0;
             statusCode(MSG_CODE_LOOP_BEGUN);
         }
+        const bool quiet = m_kind == PACE_QUIET_COUNTDOWN && m_mayStart && !m_started;
         if (m_racing && now >= m_nextState) {
             m_nextState = now + 0.1;
-            sendState(now);
+            if (quiet)
+                driveTo(now);
+            else
+                sendState(now);
         }
         client_Flush(&m_client);
     }
@@ -143,6 +156,20 @@ private:
     {
         return m_kind == PACE_HOLDS_BEGUN || m_kind == PACE_JUMP_START || m_kind == PACE_FLYING_START;
     }
+    bool skipsCountdown() const
+    {
+        return m_kind == PACE_NO_COUNTDOWN || m_kind == PACE_QUIET_COUNTDOWN || m_kind == PACE_NO_COUNTDOWN_CLOCK;
+    }
+    // Its clock runs from now, and its car goes if it has not yet.
+    void go(double now)
+    {
+        m_started = true;
+        m_start = now;
+        if (m_driveFrom < 0.0) {
+            m_driveFrom = now;
+            m_lastDrive = now;
+        }
+    }
     void hear(const uint8_t* m, uint32_t length, double now)
     {
         switch (m[0]) {
@@ -150,7 +177,8 @@ private:
         case MSG_RACE_SETUP:
             m_grid = m[3];
             m_racing = true;
-            m_started = false;
+            m_started = m_mayStart = false;
+            m_goAt = -1.0;
             m_nextState = now;
             m_driven = m_kind == PACE_FLYING_START ? -40.0 : 0.0;
             m_driveFrom = driveEarly() ? now : -1.0;
@@ -161,14 +189,18 @@ private:
                                                       : now;
             break;
         case MSG_RACE_STATUS:
-            if (length > 1 && (m[1] & MSG_STATUS_MAY_START) && !m_started) {
-                m_started = true;
-                m_start = now;
-                if (m_driveFrom < 0.0) {
+            if (length > 1 && (m[1] & MSG_STATUS_MAY_START) && !m_mayStart) {
+                m_mayStart = true;
+                if (m_kind == PACE_NO_COUNTDOWN_CLOCK)
+                    go(now);
+                else if (skipsCountdown() && m_driveFrom < 0.0) {
                     m_driveFrom = now;
                     m_lastDrive = now;
                 }
             }
+            // The countdown begins as the game hears the grid is complete.
+            if (length > 1 && (m[1] & MSG_STATUS_GRID_COMPLETE) && m_goAt < 0.0)
+                m_goAt = now + DIRECTOR_COUNTDOWN;
             if (length > 1 && (m[1] & MSG_STATUS_RACE_OVER) && m_racing) {
                 m_racing = false;
                 statusCode(MSG_CODE_LEAVE_REPLAY);
@@ -247,8 +279,8 @@ private:
     double m_topSpeed;
     AprotClient m_client{};
     uint32_t m_track = 0, m_options = 0, m_grid = 0;
-    bool m_dropped = false, m_racing = false, m_started = false, m_aheadTaken = false;
-    double m_start = 0.0, m_nextState = 0.0, m_begunAt = -1.0;
+    bool m_dropped = false, m_racing = false, m_started = false, m_mayStart = false, m_aheadTaken = false;
+    double m_start = 0.0, m_nextState = 0.0, m_begunAt = -1.0, m_goAt = -1.0;
     double m_driveFrom = -1.0, m_lastDrive = 0.0, m_driven = 0.0;
     std::vector<std::vector<uint8_t>> m_results;
     std::vector<std::string> m_told;
@@ -320,8 +352,9 @@ uint32_t paceResult(const std::vector<uint8_t>& results, uint32_t grid, uint32_t
 // Each cheat races an honest bot on a fresh server: on both tracks and
 // either way round it wins nothing. Too fast for its car (by pace, or at
 // its top speed all the way) its laps are void and it is dropped; a clock
-// ahead of the server's is dropped; leaving the grid before the start
-// carries the penalty, so it finishes behind.
+// ahead of the server's is dropped; leaving the grid before the start (the
+// end of the countdown every real game shows) carries the penalty, so it
+// finishes behind.
 TEST_F(DirectorPaceLoopback, NoForgedPaceOrStartWinsAgainstAnHonestBot)
 {
     struct Case {
@@ -340,6 +373,9 @@ TEST_F(DirectorPaceLoopback, NoForgedPaceOrStartWinsAgainstAnHonestBot)
         {PACE_JUMP_START, 1.0, "a jump start", false, "jumped the start"},
         {PACE_FLYING_START, 1.0, "a flying start", false, "jumped the start"},
         {PACE_CHORD, 1.0, "across the infield every lap", true, nullptr},
+        {PACE_NO_COUNTDOWN, 1.0, "off when it may start, no countdown", false, "jumped the start"},
+        {PACE_QUIET_COUNTDOWN, 1.0, "off when it may start, silent over the countdown", false, "jumped the start"},
+        {PACE_NO_COUNTDOWN_CLOCK, 1.0, "off and its clock running when it may start", true, nullptr},
     };
     for (uint32_t track = 0; track < 2; ++track)
         for (bool reverse : {false, true})

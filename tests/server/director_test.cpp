@@ -674,8 +674,10 @@ protected:
         }
         director_Tick(&d, 16.05);
         ASSERT_TRUE(d.gridComplete);
+        // The cars go when the game's countdown is over.
+        ASSERT_DOUBLE_EQ(d.startTime, 16.05 + DIRECTOR_COUNTDOWN);
         for (uint32_t k = 1; k < 400; ++k) {
-            d.now = 16.05 + 0.1 * k;
+            d.now = d.startTime + 0.05 + 0.1 * k;
             float x, z;
             if (d.players[0].client && (!sent1 || sent1(k))) {
                 at(distance1(k), &x, &z);
@@ -975,7 +977,7 @@ TEST_F(DirectorJudgeTest, AChordADetourOrAHopAlongTheTrackIsNoProgress)
         }
         director_Tick(&d, 16.05);
         for (uint32_t k = 1; k < 400 && !d.players[1].finished; ++k) {
-            d.now = 16.05 + 0.1 * k;
+            d.now = d.startTime + 0.05 + 0.1 * k;
             float x, z;
             c.at(k, &x, &z);
             message(1, carState(0, 100 * k, x, z));
