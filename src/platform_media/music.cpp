@@ -99,7 +99,8 @@ bool fill(ALuint buffer)
     const uint32_t channels = g_music.channels;
     std::vector<int16_t> pcm(size_t(CHUNK_FRAMES) * channels);
     sf_count_t frames = 0;
-    bool wrapped = false; // nothing read since the last seek to the start
+    bool wrapped = false;  // nothing read since the last seek to the start
+    sf_count_t start = -1; // where the file's start was last read into the chunk
     while (frames < CHUNK_FRAMES) {
         const sf_count_t got =
             sf_readf_short(g_music.file, pcm.data() + size_t(frames) * channels, CHUNK_FRAMES - frames);
@@ -109,8 +110,29 @@ bool fill(ALuint buffer)
             continue;
         }
         // A file that gives nothing from its start would loop for ever.
-        if (!g_music.loop || wrapped || sf_seek(g_music.file, 0, SEEK_SET) != 0)
+        if (!g_music.loop || wrapped)
             break;
+        if (start >= 0) {
+            // The whole file lies in the chunk already: a file of a few frames
+            // is copied round again rather than sought and decoded again a few
+            // frames at a time. The file stays at its end, as after a read.
+            const sf_count_t whole = frames - start;
+            sf_count_t last = whole;
+            while (frames < CHUNK_FRAMES) {
+                last = std::min<sf_count_t>(whole, CHUNK_FRAMES - frames);
+                std::copy_n(pcm.data() + size_t(start) * channels, size_t(last) * channels,
+                            pcm.data() + size_t(frames) * channels);
+                frames += last;
+                ++g_music.wraps;
+            }
+            // The next chunk goes on where the last copy ended.
+            if (last < whole && sf_seek(g_music.file, last, SEEK_SET) != last)
+                g_music.endOfFile = true;
+            break;
+        }
+        if (sf_seek(g_music.file, 0, SEEK_SET) != 0)
+            break;
+        start = frames;
         wrapped = true;
         ++g_music.wraps;
     }

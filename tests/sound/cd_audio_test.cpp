@@ -284,4 +284,25 @@ TEST_F(CdAudio, ALoopingTrackHasNoGapAtItsSeam)
     EXPECT_EQ(cd_IsPlaying(), 0) << "a track played once ends";
 }
 
+// A looping track far shorter than the player's buffers is heard as itself
+// over and over, whether or not its length divides a buffer: the mix repeats
+// with the track's period.
+TEST_F(CdAudio, AShortLoopingTrackRepeatsWholeEveryTimeRound)
+{
+    constexpr uint32_t kFrames = 1000; // no divisor of a buffer's 4096 frames
+    writeTrack("Track02.wav", cd_SampleTone(523.0, double(kFrames) / kMusicRate, kMusicRate));
+    ASSERT_TRUE(cd_Open());
+    ASSERT_TRUE(cd_Play(2, 1));
+    const uint32_t wraps = music_Wraps();
+    const StereoMix mix = renderMusicMix(12 * kFrames);
+    ASSERT_EQ(mix.left.size(), 12u * kFrames);
+    size_t differ = 0;
+    for (size_t i = kFrames; i + kFrames < mix.left.size(); ++i)
+        differ += mix.left[i] != mix.left[i + kFrames] || mix.right[i] != mix.right[i + kFrames];
+    EXPECT_EQ(differ, 0u);
+    EXPECT_GT(mix.peakLeft(), 0.25f);
+    EXPECT_GT(music_Wraps() - wraps, 1u);
+    EXPECT_EQ(cd_IsPlaying(), 2);
+}
+
 } // namespace
