@@ -16,10 +16,7 @@
 #include "platform_media/raster_tiles.h"
 #include "support/raster_scene.h"
 
-#include <sys/resource.h>
-
 #include <algorithm>
-#include <chrono>
 #include <cstdlib>
 #include <cmath>
 #include <cstdio>
@@ -46,34 +43,6 @@ struct Cost {
     double fps = 0;      // of the median frame (the best with RASTER_BENCH_BEST=1)
     double cpuMs = 0;    // processor time of a frame, all threads
 };
-
-double processSeconds()
-{
-    rusage use{};
-    getrusage(RUSAGE_SELF, &use);
-    return double(use.ru_utime.tv_sec + use.ru_stime.tv_sec) +
-           double(use.ru_utime.tv_usec + use.ru_stime.tv_usec) / 1e6;
-}
-
-// Frames drawn by frame() over two seconds.
-template <typename F>
-Cost measure(F&& frame)
-{
-    using Clock = std::chrono::steady_clock;
-    const auto start = Clock::now();
-    const double cpuStart = processSeconds();
-    std::vector<double> times;
-    do {
-        const auto before = Clock::now();
-        frame();
-        times.push_back(std::chrono::duration<double>(Clock::now() - before).count());
-    } while (std::chrono::duration<double>(Clock::now() - start).count() < 2.0);
-    Cost cost;
-    cost.cpuMs = (processSeconds() - cpuStart) * 1000.0 / double(times.size());
-    std::sort(times.begin(), times.end());
-    cost.fps = 1.0 / (std::getenv("RASTER_BENCH_BEST") ? times.front() : times[times.size() / 2]);
-    return cost;
-}
 
 // With RASTER_BENCH_FRAMES=n each case draws exactly n frames (for
 // instruction counts) and prints a hash of its colour and depth buffers.
@@ -108,7 +77,9 @@ Cost run(const std::vector<Vertex>& scene, const std::vector<Texture>& textures,
             std::printf("raster %dx%dx%d: hash %016llx\n", width, height, wide ? 32 : 16, hash);
         return {};
     }
-    return measure(frame);
+    Cost cost;
+    cost.fps = frameRate(frame, &cost.cpuMs);
+    return cost;
 }
 
 } // namespace
