@@ -25,7 +25,6 @@ enum : uint32_t {
     RENDER_STEP = 1024,  // frames the loopback renders between two feeds
 };
 
-
 struct MusicState {
     std::mutex lock;
     std::condition_variable wake;
