@@ -6,12 +6,17 @@
 // then on the tiled renderer with several thread counts, closing with how
 // the frame rate scales with the threads. On a loaded machine the median
 // frame suffers most from threads waiting for a core: RASTER_BENCH_BEST=1
-// reports the best frame instead.
+// reports the best frame instead. Beside each frame rate, the processor time
+// a frame costs (all threads), which a loaded machine hardly changes: a
+// thread count the renderer picks by itself ("auto", for the frame's size
+// and the cores free) must not cost a frame more than a fifth over one
+// thread.
 #include "platform_media/raster.h"
 #include "platform_media/raster_detail.h"
 #include "platform_media/raster_tiles.h"
 #include "support/raster_scene.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cmath>
 #include <cstdio>
@@ -34,12 +39,17 @@ uint64_t hashBytes(const std::vector<uint8_t>& bytes, uint64_t h = 1469598103934
     return h;
 }
 
+struct Cost {
+    double fps = 0;      // of the median frame (the best with RASTER_BENCH_BEST=1)
+    double cpuMs = 0;    // processor time of a frame, all threads
+};
+
 // With RASTER_BENCH_FRAMES=n each case draws exactly n frames (for
 // instruction counts) and prints a hash of its colour and depth buffers.
 // With tiles, the frame is drawn through them (and finished) instead of
 // straight through draw().
-double run(const std::vector<Vertex>& scene, const std::vector<Texture>& textures, int32_t width, int32_t height,
-           bool wide, TiledRenderer* tiles)
+Cost run(const std::vector<Vertex>& scene, const std::vector<Texture>& textures, int32_t width, int32_t height,
+         bool wide, TiledRenderer* tiles)
 {
     Screen screen(scene, width, height, wide);
     auto frame = [&] { screen.frame(textures, tiles); };
@@ -65,9 +75,11 @@ double run(const std::vector<Vertex>& scene, const std::vector<Texture>& texture
                         hash);
         else
             std::printf("raster %dx%dx%d: hash %016llx\n", width, height, wide ? 32 : 16, hash);
-        return 0;
+        return {};
     }
-    return frameRate(frame);
+    Cost cost;
+    cost.fps = frameRate(frame, &cost.cpuMs);
+    return cost;
 }
 
 } // namespace
@@ -103,23 +115,37 @@ int main()
     }
     // RASTER_BENCH_CASE runs one case only (say 640x480x16).
     std::string scaling;
+    const bool timed = !std::getenv("RASTER_BENCH_FRAMES");
+    double worstAuto = 0;
     forEachCase([&](int32_t width, int32_t height, bool wide, const char* name) {
-        const double fps = run(scene, textures, width, height, wide, nullptr);
-        if (!std::getenv("RASTER_BENCH_FRAMES"))
-            std::printf("raster %s: %.1f fps\n", name, fps);
+        const Cost straight = run(scene, textures, width, height, wide, nullptr);
+        if (timed)
+            std::printf("raster %s: %.1f fps, %.2f ms CPU a frame\n", name, straight.fps, straight.cpuMs);
         double first = 0, last = 0;
         for (const int32_t n : threadCounts) {
             TiledRenderer tiles(n);
-            const double tiled = run(scene, textures, width, height, wide, &tiles);
-            if (!std::getenv("RASTER_BENCH_FRAMES"))
-                std::printf("raster %s %d threads: %.1f fps\n", name, n, tiled);
+            const Cost cost = run(scene, textures, width, height, wide, &tiles);
+            const double tiled = cost.fps;
+            if (timed)
+                std::printf("raster %s %d threads: %.1f fps, %.2f ms CPU a frame\n", name, n, tiled, cost.cpuMs);
             first = first == 0 ? tiled : first;
             last = tiled;
+        }
+        // The count the game's renderer takes for this frame by itself.
+        TiledRenderer tiles(chooseThreadsForFrame(width, height));
+        const Cost picked = run(scene, textures, width, height, wide, &tiles);
+        if (timed && straight.cpuMs > 0) {
+            const double ratio = picked.cpuMs / straight.cpuMs;
+            worstAuto = std::max(worstAuto, ratio);
+            std::printf("raster %s auto (%d threads): %.1f fps, %.2f ms CPU a frame, %.2fx one thread's CPU\n", name,
+                        tiles.threads(), picked.fps, picked.cpuMs, ratio);
         }
         if (threadCounts.size() >= 2 && first > 0)
             scaling += std::string(scaling.empty() ? "" : ", ") + name + " " +
                        std::to_string(static_cast<int>(last / first * 100.0 + 0.5)) + "%";
     });
+    if (timed && worstAuto > 0)
+        std::printf("raster auto threads: at most %.2fx one thread's CPU a frame (target 1.20x)\n", worstAuto);
     // The closing note: how the frame rate grows from the first thread
     // count to the last.
     if (!scaling.empty() && !std::getenv("RASTER_BENCH_FRAMES"))

@@ -62,7 +62,7 @@ std::vector<uint8_t> dlg_SampleManual()
 {
     std::string content = "BT /F1 12 Tf 15 TL 56 780 Td\n";
     for (const char* line : kManualLines)
-        content += "(" + pdfText(line) + ") '\n";
+        content.append("(").append(pdfText(line)).append(") '\n");
     content += "ET\n";
     const std::string objects[] = {
         "<< /Type /Catalog /Pages 2 0 R >>",

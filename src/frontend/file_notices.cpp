@@ -13,7 +13,7 @@ std::string fe_KeptAsideText(const KeptAsideNotice& notice)
     std::string reason = notice.reason;
     const size_t clause = reason.find(", ");
     if (clause != std::string::npos)
-        reason.replace(clause, 2, ",\n");
+        reason[clause + 1] = '\n';
     return reason + ".\nThe file " + notice.name + "\nis kept as " + notice.backup + "\nand not used again.";
 }
 
@@ -34,8 +34,8 @@ std::string fe_ReplayRefusalText(const std::string& why, const char* file)
 {
     std::string text = FE_TEXT_REPLAY_UNPLAYABLE;
     if (!why.empty())
-        text += "\n" + why;
+        text.append("\n").append(why);
     if (file && *file && why.find(file) == std::string::npos)
-        text += "\n" + std::string(file);
+        text.append("\n").append(file);
     return text;
 }

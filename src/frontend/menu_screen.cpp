@@ -397,7 +397,7 @@ bool MenuDrawDevice::DeviceDrawText(const char* text, const char* font, const Me
             runStart = i;
             continue;
         }
-        i += code >= 0 ? MENU_TEXT_ID_CHARS : 1;
+        i += code >= 0 ? uint32_t(MENU_TEXT_ID_CHARS) : 1u;
     }
     ok = ok && endRun(length) && printLine();
     if (g_textObserver)

@@ -152,7 +152,8 @@ double screencheck_Contrast(const ScreenText& t, const ScreenPicture& picture)
 {
     if (!picture.pixel || !picture.width || !picture.height)
         return 0.0;
-    const double sx = double(picture.width) / MENU_LOGICAL_WIDTH, sy = double(picture.height) / MENU_LOGICAL_HEIGHT;
+    const double sx = double(picture.width) / double(MENU_LOGICAL_WIDTH),
+                 sy = double(picture.height) / double(MENU_LOGICAL_HEIGHT);
     const auto x0 = int32_t(std::floor(t.box.left * sx)), y0 = int32_t(std::floor(t.box.top * sy));
     const auto x1 = int32_t(std::ceil(t.box.right * sx)), y1 = int32_t(std::ceil(t.box.bottom * sy));
     std::vector<double> inside, ring;

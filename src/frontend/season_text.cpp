@@ -123,8 +123,12 @@ std::string fe_SeasonText(const ChampSaveSummary& season, uint32_t rows)
         text += "\nYou: " + ordinal(uint32_t(player - order.begin()) + 1) + ", " +
                 std::to_string(season.entry[season.playerEntry].points) + " points";
     for (uint32_t i = 0; i < rows && i < order.size(); ++i)
-        text += "\n" + std::to_string(i + 1) + ". " + entryName(season, order[i]) + "  " +
-                std::to_string(season.entry[order[i]].points);
+        text.append("\n")
+            .append(std::to_string(i + 1))
+            .append(". ")
+            .append(entryName(season, order[i]))
+            .append("  ")
+            .append(std::to_string(season.entry[order[i]].points));
     return text;
 }
 

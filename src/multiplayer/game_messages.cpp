@@ -156,7 +156,7 @@ bool multi_ReceiveDriverList(const uint8_t* message, uint32_t length)
     MsgDriverList m;
     if (!message || !msg_Read(m, message, length))
         return false;
-    const uint32_t count = m.count < MULTI_CARS ? m.count : MULTI_CARS;
+    const uint32_t count = m.count < MULTI_CARS ? m.count : uint32_t(MULTI_CARS);
     race_SetServerGrid(count, m.track);
     for (uint32_t i = 0; i < count; ++i) {
         msg_CopyName(race_Cars()[i].name, MULTI_NAME_SIZE, reinterpret_cast<const uint8_t*>(m.entries[i].name),

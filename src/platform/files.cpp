@@ -755,7 +755,7 @@ uint32_t scanFolder(const char* folder, const char* mask, std::vector<ScanEntry>
         return fail(ERR_INVALID_PARAMETER);
     std::string host = resolve(folder);
     if (host.empty())
-        host = ".";
+        host.push_back('.');
     if (host.back() != '/')
         host += '/';
     DIR* dir = ::opendir(host.c_str());

@@ -25,13 +25,12 @@ enum : uint32_t {
     RENDER_STEP = 1024,  // frames the loopback renders between two feeds
 };
 
-constexpr auto kFeedInterval = std::chrono::milliseconds(20);
-
 struct MusicState {
     std::mutex lock;
     std::condition_variable wake;
     std::thread feeder;
     bool quit = false;
+    uint64_t calls = 0; // what the feeder is told of: a play, a resume, a CD line level
 
     bool open = false;
     SoundDeviceKind kind = SoundDeviceKind::Default;
@@ -187,13 +186,30 @@ void feed()
     }
 }
 
+// The feeder sleeps while nothing plays, until it is called; while a file
+// plays it wakes once a buffer's length has been heard, with the rest of the
+// queue (three buffers, a quarter of a second or more) still to play, so a
+// wake late by a loaded machine is not heard either.
 void feederLoop()
 {
     std::unique_lock<std::mutex> hold(g_music.lock);
     while (!g_music.quit) {
         feed();
-        g_music.wake.wait_for(hold, kFeedInterval, [] { return g_music.quit; });
+        const uint64_t seen = g_music.calls;
+        const auto called = [seen] { return g_music.quit || g_music.calls != seen; };
+        if (g_music.active && !g_music.paused && g_music.rate)
+            g_music.wake.wait_for(hold, std::chrono::microseconds(uint64_t(CHUNK_FRAMES) * 1000000 / g_music.rate),
+                                  called);
+        else
+            g_music.wake.wait(hold, called);
     }
+}
+
+// Wakes the feeder. Lock held.
+void callFeeder()
+{
+    ++g_music.calls;
+    g_music.wake.notify_all();
 }
 
 SNDFILE* openFile(const char* hostPath, SF_INFO* info)
@@ -384,6 +400,7 @@ bool music_Play(const char* hostPath, uint32_t loop)
     }
     alSourcePlay(g_music.source);
     ++g_music.starts;
+    callFeeder();
     return true;
 }
 
@@ -414,6 +431,7 @@ uint32_t setPaused(bool paused)
             alSourcePlay(g_music.source);
     }
     g_music.paused = paused;
+    callFeeder();
     return 1;
 }
 
@@ -480,6 +498,12 @@ ALuint musicSource()
 {
     std::lock_guard<std::mutex> hold(g_music.lock);
     return g_music.source;
+}
+
+void musicLineChanged()
+{
+    std::lock_guard<std::mutex> hold(g_music.lock);
+    callFeeder();
 }
 
 } // namespace sound_detail

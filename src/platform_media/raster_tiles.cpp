@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <thread>
@@ -18,7 +19,11 @@ namespace raster {
 
 using namespace detail;
 
-int32_t chooseThreads(int32_t chosen)
+namespace {
+
+// The count VRAX2_RASTER_THREADS (a number from 1 to 256) or `chosen` (1 or
+// more) names, or 0.
+int32_t namedThreads(int32_t chosen)
 {
     if (const char* text = std::getenv("VRAX2_RASTER_THREADS")) {
         char* end = nullptr;
@@ -26,9 +31,38 @@ int32_t chooseThreads(int32_t chosen)
         if (end != text && *end == '\0' && n >= 1 && n <= 256)
             return static_cast<int32_t>(n);
     }
-    if (chosen >= 1)
-        return std::min(chosen, 256);
-    return std::min(usableCores(), 256);
+    return chosen >= 1 ? std::min(chosen, 256) : 0;
+}
+
+} // namespace
+
+int32_t chooseThreads(int32_t chosen)
+{
+    const int32_t named = namedThreads(chosen);
+    return named ? named : std::min(usableCores(), 256);
+}
+
+int32_t freeCores()
+{
+    const int32_t usable = usableCores();
+    double load = 0;
+    if (std::FILE* f = std::fopen("/proc/loadavg", "r")) {
+        if (std::fscanf(f, "%lf", &load) != 1)
+            load = 0;
+        std::fclose(f);
+    }
+    const unsigned online = std::max(std::thread::hardware_concurrency(), 1u);
+    const double busy = load * double(usable) / double(online);
+    return std::clamp(usable - static_cast<int32_t>(busy), 1, usable);
+}
+
+int32_t chooseThreadsForFrame(int32_t width, int32_t height, int32_t chosen)
+{
+    if (const int32_t named = namedThreads(chosen))
+        return named;
+    const int64_t pixels = int64_t(std::max(width, 0)) * int64_t(std::max(height, 0));
+    const int64_t bySize = std::max<int64_t>(pixels / RASTER_PIXELS_PER_THREAD, 1);
+    return static_cast<int32_t>(std::min<int64_t>({bySize, freeCores(), 256}));
 }
 
 int32_t usableCores()

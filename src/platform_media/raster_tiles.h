@@ -27,6 +27,19 @@ int32_t chooseThreads(int32_t chosen = 0);
 // The processor cores the calling thread may run on (at least 1).
 int32_t usableCores();
 
+// Those of them the rest of the machine leaves free: the usable cores less
+// their share of the load (the last minute's average, spread evenly over the
+// machine's cores), at least 1.
+int32_t freeCores();
+
+// The number of threads for frames of width x height pixels: as
+// chooseThreads() when VRAX2_RASTER_THREADS or `chosen` names one, else one
+// for every RASTER_PIXELS_PER_THREAD pixels (a smaller frame costs more in
+// the threads' waits and the bands' repeated work than they save), at most
+// the free cores, at least 1.
+constexpr int32_t RASTER_PIXELS_PER_THREAD = 384 * 1024;
+int32_t chooseThreadsForFrame(int32_t width, int32_t height, int32_t chosen = 0);
+
 class TiledRenderer {
 public:
     // The number of threads (at most 256), or 0 for chooseThreads(); with

@@ -951,6 +951,8 @@ uint32_t sound_SetLineLevel(SoundLine line, uint32_t level)
     if (line == SoundLine::Wave && level != previous && usesOpenAl())
         for (auto& [id, v] : g_sound.voices)
             applyVoice(v);
+    if (line == SoundLine::Cd && level != previous)
+        sound_detail::musicLineChanged();
     return previous;
 }
 

@@ -40,5 +40,8 @@ ALCcontext* soundContext();
 ALCcontext* musicContext();
 uint32_t voiceSources(uint32_t voice, ALuint sources[2]);
 ALuint musicSource();
+// The CD line's level changed: the music's feeder, asleep while nothing
+// plays, puts it on the music's source.
+void musicLineChanged();
 
 } // namespace platform::sound_detail

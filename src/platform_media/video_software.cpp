@@ -153,7 +153,8 @@ uint32_t SoftwareVideoSystem::LiveObjects() const { return m_state->live; }
 
 void SoftwareVideoSystem::SetRasterThreads(int32_t threads)
 {
-    m_state->tiles.setThreads(raster::chooseThreads(threads));
+    m_state->chosenThreads = threads;
+    m_state->FitThreads();
 }
 
 int32_t SoftwareVideoSystem::RasterThreads() const { return m_state->tiles.threads(); }

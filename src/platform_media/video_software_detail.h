@@ -57,6 +57,18 @@ struct SoftwareVideoSystem::State {
     // Every device's draws, drawn on several threads when something needs
     // their pixels.
     raster::TiledRenderer tiles{raster::chooseThreads()};
+    // The thread count the setting names (0: chosen here), and the size of
+    // the frames drawn (0 until a primary surface is made): small frames
+    // cost more CPU on several threads than on one.
+    int32_t chosenThreads = 0;
+    uint32_t frameWidth = 0, frameHeight = 0;
+
+    void FitThreads()
+    {
+        tiles.setThreads(frameWidth && frameHeight
+                             ? raster::chooseThreadsForFrame(int32_t(frameWidth), int32_t(frameHeight), chosenThreads)
+                             : raster::chooseThreads(chosenThreads));
+    }
 
     // Waits for the draws in flight. Every call but those that only queue
     // draws or change the state a draw captures does so first, so locks,

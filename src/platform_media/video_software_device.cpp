@@ -187,8 +187,12 @@ VideoResult SwDevice::SetTexture(uint32_t stage, VideoTexture* base)
 {
     auto* texture = static_cast<SwTexture*>(base);
     std::string detail;
-    if (Recording())
-        detail = std::to_string(stage) + " " + (texture ? "#" + std::to_string(texture->Serial()) : "null");
+    if (Recording()) {
+        detail = std::to_string(stage);
+        detail += texture ? " #" : " null";
+        if (texture)
+            detail += std::to_string(texture->Serial());
+    }
     if (VideoResult r = m_core->state->Enter("SetTexture", detail))
         return r;
     if (stage >= VIDEO_MAX_STAGES)

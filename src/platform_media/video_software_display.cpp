@@ -285,6 +285,9 @@ VideoResult SwDisplay::CreateSurface(const VideoSurfaceDesc& d, VideoSurface** o
         }
         primary->Charge(local, nonLocal);
         m_core->primary = primary;
+        m_core->state->frameWidth = m.width;
+        m_core->state->frameHeight = m.height;
+        m_core->state->FitThreads();
         *out = primary;
         return VIDEO_OK;
     }

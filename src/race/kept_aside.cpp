@@ -20,7 +20,10 @@ bool race_KeepAside(const char* name, const char* reason)
     }
     const std::string why = reason ? reason : "";
     for (int n = 0; n < 100; ++n) {
-        const std::string backup = std::string(name) + (n ? "." + std::to_string(n) : std::string()) + ".bak";
+        std::string backup = name;
+        if (n)
+            backup.append(".").append(std::to_string(n));
+        backup += ".bak";
         if (files::exists(backup.c_str()))
             continue;
         if (files::moveFile(name, backup.c_str()) != files::ERR_NONE)

@@ -206,6 +206,15 @@ void readSetup(ByteReader& r, PHY_CARSETUP& s)
 
 size_t entryOffset(uint32_t player) { return REPLAY_PLAYERS_OFFSET + size_t(player) * REPLAY_PLAYER_SIZE; }
 
+// A name's field: its characters, zeros after them, no terminator when it
+// fills the field.
+void putName(uint8_t* field, const char* name)
+{
+    const size_t n = strnlen(name, REPLAY_NAME_BYTES);
+    std::memcpy(field, name, n);
+    std::memset(field + n, 0, REPLAY_NAME_BYTES - n);
+}
+
 // The change of one pair of actions (0 and 1, or 2 and 3) as its code and
 // change word. Only one action's change fits: the first one's when it
 // changed; the second one's change then waits a step, so the live record
@@ -393,9 +402,9 @@ void replay_BuildHeader(uint8_t header[REPLAY_HEADER_SIZE])
         const bool human = car.playerType == PHY_PLAYER_HUMAN;
         const bool network = car.playerType == PHY_PLAYER_NETWORK;
         if (network)
-            std::strncpy(reinterpret_cast<char*>(e), car.name, REPLAY_NAME_BYTES);
+            putName(e, car.name);
         else if (car.driverId >= REPLAY_NAMED_DRIVER)
-            std::strncpy(reinterpret_cast<char*>(e), r.PlayerName, REPLAY_NAME_BYTES);
+            putName(e, r.PlayerName);
         uint8_t playerFlags = network ? uint8_t(REPLAY_PLAYER_NETWORK) : uint8_t(0);
         if (human)
             playerFlags |= REPLAY_PLAYER_HUMAN;

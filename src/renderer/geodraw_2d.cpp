@@ -367,8 +367,9 @@ KeptFrame g_kept;
 template <typename T>
 void appendBytes(std::vector<uint8_t>* key, const T* data, size_t count)
 {
-    const auto* bytes = reinterpret_cast<const uint8_t*>(data);
-    key->insert(key->end(), bytes, bytes + count * sizeof(T));
+    const size_t at = key->size();
+    key->resize(at + count * sizeof(T));
+    std::memcpy(key->data() + at, data, count * sizeof(T));
 }
 
 // Whether every pixel of the locked surface holds its first pixel's value.

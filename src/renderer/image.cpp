@@ -571,7 +571,7 @@ bool image_ScaleColours(Image* image, float red, float green, float blue)
     for (uint32_t y = 0; y < image->height; ++y)
         for (uint32_t x = 0; x < image->width; ++x) {
             uint8_t* address = pixelAt(*image, x, y);
-            ImagePixel p;
+            ImagePixel p{};
             image_ReadPixel(address, nullptr, image->format, p);
             image_WritePixel(address, image->format, p.a, scale(p.r, red), scale(p.g, green), scale(p.b, blue));
         }

@@ -62,7 +62,7 @@ struct ConfigSettings {
     int32_t renderDepth = 0;
     float textureScaleObject = 1.0f;
     float textureScaleWorld = 1.0f;
-    uint32_t rasterThreads = 0; // threads the software 3D device draws with; 0: one per core
+    uint32_t rasterThreads = 0; // threads the software 3D device draws with; 0: by the frame's size and the free cores
     uint32_t frameLimit = 60;   // frames a second shown without the retrace to pace them; 0: no limit
 
     // Game group. The track table comes from "Data\Location\Tracks.Bin".

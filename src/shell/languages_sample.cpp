@@ -175,7 +175,7 @@ void trackTexts(std::vector<std::string>& texts)
         std::string name = variant ? "Oval long" : "Oval";
         const uint32_t repeat = variant < TRACK_SAMPLE_VARIANTS ? seen[variant]++ : 0u;
         if (repeat)
-            name += " " + std::to_string(repeat + 1);
+            name.append(" ").append(std::to_string(repeat + 1));
         put(texts, TRACK_NAME_TEXT + i, name);
         const uint32_t a = TRACK_INFO_TEXT + 10 * i;
         const std::string lines[10] = {name,      location ? location : "Sample",

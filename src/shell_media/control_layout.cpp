@@ -41,12 +41,13 @@ ControlLayoutModule g_controlLayout;
 
 // Built-in bindings: action, flags, first combination, second combination,
 // and the first joystick's (pad's, wheel's) for the menus.
+// A combination left out of a row binds nothing.
 struct DefaultBinding {
-    uint32_t flags;
-    uint32_t first[CTRLLAYOUT_COMBINATION_HANDLES];
-    uint32_t second[CTRLLAYOUT_COMBINATION_HANDLES];
-    uint32_t third[CTRLLAYOUT_COMBINATION_HANDLES];
-    uint32_t fourth[CTRLLAYOUT_COMBINATION_HANDLES];
+    uint32_t flags = 0;
+    uint32_t first[CTRLLAYOUT_COMBINATION_HANDLES] = {};
+    uint32_t second[CTRLLAYOUT_COMBINATION_HANDLES] = {};
+    uint32_t third[CTRLLAYOUT_COMBINATION_HANDLES] = {};
+    uint32_t fourth[CTRLLAYOUT_COMBINATION_HANDLES] = {};
 };
 
 constexpr uint32_t kFirstMouseButton = 0x10000080;

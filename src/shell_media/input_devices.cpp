@@ -277,7 +277,7 @@ uint32_t readDevice(InputDevice* d)
                 const uint32_t apart = hundredths > toward ? hundredths - toward : toward - hundredths;
                 down = std::min(apart, HAT_FULL_TURN - apart) <= HAT_QUARTER / 2;
             }
-            di_ControlUpdate(c, down ? INPUT_FULL : 0, centred ? 0.0f : static_cast<float>(hundredths), nullptr);
+            di_ControlUpdate(c, down ? uint32_t(INPUT_FULL) : 0u, centred ? 0.0f : static_cast<float>(hundredths), nullptr);
             break;
         }
         default: break;

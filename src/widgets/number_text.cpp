@@ -111,7 +111,7 @@ void me_FormatGcvt(char* destination, double value, int digits, bool keepPoint)
     std::string s(text.data(), text.size());
     if (keepPoint && std::isfinite(value) && s.find('.') == std::string::npos) {
         const size_t e = s.find('e');
-        s.insert(e == std::string::npos ? s.size() : e, ".");
+        s.insert(e == std::string::npos ? s.size() : e, 1, '.');
     }
     s.resize(std::min<size_t>(s.size(), ME_NUMBER_TEXT_SIZE - 1));
     std::memcpy(destination, s.c_str(), s.size() + 1);

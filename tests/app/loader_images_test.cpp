@@ -340,7 +340,7 @@ TEST_F(LoaderImages, ThePaintedFrameHasTheBackgroundTheVersionAndTheProgress)
     // setup button's dialog covers the window, so it stays visible.
     EXPECT_GT(white(0, 376, 66, 383), 40);
     EXPECT_EQ(white(0, 383, 66, 384), 0);
-    const int32_t dialogLeft = LOADER_WIDTH - LOADER_BUTTON_MARGIN - LOADER_BUTTON_WIDTH;
+    const int32_t dialogLeft = int32_t(LOADER_WIDTH) - LOADER_BUTTON_MARGIN - LOADER_BUTTON_WIDTH;
     const int32_t textRight = dialogLeft - LOADER_PROGRESS_GAP;
     EXPECT_GT(white(textRight - 66, 32, textRight, 39), 40);
     EXPECT_EQ(white(dialogLeft, 32, LOADER_WIDTH, 39), 0);

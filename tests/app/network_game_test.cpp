@@ -419,10 +419,13 @@ TEST_F(NetworkGame, TwoPlayersRaceALapSeeingEachOtherGetResultsAndTheScreenAndAT
         ASSERT_TRUE(games[i].waitUntil(
             folders[i], [&] { return count(folders[i] / "menu.txt", "multi page track") > 0; }, kGameGuardMs))
             << readText(folders[i] / "menu.txt");
-    for (GameProcess& game : games) {
+    // The pages turn on the frames, not the wall clock, and the server sets
+    // up race 2 as soon as both are back: both are stopped before either
+    // waits, though a game may still be in race 2 by then.
+    for (GameProcess& game : games)
         EXPECT_TRUE(game.signal(SIGTERM));
+    for (GameProcess& game : games)
         EXPECT_EQ(game.wait(kGameGuardMs), 0);
-    }
     const std::string server = readText(serverLog());
     for (const char* name : names) {
         EXPECT_NE(server.find(std::string("Game server: ") + name + " lap 1 at "), std::string::npos) << server;
@@ -459,15 +462,22 @@ TEST_F(NetworkGame, TwoPlayersRaceALapSeeingEachOtherGetResultsAndTheScreenAndAT
             << "as " << names[i] << " saw " << names[1 - i];
 
     // The joiner's saved race, replayed, shows the game master's car on its
-    // path; then the main menu opens.
+    // path; then the main menu opens. The race is the one kept among its
+    // recordings: the last race ("-replay" alone) is race 2 when the stop
+    // came after its set-up, and that one has hardly begun.
     const int joiner = server.find("First joined") < server.find("Second joined") ? 1 : 0;
     const fs::path replayTrace = folders[joiner] / "replay.txt";
+    std::vector<fs::path> kept;
+    for (const auto& entry : fs::directory_iterator(folders[joiner] / "Recordings"))
+        if (entry.path().extension() == ".RCD")
+            kept.push_back(entry.path());
+    ASSERT_EQ(kept.size(), 1u) << "the finished race, and only it, is kept among the recordings";
     {
         ScopedEnv home("XDG_CONFIG_HOME", configs[joiner].string().c_str());
         ScopedEnv menu("VRAX2_MENU_TRACE", (folders[joiner] / "replay-menu.txt").string().c_str());
         ScopedEnv net("VRAX2_NET_TRACE", replayTrace.string().c_str());
         GameProcess replay;
-        ASSERT_TRUE(replay.start(folders[joiner], {"-nointro", "-replay"}));
+        ASSERT_TRUE(replay.start(folders[joiner], {"-nointro", "-replay", kept[0].string()}));
         EXPECT_TRUE(replay.waitForText(folders[joiner] / "replay-menu.txt", "enter Main", kGameGuardMs))
             << readText(folders[joiner] / "stdout.txt");
         EXPECT_TRUE(replay.signal(SIGTERM));

@@ -67,8 +67,19 @@ TEST_F(NetworkRace, TwoPlayersPassTheMultiplayerScreenAndTheServerStartsTheirRac
         ASSERT_TRUE(games[i].waitForText(folders[i] / "menu.txt", "multi done", kGameGuardMs))
             << readText(folders[i] / "stdout.txt");
     ASSERT_TRUE(waitForText(serverLog, "Game server: race 1, 2 players")) << readText(serverLog);
+    // The games go on into the race meanwhile: stopped, their traces are
+    // read whole, the race's screen entered (and left at the stop) or not
+    // yet, as the stop found them.
+    for (GameProcess& game : games)
+        EXPECT_TRUE(game.signal(SIGTERM));
+    for (GameProcess& game : games)
+        EXPECT_EQ(game.wait(kGameGuardMs), 0);
+    const std::string pages = "multi page car\nmulti page setup\nmulti done\n";
     for (int i = 0; i < 2; ++i) {
-        EXPECT_EQ(readText(folders[i] / "menu.txt"), "multi page car\nmulti page setup\nmulti done\n") << i;
+        const std::string menu = readText(folders[i] / "menu.txt");
+        const bool whole = menu == pages || menu == pages + "enter Ingame\n" ||
+                           menu == pages + "enter Ingame\nleave Ingame\n";
+        EXPECT_TRUE(whole) << i << ":\n" << menu;
         const std::string log = readText(folders[i] / "VRAX2000.LOG");
         EXPECT_NE(log.find("Multiplayer system connected to gameserver: " + address), std::string::npos) << log;
         EXPECT_NE(log.find("System loaded"), std::string::npos);
@@ -76,10 +87,6 @@ TEST_F(NetworkRace, TwoPlayersPassTheMultiplayerScreenAndTheServerStartsTheirRac
     const std::string server = readText(serverLog);
     EXPECT_NE(server.find("Game server: First joined"), std::string::npos) << server;
     EXPECT_NE(server.find("Game server: Second joined"), std::string::npos) << server;
-    for (GameProcess& game : games) {
-        EXPECT_TRUE(game.signal(SIGTERM));
-        EXPECT_EQ(game.wait(kGameGuardMs), 0);
-    }
 }
 
 } // namespace

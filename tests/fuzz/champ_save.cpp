@@ -59,8 +59,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     static Championship3 three;
     static const std::vector<uint8_t> fresh[2] = {freshSave(four, 2), freshSave(three, CHAMP_KIND3_CAR_BASE + 3)};
     const bool saveSized = size == CHAMP_SAVE_SIZE_4 || size == CHAMP_SAVE_SIZE_3 ||
-                           size == CHAMP_SAVE_SIZE_4 + CARSETUP_IMAGE_SIZE ||
-                           size == CHAMP_SAVE_SIZE_3 + CARSETUP_IMAGE_SIZE;
+                           size == size_t(CHAMP_SAVE_SIZE_4) + CARSETUP_IMAGE_SIZE ||
+                           size == size_t(CHAMP_SAVE_SIZE_3) + CARSETUP_IMAGE_SIZE;
     std::vector<uint8_t> bytes(data, data + size);
     if (!saveSized && size > 3) {
         bytes = fresh[data[0] & 1];

@@ -343,21 +343,52 @@ TEST(RasterTiles, ThreadCountFromTheEnvironmentOrTheSetting)
     }
 }
 
+// A frame's thread count: what the environment or the setting names, else
+// one thread for each RASTER_PIXELS_PER_THREAD pixels, at most the cores
+// the rest of the machine leaves free, at least one.
+TEST(RasterTiles, ThreadCountForAFrameFollowsItsSizeAndTheFreeCores)
+{
+    const int32_t free = freeCores();
+    EXPECT_GE(free, 1);
+    EXPECT_LE(free, usableCores());
+    const int32_t wide = 4096 * 4096 / RASTER_PIXELS_PER_THREAD;
+    const struct {
+        const char* environment; // null: unset
+        int32_t chosen, width, height, expected;
+    } cases[] = {
+        {nullptr, 0, 640, 480, 1},
+        {nullptr, 0, 0, 0, 1},
+        {nullptr, 0, -640, 480, 1},
+        {nullptr, 0, 1024, 768, std::min(2, free)},
+        {nullptr, 0, 4096, 4096, std::min(wide, free)},
+        {"5", 0, 640, 480, 5},
+        {nullptr, 3, 640, 480, 3},
+        {"junk", 0, 640, 480, 1},
+    };
+    for (const auto& c : cases) {
+        const ScopedEnv env("VRAX2_RASTER_THREADS", c.environment);
+        EXPECT_EQ(chooseThreadsForFrame(c.width, c.height, c.chosen), c.expected)
+            << (c.environment ? c.environment : "unset") << ", " << c.chosen << ", " << c.width << "x" << c.height;
+    }
+}
+
 TEST(RasterTiles, ThreadCountFollowsTheCoresTheProgramMayUse)
 {
     // Held to one core, as under "taskset -c N", the default is one thread.
-    int32_t chosen = 0;
-    std::thread held([&chosen] {
+    int32_t chosen = 0, large = 0;
+    std::thread held([&chosen, &large] {
         cpu_set_t set;
         CPU_ZERO(&set);
         CPU_SET(sched_getcpu(), &set);
         if (sched_setaffinity(0, sizeof set, &set) == 0) {
             const ScopedEnv env("VRAX2_RASTER_THREADS", nullptr);
             chosen = chooseThreads(0);
+            large = chooseThreadsForFrame(4096, 4096);
         }
     });
     held.join();
     EXPECT_EQ(chosen, 1);
+    EXPECT_EQ(large, 1) << "a large frame on one core";
 }
 
 TEST(ThreadPool, RunsEveryItemOnceOnEveryThreadCount)

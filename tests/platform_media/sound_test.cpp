@@ -500,6 +500,30 @@ TEST_F(SoundAndMusicShared, TheMusicPlaysWhileTheSoundDefersItsUpdates)
     EXPECT_TRUE(within(10, [] { return music_IsPlaying() == 0; }));
 }
 
+// The music's feeder sleeps while nothing plays; a change of the CD line
+// still reaches the music's source, before a file plays and after one was
+// stopped, without anything else calling the player.
+TEST_F(SoundAndMusicShared, TheCdLineReachesTheMusicWhileNothingPlays)
+{
+    ASSERT_TRUE(sound_Open(SoundDeviceKind::Default, kRate));
+    ASSERT_TRUE(music_Open(SoundDeviceKind::Default, 44100));
+    const ALuint source = sound_detail::musicSource();
+    const auto gainReaches = [source](uint32_t level) {
+        const double wanted = double(level) / double(SOUND_LINE_MAX);
+        return within(10, [&] { return std::fabs(gainOf(source) - wanted) < 1e-6; });
+    };
+    for (uint32_t level : {16384u, 0u, uint32_t(SOUND_LINE_MAX)}) {
+        sound_SetLineLevel(SoundLine::Cd, level);
+        EXPECT_TRUE(gainReaches(level)) << "before a play, level " << level << ": " << gainOf(source);
+    }
+    ASSERT_TRUE(music_Play(m_music.c_str(), 1));
+    ASSERT_EQ(music_Stop(), 1u);
+    for (uint32_t level : {6554u, uint32_t(SOUND_LINE_MAX)}) {
+        sound_SetLineLevel(SoundLine::Cd, level);
+        EXPECT_TRUE(gainReaches(level)) << "after a stop, level " << level << ": " << gainOf(source);
+    }
+}
+
 // Either may close first, and either opens again after: the music goes on
 // playing on the context the sound left, a sound opened meanwhile has a
 // device of its own, and the last to close takes the context with it.

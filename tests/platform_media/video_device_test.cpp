@@ -1,6 +1,7 @@
 // The software 3D device: scenes, states, texture interfaces, palettes and
 // draws reaching the rasterizer with the device's target, z-buffer and clip.
 #include "platform_media/video_software.h"
+#include "support/scoped_env.h"
 
 #include <gtest/gtest.h>
 
@@ -374,6 +375,20 @@ TEST_F(SoftwareDevice, PalettisedTexturesDrawThroughTheirPalette)
     device->EndScene();
     device->SetTexture(0, nullptr);
     t->Release();
+}
+
+// Without a count named, the frames of a small display are drawn on one
+// thread (on several they would cost more CPU than they save); a count the
+// setting names holds whatever the size, and naming none again goes back.
+TEST_F(SoftwareDevice, ASmallDisplayDrawsOnOneThreadUnlessACountIsNamed)
+{
+    const ScopedEnv env("VRAX2_RASTER_THREADS", nullptr);
+    Open(16, false);
+    EXPECT_EQ(system->RasterThreads(), 1);
+    system->SetRasterThreads(3);
+    EXPECT_EQ(system->RasterThreads(), 3);
+    system->SetRasterThreads(0);
+    EXPECT_EQ(system->RasterThreads(), 1);
 }
 
 // The same scene on one thread and on several: draws queued on the pool

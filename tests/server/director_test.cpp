@@ -489,7 +489,7 @@ TEST_F(DirectorTest, ABlockerComingBackAgainAndAgainDoesNotRestartTheWait)
 // control characters.
 TEST_F(DirectorTest, NamesThatReadAlikeAreOneAndTheServersNameIsRefused)
 {
-    const char* refused[] = {"Game server", "game SERVER", " Game\tserver ", "GameServer", "Gam\xe9" " Server",
+    const char* refused[] = {"Game server", "game SERVER", " Game\tserver ", "GameServer", ("Gam\xe9" " Server"),
                              "G4me 5erver", "Game_server (2)", "xGame server:", "\x01\x02", "   "};
     uint32_t c = 1;
     for (const char* name : refused) {

@@ -7,6 +7,8 @@
 #include "platform_media/raster.h"
 #include "platform_media/raster_tiles.h"
 
+#include <sys/resource.h>
+
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -140,18 +142,28 @@ inline raster::Stage modulatedTrilinear(const raster::Texture* texture)
 // The benches' figure: frames a second of the median frame drawn by frame()
 // over two seconds, so other load on the machine skews less (the best frame
 // with RASTER_BENCH_BEST=1: on a loaded machine the median frame suffers
-// most from threads waiting for a core).
+// most from threads waiting for a core). With cpuMs, the process's
+// processor time a frame (all its threads) goes there too.
 template <typename F>
-double frameRate(F&& frame)
+double frameRate(F&& frame, double* cpuMs = nullptr)
 {
     using Clock = std::chrono::steady_clock;
+    const auto processSeconds = [] {
+        rusage use{};
+        getrusage(RUSAGE_SELF, &use);
+        return double(use.ru_utime.tv_sec + use.ru_stime.tv_sec) +
+               double(use.ru_utime.tv_usec + use.ru_stime.tv_usec) / 1e6;
+    };
     const auto start = Clock::now();
+    const double cpuStart = processSeconds();
     std::vector<double> times;
     do {
         const auto before = Clock::now();
         frame();
         times.push_back(std::chrono::duration<double>(Clock::now() - before).count());
     } while (std::chrono::duration<double>(Clock::now() - start).count() < 2.0);
+    if (cpuMs)
+        *cpuMs = (processSeconds() - cpuStart) * 1000.0 / double(times.size());
     std::sort(times.begin(), times.end());
     if (std::getenv("RASTER_BENCH_BEST"))
         return 1.0 / times.front();

@@ -64,7 +64,7 @@ struct PageWalk {
     const Options& options;
     float step;
     bool* ended;
-    std::set<std::string> seen; // the pages and questions opened so far
+    std::set<std::string> seen = {}; // the pages and questions opened so far
     uint32_t pages = 0, dirty = 0;
 };
 
