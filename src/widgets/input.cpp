@@ -30,6 +30,8 @@ void MeInput::Step(float dt)
     const bool changed = m_reopened || start != m_lastStart;
     m_lastStart = start;
     m_reopened = 0;
+    if (changed)
+        rememberLeft(targets);
     // A screen on its way out takes no new hover.
     if (!start || m_capture || m_focused || !(m_keysLead || changed) || m_system.IsQuitting())
         return;
@@ -42,7 +44,37 @@ void MeInput::Step(float dt)
     // The player's pointer resting on a control picks it; where the keys
     // lead, the pointer lies where they left it, and they start anew.
     LoEntry* under = m_keysLead ? nullptr : GetControlAt(m_pointerX, m_pointerY);
-    hoverInPlace(reached(under) ? under : start);
+    if (reached(under)) {
+        hoverInPlace(under);
+        return;
+    }
+    LoEntry* back = changed ? recall(targets) : nullptr;
+    hoverInPlace(back ? back : start);
+}
+
+void MeInput::rememberLeft(const std::vector<MeKeyTarget>& targets)
+{
+    const LoEntry* left = m_lastOn;
+    if (!left || std::any_of(targets.begin(), targets.end(), [left](const MeKeyTarget& t) { return t.entry == left; }))
+        return;
+    std::erase(m_left, left);
+    // Deep enough for a page within a page within a page and a question
+    // over it; the oldest goes first.
+    constexpr size_t kRemembered = 8;
+    if (m_left.size() >= kRemembered)
+        m_left.erase(m_left.begin());
+    m_left.push_back(left);
+}
+
+LoEntry* MeInput::recall(const std::vector<MeKeyTarget>& targets)
+{
+    for (size_t i = m_left.size(); i-- > 0;)
+        for (const MeKeyTarget& t : targets)
+            if (t.entry == m_left[i]) {
+                m_left.erase(m_left.begin() + long(i), m_left.end());
+                return t.entry;
+            }
+    return nullptr;
 }
 
 void MeInput::hoverInPlace(LoEntry* entry)
@@ -73,6 +105,8 @@ void MeInput::StepFades(float dt)
 
 void MeInput::clear()
 {
+    m_lastOn = nullptr;
+    m_left.clear();
     m_hovered = m_focused = nullptr;
     m_hoverInPlace = 0;
     m_fading.clear();
@@ -151,6 +185,11 @@ void MeInput::PointerOntoKeysHover()
 
 void MeInput::SelectPress(uint32_t count)
 {
+    if (m_hovered && m_hovered->control && !m_capture && !m_focused && HoverIsKeyTarget()) {
+        LoControlRef hold(m_hovered->control);
+        if (hold->OnSelectKey(m_hovered))
+            return;
+    }
     PointerOntoKeysHover();
     PointerPress(count);
 }
@@ -555,6 +594,12 @@ void MeInput::SetHover(LoEntry* entry, bool remember)
     m_hoverFade = 0.0f;
     m_hovered = entry;
     m_hoverInPlace = 0;
+    if (entry && takesKeys(entry->control.Get()))
+        m_lastOn = entry;
+    if (entry && entry->control && m_keysLead) {
+        LoControlRef hold(entry->control);
+        hold->OnKeysArrive(entry);
+    }
     for (size_t i = 0; i < m_fading.size(); ++i)
         if (m_fading[i].entry == entry) {
             m_hoverFade = m_fading[i].value;
@@ -623,6 +668,9 @@ void MeInput::ForgetEntry(const LoEntry* entry)
     }
     if (m_focused == entry)
         m_focused = nullptr;
+    if (m_lastOn == entry)
+        m_lastOn = nullptr;
+    std::erase(m_left, entry);
     for (size_t i = 0; i < m_fading.size();)
         if (m_fading[i].entry == entry)
             m_fading.erase(m_fading.begin() + long(i));
