@@ -46,13 +46,19 @@ struct Option {
     FeRangeLabels labels;
 };
 
+// A row whose slider is labelled with its range takes the labels' room
+// below the bar, so that they stand clear of the next row's bar; a switch
+// or a choice names its value beside the slider and needs none.
+constexpr float kLabelledPitch = 26.0f;
+
 void optionRows(MeSystem* system, LoGroup* group, const Option* options, uint32_t count)
 {
-    const SetupRowsLayout at = rows();
+    SetupRowsLayout at = rows();
     for (uint32_t i = 0; i < count; ++i) {
         const Option& o = options[i];
-        fe_SampleOptionRow(system, group, at, i / at.rowsPerColumn, i % at.rowsPerColumn, o.variable, o.caption,
-                           o.minimum, o.maximum, o.shownName, o.labels);
+        fe_SampleOptionRow(system, group, at, 0, 0, o.variable, o.caption, o.minimum, o.maximum, o.shownName,
+                           o.labels);
+        at.top += o.labels == FE_RANGE_NONE ? at.rowPitch : kLabelledPitch;
     }
 }
 
@@ -64,16 +70,16 @@ const Option kGraphics[] = {
     {"ViewDistance", "View distance", 50.0f, 250.0f, nullptr, FE_RANGE_NUMBERS},
     {"CarDetail", "Car detail", 0.0f, 3.0f, "CarDetailName", FE_RANGE_NUMBERS},
     {"TrackDetail", "Track detail", 0.0f, 3.0f, "TrackDetailName", FE_RANGE_NUMBERS},
-    {"RearMirror", "Rear mirror", 0.0f, 1.0f, "RearMirrorName", FE_RANGE_SWITCH},
-    {"NameTags", "Name tags", 0.0f, 1.0f, "NameTagsName", FE_RANGE_SWITCH},
-    {"BestLine", "Best line", 0.0f, 1.0f, "BestLineName", FE_RANGE_SWITCH},
-    {"Skidmarks", "Skidmarks", 0.0f, 1.0f, "SkidmarksName", FE_RANGE_SWITCH},
-    {"Envmap", "Reflections", 0.0f, 1.0f, "EnvmapName", FE_RANGE_SWITCH},
-    {"Demomap", "Demo map", 0.0f, 1.0f, "DemomapName", FE_RANGE_SWITCH},
-    {"Lensref", "Lens flares", 0.0f, 1.0f, "LensrefName", FE_RANGE_SWITCH},
-    {"HUD", "HUD", 0.0f, 1.0f, "HUDName", FE_RANGE_SWITCH},
-    {"Sky", "Sky", 0.0f, 1.0f, "SkyName", FE_RANGE_SWITCH},
-    {"VSync", "VSync", 0.0f, 1.0f, "VSyncName", FE_RANGE_SWITCH},
+    {"RearMirror", "Rear mirror", 0.0f, 1.0f, "RearMirrorName", FE_RANGE_NONE},
+    {"NameTags", "Name tags", 0.0f, 1.0f, "NameTagsName", FE_RANGE_NONE},
+    {"BestLine", "Best line", 0.0f, 1.0f, "BestLineName", FE_RANGE_NONE},
+    {"Skidmarks", "Skidmarks", 0.0f, 1.0f, "SkidmarksName", FE_RANGE_NONE},
+    {"Envmap", "Reflections", 0.0f, 1.0f, "EnvmapName", FE_RANGE_NONE},
+    {"Demomap", "Demo map", 0.0f, 1.0f, "DemomapName", FE_RANGE_NONE},
+    {"Lensref", "Lens flares", 0.0f, 1.0f, "LensrefName", FE_RANGE_NONE},
+    {"HUD", "HUD", 0.0f, 1.0f, "HUDName", FE_RANGE_NONE},
+    {"Sky", "Sky", 0.0f, 1.0f, "SkyName", FE_RANGE_NONE},
+    {"VSync", "VSync", 0.0f, 1.0f, "VSyncName", FE_RANGE_NONE},
 };
 
 const Option kSound[] = {

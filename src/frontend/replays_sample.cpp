@@ -17,7 +17,7 @@ void fe_SampleReplaysPage(MeSystem* system, MeFrame* main, LoGroup* mainGroup)
     fe_SamplePageBack(system, page, "ReplaysGroupBack", new AcSetGroup(system, main, nullptr, true));
     auto* list = widgets_SamplePlace(system, page, new MeReplayList(system), "ReplayList", 40.0f, 60.0f);
     list->SetSize(560.0f, 264.0f);
-    fe_SampleNote(system, page, "ReplaysHowTo", "Up and Down choose a race; Enter or Play plays it.", 40.0f, 330.0f,
+    fe_SampleNote(system, page, "ReplaysHowTo", "Up, Down choose; Enter or Play plays.", 40.0f, 330.0f,
                   560.0f);
     widgets_SampleButton(system, page, "ReplayPlay", "Play", new AcPlayReplay(system), at.playX - 40, at.playY - 40 - 12,
                   80.0f, 24.0f);

@@ -12,6 +12,11 @@
 #include <cmath>
 #include <vector>
 
+namespace {
+// Shown, enabled and able to take the focus: a control the keys reach.
+bool takesKeys(LoControl* control);
+} // namespace
+
 MeInput::MeInput(MeSystem& system, float width, float height)
     : m_system(system), m_activeEntry(*system.GetActiveEntry()), m_firstEntry(*system.GetFirstEntry()),
       m_pointerX(width * 0.5f), m_pointerY(height * 0.5f)
@@ -32,6 +37,16 @@ void MeInput::Step(float dt)
     m_reopened = 0;
     if (changed)
         rememberLeft(targets);
+    takeHover(targets, start, changed);
+    // What the player is on as this update ends: the control left when the
+    // next one finds the screen changed (a hover given between the two, by
+    // the pointer resting where a page's button was, is no choice of his).
+    if (std::any_of(targets.begin(), targets.end(), [this](const MeKeyTarget& t) { return t.entry == m_hovered; }))
+        m_lastOn = m_hovered;
+}
+
+void MeInput::takeHover(const std::vector<MeKeyTarget>& targets, LoEntry* start, bool changed)
+{
     // A screen on its way out takes no new hover.
     if (!start || m_capture || m_focused || !(m_keysLead || changed) || m_system.IsQuitting())
         return;
@@ -171,6 +186,10 @@ void MeInput::PointerPress(uint32_t button)
         if (!m_capture)
             raisePressed();
         m_focused = m_hovered;
+        // A control pressed is the one left if the press changes the page,
+        // though no update has seen it hovered (a click as the pointer came).
+        if (m_hovered && takesKeys(m_hovered->control.Get()))
+            m_lastOn = m_hovered;
     }
     if (m_focused)
         Send(m_focused, MeEvent{ME_EVENT_PRESS, 1}, button);
@@ -186,6 +205,7 @@ void MeInput::PointerOntoKeysHover()
 void MeInput::SelectPress(uint32_t count)
 {
     if (m_hovered && m_hovered->control && !m_capture && !m_focused && HoverIsKeyTarget()) {
+        m_lastOn = m_hovered;
         LoControlRef hold(m_hovered->control);
         if (hold->OnSelectKey(m_hovered))
             return;
@@ -594,8 +614,6 @@ void MeInput::SetHover(LoEntry* entry, bool remember)
     m_hoverFade = 0.0f;
     m_hovered = entry;
     m_hoverInPlace = 0;
-    if (entry && takesKeys(entry->control.Get()))
-        m_lastOn = entry;
     if (entry && entry->control && m_keysLead) {
         LoControlRef hold(entry->control);
         hold->OnKeysArrive(entry);

@@ -180,6 +180,8 @@ private:
     void hoverInPlace(LoEntry* entry);
     // KeyStart among the targets KeyTargets gave.
     LoEntry* startAmong(const std::vector<MeKeyTarget>& targets);
+    // Step's choice of the hover once the keys' targets are known.
+    void takeHover(const std::vector<MeKeyTarget>& targets, LoEntry* start, bool changed);
     // What the keys reach changed: the control the player left, when it is
     // no longer among the targets, joins the remembered ones.
     void rememberLeft(const std::vector<MeKeyTarget>& targets);
