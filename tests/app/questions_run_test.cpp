@@ -1,0 +1,79 @@
+// The weekend's "End weekend?" question in the real vrax2, by keys, on the
+// smallest window and a larger one: it opens on No, so Enter keeps the
+// weekend; Escape answers it No and closes only it (no pause menu opens
+// behind it, and the keys go back to Proceed, so the next Enter asks
+// again); only Left onto Yes and Enter end the weekend.
+#include "support/game_run_fixture.h"
+#include "support/input_recording.h"
+#include "support/scoped_env.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr int kSettle = 6;        // frames for a dialog to come or go
+constexpr int kScreenFrames = 12; // a screen comes up and settles
+constexpr unsigned kVraxSingleRace = 1;
+
+class QuestionsRun : public GameFolderTest {};
+
+TEST_F(QuestionsRun, TheWeekendsProceedIsAnsweredNoByEscapeAndByEnter)
+{
+    const int sizes[][2] = {{640, 480}, {1024, 768}};
+    for (const auto& size : sizes) {
+        setSetting("GameCar", 0);
+        setSetting("GfxDisplayWidth", uint32_t(size[0]));
+        setSetting("GfxDisplayHeight", uint32_t(size[1]));
+        InputScript s(size[0], size[1]);
+        s.idle(5);
+        pressFunction(s, kVraxSingleRace).idle(kScreenFrames);
+        pressIngame(s, "Proceed").idle(kSettle);                 // asks, on No
+        s.press(SCRIPT_KEY_ESCAPE).idle(kSettle);                // No
+        s.press(SCRIPT_KEY_ENTER).idle(kSettle);                 // Proceed again: asks
+        s.press(SCRIPT_KEY_ENTER).idle(kSettle);                 // No
+        s.press(SCRIPT_KEY_ENTER).idle(kSettle);                 // asks a third time
+        s.press(SCRIPT_KEY_LEFT).idle(2).press(SCRIPT_KEY_ENTER); // Yes
+        s.idle(kScreenFrames);
+        pressIngame(s, "Proceed").idle(kScreenFrames); // the weekend's result, then the menu
+        quitYes(s);
+
+        const fs::path trace = m_game / "trace.txt";
+        ScopedEnv fixedFrames("VRAX2_FIXED_FRAME_MS", "100");
+        ScopedEnv menuTrace("VRAX2_MENU_TRACE", trace.c_str());
+        ASSERT_EQ(playScript("questions.rec", s), 0) << readText(m_game / "stdout.txt");
+
+        std::vector<std::string> lines;
+        std::istringstream in(readText(trace));
+        for (std::string line; std::getline(in, line);)
+            if (line.rfind("dialog ", 0) == 0 || line.rfind("call ", 0) == 0)
+                lines.push_back(line);
+        const std::string asked = "dialog open GameQuestionDialog \"End weekend?\" \"Skipped races: you last.\"";
+        const std::vector<std::string> want = {"call VraxSingleRace",
+                                               asked,
+                                               "dialog close GameQuestionDialog",
+                                               asked,
+                                               "dialog close GameQuestionDialog",
+                                               asked,
+                                               "call Proceed",
+                                               "dialog close GameQuestionDialog",
+                                               "call Proceed"};
+        std::string all;
+        for (const std::string& line : lines)
+            all += line + "\n";
+        ASSERT_GE(lines.size(), want.size()) << size[0] << ":\n" << all;
+        EXPECT_EQ(std::vector<std::string>(lines.begin(), lines.begin() + long(want.size())), want)
+            << size[0] << "x" << size[1] << ":\n" << all;
+        EXPECT_EQ(std::count(lines.begin(), lines.end(), "call ContinueRace"), 0)
+            << "no pause menu opened behind the question:\n" << all;
+        fs::remove(trace);
+    }
+}
+
+} // namespace
