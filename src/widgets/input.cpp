@@ -204,7 +204,10 @@ void MeInput::PointerOntoKeysHover()
 
 void MeInput::SelectPress(uint32_t count)
 {
-    if (m_hovered && m_hovered->control && !m_capture && !m_focused && HoverIsKeyTarget()) {
+    // Where the pointer leads and rests on the control, the select is its
+    // click (a menu may take the pointer's button as the select key too).
+    const bool pointerOnIt = !m_keysLead && GetControlAt(m_pointerX, m_pointerY) == m_hovered;
+    if (m_hovered && m_hovered->control && !m_capture && !m_focused && !pointerOnIt && HoverIsKeyTarget()) {
         m_lastOn = m_hovered;
         LoControlRef hold(m_hovered->control);
         if (hold->OnSelectKey(m_hovered))

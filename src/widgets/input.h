@@ -73,7 +73,8 @@ public:
     // control, the pointer first put on it when the hover is not under it
     // (a screen that opened with it hovered, the keys that took it).
     // A control that takes the select key as its own (LoControl::OnSelectKey)
-    // gets it instead, and no press follows.
+    // gets it instead while the keys lead or the pointer lies elsewhere, and
+    // no press follows.
     void SelectPress(uint32_t count);
     // A key of MeKey: the directions move the hover when the hovered
     // control does not consume them. With nothing to move from (no control
