@@ -380,9 +380,7 @@ bool MenuDrawDevice::DeviceDrawText(const char* text, const char* font, const Me
     while (ok && i < length) {
         if (text[i] == '\n') {
             ok = endRun(i) && printLine();
-            // A whole line's height: two rows fewer let one line's lowest
-            // ink touch the next one's highest.
-            penY += lineHeight;
+            penY += lineHeight - 2.0f;
             runStart = ++i;
             continue;
         }

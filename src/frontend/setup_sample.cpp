@@ -105,14 +105,11 @@ void setupSampleBuildScreen(MeSystem* system)
     // Clear of the imprint a saved picture carries in the upper right and
     // lower left corners.
     setupSampleVisual(system, group, "Curve", 475, 88, 160, 90, GrObjectRef(new GrResponseCurve(system)));
-    // Eleven lines: in the smaller font, to end above the imprint.
-    auto* trackInfo = new GrTrackInfo(system);
-    trackInfo->SetFont("normal");
-    setupSampleVisual(system, group, "TrackInfo", 40, 258, 180, 162, GrObjectRef(trackInfo));
+    setupSampleVisual(system, group, "TrackInfo", 40, 258, 180, 162, GrObjectRef(new GrTrackInfo(system)));
     setupSampleVisual(system, group, "CarInfo1", 230, 290, 120, 60, GrObjectRef(new GrCarInfo1(system)));
     setupSampleVisual(system, group, "CarInfo2", 230, 360, 120, 60, GrObjectRef(new GrCarInfo2(system)));
     // Its first line's glyphs stand a unit above the box: clear of the big digits.
-    setupSampleVisual(system, group, "TeamInfo", 360, 296, 170, 124, GrObjectRef(new GrTeamInfo(system)));
+    setupSampleVisual(system, group, "TeamInfo", 360, 300, 170, 120, GrObjectRef(new GrTeamInfo(system)));
     // The small digits' glyphs stand 28 units tall.
     setupSampleVisual(system, group, "DigitalSmall", 475, 182, 80, 30,
            setupSampleText(system, DaObjectRef(new DaToeFront(system)), "digital small"));

@@ -63,7 +63,9 @@ void MeInput::takeHover(const std::vector<MeKeyTarget>& targets, LoEntry* start,
         hoverInPlace(under);
         return;
     }
-    LoEntry* back = changed ? recall(targets) : nullptr;
+    // The keys go back where they left; a player on the pointer finds what
+    // lies under it, else where the screen starts, as before.
+    LoEntry* back = changed && m_keysLead ? recall(targets) : nullptr;
     hoverInPlace(back ? back : start);
 }
 

@@ -162,8 +162,9 @@ public:
     // lead or once what they reach has changed (the screen opened or was
     // taken up again, a page, a dialog or a layer that holds the keys came
     // or went), the control under the player's pointer when the keys reach
-    // it (not while the keys lead), else the control the player left on a
-    // page that came back, else KeyStart, takes the hover where it is: a
+    // it (not while the keys lead), else, while the keys lead, the control
+    // the player left on a page that came back, else KeyStart, takes the
+    // hover where it is: a
     // screen never waits with nothing for Up, Down and Enter to start from,
     // and the pointer is not moved under a player's hand.
     void Step(float dt);

@@ -1,8 +1,10 @@
-// The weekend's "End weekend?" question in the real vrax2, by keys, on the
-// smallest window and a larger one: it opens on No, so Enter keeps the
+// The real vrax2 by keys, on the smallest window and a larger one. The
+// weekend's "End weekend?" question opens on No, so Enter keeps the
 // weekend; Escape answers it No and closes only it (no pause menu opens
 // behind it, and the keys go back to Proceed, so the next Enter asks
-// again); only Left onto Yes and Enter end the weekend.
+// again); only Left onto Yes and Enter end the weekend. Escape from each
+// page of the main menu lands on the button that opened it: Enter opens
+// the same page again.
 #include "support/game_run_fixture.h"
 #include "support/input_recording.h"
 #include "support/scoped_env.h"
@@ -72,6 +74,46 @@ TEST_F(QuestionsRun, TheWeekendsProceedIsAnsweredNoByEscapeAndByEnter)
             << size[0] << "x" << size[1] << ":\n" << all;
         EXPECT_EQ(std::count(lines.begin(), lines.end(), "call ContinueRace"), 0)
             << "no pause menu opened behind the question:\n" << all;
+        fs::remove(trace);
+    }
+}
+
+TEST_F(QuestionsRun, BackFromEveryMainMenuPageLandsOnItsButton)
+{
+    const char* const pages[] = {"CarGroup",   "TrackGroup",        "RaceGroup",      "OptionsGroup", "SetupGroup",
+                                 "ControlsGroup", "ChampionshipGroup", "HighscoreGroup", "ReplaysGroup"};
+    const int sizes[][2] = {{640, 480}, {1024, 768}};
+    for (const auto& size : sizes) {
+        setSetting("GfxDisplayWidth", uint32_t(size[0]));
+        setSetting("GfxDisplayHeight", uint32_t(size[1]));
+        InputScript s(size[0], size[1]);
+        s.idle(5);
+        // Right into the page column from the first function, then a page
+        // further down each time; each page is left and opened again.
+        for (size_t page = 0; page < std::size(pages); ++page) {
+            s.press(page == 0 ? SCRIPT_KEY_RIGHT : SCRIPT_KEY_DOWN).idle(2);
+            for (int twice = 0; twice < 2; ++twice)
+                s.press(SCRIPT_KEY_ENTER).idle(kScreenFrames).press(SCRIPT_KEY_ESCAPE).idle(kScreenFrames);
+        }
+        // Escape at the top asks to quit, on No: Left and Enter answer yes.
+        s.press(SCRIPT_KEY_ESCAPE).idle(kSettle).press(SCRIPT_KEY_LEFT).idle(2).press(SCRIPT_KEY_ENTER).idle(60);
+
+        const fs::path trace = m_game / "trace.txt";
+        ScopedEnv fixedFrames("VRAX2_FIXED_FRAME_MS", "100");
+        ScopedEnv menuTrace("VRAX2_MENU_TRACE", trace.c_str());
+        ASSERT_EQ(playScript("pages.rec", s), 0) << readText(m_game / "stdout.txt");
+        std::vector<std::string> lines;
+        std::istringstream in(readText(trace));
+        for (std::string line; std::getline(in, line);)
+            if (line.rfind("page ", 0) == 0)
+                lines.push_back(line);
+        std::vector<std::string> want;
+        for (const char* page : pages)
+            for (int twice = 0; twice < 2; ++twice) {
+                want.push_back(std::string("page ") + page);
+                want.push_back("page MainGroup");
+            }
+        EXPECT_EQ(lines, want) << size[0] << "x" << size[1];
         fs::remove(trace);
     }
 }
