@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <initializer_list>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -24,7 +25,26 @@ constexpr int kSettle = 6;        // frames for a dialog to come or go
 constexpr int kScreenFrames = 12; // a screen comes up and settles
 constexpr unsigned kVraxSingleRace = 1;
 
-class QuestionsRun : public GameFolderTest {};
+class QuestionsRun : public GameFolderTest {
+protected:
+    // Plays the script on frames of 100 ms to the game's end; the menu
+    // trace's lines that begin with one of the prefixes.
+    bool play(const InputScript& s, std::initializer_list<const char*> prefixes, std::vector<std::string>* lines)
+    {
+        const fs::path trace = m_game / "trace.txt";
+        fs::remove(trace);
+        ScopedEnv fixedFrames("VRAX2_FIXED_FRAME_MS", "100");
+        ScopedEnv menuTrace("VRAX2_MENU_TRACE", trace.c_str());
+        const int status = playScript("keys.rec", s);
+        EXPECT_EQ(status, 0) << readText(m_game / "stdout.txt");
+        std::istringstream in(readText(trace));
+        for (std::string line; std::getline(in, line);)
+            for (const char* prefix : prefixes)
+                if (line.rfind(prefix, 0) == 0)
+                    lines->push_back(line);
+        return status == 0;
+    }
+};
 
 TEST_F(QuestionsRun, TheWeekendsProceedIsAnsweredNoByEscapeAndByEnter)
 {
@@ -46,16 +66,8 @@ TEST_F(QuestionsRun, TheWeekendsProceedIsAnsweredNoByEscapeAndByEnter)
         pressIngame(s, "Proceed").idle(kScreenFrames); // the weekend's result, then the menu
         quitYes(s);
 
-        const fs::path trace = m_game / "trace.txt";
-        ScopedEnv fixedFrames("VRAX2_FIXED_FRAME_MS", "100");
-        ScopedEnv menuTrace("VRAX2_MENU_TRACE", trace.c_str());
-        ASSERT_EQ(playScript("questions.rec", s), 0) << readText(m_game / "stdout.txt");
-
         std::vector<std::string> lines;
-        std::istringstream in(readText(trace));
-        for (std::string line; std::getline(in, line);)
-            if (line.rfind("dialog ", 0) == 0 || line.rfind("call ", 0) == 0)
-                lines.push_back(line);
+        ASSERT_TRUE(play(s, {"dialog ", "call "}, &lines));
         const std::string asked = "dialog open GameQuestionDialog \"End weekend?\" \"Skipped races: you last.\"";
         const std::vector<std::string> want = {"call VraxSingleRace",
                                                asked,
@@ -74,7 +86,6 @@ TEST_F(QuestionsRun, TheWeekendsProceedIsAnsweredNoByEscapeAndByEnter)
             << size[0] << "x" << size[1] << ":\n" << all;
         EXPECT_EQ(std::count(lines.begin(), lines.end(), "call ContinueRace"), 0)
             << "no pause menu opened behind the question:\n" << all;
-        fs::remove(trace);
     }
 }
 
@@ -98,15 +109,8 @@ TEST_F(QuestionsRun, BackFromEveryMainMenuPageLandsOnItsButton)
         // Escape at the top asks to quit, on No: Left and Enter answer yes.
         s.press(SCRIPT_KEY_ESCAPE).idle(kSettle).press(SCRIPT_KEY_LEFT).idle(2).press(SCRIPT_KEY_ENTER).idle(60);
 
-        const fs::path trace = m_game / "trace.txt";
-        ScopedEnv fixedFrames("VRAX2_FIXED_FRAME_MS", "100");
-        ScopedEnv menuTrace("VRAX2_MENU_TRACE", trace.c_str());
-        ASSERT_EQ(playScript("pages.rec", s), 0) << readText(m_game / "stdout.txt");
         std::vector<std::string> lines;
-        std::istringstream in(readText(trace));
-        for (std::string line; std::getline(in, line);)
-            if (line.rfind("page ", 0) == 0)
-                lines.push_back(line);
+        ASSERT_TRUE(play(s, {"page "}, &lines));
         std::vector<std::string> want;
         for (const char* page : pages)
             for (int twice = 0; twice < 2; ++twice) {
@@ -114,7 +118,6 @@ TEST_F(QuestionsRun, BackFromEveryMainMenuPageLandsOnItsButton)
                 want.push_back("page MainGroup");
             }
         EXPECT_EQ(lines, want) << size[0] << "x" << size[1];
-        fs::remove(trace);
     }
 }
 
