@@ -1,4 +1,5 @@
-// The game's menu screens without a window: a 640 x 480 software display,
+// The game's menu screens without a window: a software display (640 x 480
+// unless asked otherwise),
 // the language's texts and fonts as start-up takes them, and the control
 // layouts. Shared by menushot and the widget benches, so that both draw the
 // main menu and the in-race screen as the game sets them up.
@@ -27,16 +28,17 @@ inline constexpr uint32_t kToolFontLoadOrder[] = {2, 1, 3, 4, 5};
 // Start gives the step that failed, or null.
 class ToolMenuDisplay {
 public:
-    const char* Start()
+    // The menus keep their logical 640 x 480 at any size: a larger display
+    // shows the same layout scaled, as the game's window does.
+    const char* Start(uint32_t width = kToolMenuWidth, uint32_t height = kToolMenuHeight)
     {
         video_Install(std::make_unique<SoftwareVideoSystem>(video_DefaultEnumeration(0, 0), &m_presenter));
         m_video = true;
         if (drender_Init(nullptr, 0) != 1 ||
-            drender_InitDisplayMode(kToolMenuWidth, kToolMenuHeight,
-                                    DRENDER_32BIT | DRENDER_ZBUFFER | DRENDER_ONE_BACKBUFFER) != 1)
-            return "no 640 x 480 display mode";
+            drender_InitDisplayMode(width, height, DRENDER_32BIT | DRENDER_ZBUFFER | DRENDER_ONE_BACKBUFFER) != 1)
+            return "no display mode of that size";
         m_render = true;
-        sys_SetScreenSize(kToolMenuWidth, kToolMenuHeight);
+        sys_SetScreenSize(width, height);
         if (gfx_InitPlatform() != 1)
             return "the 2D drawing did not start";
         m_gfx = true;

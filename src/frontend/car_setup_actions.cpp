@@ -174,6 +174,8 @@ OverwriteCarSetupDialog::OverwriteCarSetupDialog(MeSystem* system, const char* n
         return;
     AddTextLine(DaObjectRef(new DaString(system, "SID_776", nullptr)), Layout().content);
     AddAnswerButtons(static_cast<Answer>(&OverwriteCarSetupDialog::OnAnswer), 1, 0);
+    // A stray Enter keeps the set-up on file.
+    DefaultToLastAnswer();
 }
 
 void OverwriteCarSetupDialog::OnAnswer(uint32_t flag)

@@ -61,6 +61,13 @@ MeLoadChamp::MeLoadChamp(MeSystem* system)
 {
 }
 
+void MeLoadChamp::OnPick(LoEntry* entry)
+{
+    AcObjectRef load(new AcLoadChamp(m_system));
+    if (load)
+        load->Run(m_system, entry);
+}
+
 // ------------------------------------------------------------------ actions
 
 namespace {

@@ -23,6 +23,8 @@ class MeLoadChamp : public CursorListBox {
 public:
     explicit MeLoadChamp(MeSystem* system = nullptr);
     ME_DECLARE_CLASS();
+    // Enter on the marked row continues that season, as Load does.
+    void OnPick(LoEntry* entry) override;
 };
 
 // Continues the chosen championship; a save the race logic refuses starts

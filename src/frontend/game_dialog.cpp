@@ -379,7 +379,9 @@ GameQuestionDialog::GameQuestionDialog(MeSystem* system, float width, float heig
     const GameDialogLayout layout = fe_DialogLayout(GAMEDIALOG_QUESTION, width, height);
     AddTextLine(m_text, layout.content);
     AddAnswerButton(layout.buttons[0], &GameDialog::AnswerClose, 1, std::move(yes));
-    AddAnswerButton(layout.buttons[1], &GameDialog::AnswerClose, 0);
+    // What a question asks ends, deletes or resets something: a stray Enter
+    // answers no.
+    SetDefaultButton(AddAnswerButton(layout.buttons[1], &GameDialog::AnswerClose, 0));
 }
 
 const char* GameQuestionDialog::GetTraceText() { return textOrEmpty(m_text); }

@@ -103,8 +103,10 @@ public:
     void Cancel() override;
 
 protected:
-    // The button the select key (Enter) presses.
+    // The button the select key (Enter) presses, and where the keys start.
     void SetDefaultButton(MeButton* button) { m_defaultButton = button; }
+    // The last answer button (no, cancel) as the default.
+    void DefaultToLastAnswer() { m_defaultButton = m_cancelButton; }
     // A text line showing the variable, centred in the rectangle, in the
     // menus' "normal" font or another.
     void AddTextLine(DaObjectRef text, const GameDialogRect& rect, const char* font = "normal");

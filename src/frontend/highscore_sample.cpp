@@ -42,6 +42,10 @@ void fe_SampleHighscorePage(MeSystem* system, LoGroup* pages, MeFrame* mainFrame
     auto* table = new MeHighscore(system);
     table->SetSize(560.0f, 200.0f);
     widgets_SamplePlace(system, page, table, "HighscoreTable", 40.0f, 80.0f);
+    // Each row shows the driver over the car, and the time over the gap to
+    // the best: the columns say so.
+    fe_SampleNote(system, page, "HighscoreDriverHeading", "Driver / car", 40.0f, 60.0f, 240.0f);
+    fe_SampleNote(system, page, "HighscoreTimeHeading", "Time / gap", 290.0f, 60.0f, 240.0f);
     // The screen's scroll variable, bound by name when the page loads.
     DaObjectRef scroll(new DaHighscoreScroll(system));
     scroll->SetName("HighscoreScroll");

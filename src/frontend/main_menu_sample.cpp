@@ -327,8 +327,14 @@ void mainMenuSampleBuildScreen(MeSystem* system, uint32_t trackCount)
                                                                 kMainMenuSampleFont))),
                             (name + "Value").c_str(), kValueLeft, y);
     }
-    widgets_SamplePlace(system, race, new MeVisual(system, 200.0f, 20.0f, GrObjectRef(new GrText(system, mainMenuSampleNamed<DaString>(system, "ChampName"), kMainMenuSampleFont))),
-          "ChampNameValue", 220.0f, raceRow(9 + FE_SESSION_LAP_LINES));
+    // The name a new championship is saved under, captioned as the rows
+    // above: alone, it read as a heading with nothing under it.
+    label(system, race, "ChampNameLabel", "Saved as", kCaptionLeft, raceRow(9 + FE_SESSION_LAP_LINES));
+    widgets_SamplePlace(system, race,
+                        new MeVisual(system, kSessionLapsWidth, 20.0f,
+                                     GrObjectRef(new GrText(system, mainMenuSampleNamed<DaString>(system, "ChampName"),
+                                                            kMainMenuSampleFont))),
+                        "ChampNameValue", kValueLeft, raceRow(9 + FE_SESSION_LAP_LINES));
 
     // Options page: a page for each kind of setting.
     fe_SampleOptionsPages(system, main, pageGroups[3]);

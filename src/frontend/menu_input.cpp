@@ -18,6 +18,7 @@
 #include "shell_media/menu_pointer.h"
 #include "shell/system_screen.h"
 #include "sound/audio_game.h"
+#include "widgets/dialog.h"
 #include "widgets/effects_cull.h"
 #include "widgets/graphical.h"
 
@@ -213,7 +214,10 @@ void MenuScreen::stepRaceKeys()
     // shown menu it first steps back (a question, a page), and only at the
     // menu's top leaves the menu; either way once.
     m_backTaken = pause && !r.TextEntry && (pressed(MENUKEY_BACK) || pressed(MENUKEY_PAUSE));
-    if (pause && !r.TextEntry && menuShown && pressed(MENUKEY_PAUSE) && Input().Back())
+    // A question open over a page of the race (the weekend's Proceed) is
+    // answered no by Escape, as in the menu: the pause menu does not open
+    // behind it.
+    if (pause && !r.TextEntry && (menuShown || dialogOpen()) && pressed(MENUKEY_PAUSE) && Input().Back())
         return stepRaceHolds(replay);
     if (pause && !r.TextEntry) {
         menuShown ^= 1;
@@ -230,6 +234,15 @@ void MenuScreen::stepRaceKeys()
         }
     }
     stepRaceHolds(replay);
+}
+
+bool MenuScreen::dialogOpen()
+{
+    LoGroup* active = GetActiveGroup();
+    for (uint32_t i = 0; active && i < active->GetCount(); ++i)
+        if (LoEntry* entry = active->GetControl(i); entry && dynamic_cast<MeDialog*>(entry->control.Get()))
+            return true;
+    return false;
 }
 
 void MenuScreen::stepRaceHolds(bool replay)

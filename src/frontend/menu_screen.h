@@ -242,6 +242,8 @@ private:
     void repeatPress(float seconds);
     void stepRaceKeys();
     void stepRaceHolds(bool replay);
+    // A dialog or question is open over the screen.
+    bool dialogOpen();
     void stepMenuKeys(float seconds);
     void stepTypedCharacter();
 

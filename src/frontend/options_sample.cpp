@@ -24,6 +24,8 @@ constexpr float kNoteX = FE_SAMPLE_BACK_X + FE_SAMPLE_BACK_WIDTH + 10.0f, kNoteY
 constexpr float kNoteWidth = 630.0f - kNoteX;
 
 // A unit closer than the set-up's rows: fourteen end clear above the note.
+// Their sliders carry no range labels, which would stand over the next
+// row's bar: the value beside each slider says where it stands.
 SetupRowsLayout rows()
 {
     SetupRowsLayout at;
@@ -60,28 +62,28 @@ void optionRows(MeSystem* system, LoGroup* group, const Option* options, uint32_
 // and the detail take effect when a race sets up its display (in
 // a race, at once); the display's retrace at the next frame.
 const Option kGraphics[] = {
-    {"FOV", "Field of view", 60.0f, 90.0f, nullptr, FE_RANGE_NUMBERS},
-    {"ViewDistance", "View distance", 50.0f, 250.0f, nullptr, FE_RANGE_NUMBERS},
-    {"CarDetail", "Car detail", 0.0f, 3.0f, "CarDetailName", FE_RANGE_NUMBERS},
-    {"TrackDetail", "Track detail", 0.0f, 3.0f, "TrackDetailName", FE_RANGE_NUMBERS},
-    {"RearMirror", "Rear mirror", 0.0f, 1.0f, "RearMirrorName", FE_RANGE_SWITCH},
-    {"NameTags", "Name tags", 0.0f, 1.0f, "NameTagsName", FE_RANGE_SWITCH},
-    {"BestLine", "Best line", 0.0f, 1.0f, "BestLineName", FE_RANGE_SWITCH},
-    {"Skidmarks", "Skidmarks", 0.0f, 1.0f, "SkidmarksName", FE_RANGE_SWITCH},
-    {"Envmap", "Reflections", 0.0f, 1.0f, "EnvmapName", FE_RANGE_SWITCH},
-    {"Demomap", "Demo map", 0.0f, 1.0f, "DemomapName", FE_RANGE_SWITCH},
-    {"Lensref", "Lens flares", 0.0f, 1.0f, "LensrefName", FE_RANGE_SWITCH},
-    {"HUD", "HUD", 0.0f, 1.0f, "HUDName", FE_RANGE_SWITCH},
-    {"Sky", "Sky", 0.0f, 1.0f, "SkyName", FE_RANGE_SWITCH},
-    {"VSync", "VSync", 0.0f, 1.0f, "VSyncName", FE_RANGE_SWITCH},
+    {"FOV", "Field of view", 60.0f, 90.0f, nullptr, FE_RANGE_NONE},
+    {"ViewDistance", "View distance", 50.0f, 250.0f, nullptr, FE_RANGE_NONE},
+    {"CarDetail", "Car detail", 0.0f, 3.0f, "CarDetailName", FE_RANGE_NONE},
+    {"TrackDetail", "Track detail", 0.0f, 3.0f, "TrackDetailName", FE_RANGE_NONE},
+    {"RearMirror", "Rear mirror", 0.0f, 1.0f, "RearMirrorName", FE_RANGE_NONE},
+    {"NameTags", "Name tags", 0.0f, 1.0f, "NameTagsName", FE_RANGE_NONE},
+    {"BestLine", "Best line", 0.0f, 1.0f, "BestLineName", FE_RANGE_NONE},
+    {"Skidmarks", "Skidmarks", 0.0f, 1.0f, "SkidmarksName", FE_RANGE_NONE},
+    {"Envmap", "Reflections", 0.0f, 1.0f, "EnvmapName", FE_RANGE_NONE},
+    {"Demomap", "Demo map", 0.0f, 1.0f, "DemomapName", FE_RANGE_NONE},
+    {"Lensref", "Lens flares", 0.0f, 1.0f, "LensrefName", FE_RANGE_NONE},
+    {"HUD", "HUD", 0.0f, 1.0f, "HUDName", FE_RANGE_NONE},
+    {"Sky", "Sky", 0.0f, 1.0f, "SkyName", FE_RANGE_NONE},
+    {"VSync", "VSync", 0.0f, 1.0f, "VSyncName", FE_RANGE_NONE},
 };
 
 const Option kSound[] = {
-    {"MusicVolume", "Music", 0.0f, 100.0f, nullptr, FE_RANGE_NUMBERS},
-    {"CarVolume", "Cars", 0.0f, 100.0f, nullptr, FE_RANGE_NUMBERS},
-    {"SpeechVolume", "Speech", 0.0f, 100.0f, nullptr, FE_RANGE_NUMBERS},
-    {"EnvironmentVolume", "Surroundings", 0.0f, 100.0f, nullptr, FE_RANGE_NUMBERS},
-    {"MenuVolume", "Menu", 0.0f, 100.0f, nullptr, FE_RANGE_NUMBERS},
+    {"MusicVolume", "Music", 0.0f, 100.0f, nullptr, FE_RANGE_NONE},
+    {"CarVolume", "Cars", 0.0f, 100.0f, nullptr, FE_RANGE_NONE},
+    {"SpeechVolume", "Speech", 0.0f, 100.0f, nullptr, FE_RANGE_NONE},
+    {"EnvironmentVolume", "Surroundings", 0.0f, 100.0f, nullptr, FE_RANGE_NONE},
+    {"MenuVolume", "Menu", 0.0f, 100.0f, nullptr, FE_RANGE_NONE},
     // The driver's name beside the slider says which one each step is.
     {"SoundDevice", "Device", 0.0f, float(FE_SOUND_DEVICE_STEPS), "SoundDeviceName", FE_RANGE_NONE},
     // And the output it plays on, of those the machine lists.

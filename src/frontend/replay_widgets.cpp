@@ -128,6 +128,13 @@ MeReplayList::MeReplayList(MeSystem* system)
 {
 }
 
+void MeReplayList::OnPick(LoEntry* entry)
+{
+    AcObjectRef play(new AcPlayReplay(m_system));
+    if (play)
+        play->Run(m_system, entry);
+}
+
 // ------------------------------------------------------------------ actions
 
 bool AcPlayReplay::Run(MeSystem* system, LoEntry*)

@@ -30,6 +30,8 @@ class MeReplayList : public CursorListBox {
 public:
     explicit MeReplayList(MeSystem* system = nullptr);
     ME_DECLARE_CLASS();
+    // Enter on the marked row plays it, as Play does.
+    void OnPick(LoEntry* entry) override;
 };
 
 // Plays the chosen recording between the main menu's Leave and Enter; a

@@ -57,6 +57,11 @@ void fe_SampleSavedGamesPages(MeSystem* system, MeFrame* main, LoGroup* mainGrou
     LoGroup* champ = savedGamesSamplePage(system, main, mainGroup, "ChampionshipGroup", "Championship", "ChampionshipPage", 6);
     auto* list = widgets_SamplePlace(system, champ, new MeLoadChamp(system), "ChampList", 40.0f, 100.0f);
     list->SetSize(240.0f, 200.0f);
+    // Load first beside the list's top (where a player's hand, and the
+    // recordings, find it), Delete under it, New lowest: Right from the
+    // list's middle reaches New, never Delete first.
+    fe_SampleNote(system, champ, "ChampHowTo1", "Up, Down: choose", 40.0f, 304.0f, 240.0f);
+    fe_SampleNote(system, champ, "ChampHowTo2", "Enter: load", 40.0f, 324.0f, 240.0f);
     widgets_SampleButton(system, champ, "ChampLoad", "Load", new AcLoadChamp(system), 300.0f, 100.0f, 80.0f, 24.0f);
     widgets_SampleButton(system, champ, "ChampDelete", "Delete", new AcDeleteChamp(system), 300.0f, 140.0f, 80.0f, 24.0f);
     auto* create = new AcCreateChamp(system);

@@ -96,6 +96,12 @@ ScreenBox inked(const ScreenText& t) { return ScreenBox{t.box.left, t.box.top + 
 
 } // namespace
 
+namespace {
+// A text's cell with the room it keeps from a control the player presses:
+// labels closer than that read as the control's own.
+ScreenBox clearance(const ScreenBox& b) { return ScreenBox{b.left - 2.0f, b.top - 2.0f, b.right + 2.0f, b.bottom + 2.0f}; }
+} // namespace
+
 void screencheck_TextsOnControls(const std::vector<ScreenText>& texts, const std::vector<ScreenControl>& controls,
                                  const ScreenBox& readable, std::set<std::string>& findings)
 {
@@ -103,11 +109,19 @@ void screencheck_TextsOnControls(const std::vector<ScreenText>& texts, const std
         if (!opaqueText(t) || !screencheck_Inside(t.box, readable, 1.0f))
             continue;
         const ScreenBox from{t.control.left, t.control.top, t.control.left, t.control.top};
-        for (const ScreenControl& c : controls)
-            if (screencheck_Cross(inked(t), c.box) && !screencheck_Inside(from, c.box, 0.5f) &&
-                !screencheck_Cross(t.control, c.box))
+        for (const ScreenControl& c : controls) {
+            // A label a control hangs above or below itself (a slider's
+            // value, its range) is drawn for a box that ends just over the
+            // control or begins just under it.
+            const bool across = from.left >= c.box.left - 0.5f && from.left <= c.box.right + 0.5f;
+            const bool hangsAbove = across && t.control.bottom <= c.box.top + 0.5f && t.control.bottom >= c.box.top - 2.5f;
+            const bool hangsBelow = across && t.control.top >= c.box.bottom - 0.5f && t.control.top <= c.box.bottom + 2.5f;
+            if (screencheck_Cross(c.pressable ? clearance(t.box) : inked(t), c.box) &&
+                !screencheck_Inside(from, c.box, 0.5f) &&
+                !hangsAbove && !hangsBelow && (c.pressable || !screencheck_Cross(t.control, c.box)))
                 findings.insert("text " + screencheck_Quoted(t.text) + " " + screencheck_BoxText(t.box) +
                                 " runs into control " + c.name + " " + screencheck_BoxText(c.box));
+        }
     }
 }
 

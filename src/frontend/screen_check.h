@@ -46,12 +46,20 @@ void screencheck_Texts(const std::vector<ScreenText>& texts, std::set<std::strin
 struct ScreenControl {
     std::string name;
     ScreenBox box;
+    // A control the player presses or moves (a button, a slider, a list):
+    // no other control's text may come near it, not even with the empty
+    // rows of its font's cell (a slider's range labels close over the next
+    // row's bar read as part of it).
+    bool pressable = false;
 };
 
 // Each opaque text in `readable` whose glyphs' ink runs into a control
 // that neither holds the point the text was drawn from nor meets the box
 // it was drawn for (a slider's range labels hang below it, a list's rows
-// lie in it, a picture behind a caption holds it): a finding each.
+// lie in it, a picture behind a caption holds it): a finding each. Over a
+// pressable control the text's whole cell and two units round it count,
+// and only holding the point the text was drawn from (or hanging just above
+// the control, as a slider's value does) excuses it.
 void screencheck_TextsOnControls(const std::vector<ScreenText>& texts, const std::vector<ScreenControl>& controls,
                                  const ScreenBox& readable, std::set<std::string>& findings);
 

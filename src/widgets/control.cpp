@@ -126,6 +126,8 @@ bool LoControl::RaisesOnPress() { return false; }
 bool LoControl::HoldsKeys() { return false; }
 
 LoControl* LoControl::KeysStartAt() { return nullptr; }
+bool LoControl::OnSelectKey(LoEntry*) { return false; }
+void LoControl::OnKeysArrive(LoEntry*) {}
 
 void LoControl::Draw(LoEntry*, MePoint, const MeClipRect&, FxPainter*) {}
 

@@ -86,6 +86,12 @@ public:
     // The control of this layer the keys start at when it opens (a
     // message's OK); null: the first in reading order.
     virtual LoControl* KeysStartAt();
+    // The select key (Enter) on this control while it is hovered: true when
+    // the control took it as its own (a list picks its marked row), so that
+    // no press of the pointer follows. The base leaves it to the press.
+    virtual bool OnSelectKey(LoEntry* entry);
+    // The keys took the hover onto this control (a list marks a row).
+    virtual void OnKeysArrive(LoEntry* entry);
     virtual void Draw(LoEntry* entry, MePoint position, const MeClipRect& clip, FxPainter* painter);
     virtual bool Update(float dt, LoEntry* entry);
     virtual void ReservedNotify(uint32_t word);

@@ -233,21 +233,50 @@ void LoListBox::OnPointerMove(LoEntry*, MePoint point)
     setHover(row < double(count) ? int32_t(row) : -1);
 }
 
-bool LoListBox::OnPressOther(uint16_t code, LoEntry*, MePoint, uint32_t)
+void LoListBox::OnKeysArrive(LoEntry*)
 {
-    if (code != 4 && code != 6)
-        return false;
-    const int32_t count = GetItemCount();
-    if (count <= 0)
-        return true;
+    if (m_selected < 0 && GetItemCount() > 0)
+        mark(0);
+}
+
+void LoListBox::mark(int32_t row)
+{
     const int32_t previous = m_selected;
-    int32_t row = previous < 0 ? 0 : previous + (code == 6 ? 1 : -1);
-    row = std::max(0, std::min(count - 1, row));
     SetSelection(row, true);
     if (m_selected != previous)
         OnSelectionChanged(previous);
+}
+
+bool LoListBox::OnPressOther(uint16_t code, LoEntry*, MePoint, uint32_t)
+{
+    if (code != 5 && code != 7)
+        return false;
+    const int32_t count = GetItemCount();
+    if (count <= 0)
+        return false;
+    if (m_selected < 0) {
+        mark(0);
+        return true;
+    }
+    const int32_t row = m_selected + (code == 7 ? 1 : -1);
+    if (row < 0 || row >= count)
+        return false;
+    mark(row);
     return true;
 }
+
+bool LoListBox::OnSelectKey(LoEntry* entry)
+{
+    if (GetItemCount() <= 0)
+        return true;
+    if (m_selected < 0)
+        mark(0);
+    if (m_selected >= 0)
+        OnPick(entry);
+    return true;
+}
+
+void LoListBox::OnPick(LoEntry*) {}
 
 void LoListBox::SetSelection(int32_t row, bool scroll)
 {

@@ -43,9 +43,19 @@ public:
     bool OnPress(LoEntry* entry, MePoint point, uint32_t data) override;
     bool OnRelease(LoEntry* entry, MePoint point) override;
     void OnPointerMove(LoEntry* entry, MePoint point) override;
-    // Left and Right (codes 4 and 6) move the selection a row up or down,
-    // into view; Up and Down are left to the navigation.
+    // Taken by the keys, a list without a choice marks its first row, so
+    // that the player sees where Up, Down and Enter act.
+    void OnKeysArrive(LoEntry* entry) override;
+    // Up and Down (codes 5 and 7) move the mark a row, into view; past the
+    // first or the last row they are left to the navigation, which leaves
+    // the list. Left and Right are the navigation's too.
     bool OnPressOther(uint16_t code, LoEntry* entry, MePoint point, uint32_t data) override;
+    // Enter keeps the marked row (a list without a choice marks its first)
+    // and picks it (OnPick); no press lands on the row under the pointer.
+    bool OnSelectKey(LoEntry* entry) override;
+    // The marked row picked by Enter: a list over something to run (a
+    // replay played, a save loaded) runs it. The base does nothing.
+    virtual void OnPick(LoEntry* entry);
 
     virtual void DrawBackground(const MeClipRect& rect, const MeClipRect& clip, FxPainter* painter);
     virtual void DrawScrollTrack(const MeClipRect& rect, const MeClipRect& clip, FxPainter* painter);
@@ -84,6 +94,8 @@ public:
 private:
     // Rows that fit whole, 0 when rows have no height.
     int32_t visibleRows();
+    // Selects the row into view, told as a change when it is one.
+    void mark(int32_t row);
     void setHover(int32_t row);
 
     int32_t m_first = 0;

@@ -12,6 +12,11 @@
 #include <cmath>
 #include <vector>
 
+namespace {
+// Shown, enabled and able to take the focus: a control the keys reach.
+bool takesKeys(LoControl* control);
+} // namespace
+
 MeInput::MeInput(MeSystem& system, float width, float height)
     : m_system(system), m_activeEntry(*system.GetActiveEntry()), m_firstEntry(*system.GetFirstEntry()),
       m_pointerX(width * 0.5f), m_pointerY(height * 0.5f)
@@ -30,6 +35,18 @@ void MeInput::Step(float dt)
     const bool changed = m_reopened || start != m_lastStart;
     m_lastStart = start;
     m_reopened = 0;
+    if (changed)
+        rememberLeft(targets);
+    takeHover(targets, start, changed);
+    // What the player is on as this update ends: the control left when the
+    // next one finds the screen changed (a hover given between the two, by
+    // the pointer resting where a page's button was, is no choice of his).
+    if (std::any_of(targets.begin(), targets.end(), [this](const MeKeyTarget& t) { return t.entry == m_hovered; }))
+        m_lastOn = m_hovered;
+}
+
+void MeInput::takeHover(const std::vector<MeKeyTarget>& targets, LoEntry* start, bool changed)
+{
     // A screen on its way out takes no new hover.
     if (!start || m_capture || m_focused || !(m_keysLead || changed) || m_system.IsQuitting())
         return;
@@ -42,7 +59,39 @@ void MeInput::Step(float dt)
     // The player's pointer resting on a control picks it; where the keys
     // lead, the pointer lies where they left it, and they start anew.
     LoEntry* under = m_keysLead ? nullptr : GetControlAt(m_pointerX, m_pointerY);
-    hoverInPlace(reached(under) ? under : start);
+    if (reached(under)) {
+        hoverInPlace(under);
+        return;
+    }
+    // The keys go back where they left; a player on the pointer finds what
+    // lies under it, else where the screen starts, as before.
+    LoEntry* back = changed && m_keysLead ? recall(targets) : nullptr;
+    hoverInPlace(back ? back : start);
+}
+
+void MeInput::rememberLeft(const std::vector<MeKeyTarget>& targets)
+{
+    const LoEntry* left = m_lastOn;
+    if (!left || std::any_of(targets.begin(), targets.end(), [left](const MeKeyTarget& t) { return t.entry == left; }))
+        return;
+    std::erase(m_left, left);
+    // Deep enough for a page within a page within a page and a question
+    // over it; the oldest goes first.
+    constexpr size_t kRemembered = 8;
+    if (m_left.size() >= kRemembered)
+        m_left.erase(m_left.begin());
+    m_left.push_back(left);
+}
+
+LoEntry* MeInput::recall(const std::vector<MeKeyTarget>& targets)
+{
+    for (size_t i = m_left.size(); i-- > 0;)
+        for (const MeKeyTarget& t : targets)
+            if (t.entry == m_left[i]) {
+                m_left.erase(m_left.begin() + long(i), m_left.end());
+                return t.entry;
+            }
+    return nullptr;
 }
 
 void MeInput::hoverInPlace(LoEntry* entry)
@@ -73,6 +122,8 @@ void MeInput::StepFades(float dt)
 
 void MeInput::clear()
 {
+    m_lastOn = nullptr;
+    m_left.clear();
     m_hovered = m_focused = nullptr;
     m_hoverInPlace = 0;
     m_fading.clear();
@@ -137,6 +188,10 @@ void MeInput::PointerPress(uint32_t button)
         if (!m_capture)
             raisePressed();
         m_focused = m_hovered;
+        // A control pressed is the one left if the press changes the page,
+        // though no update has seen it hovered (a click as the pointer came).
+        if (m_hovered && takesKeys(m_hovered->control.Get()))
+            m_lastOn = m_hovered;
     }
     if (m_focused)
         Send(m_focused, MeEvent{ME_EVENT_PRESS, 1}, button);
@@ -151,6 +206,15 @@ void MeInput::PointerOntoKeysHover()
 
 void MeInput::SelectPress(uint32_t count)
 {
+    // Where the pointer leads and rests on the control, the select is its
+    // click (a menu may take the pointer's button as the select key too).
+    const bool pointerOnIt = !m_keysLead && GetControlAt(m_pointerX, m_pointerY) == m_hovered;
+    if (m_hovered && m_hovered->control && !m_capture && !m_focused && !pointerOnIt && HoverIsKeyTarget()) {
+        m_lastOn = m_hovered;
+        LoControlRef hold(m_hovered->control);
+        if (hold->OnSelectKey(m_hovered))
+            return;
+    }
     PointerOntoKeysHover();
     PointerPress(count);
 }
@@ -555,6 +619,10 @@ void MeInput::SetHover(LoEntry* entry, bool remember)
     m_hoverFade = 0.0f;
     m_hovered = entry;
     m_hoverInPlace = 0;
+    if (entry && entry->control && m_keysLead) {
+        LoControlRef hold(entry->control);
+        hold->OnKeysArrive(entry);
+    }
     for (size_t i = 0; i < m_fading.size(); ++i)
         if (m_fading[i].entry == entry) {
             m_hoverFade = m_fading[i].value;
@@ -623,6 +691,9 @@ void MeInput::ForgetEntry(const LoEntry* entry)
     }
     if (m_focused == entry)
         m_focused = nullptr;
+    if (m_lastOn == entry)
+        m_lastOn = nullptr;
+    std::erase(m_left, entry);
     for (size_t i = 0; i < m_fading.size();)
         if (m_fading[i].entry == entry)
             m_fading.erase(m_fading.begin() + long(i));

@@ -72,6 +72,9 @@ public:
     // The select key (Enter): a press of the pointer's button on the hovered
     // control, the pointer first put on it when the hover is not under it
     // (a screen that opened with it hovered, the keys that took it).
+    // A control that takes the select key as its own (LoControl::OnSelectKey)
+    // gets it instead while the keys lead or the pointer lies elsewhere, and
+    // no press follows.
     void SelectPress(uint32_t count);
     // A key of MeKey: the directions move the hover when the hovered
     // control does not consume them. With nothing to move from (no control
@@ -97,7 +100,8 @@ public:
 
     // Hover and focus.
     void RefreshHover();
-    // Remember: the old hovered control fades out.
+    // Remember: the old hovered control fades out. While the keys lead, the
+    // control is told they took it (LoControl::OnKeysArrive).
     void SetHover(LoEntry* entry, bool remember);
     void SetFocus(LoEntry* entry) { m_focused = entry; }
     LoEntry* GetHovered() const { return m_hovered; }
@@ -158,9 +162,11 @@ public:
     // lead or once what they reach has changed (the screen opened or was
     // taken up again, a page, a dialog or a layer that holds the keys came
     // or went), the control under the player's pointer when the keys reach
-    // it (not while the keys lead), else KeyStart, takes the hover where it is: a screen never waits with
-    // nothing for Up, Down and Enter to start from, and the pointer is not
-    // moved under a player's hand.
+    // it (not while the keys lead), else, while the keys lead, the control
+    // the player left on a page that came back, else KeyStart, takes the
+    // hover where it is: a
+    // screen never waits with nothing for Up, Down and Enter to start from,
+    // and the pointer is not moved under a player's hand.
     void Step(float dt);
     // After the first control's update: the fades move on.
     void StepFades(float dt);
@@ -176,6 +182,14 @@ private:
     void hoverInPlace(LoEntry* entry);
     // KeyStart among the targets KeyTargets gave.
     LoEntry* startAmong(const std::vector<MeKeyTarget>& targets);
+    // Step's choice of the hover once the keys' targets are known.
+    void takeHover(const std::vector<MeKeyTarget>& targets, LoEntry* start, bool changed);
+    // What the keys reach changed: the control the player left, when it is
+    // no longer among the targets, joins the remembered ones.
+    void rememberLeft(const std::vector<MeKeyTarget>& targets);
+    // The latest remembered control among the targets, taken out of the
+    // memory with every one remembered after it; null when none is there.
+    LoEntry* recall(const std::vector<MeKeyTarget>& targets);
     // Where the keys look for controls below the active frame: the first
     // control, or the front-most shown layer under it that holds the keys
     // (LoControl::HoldsKeys). Its origin on the screen, and the offset of
@@ -219,4 +233,12 @@ private:
     uint8_t m_hoverInPlace = 0;
     float m_velocityX = 0.0f;
     float m_velocityY = 0.0f;
+    // The control the player was last on that the keys could take, and the
+    // ones left for a page opened over them or a dialog, oldest first: a
+    // page that comes back (Back, Escape, a dialog closed) takes the hover
+    // where the player left it, and going back forgets what lay above, so
+    // a page opened afresh starts where its layout says. Entries, compared
+    // and never followed: each is forgotten as it goes (ForgetEntry).
+    const LoEntry* m_lastOn = nullptr;
+    std::vector<const LoEntry*> m_left;
 };

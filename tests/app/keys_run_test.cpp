@@ -46,24 +46,28 @@ const char* const kPages[] = {"CarGroup",   "TrackGroup",    "RaceGroup",       
 // a second of racing pass in a hundred frames.
 constexpr const char* kKeysFrameMs = "100";
 constexpr int kSettle = 6;           // frames for a page or a dialog to come and settle
+constexpr int kFunctions = 13;       // the title page's function column
 constexpr uint32_t kRaceSteps = 960 + 160; // the countdown and a second of racing
 
 std::vector<unsigned char> walk(const Hands& h)
 {
     InputScript script;
     // The menu opens on its first control (the first function); every page
-    // left returns the keys there.
+    // left returns the keys to the page's own button in the page column.
     script.idle(5);
     for (uint32_t page = 0; page < std::size(kPages); ++page) {
-        // Right into the page column and down to the page.
-        script.tap(h.right).idle(2);
-        for (uint32_t i = 0; i < page; ++i)
-            script.tap(h.down).idle(2);
+        // Right into the page column, then one down a page.
+        script.tap(page == 0 ? h.right : h.down).idle(2);
         script.tap(h.enter).idle(kSettle);
         if (page == 0) // the car page starts on the car's slider
             script.tap(h.valueUp).idle(2);
         script.tap(h.escape).idle(kSettle);
     }
+    // Left into the function column (beside the last page's button, well
+    // down it) and Up past its top: nothing stands above the first function.
+    script.tap(h.left).idle(2);
+    for (int i = 0; i < kFunctions; ++i)
+        script.tap(h.up).idle(2);
     // The time attack, held, retired.
     script.tap(h.enter).idle(int(kRaceSteps));
     script.tap(h.escape).idle(kSettle);
@@ -79,8 +83,9 @@ std::vector<unsigned char> walk(const Hands& h)
     for (int i = 0; i < 9; ++i)
         script.tap(h.down).idle(2);
     script.tap(h.enter).idle(kSettle).tap(h.escape).idle(kSettle);
-    // Escape asks to quit, Escape again answers no; asked again, the keys
-    // go to "Yes" and back, and Enter ends the game.
+    // Escape asks to quit, Escape again answers no; asked again (on "No"),
+    // Down and Right find nothing past "No", Left goes to "Yes", and Enter
+    // ends the game.
     script.tap(h.escape).idle(kSettle).tap(h.escape).idle(kSettle);
     script.tap(h.escape).idle(kSettle);
     script.tap(h.down).idle(2).tap(h.right).idle(2).tap(h.left).idle(2).tap(h.enter).idle(60);

@@ -3,6 +3,7 @@
 // between Leave and Enter (or nothing for another kind or a refused save),
 // deleting, and New with and without a "Championship" save to replace.
 #include "frontend/champ_widgets.h"
+#include "widgets/input.h"
 #include "frontend/season_text.h"
 #include "foundation/error_reporter.h"
 #include "frontend/menu_functions.h"
@@ -203,6 +204,30 @@ TEST_F(ChampPage, LoadContinuesEitherKindBetweenLeaveAndEnter)
     EXPECT_TRUE(load.Run(&screen, nullptr));
     EXPECT_TRUE(g_calls.empty());
     EXPECT_EQ(championship4->currentWeekend, 2u);
+}
+
+// The list by keys: taken by the keys it marks its first save, Down and Up
+// move the mark, and Enter continues the marked season as Load does.
+TEST_F(ChampPage, EnterOnTheListLoadsTheMarkedSeason)
+{
+    saveSeason(CHAMP_KIND_4, "A four");
+    saveSeason(CHAMP_KIND_3, "B three");
+    show();
+    screen.Update(0.05f);
+    screen.Input().PressKey(ME_KEY_DOWN); // the keys take the list: its first row
+    screen.Input().ReleaseKey(ME_KEY_DOWN);
+    ASSERT_EQ(screen.Input().GetHovered(), listEntry);
+    EXPECT_EQ(fe_ChampSelection(), 0);
+    for (uint16_t key : {ME_KEY_DOWN, ME_KEY_UP, ME_KEY_DOWN}) {
+        screen.Input().PressKey(key);
+        screen.Input().ReleaseKey(key);
+    }
+    EXPECT_EQ(fe_ChampSelection(), 1);
+    g_calls.clear();
+    screen.Input().SelectPress(1);
+    screen.Input().PointerRelease();
+    EXPECT_EQ(g_calls, (std::vector<std::string>{"settingsSave", "Leave", "championshipRun kind 2 resume 1 weekend 2",
+                                                 "Enter", "settingsRestore"}));
 }
 
 // A first byte of neither kind, an empty file or a refused save start

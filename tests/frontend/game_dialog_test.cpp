@@ -201,6 +201,7 @@ TEST_F(GameDialogs, DraggingTheBackgroundMovesTheDialogNotTheShade)
 
 // The keys land on the answers alone: the surface that drags the dialog is
 // as wide as the dialog, and its centre lies nearer to "No" than "Yes" does.
+// A question opens on "No": the first key stays there.
 TEST_F(GameDialogs, TheKeysLandOnTheAnswersAlone)
 {
     ask();
@@ -211,8 +212,8 @@ TEST_F(GameDialogs, TheKeysLandOnTheAnswersAlone)
         float x, y; // where the pointer then rests: the answer's centre
     };
     const float yesX = 285.0f, noX = 355.0f, row = 255.0f;
-    const Press presses[] = {{7, yesX, row}, {6, noX, row}, {4, yesX, row}, {6, noX, row}, {5, noX, row},
-                             {4, yesX, row}, {5, yesX, row}, {4, yesX, row}, {7, yesX, row}};
+    const Press presses[] = {{7, noX, row}, {4, yesX, row}, {6, noX, row}, {5, noX, row}, {4, yesX, row},
+                             {5, yesX, row}, {6, noX, row}, {4, yesX, row}, {7, yesX, row}};
     for (size_t i = 0; i < std::size(presses); ++i) {
         screen.Input().PressKey(presses[i].key);
         screen.Input().ReleaseKey(presses[i].key);
@@ -254,9 +255,9 @@ TEST_F(GameDialogs, TheMessageHasOneButtonThatCloses)
     EXPECT_EQ(g_dialogTrace.front(), "dialog open GameMessageDialog \"Information\" \"Hello\"");
 }
 
-// Enter (the select key) answers a message wherever the pointer lies; over
-// a question it is the pointer's press, and on the message's own button
-// that button takes it.
+// Enter (the select key) answers a message wherever the pointer lies, and
+// a question "No" (what a question asks ends or deletes something); on the
+// message's own button that button takes it.
 TEST_F(GameDialogs, EnterClosesAMessage)
 {
     screen.Input().MovePointer(600, 470);
@@ -269,9 +270,10 @@ TEST_F(GameDialogs, EnterClosesAMessage)
     run(0.3f);
     EXPECT_EQ(activeCount(), 0u);
 
-    ask();
+    GameQuestionDialog* question = ask();
     run(0.3f);
-    EXPECT_FALSE(gamedialog_SelectDefault(&screen));
+    EXPECT_TRUE(gamedialog_SelectDefault(&screen));
+    EXPECT_TRUE(question->IsClosing());
     EXPECT_EQ(yes->calls, 0);
 
     GameMessageDialog* over = me_OpenDialog<GameMessageDialog>(&screen, "Information", "Hello");

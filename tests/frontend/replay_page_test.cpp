@@ -1,6 +1,14 @@
-// A refused replay's page says why, with its file; the file stays.
+// A refused replay's page says why, with its file; the file stays. The
+// page walked by keys: the list marks a row, Up and Down move it, Enter
+// plays it; Down from the list reaches Play, never Delete first; Delete
+// asks on No, and only Yes deletes.
 #include "frontend/file_notices.h"
+#include "frontend/game_dialog.h"
+#include "frontend/menu_functions.h"
 #include "frontend/replay_widgets.h"
+#include "frontend/replays_sample.h"
+#include "widgets/frame.h"
+#include "widgets/input.h"
 #include "platform/files.h"
 #include "race/race_setup_detail.h"
 #include "race/replay.h"
@@ -12,6 +20,7 @@
 
 #include "game_screen.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -125,6 +134,102 @@ TEST_F(ReplayRefusal, ThePageSaysWhyAndNamesTheFile)
                                                       std::string(c.why) + "\n" + path + "\""}));
         EXPECT_TRUE(files::exists(path.c_str()));
     }
+}
+
+
+std::vector<std::string> g_menuTrace;
+void keepMenuTrace(const char* line) { g_menuTrace.push_back(line); }
+
+class ReplayPageKeys : public ReplayRefusal {
+protected:
+    void SetUp() override
+    {
+        ReplayRefusal::SetUp();
+        g_menuTrace.clear();
+        fe_SetMenuTraceListener(keepMenuTrace);
+        for (const char* name : {"First", "Second", "Third"})
+            keep(name, 3, 3); // three laps: a header the page takes
+        root->EnableStack(true);
+        fe_SampleReplaysPage(&screen, root, root->GetGroup());
+        LoGroupRef page = screen.Objects().GetLoadedGroup("ReplaysGroup");
+        ASSERT_TRUE(page);
+        root->SetGroup(page, 0.0f, 0.0f, true);
+        run(0.3f);
+    }
+    void TearDown() override
+    {
+        fe_SetMenuTraceListener(nullptr);
+        ReplayRefusal::TearDown();
+    }
+    // A key as the menus pass it on, and the frames after it.
+    void tap(uint16_t key)
+    {
+        screen.Input().PressKey(key);
+        screen.Input().ReleaseKey(key);
+        run(0.3f);
+    }
+    // Enter as the menus take it: a dialog's default first.
+    void enter()
+    {
+        if (!gamedialog_SelectDefault(&screen))
+            screen.Input().SelectPress(1);
+        screen.Input().PointerRelease();
+        run(0.3f);
+    }
+    std::string hovered()
+    {
+        LoEntry* entry = screen.Input().GetHovered();
+        const char* name = entry && entry->control ? entry->control->GetNameText() : nullptr;
+        return name ? name : "";
+    }
+};
+
+TEST_F(ReplayPageKeys, TheListIsChosenAndPlayedByKeysAndDeleteAsksOnNo)
+{
+    ASSERT_EQ(hovered(), "ReplayList");
+    struct Step {
+        uint16_t key;
+        int32_t row;
+    } steps[] = {{ME_KEY_DOWN, 0}, {ME_KEY_DOWN, 1}, {ME_KEY_DOWN, 2}, {ME_KEY_UP, 1}, {ME_KEY_DOWN, 2}};
+    for (const Step& step : steps) {
+        tap(step.key);
+        EXPECT_EQ(hovered(), "ReplayList");
+        EXPECT_EQ(fe_ReplaySelection(), step.row);
+    }
+    // Enter plays the marked row (here no menu runs races: the page says so
+    // in a message, which Enter closes).
+    enter();
+    EXPECT_EQ(std::count(g_menuTrace.begin(), g_menuTrace.end(), "call PlayReplay"), 1);
+    EXPECT_EQ(fe_ReplaySelection(), 2) << "Enter kept the mark";
+    enter();
+    EXPECT_EQ(hovered(), "ReplayList") << "the message gave the keys back to the list";
+
+    // Down past the last row leaves the list for Play; Right goes on to Delete.
+    tap(ME_KEY_DOWN);
+    EXPECT_EQ(hovered(), "ReplayPlay");
+    tap(ME_KEY_RIGHT);
+    ASSERT_EQ(hovered(), "ReplayDelete");
+    // Asked, Enter answers No; Escape answers No.
+    for (bool escape : {false, true}) {
+        enter();
+        ASSERT_EQ(opened().size(), escape ? 3u : 2u);
+        if (escape)
+            tap(ME_KEY_BACK);
+        else
+            enter();
+        fe_ReplayListBuild();
+        EXPECT_EQ(fe_ReplayListCount(), 3u) << (escape ? "Escape" : "Enter") << " kept the replay";
+        EXPECT_EQ(hovered(), "ReplayDelete");
+    }
+    // Asked again, Left takes Yes and Enter deletes the chosen one.
+    enter();
+    tap(ME_KEY_LEFT);
+    enter();
+    fe_ReplayListBuild();
+    EXPECT_EQ(fe_ReplayListCount(), 2u);
+    EXPECT_EQ(std::count_if(g_menuTrace.begin(), g_menuTrace.end(),
+                            [](const std::string& line) { return line.rfind("delete replay ", 0) == 0; }),
+              1);
 }
 
 } // namespace

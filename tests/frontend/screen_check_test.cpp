@@ -171,32 +171,48 @@ ScreenText drawnFor(const char* text, const ScreenBox& box, const ScreenBox& fro
 // A slider's range labels hang below it (drawn from a point on its lower
 // edge): one that runs into the caption beside it is found, one that
 // only reaches into the font's empty rows over the next row is not, nor a
-// text over the control it was drawn for or over a picture holding it.
+// text over the control it was drawn for or over a picture holding it. A
+// bar the player moves is kept clear of the whole cell and two units round
+// it: range labels on the next row's bar or a unit above it are found,
+// three units above it are not, nor the bar's own value over it.
 TEST(ScreenCheck, ATextRunningIntoAnotherControlIsFound)
 {
     const std::vector<ScreenControl> controls = {{"CarDetailLabel", {20, 98, 230, 118}},
-                                                 {"CarDetailSlider", {235, 99, 385, 109}},
+                                                 {"CarDetailSlider", {235, 99, 385, 109}, true},
                                                  {"TrackDetailLabel", {20, 122, 230, 142}},
+                                                 {"FovSlider", {400, 99, 550, 109}, true},
+                                                 {"DistanceSlider", {400, 123, 550, 133}, true},
                                                  {"Backdrop", {0, 0, 640, 480}}};
     struct Case {
         const char* name;
         ScreenText text;
-        bool found;
+        const char* into; // the control named in the finding; null: no finding
     };
     const Case cases[] = {
-        {"a range label into the caption", drawnFor("0", {223, 108, 247, 122}, {235, 109, 235, 119}), true},
-        {"a range label clear of it", drawnFor("0", {241, 108, 253, 122}, {247, 109, 247, 119}), false},
+        {"a range label into the caption", drawnFor("0", {223, 108, 247, 122}, {235, 109, 235, 119}),
+         "CarDetailLabel"},
+        {"a range label clear of it", drawnFor("0", {241, 108, 253, 122}, {247, 109, 247, 119}), nullptr},
         {"only the font's empty rows over the next row", drawnFor("0", {241, 110, 253, 124}, {247, 111, 247, 121}),
-         false},
-        {"the caption in its own box", drawnFor("Car detail", {20, 100, 140, 114}, {20, 98, 230, 118}), false},
-        {"a fading text", drawnFor("0", {223, 108, 247, 122}, {235, 109, 235, 119}, 0.5f), false},
+         nullptr},
+        {"the caption in its own box", drawnFor("Car detail", {20, 100, 140, 114}, {20, 98, 230, 118}), nullptr},
+        {"a fading text", drawnFor("0", {223, 108, 247, 122}, {235, 109, 235, 119}, 0.5f), nullptr},
+        {"range labels on the next row's bar", drawnFor("90", {455, 110, 475, 125}, {465, 109, 465, 119}),
+         "DistanceSlider"},
+        {"range labels over a bar from a box that meets it",
+         drawnFor("90", {455, 110, 475, 125}, {440, 109, 490, 130}), "DistanceSlider"},
+        {"range labels a unit above the next bar", drawnFor("90", {455, 108, 475, 122}, {465, 109, 465, 119}),
+         "DistanceSlider"},
+        {"range labels three units above the next bar", drawnFor("90", {455, 106, 475, 120}, {465, 107, 465, 117}),
+         nullptr},
+        {"a bar's own value hanging above it", drawnFor("75", {455, 109, 475, 124}, {465, 111, 465, 121}), nullptr},
     };
     for (const Case& c : cases) {
         std::set<std::string> findings;
         screencheck_TextsOnControls({c.text}, controls, SCREEN_CHECK_SCREEN, findings);
-        EXPECT_EQ(!findings.empty(), c.found) << c.name;
-        if (c.found && !findings.empty())
-            EXPECT_NE(findings.begin()->find("runs into control CarDetailLabel"), std::string::npos) << *findings.begin();
+        EXPECT_EQ(!findings.empty(), c.into != nullptr) << c.name;
+        if (c.into && !findings.empty())
+            EXPECT_NE(findings.begin()->find(std::string("runs into control ") + c.into), std::string::npos)
+                << *findings.begin();
     }
 }
 

@@ -1,10 +1,17 @@
-// Every sample screen and page read as a player reads it: menushot --lint
-// finds no text out of its box or over another, no control off the screen
-// or across another, no text id without a text, no glyph missing and no
-// text under the imprint a saved picture carries; and it finds a text under
-// an imprint made to cover one.
+// Every sample screen and page read as a player reads it, on the smallest
+// display and a larger one: menushot --lint finds no text out of its box or
+// over another or near a control it does not belong to, no control off the
+// screen or across another, no text id without a text, no glyph missing and
+// no text under the imprint a saved picture carries; and it finds a text
+// under an imprint made to cover one, and range labels over the next row's
+// bar in rows set too close.
+#include "foundation/memory.h"
+#include "frontend/registration.h"
+#include "frontend/setup_rows_sample.h"
 #include "renderer/tga_sample.h"
 #include "shell/package_build.h"
+#include "widgets/frame.h"
+#include "widgets/system.h"
 #include "support/run_program.h"
 #include "support/sample_folder_suite.h"
 #include "support/scoped_env.h"
@@ -19,14 +26,19 @@
 
 namespace {
 
+// The window's smallest size and a larger one: the screens keep their
+// logical 640 x 480, scaled.
+const char* const kSizes[] = {"640x480", "1024x768"};
+
 class MenuShotLint : public SampleFolderSuite {
 protected:
     // The findings of one screen after the script (empty: none), and the status.
-    int lint(const std::string& screen, const std::string& name, const std::string& events, std::string* findings)
+    int lint(const std::string& screen, const std::string& name, const std::string& events, std::string* findings,
+             const char* size = kSizes[0])
     {
         const std::string script = (dir() / (name + ".txt")).string();
         std::ofstream(script) << events << "wait 0.5\n";
-        const std::string out = (dir() / (name + "-lint.txt")).string();
+        const std::string out = (dir() / (name + "-" + size + "-lint.txt")).string();
         // The screens move by the time a frame advances, not by the frames:
         // frames of 100 ms end in the picture frames of 10 ms do, in a tenth
         // of the drawing. The Texts screen's credits fade and the Controls
@@ -34,12 +46,43 @@ protected:
         const bool ownFrames = screen == "Texts" || screen == "Controls";
         ScopedEnv frameTime("VRAX2_FIXED_FRAME_MS", ownFrames ? nullptr : "100");
         const int status =
-            runProgram({VRAX_BIN_DIR "/menushot", game(), screen, "--lint", "--events", script}, out);
+            runProgram({VRAX_BIN_DIR "/menushot", game(), screen, "--lint", "--events", script, "--size", size}, out);
         std::ifstream in(out);
         std::stringstream text;
         text << in.rdbuf();
         *findings = text.str();
         return status;
+    }
+
+    // Set-up rows in a plain folder's screen "Rows", at the pitch given: the
+    // brake balance's range labels hang under its bar, above the next row's.
+    static std::string writeRows(const char* name, float pitch)
+    {
+        const auto folder = dir() / name;
+        std::filesystem::create_directories(folder);
+        fe_RegisterClasses();
+        struct Writer : MeSystem {
+            std::filesystem::path folder;
+            Writer() : MeSystem(640, 480) {}
+            OutStream* OpenWrite(const char* file) override { return new MeAtomicFile((folder / file).c_str()); }
+        };
+        auto* writer = new Writer();
+        writer->folder = folder;
+        LoGroupRef main(new LoGroup(writer, "RowsMain", "Main"));
+        writer->Objects().AddGroup(main);
+        auto* root = new MeFrame(writer, 640, 480, main);
+        root->SetName(writer, "RowsFrame");
+        writer->Objects().AddControl(LoControlRef(root));
+        SetupRowsLayout at;
+        at.top = 150.0f;
+        at.rowPitch = pitch;
+        fe_SampleSetupRows(writer, main.Get(), 0, 3, at);
+        EXPECT_TRUE(writer->Objects().SaveAll());
+        delete writer;
+        // The descriptors live in the memory manager's blocks: gone before a
+        // later test frees them all, as at the program's end.
+        MeClass::DestroyRegistry();
+        return folder.string();
     }
 };
 
@@ -112,10 +155,38 @@ TEST_F(MenuShotLint, ATextUnderTheImprintOfASavedPictureIsFound)
 
 TEST_F(MenuShotLint, EverySampleScreenAndPageReadsCleanly)
 {
-    for (const Page& page : kPages) {
-        std::string findings;
-        EXPECT_EQ(lint(page.screen, page.name, page.events, &findings), 0) << page.name << ":\n" << findings;
-        EXPECT_EQ(findings.find("lint:"), std::string::npos) << page.name << ":\n" << findings;
+    for (const char* size : kSizes)
+        for (const Page& page : kPages) {
+            std::string findings;
+            EXPECT_EQ(lint(page.screen, page.name, page.events, &findings, size), 0)
+                << page.name << " at " << size << ":\n" << findings;
+            EXPECT_EQ(findings.find("lint:"), std::string::npos) << page.name << " at " << size << ":\n" << findings;
+        }
+}
+
+// Rows two units too close: the brake balance's range labels stand over
+// the anti-spin's bar, at either size, and the lint says so; rows at the
+// pages' pitch read cleanly.
+TEST_F(MenuShotLint, RangeLabelsOverTheNextRowsBarAreFound)
+{
+    struct Case {
+        const char* name;
+        float pitch;
+        bool found;
+    } cases[] = {{"rows-close", 23.0f, true}, {"rows-apart", 28.0f, false}};
+    for (const Case& c : cases) {
+        const std::string folder = writeRows(c.name, c.pitch);
+        for (const char* size : kSizes) {
+            const std::string out = (dir() / (std::string(c.name) + "-" + size + ".txt")).string();
+            const int status = runProgram(
+                {VRAX_BIN_DIR "/menushot", game(), "Rows", "--lint", "--folder", folder, "--size", size}, out);
+            std::ifstream in(out);
+            std::stringstream text;
+            text << in.rdbuf();
+            EXPECT_EQ(status, c.found ? 1 : 0) << c.name << " at " << size << ":\n" << text.str();
+            EXPECT_EQ(text.str().find("runs into control SetupAntiSpinSlider") != std::string::npos, c.found)
+                << c.name << " at " << size << ":\n" << text.str();
+        }
     }
 }
 
@@ -153,10 +224,11 @@ TEST_F(MenuShotLint, EveryPageOfEveryScreenIsWalkedAndReadsCleanly)
 {
     for (const Walked& walked : kPageWalks) {
         const std::string screen = walked.screen;
-        const std::string out = (dir() / ("walk-" + screen + ".txt")).string();
+      for (const char* size : kSizes) {
+        const std::string out = (dir() / ("walk-" + screen + "-" + size + ".txt")).string();
         const bool ownFrames = screen == "Texts" || screen == "Controls";
         ScopedEnv frameTime("VRAX2_FIXED_FRAME_MS", ownFrames ? nullptr : "100");
-        const int status = runProgram({VRAX_BIN_DIR "/menushot", game(), screen, "--lint"}, out);
+        const int status = runProgram({VRAX_BIN_DIR "/menushot", game(), screen, "--lint", "--size", size}, out);
         std::ifstream in(out);
         std::vector<std::string> lines;
         for (std::string line; std::getline(in, line);)
@@ -164,11 +236,12 @@ TEST_F(MenuShotLint, EveryPageOfEveryScreenIsWalkedAndReadsCleanly)
         std::string all;
         for (const std::string& line : lines)
             all += line + "\n";
-        EXPECT_EQ(status, 0) << screen << ":\n" << all;
+        EXPECT_EQ(status, 0) << screen << " at " << size << ":\n" << all;
         for (const char* page : walked.pages)
             EXPECT_NE(std::find(lines.begin(), lines.end(), page), lines.end()) << page << " in\n" << all;
         EXPECT_EQ(all.find("lint:"), std::string::npos) << all;
         EXPECT_NE(all.find(", with findings 0\n"), std::string::npos) << all;
+      }
     }
 }
 

@@ -7,6 +7,7 @@
 #include "widgets/data_string.h"
 #include "widgets/dialog.h"
 #include "widgets/edit_box.h"
+#include "widgets/focusable.h"
 #include "widgets/frame.h"
 #include "widgets/slider.h"
 
@@ -510,6 +511,159 @@ TEST(KeysOnOpening, EnterPressesTheControlTheScreenOpenedWith)
     EXPECT_EQ(opening.screen.Input().GetControlAt(opening.screen.Input().GetPointerX(),
                                                   opening.screen.Input().GetPointerY()),
               opening.screen.Input().GetHovered());
+}
+
+
+// A page that comes back takes the keys where the player left it: Back
+// from a page lands on the button that opened it, through every level of
+// pages; a closed dialog gives the hover back to the control it opened
+// over; a page opened afresh starts at its first control, whatever was
+// hovered on it last time.
+struct KeysMemory {
+    BackScreen screen;
+    MeFrame* root = makeRootFrame(&screen);
+    LoGroup* title = root->GetGroup();
+    LoGroupRef options{new LoGroup(&screen)};
+    LoGroupRef graphics{new LoGroup(&screen)};
+
+    KeysMemory()
+    {
+        root->EnableStack(true);
+        put(title, "Race", 100, 100);
+        put(title, "Options", 100, 140);
+        put(title, "Quit", 100, 180);
+        put(options.Get(), "Sound", 300, 100);
+        put(options.Get(), "Graphics", 300, 140);
+        put(graphics.Get(), "Detail", 300, 100);
+        put(graphics.Get(), "Mirror", 300, 140);
+    }
+    void put(LoGroup* group, const char* name, float x, float y)
+    {
+        auto* probe = new Probe(&screen, 60, 20);
+        probe->SetName(&screen, name);
+        group->AppendControl(probe, x, y);
+    }
+    // A key as the player taps it, and the frame after.
+    std::string tap(uint16_t key)
+    {
+        screen.Input().PressKey(key);
+        screen.Input().ReleaseKey(key);
+        screen.Update(0.05f);
+        return hovered();
+    }
+    // The page pushed as the hovered button's action would push it.
+    std::string open(LoGroupRef& page)
+    {
+        root->SetGroup(page, 0.0f, 0.0f, true);
+        screen.Update(0.05f);
+        return hovered();
+    }
+    std::string hovered()
+    {
+        LoEntry* entry = screen.Input().GetHovered();
+        const char* name = entry && entry->control ? entry->control->GetNameText() : nullptr;
+        return name ? name : "";
+    }
+};
+
+TEST(KeysMemory, BackAndAClosedDialogReturnWhereThePlayerLeft)
+{
+    KeysMemory m;
+    m.screen.Update(0.05f);
+    ASSERT_EQ(m.hovered(), "Race");
+    EXPECT_EQ(m.tap(KEY_DOWN), "Options");
+    EXPECT_EQ(m.open(m.options), "Sound");
+    EXPECT_EQ(m.tap(KEY_DOWN), "Graphics");
+    EXPECT_EQ(m.open(m.graphics), "Detail");
+    EXPECT_EQ(m.tap(KEY_DOWN), "Mirror");
+    EXPECT_EQ(m.tap(KEY_BACK), "Graphics") << "the options page comes back on the button that opened graphics";
+    EXPECT_EQ(m.tap(KEY_BACK), "Options") << "the title comes back on Options, not its first control";
+    // Opened afresh, a page starts where its layout says.
+    EXPECT_EQ(m.open(m.options), "Sound");
+    EXPECT_EQ(m.tap(KEY_BACK), "Options");
+
+    // A question over Quit, answered by Escape: the hover goes back to Quit.
+    EXPECT_EQ(m.tap(KEY_DOWN), "Quit");
+    int cancels = 0;
+    ASSERT_NE(me_OpenDialog<Cancelled>(&m.screen, &cancels), nullptr);
+    auto* dialog = dynamic_cast<MeDialog*>(m.screen.GetActiveGroup()->GetControl(0)->control.Get());
+    auto* no = new Probe(&m.screen, 60, 20);
+    no->SetName(&m.screen, "No");
+    dialog->AddControl(LoControlRef(no), 20, 60);
+    m.screen.Update(0.05f);
+    EXPECT_EQ(m.hovered(), "No");
+    EXPECT_EQ(m.tap(KEY_BACK), "Quit");
+    EXPECT_EQ(cancels, 1);
+}
+
+// A list of rows that counts what Enter picked.
+class RowList : public LoListBox {
+public:
+    RowList(MeSystem* system, int32_t rows) : LoListBox(system, 200.0f, 100.0f), m_rows(rows) {}
+    uint32_t GetSize() const override { return sizeof(*this); }
+    bool SeekItem(int32_t row) override { return row >= 0 && row < m_rows && ((m_cursor = row), true); }
+    bool NextItem() override { return SeekItem(m_cursor + 1); }
+    int32_t GetItemCount() override { return m_rows; }
+    const char* GetItemText() override { return "row"; }
+    void OnPick(LoEntry*) override { picked.push_back(GetSelection()); }
+    std::vector<int32_t> picked;
+
+private:
+    int32_t m_rows;
+    int32_t m_cursor = 0;
+};
+
+// A list between two buttons walked by keys: taken by the keys it marks its
+// first row; Up and Down move the mark and leave the list only past its
+// ends; Enter picks the marked row (the row under the pointer, in the
+// list's middle, is never what Enter takes), and a list without rows lets
+// the keys pass.
+TEST_F(Keys, AListByKeysMarksMovesAndPicks)
+{
+    add(page, "Above", 100, 40);
+    auto* list = new RowList(&screen, 3);
+    list->SetName(&screen, "List");
+    page->AppendControl(list, 100, 100);
+    add(page, "Play", 100, 260);
+    screen.Input().MovePointer(600, 470);
+    screen.Update(0.05f);
+    ASSERT_EQ(hovered(), "Above");
+
+    struct Step {
+        uint16_t key;
+        const char* hovered;
+        int32_t row;
+    } steps[] = {
+        {KEY_DOWN, "List", 0}, {KEY_DOWN, "List", 1}, {KEY_DOWN, "List", 2},
+        {KEY_DOWN, "Play", 2},   {KEY_UP, "List", 2},   {KEY_UP, "List", 1},   {KEY_UP, "List", 0},
+        {KEY_UP, "Above", 0},    {KEY_DOWN, "List", 0}, {KEY_DOWN, "List", 1},
+    };
+    int i = 0;
+    for (const Step& step : steps) {
+        screen.Input().PressKey(step.key);
+        screen.Input().ReleaseKey(step.key);
+        EXPECT_EQ(hovered(), step.hovered) << "step " << i;
+        EXPECT_EQ(list->GetSelection(), step.row) << "step " << i;
+        ++i;
+    }
+    screen.Input().SelectPress(1);
+    screen.Input().PointerRelease();
+    EXPECT_EQ(list->picked, std::vector<int32_t>{1});
+    EXPECT_EQ(list->GetSelection(), 1) << "Enter kept the mark";
+
+    // Without rows the list is no stop for the mark, and Enter picks nothing.
+    auto* empty = new RowList(&screen, 0);
+    empty->SetName(&screen, "Empty");
+    LoGroupRef second(new LoGroup(&screen));
+    second->AppendControl(empty, 100, 100);
+    add(second.Get(), "Below", 100, 260);
+    root->SetGroup(second, 0.0f, 0.0f, true);
+    screen.Update(0.05f);
+    ASSERT_EQ(hovered(), "Empty");
+    screen.Input().SelectPress(1);
+    screen.Input().PointerRelease();
+    EXPECT_TRUE(empty->picked.empty());
+    EXPECT_EQ(walk({KEY_DOWN}), std::vector<std::string>{"Below"});
 }
 
 } // namespace

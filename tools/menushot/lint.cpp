@@ -226,7 +226,8 @@ void leafControls(MenuScreen& screen, LoGroup* group, uint32_t depth, std::vecto
                 leafControls(screen, frame->GetGroup(), depth + 1, out);
         } else if (!dynamic_cast<MeBarVrax*>(entry->control.Get())) {
             out.push_back({controlName(entry->control.Get()),
-                           Box{x, y, x + entry->control->GetWidth(), y + entry->control->GetHeight()}});
+                           Box{x, y, x + entry->control->GetWidth(), y + entry->control->GetHeight()},
+                           entry->control->CanFocus()});
         }
     }
 }

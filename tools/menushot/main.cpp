@@ -1,12 +1,15 @@
-// Draws a widget screen headless and saves the last frame as a 640 x 480
-// TGA: the screen's control and group files are read from the game's
+// Draws a widget screen headless and saves the last frame as a TGA (640 x
+// 480 unless --size says otherwise): the screen's control and group files are read from the game's
 // folder or packages (or a plain folder), its root control is loaded, and it
 // runs for a while or through a script of input events.
 //
 //   menushot GAME SCREEN OUT.tga [--events FILE] [--trace] [--root NAME]
 //            [--folder DIR] [--seconds S] [--grid] [--outline] [--imprint]
-//            [--pages WORD] [--drivers N] [--lint]
+//            [--pages WORD] [--drivers N] [--lint] [--size WxH]
 //   menushot GAME SCREEN --lint [options]
+//
+// --size draws on a display of that size (default 640x480): the screen
+// keeps its logical 640 x 480, scaled, as the game's window shows it.
 //
 // With --imprint the picture carries the imprint (logos and addresses) that
 // the game stamps on its screenshots.
@@ -362,7 +365,7 @@ int shoot(const Options& options)
     if (error)
         return fail("no game folder");
     ToolMenuDisplay display;
-    if (const char* failed = display.Start())
+    if (const char* failed = display.Start(options.width, options.height))
         return fail(failed);
     int result = 1;
     auto* package = new UGP007_PakFileHandler();
@@ -544,7 +547,14 @@ int main(int argc, char** argv)
             options.outline = true;
         else if (arg == "--imprint")
             options.imprint = true;
-        else if (arg == "--lint")
+        else if (arg == "--size" && more) {
+            unsigned w = 0, h = 0;
+            char end = 0;
+            if (std::sscanf(argv[++i], "%ux%u%c", &w, &h, &end) != 2 || w < 320 || h < 240 || w > 4096 || h > 4096)
+                return fail("--size takes WIDTHxHEIGHT, 320x240 to 4096x4096");
+            options.width = w;
+            options.height = h;
+        } else if (arg == "--lint")
             options.lint = true;
         else if (arg == "--pages" && more)
             options.pages = uint32_t(std::strtoul(argv[++i], nullptr, 0));
@@ -556,7 +566,7 @@ int main(int argc, char** argv)
     if (plain.size() != 3 && !(options.lint && plain.size() == 2)) {
         std::fprintf(stderr, "usage: menushot GAME SCREEN OUT.tga [--events FILE] [--trace] [--root NAME]\n"
                              "                [--folder DIR] [--seconds S] [--grid] [--outline] [--imprint]\n"
-                             "                [--pages WORD] [--drivers N] [--lint]\n"
+                             "                [--pages WORD] [--drivers N] [--lint] [--size WxH]\n"
                              "       menushot GAME SCREEN --lint [options]\n");
         return 2;
     }

@@ -28,6 +28,7 @@ struct Options {
     bool trace = false, grid = false, outline = false;
     bool imprint = false; // the picture carries a screenshot's imprint
     bool lint = false; // check the last frame instead of (or besides) saving it
+    uint32_t width = 640, height = 480; // the display the screen is drawn on
 };
 
 // "menushot: WHAT" on the error output; 1.

@@ -1,0 +1,124 @@
+// The real vrax2 by keys, on the smallest window and a larger one. The
+// weekend's "End weekend?" question opens on No, so Enter keeps the
+// weekend; Escape answers it No and closes only it (no pause menu opens
+// behind it, and the keys go back to Proceed, so the next Enter asks
+// again); only Left onto Yes and Enter end the weekend. Escape from each
+// page of the main menu lands on the button that opened it: Enter opens
+// the same page again.
+#include "support/game_run_fixture.h"
+#include "support/input_recording.h"
+#include "support/scoped_env.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <initializer_list>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr int kSettle = 6;        // frames for a dialog to come or go
+constexpr int kScreenFrames = 12; // a screen comes up and settles
+constexpr unsigned kVraxSingleRace = 1;
+
+class QuestionsRun : public GameFolderTest {
+protected:
+    // Plays the script on frames of 100 ms to the game's end; the menu
+    // trace's lines that begin with one of the prefixes.
+    bool play(const InputScript& s, std::initializer_list<const char*> prefixes, std::vector<std::string>* lines)
+    {
+        const fs::path trace = m_game / "trace.txt";
+        fs::remove(trace);
+        ScopedEnv fixedFrames("VRAX2_FIXED_FRAME_MS", "100");
+        ScopedEnv menuTrace("VRAX2_MENU_TRACE", trace.c_str());
+        const int status = playScript("keys.rec", s);
+        EXPECT_EQ(status, 0) << readText(m_game / "stdout.txt");
+        std::istringstream in(readText(trace));
+        for (std::string line; std::getline(in, line);)
+            for (const char* prefix : prefixes)
+                if (line.rfind(prefix, 0) == 0)
+                    lines->push_back(line);
+        return status == 0;
+    }
+};
+
+TEST_F(QuestionsRun, TheWeekendsProceedIsAnsweredNoByEscapeAndByEnter)
+{
+    const int sizes[][2] = {{640, 480}, {1024, 768}};
+    for (const auto& size : sizes) {
+        setSetting("GameCar", 0);
+        setSetting("GfxDisplayWidth", uint32_t(size[0]));
+        setSetting("GfxDisplayHeight", uint32_t(size[1]));
+        InputScript s(size[0], size[1]);
+        s.idle(5);
+        pressFunction(s, kVraxSingleRace).idle(kScreenFrames);
+        pressIngame(s, "Proceed").idle(kSettle);                 // asks, on No
+        s.press(SCRIPT_KEY_ESCAPE).idle(kSettle);                // No
+        s.press(SCRIPT_KEY_ENTER).idle(kSettle);                 // Proceed again: asks
+        s.press(SCRIPT_KEY_ENTER).idle(kSettle);                 // No
+        s.press(SCRIPT_KEY_ENTER).idle(kSettle);                 // asks a third time
+        s.press(SCRIPT_KEY_LEFT).idle(2).press(SCRIPT_KEY_ENTER); // Yes
+        s.idle(kScreenFrames);
+        pressIngame(s, "Proceed").idle(kScreenFrames); // the weekend's result, then the menu
+        quitYes(s);
+
+        std::vector<std::string> lines;
+        ASSERT_TRUE(play(s, {"dialog ", "call "}, &lines));
+        const std::string asked = "dialog open GameQuestionDialog \"End weekend?\" \"Skipped races: you last.\"";
+        const std::vector<std::string> want = {"call VraxSingleRace",
+                                               asked,
+                                               "dialog close GameQuestionDialog",
+                                               asked,
+                                               "dialog close GameQuestionDialog",
+                                               asked,
+                                               "call Proceed",
+                                               "dialog close GameQuestionDialog",
+                                               "call Proceed"};
+        std::string all;
+        for (const std::string& line : lines)
+            all += line + "\n";
+        ASSERT_GE(lines.size(), want.size()) << size[0] << ":\n" << all;
+        EXPECT_EQ(std::vector<std::string>(lines.begin(), lines.begin() + long(want.size())), want)
+            << size[0] << "x" << size[1] << ":\n" << all;
+        EXPECT_EQ(std::count(lines.begin(), lines.end(), "call ContinueRace"), 0)
+            << "no pause menu opened behind the question:\n" << all;
+    }
+}
+
+TEST_F(QuestionsRun, BackFromEveryMainMenuPageLandsOnItsButton)
+{
+    const char* const pages[] = {"CarGroup",   "TrackGroup",        "RaceGroup",      "OptionsGroup", "SetupGroup",
+                                 "ControlsGroup", "ChampionshipGroup", "HighscoreGroup", "ReplaysGroup"};
+    const int sizes[][2] = {{640, 480}, {1024, 768}};
+    for (const auto& size : sizes) {
+        setSetting("GfxDisplayWidth", uint32_t(size[0]));
+        setSetting("GfxDisplayHeight", uint32_t(size[1]));
+        InputScript s(size[0], size[1]);
+        s.idle(5);
+        // Right into the page column from the first function, then a page
+        // further down each time; each page is left and opened again.
+        for (size_t page = 0; page < std::size(pages); ++page) {
+            s.press(page == 0 ? SCRIPT_KEY_RIGHT : SCRIPT_KEY_DOWN).idle(2);
+            for (int twice = 0; twice < 2; ++twice)
+                s.press(SCRIPT_KEY_ENTER).idle(kScreenFrames).press(SCRIPT_KEY_ESCAPE).idle(kScreenFrames);
+        }
+        // Escape at the top asks to quit, on No: Left and Enter answer yes.
+        s.press(SCRIPT_KEY_ESCAPE).idle(kSettle).press(SCRIPT_KEY_LEFT).idle(2).press(SCRIPT_KEY_ENTER).idle(60);
+
+        std::vector<std::string> lines;
+        ASSERT_TRUE(play(s, {"page "}, &lines));
+        std::vector<std::string> want;
+        for (const char* page : pages)
+            for (int twice = 0; twice < 2; ++twice) {
+                want.push_back(std::string("page ") + page);
+                want.push_back("page MainGroup");
+            }
+        EXPECT_EQ(lines, want) << size[0] << "x" << size[1];
+    }
+}
+
+} // namespace
