@@ -4,6 +4,7 @@
 // its default result.
 #pragma once
 #include <cstdint>
+#include <vector>
 
 namespace platform {
 
@@ -70,6 +71,14 @@ uint32_t dialog_IsRunning();
 // hook set before; null removes it.
 using DialogFrameFn = void (*)();
 DialogFrameFn dialog_SetFrameHook(DialogFrameFn hook);
+// Where an item of the last frame drawn lay in the window, in pixels: what a
+// person could reach of it (an item beyond the window's edges cannot be).
+struct DialogPlace {
+    uint32_t item; // index into the spec's items
+    uint32_t kind; // the item's, DIALOG_* without the placement bits
+    float x, y, width, height;
+};
+std::vector<DialogPlace> dialog_LastPlaces();
 // Tests: draw and run dialogs even without a display.
 void dialog_SetForceInteractive(uint32_t on);
 // 1 when dialogs and what lies under them are shown to someone: a display,
