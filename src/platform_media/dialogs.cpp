@@ -95,12 +95,13 @@ struct ImGuiRenderer {
     }
 };
 
-// Lists show this many entries at most and scroll through the rest.
-constexpr int32_t kListBoxRowsShown = 4;
-
-float listBoxHeight(int32_t entries)
+// A list's height: ImGui's own (0), or as tall as its entries up to the
+// rows it asks for.
+float listBoxHeight(const DialogItem& item)
 {
-    const int32_t rows = entries < 1 ? 1 : entries > kListBoxRowsShown ? kListBoxRowsShown : entries;
+    if (item.maximum <= 0)
+        return 0.0f;
+    const int32_t rows = item.itemCount < 1 ? 1 : item.itemCount > item.maximum ? item.maximum : item.itemCount;
     return float(rows) * ImGui::GetTextLineHeightWithSpacing() + ImGui::GetStyle().FramePadding.y * 2.0f;
 }
 
@@ -137,10 +138,7 @@ void drawDialog(const DialogSpec& spec, int windowWidth, int windowHeight, bool 
         switch (item.kind & 0xFF) {
         case DIALOG_TEXT: ImGui::TextUnformatted(label); break;
         case DIALOG_LIST_BOX:
-            // As tall as its entries, up to a few: three lists and the
-            // buttons under them fit the loader's window.
-            if (item.value &&
-                ImGui::BeginListBox(label, ImVec2(0.0f, listBoxHeight(item.itemCount)))) {
+            if (item.value && ImGui::BeginListBox(label, ImVec2(0.0f, listBoxHeight(item)))) {
                 for (int32_t k = 0; k < item.itemCount; ++k) {
                     const bool selected = *item.value == k;
                     if (ImGui::Selectable(item.items[k] ? item.items[k] : "", selected))

@@ -10,7 +10,8 @@ namespace platform {
 
 enum : uint32_t {
     DIALOG_TEXT = 1,           // label only
-    DIALOG_LIST_BOX = 2,       // items/itemCount, *value = selected index (-1 none)
+    DIALOG_LIST_BOX = 2,       // items/itemCount, *value = selected index (-1 none); maximum > 0:
+                               // as tall as its entries up to that many rows, else a standard height
     DIALOG_CHECK_BOX = 3,      // *value 0 or 1
     DIALOG_SLIDER = 4,         // *value between minimum and maximum
     DIALOG_BUTTON = 5,         // ends the dialog with result; enabled while its rule holds
