@@ -28,6 +28,7 @@
 namespace {
 
 enum : uint32_t {
+    KEY_ESCAPE = 1,
     KEY_ALT = 56,
     KEY_F4 = 62,
     RACE_STEPS_PER_SECOND = 160,
@@ -135,6 +136,11 @@ bool waitFrame(bool inRace)
     if (inRace)
         platform::clock_BeginFrame();
     if (hdl_GetFlag0(KEY_ALT) && hdl_GetFlag0(KEY_F4)) {
+        quit();
+        return false;
+    }
+    // Escape offers to leave the network game: only a Yes leaves.
+    if (!inRace && hdl_GetRawIfWentDown(KEY_ESCAPE) && dlgbox_AskLeaveNetworkGame()) {
         quit();
         return false;
     }
