@@ -22,23 +22,6 @@ namespace {
 
 constexpr uint32_t kSilentStartSettle = 30; // polls for the menu or a page to come and settle
 
-// The mouse's lines of an event file: from the display's centre onto each
-// place in turn, the left button clicked there.
-std::string silentStartClicks(const std::vector<std::pair<float, float>>& places)
-{
-    std::string text = "# the left button's clicks\n";
-    int x = 320, y = 240;
-    uint32_t poll = kSilentStartSettle;
-    for (const auto& [toX, toY] : places) {
-        const int dx = int(std::lround(toX)) - x, dy = int(std::lround(toY)) - y;
-        text += std::to_string(poll) + " move " + std::to_string(dx) + " " + std::to_string(dy) + "\n";
-        text += std::to_string(poll + 2) + " down 0\n" + std::to_string(poll + 3) + " up 0\n";
-        x += dx;
-        y += dy;
-        poll += kSilentStartSettle;
-    }
-    return text;
-}
 
 size_t silentStartCount(const std::string& text, const std::string& part)
 {
@@ -58,7 +41,7 @@ TEST_F(SilentStart, NoOutputReachesTheMenuSilentlyAndTheNextStartPlays)
     float quitX = 0.0f, quitY = 0.0f, yesX = 0.0f, yesY = 0.0f;
     fe_SampleMainQuitCentre(&quitX, &quitY);
     fe_SampleQuitAnswerCentre(true, &yesX, &yesY);
-    m_game.write("clicks.txt", silentStartClicks({{quitX, quitY}, {yesX, yesY}}));
+    m_game.write("clicks.txt", clickEventLines({{quitX, quitY}, {yesX, yesY}}, kSilentStartSettle));
     const fs::path trace = m_game / "trace.txt";
     ScopedEnv fixedFrames("VRAX2_FIXED_FRAME_MS", "50");
     ScopedEnv clicks("VRAX2_INPUT_EVENTS", (m_game / "clicks.txt").c_str());
