@@ -33,6 +33,7 @@
 #include "server_program.h"
 #include "shell/config.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -244,6 +245,13 @@ std::string chosen(const Lobby& lobby, int32_t row, bool typed)
     return lobby.servers.empty() ? "" : lobby.servers[0].address;
 }
 
+// The lobby's window and the dialog that fills it, less a margin.
+constexpr int32_t kLobbyWidth = 800, kLobbyHeight = 480, kLobbyDialogMargin = 20;
+struct LobbyWindow {
+    int32_t width = kLobbyWidth, height = kLobbyHeight;
+};
+LobbyWindow g_lobbyWindow;
+
 // A stop asked for by a signal ends the dialog on its next frame.
 void stopDialog()
 {
@@ -297,8 +305,8 @@ uint32_t ask(Lobby& lobby, int32_t* row, bool* unseen)
     DialogSpec spec{};
     spec.title = "VRAX 2 network game";
     // The whole window, so that every button and the list's rows show.
-    spec.width = 780;
-    spec.height = 460;
+    spec.width = g_lobbyWindow.width - kLobbyDialogMargin;
+    spec.height = g_lobbyWindow.height - kLobbyDialogMargin;
     spec.items = dialog;
     spec.itemCount = 10;
     spec.defaultResult = ANSWER_JOIN;
@@ -402,7 +410,18 @@ int main(int argc, char** argv)
     // A window for the dialog; without a display the dialog answers itself.
     // A display that cannot be opened is said, since the dialog's own
     // answers would look like a player's choice.
-    const bool windowed = platform::window_Init() && platform::window_Create("VRAX 2 network game", 800, 480);
+    // As large as its dialog wants, or the desktop where that is smaller
+    // (at 640x480 an 800-wide window opened with its left 80 pixels, and
+    // the close box, off the screen); centred on it.
+    int32_t width = kLobbyWidth, height = kLobbyHeight;
+    const bool initialised = platform::window_Init();
+    if (int32_t desktopWidth = 0, desktopHeight = 0;
+        initialised && platform::window_GetDesktopSize(&desktopWidth, &desktopHeight)) {
+        width = std::clamp(desktopWidth, 1, kLobbyWidth);
+        height = std::clamp(desktopHeight, 1, kLobbyHeight);
+    }
+    const bool windowed = initialised && platform::window_Create("VRAX 2 network game", width, height);
+    g_lobbyWindow = {width, height};
     if (!windowed)
         std::fprintf(stderr, "vrax2lobby: no display to show the dialog on: it takes its own default\n");
     // The window is made hidden: shown here, where someone can see it.

@@ -32,6 +32,8 @@ using platform::DialogItem;
 using platform::DialogSpec;
 
 enum : uint32_t { DEVICE_SETUP_PACKAGE_CAPACITY = 4096, DEFAULT_GFX_FLAGS = 21503, ADDRESS_SIZE = 512 };
+// The rows a list of the device setup shows before it scrolls.
+constexpr int32_t kSetupListRows = 4;
 
 // The names of a choice list, in order.
 std::vector<const char*> choiceNames(const char* choices)
@@ -229,14 +231,17 @@ uint32_t dlg_DeviceSetup()
             items.push_back({platform::DIALOG_BUTTON | (sameLine ? uint32_t(platform::DIALOG_SAME_LINE) : 0u),
                              texts.get(key, fallback), nullptr, nullptr, 0, 0, 0, result});
         };
+        // Each list as tall as its entries, up to a few: the three and the
+        // buttons under them fit the loader's window.
         text("IDC_STATIC1", "3D device");
-        items.push_back(
-            {platform::DIALOG_LIST_BOX, "##render", &device, devices.data(), int32_t(devices.size()), 0, 0, 0});
+        items.push_back({platform::DIALOG_LIST_BOX, "##render", &device, devices.data(), int32_t(devices.size()), 0,
+                         kSetupListRows, 0});
         text("IDC_STATIC2", "Sound device");
-        items.push_back({platform::DIALOG_LIST_BOX, "##sound", &sound, sounds.data(), int32_t(sounds.size()), 0, 0, 0});
+        items.push_back({platform::DIALOG_LIST_BOX, "##sound", &sound, sounds.data(), int32_t(sounds.size()), 0,
+                         kSetupListRows, 0});
         text("IDC_STATIC3", "Language");
-        items.push_back(
-            {platform::DIALOG_LIST_BOX, "##language", &language, languages.data(), int32_t(languages.size()), 0, 0, 0});
+        items.push_back({platform::DIALOG_LIST_BOX, "##language", &language, languages.data(),
+                         int32_t(languages.size()), 0, kSetupListRows, 0});
         for (int i = 4; i <= 18; ++i) {
             std::string key = "IDC_STATIC" + std::to_string(i);
             if (i == 7 && texts.hideExtras)

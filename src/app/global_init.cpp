@@ -89,6 +89,11 @@ struct GlobalInitState {
     uint32_t setupRequest = 0;
     uint32_t noSound = 0;
     uint32_t soundDriversListed = 0; // the sound devices were probed for the list
+    // The driver the settings chose when no sound output opened at the
+    // start: it stays the setting, and the game plays silent until a start
+    // finds an output again ("" when the choice was played or is none).
+    std::string keptSoundDevice;
+    std::string silenceReason; // why no sound plays, for the log and the Sound page
     int32_t musicTrack = -1;
     uint8_t cdTrackBeforePause = 0; // CD track stopped while the game was in the background
     uint32_t cdArgument = 0;        // what the music control passed with the track
@@ -250,11 +255,35 @@ void applySceneOptions(const ConfigSettings& s)
     ge_SetWorldTextureScale(s.textureScaleWorld);
 }
 
+// A driver the settings name that this start did not list because no sound
+// output opened (a headset away, no sound server): the choice is not
+// unknown, so it asks for no device setup, and it is not the player's
+// silence, so it is never stored as "No Sound". The game plays silent and
+// says why; the next start with an output plays the chosen driver.
+void keepSoundChoiceWithoutOutput()
+{
+    ConfigSettings& s = main_Settings;
+    g_globalInit.keptSoundDevice.clear();
+    g_globalInit.silenceReason.clear();
+    if (s.soundDevice != -1 || !g_globalInit.soundDriversListed || sdr_IdDS >= 0 || sdr_IdNoSound < 0)
+        return;
+    const char* stored = config_GetString("SoundDevice", nullptr);
+    if (!stored || !sdr_IsDriverName(stored) || str_EqualNoCase(stored, MAIN_NO_SOUND))
+        return;
+    g_globalInit.keptSoundDevice = stored;
+    g_globalInit.silenceReason = "No sound output could be opened: the game plays silent, and " +
+                                 g_globalInit.keptSoundDevice + " plays again at a start that finds one";
+    s.soundDevice = sdr_IdNoSound;
+    LOG_WARNING(g_globalInit.silenceReason.c_str());
+}
+
 } // namespace
 
 void main_RequestSetup(uint32_t on) { g_globalInit.setupRequest = on ? 1 : 0; }
 
 uint32_t main_NoSound() { return g_globalInit.noSound; }
+
+const char* main_SilenceReason() { return g_globalInit.silenceReason.c_str(); }
 
 bool main_ChooseDisplaySize(const uint16_t* modes, uint32_t* width, uint32_t* height)
 {
@@ -321,6 +350,7 @@ bool main_ReadDevices()
     }
     s.languageNames = language_Names();
     main_ConfigReadDevices();
+    keepSoundChoiceWithoutOutput();
     return true;
 }
 
@@ -519,7 +549,16 @@ bool main_GlobalInit()
     const char* soundName = main_ChoiceGet(s.soundDeviceNames, s.soundDevice);
     g_globalInit.noSound = s.soundDevice == int32_t(choiceCount(s.soundDeviceNames)) ||
                 (soundName && std::strcmp(soundName, MAIN_NO_SOUND) == 0);
-    config_SetChoice("SoundDevice", s.soundDeviceNames, s.soundDevice);
+    // A choice kept for an output that is away stays the setting as it was,
+    // unless the player chose again in the device setup.
+    const char* stored = config_GetString("SoundDevice", nullptr);
+    const bool kept = !g_globalInit.keptSoundDevice.empty() && s.soundDevice == sdr_IdNoSound && stored &&
+                      g_globalInit.keptSoundDevice == stored;
+    if (!kept) {
+        g_globalInit.keptSoundDevice.clear();
+        g_globalInit.silenceReason.clear();
+        config_SetChoice("SoundDevice", s.soundDeviceNames, s.soundDevice);
+    }
     // A listened-to run plays on the loopback device.
     soundcapture_Install();
     // The driver plays on the output the Sound page chose.
@@ -585,6 +624,7 @@ bool main_GlobalInit()
     FeSoundDeviceHooks soundDevices;
     soundDevices.listAll = main_ListAllSoundDrivers;
     soundDevices.outputs = platform::sound_OutputNames;
+    soundDevices.silence = main_SilenceReason;
     fe_SetSoundDeviceHooks(soundDevices);
     // Between network races the server's pages show on the multiplayer
     // screen, its rows with the points the server gave, the link kept alive.

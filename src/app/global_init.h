@@ -53,6 +53,9 @@ void main_ApplyTrackGfxOptions();
 
 // 1 while no sound plays (the chosen sound driver is none).
 uint32_t main_NoSound();
+// Why no sound plays though the settings chose a driver (no sound output
+// opened at the start), as the log and the Sound page say it; "" otherwise.
+const char* main_SilenceReason();
 
 // Music tracks are numbered from 0. While there is no sound these do nothing
 // and succeed; while the data come from the data root (the CD) they do

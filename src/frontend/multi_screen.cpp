@@ -13,6 +13,7 @@
 #include "renderer/gfx.h"
 #include "scene/cameras.h"
 #include "shell/control_table.h"
+#include "shell_media/dialog_box.h"
 #include "shell_media/game_input.h"
 #include "shell_media/input_poll.h"
 #include "shell/input_rings.h"
@@ -28,6 +29,7 @@ namespace {
 const char kRoot[] = "MultiFrame";
 
 enum : uint32_t {
+    KEY_ESCAPE = 1,
     KEY_ALT = 56,
     KEY_F4 = 62,
 };
@@ -95,7 +97,8 @@ public:
         const float seconds = float(m_timer.delta);
         m_menu->Tick(seconds);
         if (framehooks_Poll(1) == INPUT_UPDATE_WINDOW_GONE || (hdl_GetFlag0(KEY_ALT) && hdl_GetFlag0(KEY_F4)) ||
-            !m_menu->InputStep(seconds) || !m_menu->Update(seconds)) {
+            (hdl_GetRawIfWentDown(KEY_ESCAPE) && dlgbox_AskLeaveNetworkGame()) || !m_menu->InputStep(seconds) ||
+            !m_menu->Update(seconds)) {
             quit();
             m_ended = true;
         }

@@ -113,7 +113,8 @@ void fe_SampleOptionsPages(MeSystem* system, MeFrame* main, LoGroup* options)
                   kNoteY, kNoteWidth);
     LoGroup* sound = optionsSamplePage(system, main, "SoundGroup", "Sound");
     optionRows(system, sound, kSound, sizeof kSound / sizeof kSound[0]);
-    fe_SampleNote(system, sound, "SoundNote", "Volumes at once, devices next start", kNoteX, kNoteY, kNoteWidth);
+    // The program's own note: it says so while the chosen driver is silent.
+    fe_SampleNoteOf(system, sound, "SoundNote", "SoundNote", kNoteX, kNoteY, kNoteWidth);
     LoGroup* player = optionsSamplePage(system, main, "PlayerGroup", "Player");
     playerPage(system, player);
     LoGroupRef controls = system->Objects().GetLoadedGroup("ControlsGroup");

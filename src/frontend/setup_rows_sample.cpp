@@ -194,3 +194,9 @@ void fe_SampleNote(MeSystem* system, LoGroup* group, const char* name, const cha
 {
     visual(system, group, name, x, y, width, setupRowsSampleOwnText(system, text));
 }
+
+void fe_SampleNoteOf(MeSystem* system, LoGroup* group, const char* name, const char* variable, float x, float y,
+                     float width)
+{
+    visual(system, group, name, x, y, width, DaObjectRef(new DaString(system, nullptr, variable)));
+}

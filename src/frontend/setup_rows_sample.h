@@ -53,3 +53,6 @@ void fe_SampleOptionRow(MeSystem* system, LoGroup* group, const SetupRowsLayout&
 // do, and when.
 void fe_SampleNote(MeSystem* system, LoGroup* group, const char* name, const char* text, float x, float y,
                    float width);
+// The same with the text of the screen's variable of that name.
+void fe_SampleNoteOf(MeSystem* system, LoGroup* group, const char* name, const char* variable, float x, float y,
+                     float width);

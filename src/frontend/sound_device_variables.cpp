@@ -132,6 +132,17 @@ public:
     }
 };
 
+class DaSoundNote : public DaSoundName {
+public:
+    explicit DaSoundNote(MeSystem* owner) : DaSoundName(owner, "SoundNote") {}
+    const char* GetText() override
+    {
+        const char* silence = g_soundDeviceHooks.silence ? g_soundDeviceHooks.silence() : nullptr;
+        std::snprintf(m_text, sizeof m_text, "%s", silence && *silence ? FE_SOUND_NOTE_SILENT : FE_SOUND_NOTE);
+        return m_text;
+    }
+};
+
 } // namespace
 
 ME_DEFINE_CLASS(DaSoundDevice)
@@ -209,4 +220,5 @@ void fe_AddSoundDeviceVariables(MeSystem* screen)
     screen->Objects().AddVariable(DaObjectRef(new DaSoundDeviceName(screen)));
     screen->Objects().AddVariable(DaObjectRef(new DaSoundOutput(screen)));
     screen->Objects().AddVariable(DaObjectRef(new DaSoundOutputName(screen)));
+    screen->Objects().AddVariable(DaObjectRef(new DaSoundNote(screen)));
 }

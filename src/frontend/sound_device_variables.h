@@ -24,6 +24,9 @@ struct FeSoundDeviceHooks {
     // The machine's outputs by name (the sound service's list). Unset: the
     // machine's default alone is offered.
     std::vector<std::string> (*outputs)() = nullptr;
+    // Why no sound plays though a driver is chosen ("" or null when it
+    // plays). Unset: the game is taken to play what was chosen.
+    const char* (*silence)() = nullptr;
 };
 void fe_SetSoundDeviceHooks(const FeSoundDeviceHooks& hooks);
 
@@ -49,6 +52,11 @@ std::string fe_SoundOutputShown(const std::string& output);
 // screen's file names them once saved).
 void fe_RegisterSoundDeviceClasses();
 
+// The Sound page's note: when its changes count, or, while the chosen driver
+// is silent for want of an output, that it is.
+#define FE_SOUND_NOTE "Volumes at once, devices next start"
+#define FE_SOUND_NOTE_SILENT "No sound output found: silent until there is"
+
 // "SoundDevice", "SoundDeviceName", "SoundOutput" and "SoundOutputName"
-// over main_Settings.
+// over main_Settings, and "SoundNote", the page's note.
 void fe_AddSoundDeviceVariables(MeSystem* screen);

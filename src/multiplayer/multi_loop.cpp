@@ -3,6 +3,8 @@
 #include "foundation/error_reporter.h"
 #include "foundation/strings.h"
 #include "network/client.h"
+#include "network/link.h"
+#include "network/socket.h"
 #include "multiplayer/game_messages.h"
 #include "multiplayer/playback.h"
 #include "physics/car_update.h"
@@ -17,17 +19,21 @@
 #include "renderer/gfx_draw.h"
 #include "shell/config.h"
 #include "shell/control_table.h"
+#include "shell/main_package.h"
 #include "shell_media/dialog_box.h"
 #include "shell_media/input_poll.h"
 #include "renderer/frame_present.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <string>
 #include <vector>
 
 namespace {
 
 enum : uint32_t {
+    KEY_ESCAPE = 1,
     KEY_ALT = 56,
     KEY_F4 = 62,
     RACE_STEPS_PER_SECOND = 160,
@@ -38,6 +44,19 @@ enum : uint32_t {
 };
 
 constexpr double kFrameSeconds = double(MULTI_FRAME_MS) / 1000.0;
+// The font the wait's words are written in.
+constexpr char MULTI_WAIT_FONT[] = "data\\fonts\\FontMono16x12.TGA";
+
+// The wait for the next race's words and the status query they come from.
+struct WaitWords {
+    bool begun = false;  // asked since the join
+    bool logged = false; // said in the log once
+    SocketRecord query;  // closed (-1) once the wait ends
+    std::string name;
+    std::vector<std::string> players;
+    uint32_t slots = 0;
+    std::string lines[3];
+};
 
 struct LoopState {
     char address[MULTI_ADDRESS_SIZE] = {};
@@ -54,6 +73,7 @@ struct LoopState {
     uint32_t lastRunTicks = 0;
     bool joinSent = false;
     bool activityTraced = false; // the wait's first activity frame is in the trace
+    WaitWords wait;               // what the wait for the next race shows
     uint32_t illegalReported = 0; // message types reported in this phase, a bit each
     MultiScreenFn screen = nullptr;
 };
@@ -135,6 +155,11 @@ bool waitFrame(bool inRace)
     if (inRace)
         platform::clock_BeginFrame();
     if (hdl_GetFlag0(KEY_ALT) && hdl_GetFlag0(KEY_F4)) {
+        quit();
+        return false;
+    }
+    // Escape offers to leave the network game: only a Yes leaves.
+    if (!inRace && hdl_GetRawIfWentDown(KEY_ESCAPE) && dlgbox_AskLeaveNetworkGame()) {
         quit();
         return false;
     }
@@ -274,6 +299,89 @@ bool readPassword(const char* path)
     return true;
 }
 
+// The value of a key of a status answer ("\\key\\value..."), "" when absent.
+std::string statusValue(const std::string& answer, const std::string& key)
+{
+    const std::string wanted = "\\" + key + "\\";
+    const size_t at = answer.find(wanted);
+    if (at == std::string::npos)
+        return {};
+    const size_t from = at + wanted.size();
+    return answer.substr(from, answer.find('\\', from) - from);
+}
+
+// The words of the wait for the next race: the server by its name (its
+// address until its status answer comes) and who is there. The server
+// starts the race once every player there is ready, and drops one not
+// ready within its time.
+void sayWait()
+{
+    WaitWords& w = g_multiLoop.wait;
+    const std::string server = w.name.empty() ? std::string(g_multiLoop.address) : w.name;
+    w.lines[0] = "Waiting for " + server + " to start the next race";
+    std::string there;
+    for (const std::string& player : w.players)
+        there += (there.empty() ? "" : ", ") + player;
+    w.lines[1] = w.players.empty() ? std::string("Asking the server who is there")
+                                   : "Players there: " + there + " (" + std::to_string(w.players.size()) + " of " +
+                                         std::to_string(w.slots) + ")";
+    w.lines[2] = "The race starts when every player there is ready; Escape leaves";
+}
+
+// The wait begins: the server's status asked on a socket of its own, its
+// answers read frame by frame as they come (nothing waits for them).
+void beginWait()
+{
+    WaitWords& w = g_multiLoop.wait;
+    socket_Close(&w.query);
+    w = WaitWords{};
+    w.begun = true;
+    char host[LINK_HOST_SIZE];
+    uint16_t port = 0;
+    static const char query[] = "\\status\\";
+    if (link_ParseAddress(g_multiLoop.address, APROT_DEFAULT_PORT, host, &port) &&
+        socket_OpenToHost(&w.query, host, port) && !socket_Send(&w.query, query, sizeof query - 1))
+        socket_Close(&w.query);
+    sayWait();
+    // The renderer's text font says it; without one the bar shows alone.
+    if (!drender_TextGetState() && !drender_TextLoadFont(main_PakHandler, MULTI_WAIT_FONT))
+        LOG_WARNING("The wait for the next race shows no words: its font ", MULTI_WAIT_FONT, " does not load");
+}
+
+// What came of the status query since the last frame.
+void readWaitAnswers()
+{
+    WaitWords& w = g_multiLoop.wait;
+    char buffer[APROT_RECEIVE_BUFFER_SIZE];
+    bool heard = false;
+    for (uint32_t n = 0; n < MULTI_MESSAGES_PER_FRAME && w.query.handle >= 0; ++n) {
+        uint32_t length = APROT_DATAGRAM_SIZE;
+        if (!socket_ReceiveFrom(&w.query, buffer, &length) || length == 0)
+            break;
+        const std::string text(buffer, length);
+        if (const std::string name = statusValue(text, "hostname"); !name.empty())
+            w.name = name;
+        if (const std::string slots = statusValue(text, "maxplayers"); !slots.empty())
+            w.slots = uint32_t(std::strtoul(slots.c_str(), nullptr, 10));
+        // The players' part of the answer lists them all.
+        if (!statusValue(text, "player_0").empty()) {
+            w.players.clear();
+            for (uint32_t i = 0; i < MULTI_CARS; ++i)
+                if (const std::string player = statusValue(text, "player_" + std::to_string(i)); !player.empty())
+                    w.players.push_back(player);
+        }
+        heard = true;
+    }
+    if (!heard)
+        return;
+    sayWait();
+    if (!w.logged && !w.name.empty() && !w.players.empty()) {
+        w.logged = true;
+        LOG_INFO(w.lines[0].c_str(), ". ", w.lines[1].c_str());
+        multi_TraceLine(("A waiting for " + w.name).c_str());
+    }
+}
+
 // The wait between races, a frame at a time, until the server sets up the
 // next race (1) or the link or the window goes (0). A frame of only the
 // activity bar shows while the next race is set up (the renderer's bar frame
@@ -289,8 +397,13 @@ public:
             return finish(0);
         // While the next race is set up, a frame of only the activity bar.
         if (g_multiLoop.joinSent && drender_IsInitiated()) {
+            if (!g_multiLoop.wait.begun)
+                beginWait();
+            readWaitAnswers();
             drender_ClearBackBuffer(nullptr, 0);
-            if (!gfx_DrawAliveIndicatorPlatform())
+            const WaitWords& w = g_multiLoop.wait;
+            const char* lines[3] = {w.lines[0].c_str(), w.lines[1].c_str(), w.lines[2].c_str()};
+            if (!gfx_DrawAliveIndicatorTextPlatform(lines, 3))
                 return finish(0);
             if (!g_multiLoop.activityTraced)
                 multi_TraceLine("A activity bar shown");
@@ -392,6 +505,7 @@ void multi_Reset()
     if (g_multiLoop.clientUp)
         client_Disconnect(multi_Client());
     *multi_Client() = AprotClient{};
+    socket_Close(&g_multiLoop.wait.query);
     const MultiScreenFn screen = g_multiLoop.screen;
     g_multiLoop = LoopState{};
     g_multiLoop.screen = screen;
@@ -581,6 +695,8 @@ uint32_t multi_DispatchBetween(const uint8_t* message, uint32_t length)
         multi_SendJoin();
         flush();
         g_multiLoop.joinSent = true;
+        socket_Close(&g_multiLoop.wait.query);
+        g_multiLoop.wait.begun = false;
         return 1;
     case MSG_RACE_SETUP:
         if (!multi_ReceiveRaceSetup(message, length))
@@ -606,7 +722,10 @@ uint32_t multi_Process()
     g_multiLoop.activityTraced = false;
     g_multiLoop.illegalReported = 0;
     BetweenRacesActivity wait;
-    return uint32_t(frame_RunActivity(wait));
+    const uint32_t result = uint32_t(frame_RunActivity(wait));
+    // The wait is over: its status query has nothing more to tell.
+    socket_Close(&g_multiLoop.wait.query);
+    return result;
 }
 
 uint32_t multi_Tick()

@@ -24,6 +24,7 @@ struct DialogsState {
     DialogAnswerFn answerHook = nullptr;
     void* answerContext = nullptr;
     DialogFrameFn frameHook = nullptr;
+    std::vector<DialogPlace> places; // the items of the last frame drawn
 };
 
 DialogsState g_dialogs;
@@ -94,10 +95,20 @@ struct ImGuiRenderer {
     }
 };
 
+// A list's height: ImGui's own (0), or as tall as its entries up to the
+// rows it asks for.
+float listBoxHeight(const DialogItem& item)
+{
+    if (item.maximum <= 0)
+        return 0.0f;
+    const int32_t rows = item.itemCount < 1 ? 1 : item.itemCount > item.maximum ? item.maximum : item.itemCount;
+    return float(rows) * ImGui::GetTextLineHeightWithSpacing() + ImGui::GetStyle().FramePadding.y * 2.0f;
+}
+
 // One frame of the dialog; sets done and result when a button ends it.
 // On its first frame (focus set) the first text field takes the keyboard, so
 // typing goes there at once.
-void drawDialog(const DialogSpec& spec, int windowWidth, bool focus, bool& done, uint32_t& result)
+void drawDialog(const DialogSpec& spec, int windowWidth, int windowHeight, bool focus, bool& done, uint32_t& result)
 {
     const ImVec2 size(static_cast<float>(spec.width > 0 ? spec.width : 320),
                       static_cast<float>(spec.height > 0 ? spec.height : 0));
@@ -109,6 +120,11 @@ void drawDialog(const DialogSpec& spec, int windowWidth, bool focus, bool& done,
         ImGui::SetNextWindowPos(centre, ImGuiCond_Always, ImVec2(0.5f, 0.5f));
     }
     ImGui::SetNextWindowSize(size);
+    // A dialog taller than the window (the small loader's) scrolls rather
+    // than leave its lower items, the buttons, out of reach.
+    ImGui::SetNextWindowSizeConstraints(ImVec2(0.0f, 0.0f),
+                                        ImVec2(static_cast<float>(windowWidth), static_cast<float>(windowHeight)));
+    g_dialogs.places.clear();
     bool open = true;
     ImGui::Begin(spec.title ? spec.title : "", &open,
                  ImGuiWindowFlags_NoCollapse | ImGuiWindowFlags_NoResize | ImGuiWindowFlags_NoMove |
@@ -122,7 +138,7 @@ void drawDialog(const DialogSpec& spec, int windowWidth, bool focus, bool& done,
         switch (item.kind & 0xFF) {
         case DIALOG_TEXT: ImGui::TextUnformatted(label); break;
         case DIALOG_LIST_BOX:
-            if (item.value && ImGui::BeginListBox(label)) {
+            if (item.value && ImGui::BeginListBox(label, ImVec2(0.0f, listBoxHeight(item)))) {
                 for (int32_t k = 0; k < item.itemCount; ++k) {
                     const bool selected = *item.value == k;
                     if (ImGui::Selectable(item.items[k] ? item.items[k] : "", selected))
@@ -173,6 +189,8 @@ void drawDialog(const DialogSpec& spec, int windowWidth, bool focus, bool& done,
             break;
         default: break;
         }
+        const ImVec2 from = ImGui::GetItemRectMin(), to = ImGui::GetItemRectMax();
+        g_dialogs.places.push_back({i, item.kind & 0xFF, from.x, from.y, to.x - from.x, to.y - from.y});
         ImGui::PopID();
     }
     ImGui::End();
@@ -233,6 +251,8 @@ DialogFrameFn dialog_SetFrameHook(DialogFrameFn hook)
 }
 
 uint32_t dialog_IsRunning() { return g_dialogs.running.load(); }
+
+std::vector<DialogPlace> dialog_LastPlaces() { return g_dialogs.places; }
 
 bool dialog_EndModal(uint32_t result)
 {
@@ -334,7 +354,7 @@ uint32_t dialog_RunModal(const DialogSpec* spec, uint32_t* result)
         SDL_GetWindowSize(window, &w, &h);
         ImGui_ImplSDL2_NewFrame();
         ImGui::NewFrame();
-        drawDialog(*spec, w, firstFrame, done, answer);
+        drawDialog(*spec, w, h, firstFrame, done, answer);
         firstFrame = false;
         ImGui::Render();
         window_detail::presentDialogFrame(

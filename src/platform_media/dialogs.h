@@ -4,12 +4,14 @@
 // its default result.
 #pragma once
 #include <cstdint>
+#include <vector>
 
 namespace platform {
 
 enum : uint32_t {
     DIALOG_TEXT = 1,           // label only
-    DIALOG_LIST_BOX = 2,       // items/itemCount, *value = selected index (-1 none)
+    DIALOG_LIST_BOX = 2,       // items/itemCount, *value = selected index (-1 none); maximum > 0:
+                               // as tall as its entries up to that many rows, else a standard height
     DIALOG_CHECK_BOX = 3,      // *value 0 or 1
     DIALOG_SLIDER = 4,         // *value between minimum and maximum
     DIALOG_BUTTON = 5,         // ends the dialog with result; enabled while its rule holds
@@ -70,6 +72,14 @@ uint32_t dialog_IsRunning();
 // hook set before; null removes it.
 using DialogFrameFn = void (*)();
 DialogFrameFn dialog_SetFrameHook(DialogFrameFn hook);
+// Where an item of the last frame drawn lay in the window, in pixels: what a
+// person could reach of it (an item beyond the window's edges cannot be).
+struct DialogPlace {
+    uint32_t item; // index into the spec's items
+    uint32_t kind; // the item's, DIALOG_* without the placement bits
+    float x, y, width, height;
+};
+std::vector<DialogPlace> dialog_LastPlaces();
 // Tests: draw and run dialogs even without a display.
 void dialog_SetForceInteractive(uint32_t on);
 // 1 when dialogs and what lies under them are shown to someone: a display,

@@ -353,6 +353,12 @@ bool window_SetDisplayMode(int32_t width, int32_t height, uint32_t fullScreen)
     if (SDL_SetWindowFullscreen(g_window.window, 0) != 0)
         return false;
     SDL_SetWindowSize(g_window.window, width, height);
+    // Centred on its display in every case: the loader's smaller window
+    // left its corner where it was, which put a window of the desktop's
+    // size partly off the screen, and a smaller one off-centre, wherever a
+    // switch of the screen's mode does not move it (no window manager, or a
+    // mode the screen keeps).
+    SDL_SetWindowPosition(g_window.window, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED);
     if (fullScreen) {
         SDL_DisplayMode want{};
         want.w = width;
@@ -375,8 +381,6 @@ bool window_SetDisplayMode(int32_t width, int32_t height, uint32_t fullScreen)
         }
         if (SDL_SetWindowFullscreen(g_window.window, SDL_WINDOW_FULLSCREEN) != 0)
             return false;
-    } else {
-        SDL_SetWindowPosition(g_window.window, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED);
     }
     return true;
 }

@@ -259,6 +259,29 @@ int gfx_DrawAliveIndicatorPlatform()
     return indicatorFrame([] { return gd_DrawAliveIndicator(); }, FRAME_PRESENT_PACED);
 }
 
+int gfx_DrawAliveIndicatorTextPlatform(const char* const* lines, uint32_t count)
+{
+    return indicatorFrame(
+        [lines, count] {
+            const int drawn = gd_DrawAliveIndicator();
+            DRENDER_SCREEN screen{};
+            if (!lines || !drender_TextGetState() || !drender_GetScreen(&screen))
+                return drawn;
+            constexpr uint32_t kLinePitch = 20; // pixels, at the text font's 12-pixel cells
+            drender_TextSetAlign(DRENDER_ALIGN_CENTRE);
+            drender_TextSetBlendMode(DRENDER_BLEND_ALPHA);
+            drender_TextSetProportional(1);
+            drender_TextSetColourMode(1);
+            drender_TextSetColour(0xFFFFFF);
+            const uint32_t top = screen.height / 2 > count * kLinePitch / 2 ? screen.height / 2 - count * kLinePitch / 2 : 0;
+            for (uint32_t i = 0; i < count; ++i)
+                if (lines[i])
+                    drender_TextPrintf(screen.width / 2, top + i * kLinePitch, "%s", lines[i]);
+            return drawn;
+        },
+        FRAME_PRESENT_PACED);
+}
+
 int gfx_DrawLoadingIndicatorPlatform(float progress)
 {
     // Loading frames show progress as it comes: the loading itself waits for nothing.

@@ -64,4 +64,8 @@ int gfx_PolygonTransTexturedUVDisplayPlatform(GFX_HANDLE_PC** handle, const GFX_
 // while the network waits. 1, or 0 when a step fails. The activity bar's
 // frame is paced as a loop's frame is; the loading bar's is shown at once.
 int gfx_DrawAliveIndicatorPlatform();
+// The same frame with lines of text centred above the bar, in the renderer's
+// text font when one is loaded (else the bar alone): a wait that says what
+// it waits for.
+int gfx_DrawAliveIndicatorTextPlatform(const char* const* lines, uint32_t count);
 int gfx_DrawLoadingIndicatorPlatform(float progress);

@@ -2,6 +2,7 @@
 
 #include "foundation/byte_io.h"
 #include "foundation/error_reporter.h"
+#include "race/race_loop.h"
 #include "race/race_setup.h"
 #include "shell/languages.h"
 #include "shell/main_package.h"
@@ -116,9 +117,15 @@ void setInstant(uint32_t which, float level)
     g_audioGame.level[which] = g_audioGame.output[which] = g_audioGame.fadeStart[which] = g_audioGame.fadeTarget[which] = level;
 }
 
+// The music's share of its level while a race runs (its replay: the live
+// race has none), about -10 dB: in the menus the music is all there is to
+// hear and plays as loud as a race, which a replay's cars must stay above.
+constexpr float kAudioRaceMusicShare = 0.3f;
+
 void applyMusic()
 {
-    const float level = std::clamp(g_audioGame.music, 0.0f, 1.0f);
+    const float share = game_RunPhase() != GAME_PHASE_NONE ? kAudioRaceMusicShare : 1.0f;
+    const float level = std::clamp(g_audioGame.music, 0.0f, 1.0f) * share;
     if (level == g_audioGame.musicApplied)
         return;
     g_audioGame.musicApplied = level;

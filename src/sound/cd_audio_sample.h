@@ -10,10 +10,11 @@ enum : uint32_t {
     CD_SAMPLE_SECONDS = 3,
 };
 
-// The sample tracks' level, a fraction of full scale: the music sits under
-// the race's sound (about -20 dBFS RMS; the music -32 at the default volume), so that music and race summed as a
-// mixer sums them stay below full scale.
-constexpr double CD_SAMPLE_LEVEL = 0.05;
+// The sample tracks' level, a fraction of full scale: at the default music
+// volume the menus' music is about as loud as a race (about -20 dBFS RMS),
+// so that a race's start is no jump; under a replay the music plays lower,
+// and music and race summed as a mixer sums them stay below full scale.
+constexpr double CD_SAMPLE_LEVEL = 0.18;
 
 struct CdSampleTrack {
     std::string path; // relative to the game folder, '/' separated

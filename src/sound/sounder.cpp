@@ -1,6 +1,7 @@
 #include "sound/sounder.h"
 
 #include "foundation/error_reporter.h"
+#include "foundation/strings.h"
 #include "shell/main_alloc.h"
 #include "sound/sounder_ds.h"
 #include "sound/sounder_ds3d.h"
@@ -53,6 +54,16 @@ int32_t SOUNDER::SetPitch(SoundInstance*, float) { return 1; }
 int32_t SOUNDER::SetPan(SoundInstance*, float) { return 1; }
 
 void sdr_SetProbe(SdrProbeFn probe) { g_sounder.probe = probe; }
+
+bool sdr_IsDriverName(const char* name)
+{
+    if (!name)
+        return false;
+    for (const char* known : {SDR_NAME_EAX, SDR_NAME_A3D2, SDR_NAME_A3D1, SDR_NAME_DS3D, SDR_NAME_DS, SDR_NAME_NOSOUND})
+        if (str_EqualNoCase(name, known))
+            return true;
+    return false;
+}
 
 uint32_t sdr_EnumDrivers(const char** list, uint32_t probe)
 {

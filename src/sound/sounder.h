@@ -101,6 +101,10 @@ extern const char SDR_NAME_NOSOUND[]; // "No Sound"
 // List index of each driver on this machine, -1 when absent.
 extern int32_t sdr_IdEAX, sdr_IdA3D2, sdr_IdA3D1, sdr_IdDS3D, sdr_IdDS, sdr_IdNoSound;
 
+// True when the text names one of the drivers above (in any case), whether
+// or not this machine lists it.
+bool sdr_IsDriverName(const char* name);
+
 // A driver's probe: 1 when its device is there.
 using SdrProbeFn = uint32_t (*)();
 // Replaces the probe of "Direct Sound" (null: the default output opens);

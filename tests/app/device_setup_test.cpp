@@ -3,6 +3,7 @@
 #include "app/device_setup.h"
 #include "platform_media/dialogs.h"
 #include "platform_media/message_box.h"
+#include "platform_media/window.h"
 #include "platform/open_document.h"
 #include "shell_media/config_sample.h"
 #include "shell_media/upload.h"
@@ -10,6 +11,7 @@
 #include "support/file_wait.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <deque>
 #include <functional>
@@ -350,3 +352,36 @@ TEST(MenuTexts, UnknownLinesHideTheExtras)
 }
 
 } // namespace
+
+// The setup drawn in the loader's window (512 x 384), with every button it
+// can offer: each lies whole inside the window, where a person can press it.
+TEST_F(Dialogs, DrawnDeviceSetupFitsTheLoaderWindow)
+{
+    platform::dialog_SetAnswerHook(nullptr, nullptr);
+    platform::dialog_SetForceInteractive(1);
+    config_SetString(UPLOAD_SETTING_SERVER, "127.0.0.1:1");
+    static std::atomic<int> frames;
+    frames = 0;
+    const platform::DialogFrameFn previous = platform::dialog_SetFrameHook([] {
+        if (++frames == 3)
+            platform::dialog_EndModal(DLG_OK);
+    });
+    EXPECT_EQ(dlg_DeviceSetup(), 1u);
+    platform::dialog_SetFrameHook(previous);
+    platform::dialog_SetForceInteractive(0);
+    int32_t width = 0, height = 0;
+    ASSERT_TRUE(platform::window_GetSize(&width, &height));
+    ASSERT_EQ(width, int32_t(LOADER_WIDTH));
+    ASSERT_EQ(height, int32_t(LOADER_HEIGHT));
+    int buttons = 0;
+    for (const platform::DialogPlace& place : platform::dialog_LastPlaces()) {
+        if (place.kind != platform::DIALOG_BUTTON && place.kind != platform::DIALOG_LIST_BOX)
+            continue;
+        buttons += place.kind == platform::DIALOG_BUTTON;
+        EXPECT_GE(place.x, 0.0f) << "item " << place.item;
+        EXPECT_GE(place.y, 0.0f) << "item " << place.item;
+        EXPECT_LE(place.x + place.width, float(width)) << "item " << place.item;
+        EXPECT_LE(place.y + place.height, float(height)) << "item " << place.item << " lies below the window";
+    }
+    EXPECT_GE(buttons, 6) << "Start, Quit, Render settings, Release notes, Upload, Send bug report";
+}

@@ -23,23 +23,6 @@ namespace {
 
 constexpr uint32_t kFirstStartSettle = 30; // polls for the menu or a page to come and settle
 
-// The mouse's lines of an event file: from the display's centre onto each
-// place in turn, the left button clicked there, a page's settling apart.
-std::string firstStartClicks(const std::vector<std::pair<float, float>>& places)
-{
-    std::string text = "# the left button's clicks\n";
-    int x = 320, y = 240;
-    uint32_t poll = kFirstStartSettle;
-    for (const auto& [toX, toY] : places) {
-        const int dx = int(std::lround(toX)) - x, dy = int(std::lround(toY)) - y;
-        text += std::to_string(poll) + " move " + std::to_string(dx) + " " + std::to_string(dy) + "\n";
-        text += std::to_string(poll + 2) + " down 0\n" + std::to_string(poll + 3) + " up 0\n";
-        x += dx;
-        y += dy;
-        poll += kFirstStartSettle;
-    }
-    return text;
-}
 
 class FirstStartSound : public GameFolderTest {};
 
@@ -53,7 +36,7 @@ TEST_F(FirstStartSound, AFreshFolderPlaysTheMenuThroughOpenAl)
     fe_SampleMainPageCentre(0, &carX, &carY);
     fe_SampleMainQuitCentre(&quitX, &quitY);
     fe_SampleQuitAnswerCentre(true, &yesX, &yesY);
-    m_game.write("clicks.txt", firstStartClicks({{carX, carY}, {quitX, quitY}, {yesX, yesY}}));
+    m_game.write("clicks.txt", clickEventLines({{carX, carY}, {quitX, quitY}, {yesX, yesY}}, kFirstStartSettle));
     const fs::path wav = m_game / "first.wav", trace = m_game / "trace.txt";
     ScopedEnv fixedFrames("VRAX2_FIXED_FRAME_MS", "50");
     ScopedEnv clicks("VRAX2_INPUT_EVENTS", (m_game / "clicks.txt").c_str());

@@ -161,6 +161,40 @@ TEST_F(SampleGame, NoSoundOpensNoAudioDevice)
     sdr_SetProbe(nullptr);
 }
 
+uint32_t noOutput() { return 0; }
+
+// A machine whose sound output does not open at this start: the driver the
+// settings chose is no unknown choice (no full setup), the game plays
+// silent and says why, and the setting stays; the next start with an output
+// plays it again.
+TEST_F(SampleGame, AChoiceWhoseOutputIsAwayIsKeptAndPlaysWhenItIsBack)
+{
+    sdr_SetProbe(noOutput);
+    main_Settings = ConfigSettings{};
+    prefs_Init();
+    ASSERT_TRUE(main_GlobalInit()) << ::testing::PrintToString(log.lines());
+    EXPECT_EQ(windows_FullSetupChosen(), 0u);
+    EXPECT_EQ(main_Settings.soundDevice, sdr_IdNoSound);
+    EXPECT_EQ(main_NoSound(), 1u);
+    EXPECT_NE(std::string(main_SilenceReason()).find("Direct Sound plays again"), std::string::npos);
+    EXPECT_TRUE(log.contains("No sound output could be opened")) << ::testing::PrintToString(log.lines());
+    main_GlobalExit();
+    EXPECT_NE(settingsText().find("\"SoundDevice\"=\"Direct Sound\""), std::string::npos) << settingsText();
+    closeRun();
+
+    sdr_SetProbe(nullptr);
+    log.clear();
+    openPackage();
+    main_Settings = ConfigSettings{};
+    prefs_Init();
+    ASSERT_TRUE(main_GlobalInit()) << ::testing::PrintToString(log.lines());
+    EXPECT_EQ(main_Settings.soundDevice, sdr_IdDS);
+    EXPECT_EQ(main_NoSound(), 0u);
+    EXPECT_STREQ(main_SilenceReason(), "");
+    EXPECT_FALSE(log.contains("No sound output could be opened"));
+    main_GlobalExit();
+}
+
 TEST_F(SampleGame, UnknownChoicesRunTheFullSetupHeadless)
 {
     // A settings file without device choices: the setup runs at once and its

@@ -456,6 +456,15 @@ TEST_F(NetworkGame, TwoPlayersRaceALapSeeingEachOtherGetResultsAndTheScreenAndAT
     // up in the frame it joins, and then has no frame to wait.)
     EXPECT_TRUE(readText(folders[0] / "net.txt").find("A activity bar shown\n") != std::string::npos ||
                 readText(folders[1] / "net.txt").find("A activity bar shown\n") != std::string::npos);
+    // And said what it waited for: the server by its name, who was there.
+    {
+        const int waited = readText(folders[0] / "net.txt").find("A activity bar shown\n") != std::string::npos ? 0 : 1;
+        EXPECT_NE(readText(folders[waited] / "net.txt").find("A waiting for VRAX 2 server\n"), std::string::npos)
+            << readText(folders[waited] / "net.txt");
+        const std::string log = readText(folders[waited] / "VRAX2000.LOG");
+        EXPECT_NE(log.find("Waiting for VRAX 2 server to start the next race. Players there: "), std::string::npos)
+            << log;
+    }
     EXPECT_NE(grids[0], grids[1]);
     for (int i = 0; i < 2; ++i)
         EXPECT_TRUE(followsItsPath(playedBack(folders[i] / "net.txt"), paths[1 - i], grids[1 - i], 200))

@@ -311,6 +311,10 @@ TEST_F(RaceMusicRun, TheMusicIsSilentInTheRaceAndTheSumStaysBelowFullScale)
             livePeak =
                 std::max({livePeak, double(std::fabs(race.music.left[i])), double(std::fabs(race.music.right[i]))});
     EXPECT_EQ(livePeak, 0.0) << "music in the live race";
+    // At the default volumes the menu's music and the live race are alike
+    // loud: no jump of level at the race's start.
+    const double menuDb = dbfs(musicRms(race, raceMenu)), liveDb = dbfs(raceRms(race, raceLive));
+    EXPECT_NEAR(menuDb, liveDb, 3.0) << "the menu's music at " << menuDb << " dBFS RMS, the race at " << liveDb;
     // The race is louder than the music under it.
     for (const MusicHeard* run : {&race, &replay}) {
         const auto spans = run->spans([](const MusicFrame& f) { return f.phase == MUSIC_PHASE_RACE && f.replay; });

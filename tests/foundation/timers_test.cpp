@@ -98,6 +98,41 @@ TEST_P(Timers, GlobalPauseIsSkipped)
     EXPECT_NEAR(timer_ReadClock(), 7.1, kTolerance);
 }
 
+// A menu left alone for hours: its frame timer updated at every idle wake
+// (50 ms), the application sent to the background and back now and then.
+// The total never steps back, counts exactly the time in the foreground, and
+// its millisecond clock stays in range and follows it; on the system clock
+// the machine's 32-bit millisecond counter wraps in the middle of it.
+TEST_P(Timers, AMenuLeftForHoursKeepsItsClockInStep)
+{
+    timer_Restart();
+    clock.set((uint64_t(UINT32_MAX) - 3'600'000) * 1'000'000); // an hour before the counter wraps
+    if (GetParam())
+        timer_UseSystemClock();
+    timer_Reset(&timer);
+    constexpr uint64_t kWakeMs = 50, kHours = 3, kAwayEvery = 20'000, kAwayMs = 90'000;
+    uint64_t shownMs = 0;
+    double before = 0.0;
+    for (uint64_t wake = 1; wake <= kHours * 3'600'000 / kWakeMs; ++wake) {
+        clock.advanceMs(kWakeMs);
+        shownMs += kWakeMs;
+        if (wake % kAwayEvery == 0) { // in the background a minute and a half
+            ASSERT_EQ(timer_PauseAll(), 1u);
+            clock.advanceMs(kAwayMs);
+            ASSERT_EQ(timer_ResumeAll(), 1u);
+        }
+        const double total = timer_Update(&timer);
+        ASSERT_GE(timer.delta, 0.0) << "wake " << wake;
+        ASSERT_GE(total, before) << "wake " << wake;
+        before = total;
+        if (wake % 1000 == 0) {
+            ASSERT_NEAR(total, double(shownMs) / 1000.0, 1e-6) << "wake " << wake;
+            const uint32_t ms = timer_WrappedMilliseconds(total);
+            ASSERT_LE(uint64_t(ms) > shownMs ? uint64_t(ms) - shownMs : shownMs - uint64_t(ms), 1u) << "wake " << wake;
+        }
+    }
+}
+
 TEST(TimerClock, SystemClockAcrossTheMillisecondWrap)
 {
     timer_Restart();

@@ -187,4 +187,27 @@ TEST_F(SoundDeviceChoice, AStoredOutputNotListedStaysUntilAnotherIsChosen)
     EXPECT_STREQ(main_Settings.soundOutput, "") << "nothing else to choose";
 }
 
+// The page's note says the game is silent while start-up found no output for
+// the chosen driver, and when the changes count otherwise.
+TEST_F(SoundDeviceChoice, TheNoteSaysWhyThereIsNoSound)
+{
+    DaObjectRef note = screen.Objects().FindVariable("SoundNote");
+    ASSERT_TRUE(note.Get());
+    struct Case {
+        const char* (*silence)();
+        const char* shown;
+    };
+    const Case cases[] = {
+        {nullptr, FE_SOUND_NOTE},
+        {[] { return ""; }, FE_SOUND_NOTE},
+        {[] { return "No sound output could be opened"; }, FE_SOUND_NOTE_SILENT},
+    };
+    for (const Case& c : cases) {
+        FeSoundDeviceHooks hooks;
+        hooks.silence = c.silence;
+        fe_SetSoundDeviceHooks(hooks);
+        EXPECT_STREQ(note->GetText(), c.shown);
+    }
+}
+
 } // namespace

@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <string>
+#include <vector>
 #include <thread>
 
 namespace {
@@ -161,6 +163,51 @@ TEST_F(DialogBox, CloseDuringADialogReachesTheGame)
     ASSERT_TRUE(dlgbox_Run(&d.spec, &result));
     EXPECT_EQ(result, 2u);
     EXPECT_EQ(windows_PumpMessages(), 0u);
+}
+
+} // namespace
+
+namespace {
+
+// A question's Yes is the only way to its action: Enter, Escape and a run no
+// one sees answer No, drawn or not.
+TEST_F(DialogBox, AYesNoQuestionIsAnsweredNoByEnterEscapeAndNobody)
+{
+    LogCapture log;
+    EXPECT_FALSE(dlgbox_AskLeaveNetworkGame()) << "headless";
+    EXPECT_TRUE(log.contains("Dialog answered with its default button (no display): Network game"));
+    EXPECT_TRUE(log.contains("Network game: the player stays"));
+    platform::dialog_SetForceInteractive(1);
+    for (uint8_t key : {uint8_t(28), uint8_t(1)}) { // Enter, Escape
+        inject::tap(key);
+        EXPECT_FALSE(dlgbox_AskYesNo("End weekend?", "The weekend's results are lost.")) << int(key);
+    }
+    // A person who picks Yes: the spec's first button is No, and No is the
+    // default and the cancel.
+    static uint32_t defaultResult, cancelResult, yesResult;
+    static std::vector<std::string> buttons;
+    buttons.clear();
+    platform::dialog_SetAnswerHook(
+        [](void*, const platform::DialogSpec* spec, uint32_t* result) -> uint32_t {
+            defaultResult = spec->defaultResult;
+            cancelResult = spec->cancelResult;
+            uint32_t yes = 99;
+            for (uint32_t i = 0; i < spec->itemCount; ++i)
+                if ((spec->items[i].kind & 0xFF) == platform::DIALOG_BUTTON) {
+                    buttons.push_back(spec->items[i].label);
+                    if (std::string(spec->items[i].label) == "Yes")
+                        yes = spec->items[i].result;
+                }
+            yesResult = *result = yes;
+            return 1;
+        },
+        nullptr);
+    EXPECT_TRUE(dlgbox_AskLeaveNetworkGame());
+    platform::dialog_SetAnswerHook(nullptr, nullptr);
+    EXPECT_EQ(buttons, (std::vector<std::string>{"No", "Yes"}));
+    EXPECT_EQ(defaultResult, cancelResult);
+    EXPECT_NE(defaultResult, yesResult) << "Yes must not be the default";
+    EXPECT_TRUE(log.contains("Network game: the player leaves it"));
 }
 
 } // namespace

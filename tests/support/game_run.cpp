@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <cmath>
 #include <csignal>
 #include <cstdlib>
 #include <fcntl.h>
@@ -239,4 +240,20 @@ std::string raceUntilSavedFrame(const fs::path& folder, const std::string& scrip
     args.insert(args.end(), options.begin(), options.end());
     args.insert(args.end(), {"-script", script, "-saveframes", savedFrameName(folder, 0).string()});
     return runUntilSavedFrame(folder, args, folder, last);
+}
+
+std::string clickEventLines(const std::vector<std::pair<float, float>>& places, uint32_t settle)
+{
+    std::string text = "# the left button's clicks\n";
+    int x = 320, y = 240;
+    uint32_t poll = settle;
+    for (const auto& [toX, toY] : places) {
+        const int dx = int(std::lround(toX)) - x, dy = int(std::lround(toY)) - y;
+        text += std::to_string(poll) + " move " + std::to_string(dx) + " " + std::to_string(dy) + "\n";
+        text += std::to_string(poll + 2) + " down 0\n" + std::to_string(poll + 3) + " up 0\n";
+        x += dx;
+        y += dy;
+        poll += settle;
+    }
+    return text;
 }

@@ -9,6 +9,7 @@
 #include <functional>
 #include <string>
 #include <sys/types.h>
+#include <utility>
 #include <vector>
 
 // Fills a game folder: the sample data (tools' mkdata when it is built, else
@@ -71,6 +72,12 @@ constexpr int kGameGuardMs = kWaitGuardMs;
 // The step hash lines (VRAX2_STEP_HASHES) of one kind, 'L' live or 'R'
 // replay, without the kind.
 std::vector<std::string> stepLines(const std::filesystem::path& file, char kind);
+
+// The lines of a VRAX2_INPUT_EVENTS file for clicks of the left button: from
+// the display's centre onto each place in turn, clicked there, `settle`
+// polls apart (the first at poll `settle`), for a menu or page to come and
+// settle between them.
+std::string clickEventLines(const std::vector<std::pair<float, float>>& places, uint32_t settle);
 // The number of those lines, or of the lines that begin with a longer start
 // ("R c 0 ": a replay's first countdown step), counted as the file grows:
 // each call reads only what was written since the last, so a wait that asks

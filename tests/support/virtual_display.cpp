@@ -10,6 +10,8 @@
 #include <chrono>
 #include <fcntl.h>
 #include <poll.h>
+#include <sstream>
+#include <cstdlib>
 #include <unistd.h>
 
 namespace {
@@ -21,8 +23,9 @@ constexpr int kDisplayLooks = kWaitGuardMs / kDisplayLookMs;
 
 } // namespace
 
-VirtualDisplay::VirtualDisplay()
+VirtualDisplay::VirtualDisplay(int width, int height)
 {
+    const std::string size = std::to_string(width) + "x" + std::to_string(height);
     int ends[2];
     if (pipe2(ends, O_CLOEXEC) != 0) {
         m_failure = "no pipe for Xvfb's display number";
@@ -37,7 +40,7 @@ VirtualDisplay::VirtualDisplay()
     // server listens on (claimed by binding its socket, so two tests starting
     // at once cannot both take one) and writes it once it accepts clients.
     const bool started =
-        serverEnd >= 0 && m_server.start({"Xvfb", "-displayfd", "3", "-screen", "0", "1024x768x24", "-nolisten",
+        serverEnd >= 0 && m_server.start({"Xvfb", "-displayfd", "3", "-screen", "0", size + "x24", "-nolisten",
                                           "tcp", "-noreset"},
                                          m_files / "xvfb.out", m_files / "xvfb.err", serverEnd);
     if (serverEnd >= 0)
@@ -50,8 +53,9 @@ VirtualDisplay::VirtualDisplay()
         return;
     }
     // A client of our own that opens it is the proof that programs can.
-    std::string size;
-    for (int looks = 0; !(run({"xdotool", "getdisplaygeometry"}, &size) == 0 && size.rfind("1024 768", 0) == 0);) {
+    const std::string answer = std::to_string(width) + " " + std::to_string(height);
+    std::string said;
+    for (int looks = 0; !(run({"xdotool", "getdisplaygeometry"}, &said) == 0 && said.rfind(answer, 0) == 0);) {
         if (!lookAgain(m_server, "client accepted on " + m_name, looks)) {
             m_name.clear();
             return;
@@ -131,6 +135,29 @@ std::string VirtualDisplay::window(const std::string& title, const WatchedProgra
         if (!lookAgain(program, "window \"" + title + "\" shown on " + m_name, looks))
             return "";
     }
+}
+
+bool VirtualDisplay::geometry(const std::string& window, Geometry* where) const
+{
+    std::string said;
+    if (!where || run({"xdotool", "getwindowgeometry", "--shell", window}, &said) != 0)
+        return false;
+    // Lines of NAME=VALUE; all four are needed.
+    int found = 0;
+    std::istringstream lines(said);
+    for (std::string line; std::getline(lines, line);) {
+        const size_t equals = line.find('=');
+        if (equals == std::string::npos)
+            continue;
+        const std::string name = line.substr(0, equals);
+        int* field = name == "X" ? &where->x : name == "Y" ? &where->y : name == "WIDTH" ? &where->width
+                   : name == "HEIGHT" ? &where->height : nullptr;
+        if (!field)
+            continue;
+        *field = std::atoi(line.c_str() + equals + 1);
+        ++found;
+    }
+    return found == 4;
 }
 
 bool VirtualDisplay::picture(const std::string& window, const std::string& png) const

@@ -13,9 +13,9 @@
 
 class VirtualDisplay {
 public:
-    // A display number that no other X server holds, 1024x768, up once it
-    // accepts clients.
-    VirtualDisplay();
+    // A display number that no other X server holds, of that size, up once
+    // it accepts clients.
+    explicit VirtualDisplay(int width = 1024, int height = 768);
     ~VirtualDisplay();
     VirtualDisplay(const VirtualDisplay&) = delete;
     VirtualDisplay& operator=(const VirtualDisplay&) = delete;
@@ -42,6 +42,12 @@ public:
     bool drawnPicture(const std::string& window, const std::string& png, const WatchedProgram& program) const;
     // The mean level (0..1) of a region of a saved picture; -1 on failure.
     double meanLevel(const std::string& png, int x, int y, int width, int height) const;
+    // Where the window lies on the screen and how large it is (its client
+    // area, as X places it); false when it could not be asked.
+    struct Geometry {
+        int x = 0, y = 0, width = 0, height = 0;
+    };
+    bool geometry(const std::string& window, Geometry* where) const;
     // The pointer to (x, y) of the window and a click of the left button.
     bool click(const std::string& window, int x, int y) const;
     // Keys as xdotool names them ("Return", "ctrl+a"), and typed text.

@@ -286,3 +286,41 @@ TEST(Vrax2Lobby, AnAddressAddedToTheFavouritesIsAskedNextTime)
 }
 
 } // namespace
+
+// On a desktop of 640x480 and one of 1024x768 the lobby's window lies whole
+// on the screen and centred: at 640x480 it takes the desktop's size rather
+// than open 800 wide with Join, the labels and its close box off the screen.
+TEST(Vrax2Lobby, ItsWindowIsCentredAndFitsTheDesktop)
+{
+    ASSERT_TRUE(VirtualDisplay::toolsAvailable()) << "scripts/deps installs xvfb, xdotool and imagemagick";
+    struct Case {
+        int width, height;
+        int windowWidth, windowHeight;
+    };
+    const std::string nobody = "127.0.0.1:" + std::to_string(loopbackFreePort());
+    for (const Case c : {Case{640, 480, 640, 480}, Case{1024, 768, 800, 480}}) {
+        const std::string desktop = std::to_string(c.width) + "x" + std::to_string(c.height);
+        ShownLobby shown;
+        VirtualDisplay display(c.width, c.height);
+        ASSERT_TRUE(display.up()) << display.failure();
+        ScopedEnv x("DISPLAY", display.name().c_str());
+        ASSERT_TRUE(shown.start({"-browse", nobody, "-seconds", "0.5"})) << desktop;
+        const std::string window = display.window("VRAX 2 network game", shown.lobby);
+        ASSERT_FALSE(window.empty()) << desktop << ": " << display.failure();
+        ASSERT_TRUE(display.drawnPicture(window, (shown.dir / "shot.png").string(), shown.lobby))
+            << desktop << ": " << display.failure();
+        VirtualDisplay::Geometry at;
+        ASSERT_TRUE(display.geometry(window, &at)) << desktop;
+        EXPECT_EQ(at.width, c.windowWidth) << desktop;
+        EXPECT_EQ(at.height, c.windowHeight) << desktop;
+        EXPECT_EQ(at.x, (c.width - at.width) / 2) << desktop;
+        EXPECT_EQ(at.y, (c.height - at.height) / 2) << desktop;
+        EXPECT_GE(at.x, 0) << desktop;
+        EXPECT_LE(at.x + at.width, c.width) << desktop;
+        // The dialog fills the window less its margin: the close box at the
+        // right of its title bar, inside the window.
+        EXPECT_GT(display.meanLevel((shown.dir / "shot.png").string(), at.width - 40, 10, 30, 20), 0.05)
+            << desktop << ": the dialog's title bar does not reach the window's right";
+        EXPECT_EQ(shown.lobby.stop(), 0) << shown.lobby.account();
+    }
+}
