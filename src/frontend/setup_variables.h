@@ -3,6 +3,7 @@
 // percentage split, camber capped where a slider may set it, toe as signed
 // steps around the straight-ahead setting.
 #pragma once
+#include "shell/languages.h"
 #include "widgets/data_numeric.h"
 
 #include <cstdint>
@@ -93,8 +94,8 @@ void fe_AddRaceVariables(MeSystem* screen);
 // the base plus the value (a car's: language_CarNameText, as the best-time
 // table's).
 enum : uint32_t {
-    FE_TRACK_NAME_TEXT = 227,
-    FE_NAMED_TRACKS = 9,
+    FE_TRACK_NAME_TEXT = LANGUAGE_TRACK_NAME_TEXT,
+    FE_NAMED_TRACKS = LANGUAGE_NAMED_TRACKS,
     FE_TYRE_NAME_TEXT = 790,         // soft, hard, rain
     FE_TRANSMISSION_NAME_TEXT = 793, // automatic, manual
     FE_DIRECTION_NAME_TEXT = 795,    // forward, reversed

@@ -99,9 +99,9 @@ const char* const kActionNames[32] = {
 };
 enum : uint32_t {
     ACTION_NAME_TEXT = 238,
-    TRACK_NAME_TEXT = 227,
+    TRACK_NAME_TEXT = LANGUAGE_TRACK_NAME_TEXT,
     TRACK_INFO_TEXT = 416, // ten lines a track
-    TRACK_INFO_TRACKS = 9,
+    TRACK_INFO_TRACKS = LANGUAGE_NAMED_TRACKS,
     CAR_INFO_CARS = 37,  // cars with info pages
     CAR_OWN_PAGES = 20,  // cars 0-19 have their own info pages
     CAR_OWN_TEXT = 508,  // eleven texts a car
