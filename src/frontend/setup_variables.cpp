@@ -66,6 +66,8 @@ int32_t directionName(uint32_t mode) { return mode < 2 ? int32_t(FE_DIRECTION_NA
 int32_t startName(uint32_t rolling) { return rolling < 2 ? int32_t(FE_START_NAME_TEXT + rolling) : -1; }
 int32_t conditionName(uint32_t rain) { return rain < 2 ? int32_t(FE_CONDITION_NAME_TEXT + rain) : -1; }
 int32_t switchName(uint32_t on) { return on < 2 ? int32_t(FE_SWITCH_NAME_TEXT + on) : -1; }
+int32_t stiffnessName(uint32_t step) { return step < 3 ? int32_t(FE_STIFFNESS_NAME_TEXT + step) : -1; }
+int32_t heightName(uint32_t step) { return step < 3 ? int32_t(FE_HEIGHT_NAME_TEXT + step) : -1; }
 // The detail levels are signed words: a negative one has no name.
 int32_t detailName(uint32_t level) { return level < 4 ? int32_t(FE_DETAIL_NAME_TEXT + level) : -1; }
 template <uint32_t Mask> int32_t flagName(uint32_t word) { return switchName(word & Mask ? 1 : 0); }
@@ -249,6 +251,12 @@ void fe_AddSetupNames(MeSystem* screen)
     fe_AddNameOf(screen, "TyreTypeName", &r.GameTyre, tyreName);
     fe_AddNameOf(screen, "TransmissionName", &r.GameTransmission, transmissionName);
     fe_AddNameOf(screen, "AntiSpinName", &r.CarSetup.antiSpinSystem, switchName);
+    fe_AddNameOf(screen, "AntiRollBarFrontName", &r.CarSetup.antiRollBarFront, stiffnessName);
+    fe_AddNameOf(screen, "AntiRollBarRearName", &r.CarSetup.antiRollBarRear, stiffnessName);
+    fe_AddNameOf(screen, "DampersFrontName", &r.CarSetup.dampersFront, stiffnessName);
+    fe_AddNameOf(screen, "DampersRearName", &r.CarSetup.dampersRear, stiffnessName);
+    fe_AddNameOf(screen, "RideHeightFrontName", &r.CarSetup.rideheightFront, heightName);
+    fe_AddNameOf(screen, "RideHeightRearName", &r.CarSetup.rideheightRear, heightName);
 }
 
 void fe_AddOptionNames(MeSystem* screen)

@@ -110,7 +110,9 @@ enum : uint32_t {
     FE_LATER_TEXT = 827,
     FE_DIFFICULTY_NAME_TEXT = FE_LATER_TEXT, // very easy .. very hard
     FE_DAMAGE_NAME_TEXT = FE_LATER_TEXT + 5, // off, bodywork, full
-    FE_LATER_TEXTS = 8,
+    FE_STIFFNESS_NAME_TEXT = FE_LATER_TEXT + 8, // soft, medium, stiff
+    FE_HEIGHT_NAME_TEXT = FE_LATER_TEXT + 11,   // low, medium, high
+    FE_LATER_TEXTS = 14,
 };
 // The names of the option pages' choices, for the screens that edit the
 // options (main menu, in-race): "RearMirrorName", "NameTagsName", each
@@ -119,10 +121,13 @@ enum : uint32_t {
 // "CarDetailName" and "TrackDetailName" as the detail's word; the main menu
 // adds "LapOrRaceName" for the highscore page's switch.
 void fe_AddOptionNames(MeSystem* screen);
-// "TyreTypeName", "TransmissionName" and "AntiSpinName" alone (the set-up's
-// variables bring them), for a screen that binds the set-up its own way.
+// "TyreTypeName", "TransmissionName", "AntiSpinName" and the steps'
+// "AntiRollBarFrontName", "AntiRollBarRearName", "DampersFrontName",
+// "DampersRearName" (soft .. stiff), "RideHeightFrontName" and
+// "RideHeightRearName" (low .. high) alone (the set-up's variables bring
+// them), for a screen that binds the set-up its own way.
 void fe_AddSetupNames(MeSystem* screen);
-enum : uint32_t { FE_OPTION_NAMES = 13, FE_SETUP_NAMES = 3 };
+enum : uint32_t { FE_OPTION_NAMES = 13, FE_SETUP_NAMES = 9 };
 
 // The text id naming a value, -1 when it has none (the number is shown).
 using FeNameOf = int32_t (*)(uint32_t value);

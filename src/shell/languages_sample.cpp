@@ -205,8 +205,10 @@ std::vector<std::string> language_SampleLaterWords()
 {
     // The race page's difficulty levels, the computers' pace from the
     // slowest on, and its damage levels: the table has no slots left for
-    // them (its last ones name the late cars).
-    return {"Very easy", "Easy", "Medium", "Hard", "Very hard", "Off", "Bodywork", "Full"};
+    // them (its last ones name the late cars). Then the set-up's steps: the
+    // anti-roll bars' and dampers' stiffness and the ride height.
+    return {"Very easy", "Easy", "Medium", "Hard", "Very hard", "Off", "Bodywork", "Full",
+            "Soft",      "Medium", "Stiff", "Low", "Medium", "High"};
 }
 
 std::vector<uint8_t> language_SampleTexts()

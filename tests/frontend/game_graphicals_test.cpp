@@ -223,7 +223,9 @@ TEST(CarSetupVariables, AreRegisteredByNameOverTheSetup)
         names.push_back(screen.Objects().GetVariable(i)->GetName());
     EXPECT_EQ(names, (std::vector<std::string>{"ForceFeedback", "Transmission", "BrakeBalance", "RideHeightFront",
                                                "RideHeightRear", "AntiSpin", "TyreType", "TyreTypeName",
-                                               "TransmissionName", "AntiSpinName", "ToeFront", "ToeRear",
+                                               "TransmissionName", "AntiSpinName", "AntiRollBarFrontName",
+                                               "AntiRollBarRearName", "DampersFrontName", "DampersRearName",
+                                               "RideHeightFrontName", "RideHeightRearName", "ToeFront", "ToeRear",
                                                "CamberFront", "CamberRear", "Gear1", "Gear2", "Gear3", "Gear4",
                                                "Gear5", "Gear6", "AntiRollBarFront", "AntiRollBarRear",
                                                "DampersFront", "DampersRear"}));
