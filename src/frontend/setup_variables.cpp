@@ -1,6 +1,7 @@
 #include "frontend/setup_variables.h"
 
 #include "frontend/response_variables.h"
+#include "physics/wheel_pose.h"
 #include "race/race_setup.h"
 #include "shell/config_values.h"
 #include "shell_media/control_layout.h"
@@ -53,6 +54,29 @@ private:
     uint32_t (*m_read)() = nullptr;
     FeNameOf m_nameOf;
     char m_text[32] = {};
+};
+
+// A toe or camber step shown as the angle it sets, in degrees to a tenth
+// ("2.9 deg"). Read-only, as a name.
+class DaAngleOf : public DaString {
+public:
+    DaAngleOf(MeSystem* owner, const uint32_t* step, float (*radians)(uint32_t), const char* name)
+        : DaString(owner, m_text, sizeof m_text - 1, name), m_step(step), m_radians(radians)
+    {
+    }
+    const char* GetText() override
+    {
+        const float degrees = m_radians(*m_step) * 57.2957795f;
+        // A step of no angle reads 0, never "-0".
+        std::snprintf(m_text, sizeof m_text, "%.1f deg", std::fabs(degrees) < 0.05f ? 0.0 : double(degrees));
+        return m_text;
+    }
+    void SetFromText(const char*) override {}
+
+private:
+    const uint32_t* m_step;
+    float (*m_radians)(uint32_t);
+    char m_text[16] = {};
 };
 
 int32_t carName(uint32_t car) { return language_CarNameText(car); }
@@ -257,6 +281,17 @@ void fe_AddSetupNames(MeSystem* screen)
     fe_AddNameOf(screen, "DampersRearName", &r.CarSetup.dampersRear, stiffnessName);
     fe_AddNameOf(screen, "RideHeightFrontName", &r.CarSetup.rideheightFront, heightName);
     fe_AddNameOf(screen, "RideHeightRearName", &r.CarSetup.rideheightRear, heightName);
+    const PHY_CARSETUP& s = r.CarSetup;
+    const struct {
+        const char* name;
+        const uint32_t* step;
+        float (*radians)(uint32_t);
+    } angles[] = {{"ToeFrontAngle", &s.toeFront, phy_ToeFrontAngle},
+                  {"ToeRearAngle", &s.toeRear, phy_ToeRearAngle},
+                  {"CamberFrontAngle", &s.camberFront, phy_CamberAngle},
+                  {"CamberRearAngle", &s.camberRear, phy_CamberAngle}};
+    for (const auto& a : angles)
+        screen->Objects().AddVariable(DaObjectRef(new DaAngleOf(screen, a.step, a.radians, a.name)));
 }
 
 void fe_AddOptionNames(MeSystem* screen)

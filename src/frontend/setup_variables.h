@@ -124,10 +124,12 @@ void fe_AddOptionNames(MeSystem* screen);
 // "TyreTypeName", "TransmissionName", "AntiSpinName" and the steps'
 // "AntiRollBarFrontName", "AntiRollBarRearName", "DampersFrontName",
 // "DampersRearName" (soft .. stiff), "RideHeightFrontName" and
-// "RideHeightRearName" (low .. high) alone (the set-up's variables bring
+// "RideHeightRearName" (low .. high), and the toe and camber steps' angles
+// in degrees "ToeFrontAngle", "ToeRearAngle", "CamberFrontAngle" and
+// "CamberRearAngle" alone (the set-up's variables bring
 // them), for a screen that binds the set-up its own way.
 void fe_AddSetupNames(MeSystem* screen);
-enum : uint32_t { FE_OPTION_NAMES = 13, FE_SETUP_NAMES = 9 };
+enum : uint32_t { FE_OPTION_NAMES = 13, FE_SETUP_NAMES = 13 };
 
 // The text id naming a value, -1 when it has none (the number is shown).
 using FeNameOf = int32_t (*)(uint32_t value);
