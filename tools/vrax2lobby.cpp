@@ -1,9 +1,10 @@
 // vrax2lobby: where a player finds a network game. It lists the game servers
 // that answer a LAN browse (and the favourites and addresses it is given)
-// with their name, track, players and ping, takes an address typed by hand,
-// the player's name and the server's password, can start a vrax2server of
-// its own for a LAN game, and starts vrax2 in network mode on the server
-// chosen; when that game ends the lobby comes back.
+// with their name, track (by the name the game's menus give it), players
+// and ping, takes an address typed by hand, the player's name and the
+// server's password, can start a vrax2server of its own for a LAN game, and
+// starts vrax2 in network mode on the server chosen; when that game ends the
+// lobby comes back.
 //
 //   vrax2lobby [-browse ADDRESS[:PORT]]... [-seconds S] [-hostport PORT] [-game]
 //              [-- GAME OPTIONS...]
@@ -23,6 +24,8 @@
 // address typed last), and ends when that game ends.
 #include "tool_support.h"
 #include "foundation/error_reporter.h"
+#include "foundation/memory.h"
+#include "foundation/package_handler.h"
 #include "network/aprot.h"
 #include "network/client.h"
 #include "platform_media/dialogs.h"
@@ -32,11 +35,18 @@
 #include "platform_media/window.h"
 #include "server_program.h"
 #include "shell/config.h"
+#include "shell/file_load.h"
+#include "shell/languages.h"
+#include "shell/main_package.h"
+#include "shell/prefs.h"
+#include "shell/track_table.h"
 
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <map>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -86,6 +96,88 @@ uint32_t number(const std::string& text)
     for (size_t i = 0; i < text.size() && i < 6 && text[i] >= '0' && text[i] <= '9'; ++i)
         v = v * 10 + uint32_t(text[i] - '0');
     return v;
+}
+
+std::string utf8(const char16_t* text)
+{
+    std::string out;
+    for (; text && *text; ++text) {
+        uint32_t c = *text;
+        if (c >= 0xD800 && c < 0xDC00 && text[1] >= 0xDC00 && text[1] < 0xE000) {
+            c = 0x10000 + ((c - 0xD800) << 10) + (text[1] - 0xDC00);
+            ++text;
+        }
+        if (c < 0x80) {
+            out += char(c);
+        } else if (c < 0x800) {
+            out += char(0xC0 | c >> 6);
+            out += char(0x80 | (c & 0x3F));
+        } else if (c < 0x10000) {
+            out += char(0xE0 | c >> 12);
+            out += char(0x80 | ((c >> 6) & 0x3F));
+            out += char(0x80 | (c & 0x3F));
+        } else {
+            out += char(0xF0 | c >> 18);
+            out += char(0x80 | ((c >> 12) & 0x3F));
+            out += char(0x80 | ((c >> 6) & 0x3F));
+            out += char(0x80 | (c & 0x3F));
+        }
+    }
+    return out;
+}
+
+std::map<std::string, std::string> gameTrackNamesHere()
+{
+    std::map<std::string, std::string> names;
+    UGP007_PakFileHandler package;
+    if (package.Init("Data\\Main.dta", 0, 1, 4096) != FILE_OK)
+        return names;
+    UGP007_FileHandler* const before = main_PakHandler;
+    main_PakHandler = &package;
+    uint32_t size = 0, count = 0;
+    void* image = file_Load("Data\\Location\\Tracks.Bin", &size);
+    TrackEntry* tracks = image ? track_ReadTable(image, size, &count) : nullptr;
+    file_Free(image);
+    if (tracks && main_LanguageScan()) {
+        const int32_t chosen = config_IsOpen() ? config_GetChoice("Language", language_Names(), 0) : 0;
+        void* texts = nullptr;
+        uint32_t textsSize = 0;
+        if (main_LanguageSelect(chosen < 0 ? 0 : chosen) && main_LanguageLoadTexts(&texts, &textsSize)) {
+            prefs_SetLanguageTexts(texts, textsSize);
+            for (uint32_t i = 0; i < count && i < LANGUAGE_NAMED_TRACKS; ++i) {
+                const char* location = track_LocationName(track_LocationIndex(tracks[i]));
+                const char* variant = track_VariantName(track_VariantIndex(tracks[i]));
+                const std::string name = utf8(prefs_Text(LANGUAGE_TRACK_NAME_TEXT + i));
+                if (location && variant && !name.empty())
+                    names.emplace(std::string(location) + " " + variant, name);
+            }
+        }
+        main_LanguageFreeTexts(&texts);
+        main_LanguageClose();
+    }
+    if (tracks)
+        mem_Free(tracks);
+    main_PakHandler = before;
+    return names;
+}
+
+// The game's own names of its tracks, as its menus show them in the chosen
+// language ("Oval"), by the names of the tracks' folders that a server
+// gives ("Ashvale Short"). Empty where the folder holds no game data or no
+// language: the server's names are shown then.
+std::map<std::string, std::string> gameTrackNames()
+{
+    std::map<std::string, std::string> names;
+    // The game folder is the lobby's own, wherever it was started from.
+    std::error_code error;
+    const std::filesystem::path started = std::filesystem::current_path(error);
+    const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", error);
+    if (!error)
+        std::filesystem::current_path(self.parent_path(), error);
+    names = gameTrackNamesHere();
+    if (!started.empty())
+        std::filesystem::current_path(started, error);
+    return names;
 }
 
 struct Browse {
@@ -151,6 +243,7 @@ struct Lobby {
     uint32_t hostPort = DEFAULT_HOST_PORT;
     std::string notice; // why the last "Host a LAN game" hosted nothing; shown atop the dialog
     bool gameComesBack = false; // "-game"
+    std::map<std::string, std::string> trackNames; // gameTrackNames
 };
 
 void loadSettings(Lobby& lobby)
@@ -186,6 +279,11 @@ void refresh(Lobby& lobby)
         addresses.push_back("255.255.255.255");
     addresses.insert(addresses.end(), lobby.favourites.begin(), lobby.favourites.end());
     lobby.servers = browseAll(addresses, lobby.seconds);
+    for (Server& s : lobby.servers) {
+        const auto known = lobby.trackNames.find(s.track);
+        if (known != lobby.trackNames.end())
+            s.track = known->second;
+    }
     for (const Server& s : lobby.servers)
         std::printf("server %s \"%s\" track \"%s\" %u/%u ping %u ms%s\n", s.address.c_str(), s.name.c_str(),
                     s.track.c_str(), s.players, s.slots, s.pingMs, s.password ? " password" : "");
@@ -407,6 +505,7 @@ int main(int argc, char** argv)
     }
     serverProgram_CatchStop();
     loadSettings(lobby);
+    lobby.trackNames = gameTrackNames();
     // A window for the dialog; without a display the dialog answers itself.
     // A display that cannot be opened is said, since the dialog's own
     // answers would look like a player's choice.

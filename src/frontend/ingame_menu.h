@@ -26,7 +26,7 @@ enum : uint32_t {
     INGAME_PAGE_STANDINGS = 4,
     INGAME_PAGES = 5,
     INGAME_FUNCTIONS = 13,
-    INGAME_VARIABLES = 133 + 16, // the bound names and the names of the choices shown
+    INGAME_VARIABLES = 133 + 26, // the bound names and the names of the choices shown
     INGAME_TEXT_ID_BASE = 227,   // a track id plus this is its name's text-id code
     INGAME_NO_SCORE = 594000,    // hundredths: no time
 };

@@ -1,6 +1,7 @@
 #include "frontend/setup_variables.h"
 
 #include "frontend/response_variables.h"
+#include "physics/wheel_pose.h"
 #include "race/race_setup.h"
 #include "shell/config_values.h"
 #include "shell_media/control_layout.h"
@@ -55,6 +56,29 @@ private:
     char m_text[32] = {};
 };
 
+// A toe or camber step shown as the angle it sets, in degrees to a tenth
+// ("2.9 deg"). Read-only, as a name.
+class DaAngleOf : public DaString {
+public:
+    DaAngleOf(MeSystem* owner, const uint32_t* step, float (*radians)(uint32_t), const char* name)
+        : DaString(owner, m_text, sizeof m_text - 1, name), m_step(step), m_radians(radians)
+    {
+    }
+    const char* GetText() override
+    {
+        const float degrees = m_radians(*m_step) * 57.2957795f;
+        // A step of no angle reads 0, never "-0".
+        std::snprintf(m_text, sizeof m_text, "%.1f deg", std::fabs(degrees) < 0.05f ? 0.0 : double(degrees));
+        return m_text;
+    }
+    void SetFromText(const char*) override {}
+
+private:
+    const uint32_t* m_step;
+    float (*m_radians)(uint32_t);
+    char m_text[16] = {};
+};
+
 int32_t carName(uint32_t car) { return language_CarNameText(car); }
 int32_t trackName(uint32_t track)
 {
@@ -66,6 +90,8 @@ int32_t directionName(uint32_t mode) { return mode < 2 ? int32_t(FE_DIRECTION_NA
 int32_t startName(uint32_t rolling) { return rolling < 2 ? int32_t(FE_START_NAME_TEXT + rolling) : -1; }
 int32_t conditionName(uint32_t rain) { return rain < 2 ? int32_t(FE_CONDITION_NAME_TEXT + rain) : -1; }
 int32_t switchName(uint32_t on) { return on < 2 ? int32_t(FE_SWITCH_NAME_TEXT + on) : -1; }
+int32_t stiffnessName(uint32_t step) { return step < 3 ? int32_t(FE_STIFFNESS_NAME_TEXT + step) : -1; }
+int32_t heightName(uint32_t step) { return step < 3 ? int32_t(FE_HEIGHT_NAME_TEXT + step) : -1; }
 // The detail levels are signed words: a negative one has no name.
 int32_t detailName(uint32_t level) { return level < 4 ? int32_t(FE_DETAIL_NAME_TEXT + level) : -1; }
 template <uint32_t Mask> int32_t flagName(uint32_t word) { return switchName(word & Mask ? 1 : 0); }
@@ -249,6 +275,23 @@ void fe_AddSetupNames(MeSystem* screen)
     fe_AddNameOf(screen, "TyreTypeName", &r.GameTyre, tyreName);
     fe_AddNameOf(screen, "TransmissionName", &r.GameTransmission, transmissionName);
     fe_AddNameOf(screen, "AntiSpinName", &r.CarSetup.antiSpinSystem, switchName);
+    fe_AddNameOf(screen, "AntiRollBarFrontName", &r.CarSetup.antiRollBarFront, stiffnessName);
+    fe_AddNameOf(screen, "AntiRollBarRearName", &r.CarSetup.antiRollBarRear, stiffnessName);
+    fe_AddNameOf(screen, "DampersFrontName", &r.CarSetup.dampersFront, stiffnessName);
+    fe_AddNameOf(screen, "DampersRearName", &r.CarSetup.dampersRear, stiffnessName);
+    fe_AddNameOf(screen, "RideHeightFrontName", &r.CarSetup.rideheightFront, heightName);
+    fe_AddNameOf(screen, "RideHeightRearName", &r.CarSetup.rideheightRear, heightName);
+    const PHY_CARSETUP& s = r.CarSetup;
+    const struct {
+        const char* name;
+        const uint32_t* step;
+        float (*radians)(uint32_t);
+    } angles[] = {{"ToeFrontAngle", &s.toeFront, phy_ToeFrontAngle},
+                  {"ToeRearAngle", &s.toeRear, phy_ToeRearAngle},
+                  {"CamberFrontAngle", &s.camberFront, phy_CamberAngle},
+                  {"CamberRearAngle", &s.camberRear, phy_CamberAngle}};
+    for (const auto& a : angles)
+        screen->Objects().AddVariable(DaObjectRef(new DaAngleOf(screen, a.step, a.radians, a.name)));
 }
 
 void fe_AddOptionNames(MeSystem* screen)

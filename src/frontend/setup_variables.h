@@ -3,6 +3,7 @@
 // percentage split, camber capped where a slider may set it, toe as signed
 // steps around the straight-ahead setting.
 #pragma once
+#include "shell/languages.h"
 #include "widgets/data_numeric.h"
 
 #include <cstdint>
@@ -93,8 +94,8 @@ void fe_AddRaceVariables(MeSystem* screen);
 // the base plus the value (a car's: language_CarNameText, as the best-time
 // table's).
 enum : uint32_t {
-    FE_TRACK_NAME_TEXT = 227,
-    FE_NAMED_TRACKS = 9,
+    FE_TRACK_NAME_TEXT = LANGUAGE_TRACK_NAME_TEXT,
+    FE_NAMED_TRACKS = LANGUAGE_NAMED_TRACKS,
     FE_TYRE_NAME_TEXT = 790,         // soft, hard, rain
     FE_TRANSMISSION_NAME_TEXT = 793, // automatic, manual
     FE_DIRECTION_NAME_TEXT = 795,    // forward, reversed
@@ -109,7 +110,9 @@ enum : uint32_t {
     FE_LATER_TEXT = 827,
     FE_DIFFICULTY_NAME_TEXT = FE_LATER_TEXT, // very easy .. very hard
     FE_DAMAGE_NAME_TEXT = FE_LATER_TEXT + 5, // off, bodywork, full
-    FE_LATER_TEXTS = 8,
+    FE_STIFFNESS_NAME_TEXT = FE_LATER_TEXT + 8, // soft, medium, stiff
+    FE_HEIGHT_NAME_TEXT = FE_LATER_TEXT + 11,   // low, medium, high
+    FE_LATER_TEXTS = 14,
 };
 // The names of the option pages' choices, for the screens that edit the
 // options (main menu, in-race): "RearMirrorName", "NameTagsName", each
@@ -118,10 +121,15 @@ enum : uint32_t {
 // "CarDetailName" and "TrackDetailName" as the detail's word; the main menu
 // adds "LapOrRaceName" for the highscore page's switch.
 void fe_AddOptionNames(MeSystem* screen);
-// "TyreTypeName", "TransmissionName" and "AntiSpinName" alone (the set-up's
-// variables bring them), for a screen that binds the set-up its own way.
+// "TyreTypeName", "TransmissionName", "AntiSpinName" and the steps'
+// "AntiRollBarFrontName", "AntiRollBarRearName", "DampersFrontName",
+// "DampersRearName" (soft .. stiff), "RideHeightFrontName" and
+// "RideHeightRearName" (low .. high), and the toe and camber steps' angles
+// in degrees "ToeFrontAngle", "ToeRearAngle", "CamberFrontAngle" and
+// "CamberRearAngle" alone (the set-up's variables bring
+// them), for a screen that binds the set-up its own way.
 void fe_AddSetupNames(MeSystem* screen);
-enum : uint32_t { FE_OPTION_NAMES = 13, FE_SETUP_NAMES = 3 };
+enum : uint32_t { FE_OPTION_NAMES = 13, FE_SETUP_NAMES = 13 };
 
 // The text id naming a value, -1 when it has none (the number is shown).
 using FeNameOf = int32_t (*)(uint32_t value);

@@ -158,3 +158,9 @@ void phy_WheelPoseUpdate(PHY_CAR* car, float dt)
         ge_ObjectSetMatrix(car->wheel[i].object, &m);
     }
 }
+
+float phy_ToeFrontAngle(uint32_t step) { return angleAt(kToeFront, step); }
+
+float phy_ToeRearAngle(uint32_t step) { return angleAt(kToeRear, step); }
+
+float phy_CamberAngle(uint32_t step) { return angleAt(kCamber, step); }

@@ -8,3 +8,9 @@
 // Once per drawn frame (dt in s); dt = 0 rebuilds the transforms from the
 // angles as they are.
 void phy_WheelPoseUpdate(PHY_CAR* car, float dt);
+
+// The angles (radians) the set-up's toe and camber steps turn and tilt the
+// wheels by; a step past the last is the last.
+float phy_ToeFrontAngle(uint32_t step);
+float phy_ToeRearAngle(uint32_t step);
+float phy_CamberAngle(uint32_t step);

@@ -123,6 +123,7 @@ void recordsPage(HudState& h, const PHY_CAR* car, uint32_t page)
     str_CopyCut(h.ResultsTitle, sizeof(h.ResultsTitle), page == 0 ? "SID_139" : "SID_140");
     const uint32_t kind = car ? car->statusFlags & 1 : 0;
     const uint32_t laps = car ? car->race.totalLaps : RaceSetup.GameNLaps;
+    uint32_t first = HUD_NO_TIME;
     for (uint32_t i = 0; i < HUD_PAGE_ROWS; ++i) {
         uint32_t time = 0;
         char name[RECORDS_NAME_OUT_SIZE] = {};
@@ -136,12 +137,21 @@ void recordsPage(HudState& h, const PHY_CAR* car, uint32_t page)
         str_CopyCut(h.recordName[i], HUD_NAME_SIZE, name);
         h.DriverList[i] = h.recordName[i];
         h.TotalTimesList[i] = time;
-        // A record is one time: the best-lap column stays empty.
-        h.BestLapTimesList[i] = 0;
-        h.MiscTimesList[i] = nullptr;
+        // The gap is to the table's best, which heads it.
+        if (first == HUD_NO_TIME)
+            first = time;
+        h.MiscTimesList[i] = h.timeText[i];
+        if (time == first)
+            str_CopyCut(h.timeText[i], HUD_TIME_TEXT, TEXT_ZERO_TIME);
+        else
+            textHundredths(h.timeText[i], '+', time - first);
         const uint32_t mine = car ? (page == 0 ? car->resultBestLap : car->resultRaceTime) : HUD_NO_TIME;
-        if (car && time == mine && str_EqualNoCase(name, car->name))
+        const bool own = car && time == mine && str_EqualNoCase(name, car->name);
+        if (own)
             h.PlayerNumber = i;
+        // A lap record is its best lap. A race-time record keeps no lap, so
+        // only the player's own row of this session has one.
+        h.BestLapTimesList[i] = page == 0 ? time : own ? car->resultBestLap : HUD_NO_TIME;
         ++h.NDrivers;
     }
 }

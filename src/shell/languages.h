@@ -76,5 +76,12 @@ enum : uint32_t {
 };
 int32_t language_CarNameText(uint32_t car);
 
+// The texts naming the tracks, one for each of the track table's first
+// entries in its order: what the menus call a track.
+enum : uint32_t {
+    LANGUAGE_TRACK_NAME_TEXT = 227,
+    LANGUAGE_NAMED_TRACKS = 9,
+};
+
 // The text file image of a list of texts.
 std::vector<uint8_t> language_EncodeTexts(const std::vector<std::u16string>& texts);

@@ -99,9 +99,9 @@ const char* const kActionNames[32] = {
 };
 enum : uint32_t {
     ACTION_NAME_TEXT = 238,
-    TRACK_NAME_TEXT = 227,
+    TRACK_NAME_TEXT = LANGUAGE_TRACK_NAME_TEXT,
     TRACK_INFO_TEXT = 416, // ten lines a track
-    TRACK_INFO_TRACKS = 9,
+    TRACK_INFO_TRACKS = LANGUAGE_NAMED_TRACKS,
     CAR_INFO_CARS = 37,  // cars with info pages
     CAR_OWN_PAGES = 20,  // cars 0-19 have their own info pages
     CAR_OWN_TEXT = 508,  // eleven texts a car
@@ -205,8 +205,10 @@ std::vector<std::string> language_SampleLaterWords()
 {
     // The race page's difficulty levels, the computers' pace from the
     // slowest on, and its damage levels: the table has no slots left for
-    // them (its last ones name the late cars).
-    return {"Very easy", "Easy", "Medium", "Hard", "Very hard", "Off", "Bodywork", "Full"};
+    // them (its last ones name the late cars). Then the set-up's steps: the
+    // anti-roll bars' and dampers' stiffness and the ride height.
+    return {"Very easy", "Easy", "Medium", "Hard", "Very hard", "Off", "Bodywork", "Full",
+            "Soft",      "Medium", "Stiff", "Low", "Medium", "High"};
 }
 
 std::vector<uint8_t> language_SampleTexts()

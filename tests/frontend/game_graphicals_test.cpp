@@ -223,7 +223,10 @@ TEST(CarSetupVariables, AreRegisteredByNameOverTheSetup)
         names.push_back(screen.Objects().GetVariable(i)->GetName());
     EXPECT_EQ(names, (std::vector<std::string>{"ForceFeedback", "Transmission", "BrakeBalance", "RideHeightFront",
                                                "RideHeightRear", "AntiSpin", "TyreType", "TyreTypeName",
-                                               "TransmissionName", "AntiSpinName", "ToeFront", "ToeRear",
+                                               "TransmissionName", "AntiSpinName", "AntiRollBarFrontName",
+                                               "AntiRollBarRearName", "DampersFrontName", "DampersRearName",
+                                               "RideHeightFrontName", "RideHeightRearName", "ToeFrontAngle",
+                                               "ToeRearAngle", "CamberFrontAngle", "CamberRearAngle", "ToeFront", "ToeRear",
                                                "CamberFront", "CamberRear", "Gear1", "Gear2", "Gear3", "Gear4",
                                                "Gear5", "Gear6", "AntiRollBarFront", "AntiRollBarRear",
                                                "DampersFront", "DampersRear"}));
@@ -233,13 +236,17 @@ TEST(CarSetupVariables, AreRegisteredByNameOverTheSetup)
     };
     for (const Case& c : {Case{"ToeFront", "3"}, Case{"CamberFront", "7.3"}, Case{"BrakeBalance", "1.25"},
                           Case{"Gear3", "1.234"}, Case{"TyreType", "2"}, Case{"Transmission", "1"},
-                          Case{"DampersRear", "2"}})
+                          Case{"DampersRear", "2"}, Case{"ToeRear", "-5"}, Case{"CamberRear", "0"}})
         screen.Objects().FindVariable(c.name)->SetFromText(c.text);
     const PHY_CARSETUP& s = RaceSetup.CarSetup;
     EXPECT_EQ(s.toeFront, 11u);
     EXPECT_EQ(s.camberFront, 6u);
     EXPECT_EQ(s.brakeBalance, 1.2f);
     EXPECT_STREQ(screen.Objects().FindVariable("BrakeBalance")->GetText(), "40 / 60");
+    // Toe and camber steps read as the angles they turn the wheels by.
+    for (const Case& c : {Case{"ToeFrontAngle", "1.7 deg"}, Case{"CamberFrontAngle", "5.7 deg"},
+                          Case{"ToeRearAngle", "-2.9 deg"}, Case{"CamberRearAngle", "0.0 deg"}})
+        EXPECT_STREQ(screen.Objects().FindVariable(c.name)->GetText(), c.text) << c.name;
     // A choice shows as its name's text id, a value without a name as its number.
     EXPECT_STREQ(screen.Objects().FindVariable("TyreTypeName")->GetText(), "SID_792");
     EXPECT_STREQ(screen.Objects().FindVariable("TransmissionName")->GetText(), "SID_794");

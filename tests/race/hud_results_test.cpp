@@ -413,14 +413,32 @@ TEST_F(HudResults, RecordsPagesShowTheTrackBestTimes)
     EXPECT_EQ(H().NDrivers, 3u);
     EXPECT_STREQ(H().DriverList[1], "Ann");
     EXPECT_EQ(H().TotalTimesList[2], 7000u);
-    EXPECT_EQ(H().MiscTimesList[0], nullptr);
     EXPECT_EQ(H().PlayerNumber, 1u); // the same time and the name in another case
+    // Every row has its gap to the best and its best lap: on the lap table
+    // the record itself.
+    const char* const lapGaps[] = {"00:00:00", "+00:10:00", "+00:20:00"};
+    const uint32_t lapBests[] = {5000, 6000, 7000};
+    for (uint32_t i = 0; i < 3; ++i) {
+        ASSERT_NE(H().MiscTimesList[i], nullptr) << i;
+        EXPECT_STREQ(H().MiscTimesList[i], lapGaps[i]) << i;
+        EXPECT_EQ(H().BestLapTimesList[i], lapBests[i]) << i;
+    }
     RaceSetup.PhaseTime = 20000;
     hud_DisplayStep(0);
     EXPECT_STREQ(H().ResultsTitle, "SID_140");
     EXPECT_EQ(H().NDrivers, 2u);
     EXPECT_EQ(H().TotalTimesList[0], 20000u);
     EXPECT_EQ(H().PlayerNumber, uint32_t(HUD_NO_PLAYER));
+    EXPECT_STREQ(H().MiscTimesList[0], "00:00:00");
+    EXPECT_STREQ(H().MiscTimesList[1], "+00:10:00");
+    // A race-time record keeps no lap: no best lap but the player's own.
+    EXPECT_EQ(H().BestLapTimesList[0], uint32_t(HUD_NO_TIME));
+    EXPECT_EQ(H().BestLapTimesList[1], uint32_t(HUD_NO_TIME));
+    Car(0).resultRaceTime = 21000;
+    hud_DisplayStep(0);
+    EXPECT_EQ(H().PlayerNumber, 1u);
+    EXPECT_EQ(H().BestLapTimesList[1], 6000u);
+    EXPECT_EQ(H().BestLapTimesList[0], uint32_t(HUD_NO_TIME));
 }
 
 TEST_F(HudResults, NetworkPanelAndControlTexts)

@@ -6,6 +6,7 @@
 #include "support/game_server.h"
 #include "support/loopback_server.h"
 #include "support/run_program.h"
+#include "support/sample_game.h"
 #include "support/scoped_env.h"
 #include "support/temp_dir.h"
 #include "support/virtual_display.h"
@@ -57,6 +58,23 @@ TEST(Vrax2Lobby, FindsAServerByBrowsingAndStartsTheGameOnIt)
     EXPECT_EQ(text(dir, "args.txt"), "-address\n" + server.address() + "\n-lobby\n-nointro\n");
     // The player's name stays in the game's settings.
     EXPECT_NE(text(config, "vrax2/settings.txt").find("PlayerName"), std::string::npos);
+}
+
+// In the game's folder the servers' tracks go by the names the game's menus
+// give them (the server names a track by its folders).
+TEST(Vrax2Lobby, NamesTheServersTrackAsTheGameDoes)
+{
+    GameServer server;
+    ASSERT_TRUE(server.start(2, {"-name", "Lobby Test"}));
+    TempDir dir, config;
+    ASSERT_TRUE(copySampleGameFolder(dir.path()));
+    lobbyFolder(dir);
+    ScopedEnv home("XDG_CONFIG_HOME", config.str().c_str());
+    const std::string out = (dir / "out.txt").string();
+    ASSERT_EQ(runProgram({(dir / "vrax2lobby").string(), "-browse", server.address(), "-seconds", "3"}, out), 0)
+        << text(dir, "out.txt");
+    const std::string said = text(dir, "out.txt");
+    EXPECT_NE(said.find("\"Lobby Test\" track \"Oval\" 0/2"), std::string::npos) << said;
 }
 
 TEST(Vrax2Lobby, SaysSoWhenNoServerAnswers)
