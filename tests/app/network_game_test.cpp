@@ -620,8 +620,10 @@ TEST_F(NetworkGame, TwoLobbiesFindTheServerAndRaceAReversedRollingRainyLapToResu
                        text.find("Program closed") != std::string::npos;
             },
             kGameGuardMs);
+        // The game's standard error (a sanitizer's report of a game that
+        // ended early) lands in its lobby's.
         EXPECT_NE(readText(log).find("Race results received"), std::string::npos)
-            << readText(log) << readText(serverLog());
+            << readText(log) << readText(serverLog()) << readText(game / "lobby.err");
     }
     for (int lobby : lobbies) {
         ::kill(lobby, SIGTERM);
@@ -639,7 +641,7 @@ TEST_F(NetworkGame, TwoLobbiesFindTheServerAndRaceAReversedRollingRainyLapToResu
         const std::string said = readText(folders[i] / "lobby.txt");
         EXPECT_NE(said.find("server " + address() + " \"VRAX 2 server\""), std::string::npos) << said;
         EXPECT_NE(said.find("joining " + address() + " as " + names[i]), std::string::npos) << said;
-        EXPECT_NE(said.find("game ended (0)"), std::string::npos) << said;
+        EXPECT_NE(said.find("game ended (0)"), std::string::npos) << said << readText(folders[i] / "lobby.err");
         uint32_t grid = 0;
         const std::map<uint32_t, Position> path = sentStates(folders[i] / "net.txt", &grid);
         ASSERT_FALSE(path.empty()) << names[i];
@@ -651,7 +653,8 @@ TEST_F(NetworkGame, TwoLobbiesFindTheServerAndRaceAReversedRollingRainyLapToResu
         }
         // A car dropped through the road falls tens of metres; a knock
         // against a wall in the rain has shaken one by 3 m either way.
-        EXPECT_GT(lowest, -10.0) << names[i] << "'s car below the road\n" << server;
+        EXPECT_GT(lowest, -10.0) << names[i] << "'s car below the road\n"
+                                 << server << readText(folders[i] / "VRAX2000.LOG");
         EXPECT_LT(highest, 10.0) << names[i] << "'s car above the road";
     }
     const double apart = std::hypot(first[0].x - first[1].x, first[0].z - first[1].z);
