@@ -21,9 +21,9 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr int kSettle = 6;        // frames for a dialog to come or go
-constexpr int kScreenFrames = 12; // a screen comes up and settles
-constexpr unsigned kVraxSingleRace = 1;
+constexpr int kQuestionsSettle = 6;        // frames for a dialog to come or go
+constexpr int kQuestionsScreenFrames = 12; // a screen comes up and settles
+constexpr unsigned kQuestionsVraxSingleRace = 1;
 
 class QuestionsRun : public GameFolderTest {
 protected:
@@ -55,15 +55,15 @@ TEST_F(QuestionsRun, TheWeekendsProceedIsAnsweredNoByEscapeAndByEnter)
         setSetting("GfxDisplayHeight", uint32_t(size[1]));
         InputScript s(size[0], size[1]);
         s.idle(5);
-        pressFunction(s, kVraxSingleRace).idle(kScreenFrames);
-        pressIngame(s, "Proceed").idle(kSettle);                 // asks, on No
-        s.press(SCRIPT_KEY_ESCAPE).idle(kSettle);                // No
-        s.press(SCRIPT_KEY_ENTER).idle(kSettle);                 // Proceed again: asks
-        s.press(SCRIPT_KEY_ENTER).idle(kSettle);                 // No
-        s.press(SCRIPT_KEY_ENTER).idle(kSettle);                 // asks a third time
+        pressFunction(s, kQuestionsVraxSingleRace).idle(kQuestionsScreenFrames);
+        pressIngame(s, "Proceed").idle(kQuestionsSettle);                 // asks, on No
+        s.press(SCRIPT_KEY_ESCAPE).idle(kQuestionsSettle);                // No
+        s.press(SCRIPT_KEY_ENTER).idle(kQuestionsSettle);                 // Proceed again: asks
+        s.press(SCRIPT_KEY_ENTER).idle(kQuestionsSettle);                 // No
+        s.press(SCRIPT_KEY_ENTER).idle(kQuestionsSettle);                 // asks a third time
         s.press(SCRIPT_KEY_LEFT).idle(2).press(SCRIPT_KEY_ENTER); // Yes
-        s.idle(kScreenFrames);
-        pressIngame(s, "Proceed").idle(kScreenFrames); // the weekend's result, then the menu
+        s.idle(kQuestionsScreenFrames);
+        pressIngame(s, "Proceed").idle(kQuestionsScreenFrames); // the weekend's result, then the menu
         quitYes(s);
 
         std::vector<std::string> lines;
@@ -104,10 +104,10 @@ TEST_F(QuestionsRun, BackFromEveryMainMenuPageLandsOnItsButton)
         for (size_t page = 0; page < std::size(pages); ++page) {
             s.press(page == 0 ? SCRIPT_KEY_RIGHT : SCRIPT_KEY_DOWN).idle(2);
             for (int twice = 0; twice < 2; ++twice)
-                s.press(SCRIPT_KEY_ENTER).idle(kScreenFrames).press(SCRIPT_KEY_ESCAPE).idle(kScreenFrames);
+                s.press(SCRIPT_KEY_ENTER).idle(kQuestionsScreenFrames).press(SCRIPT_KEY_ESCAPE).idle(kQuestionsScreenFrames);
         }
         // Escape at the top asks to quit, on No: Left and Enter answer yes.
-        s.press(SCRIPT_KEY_ESCAPE).idle(kSettle).press(SCRIPT_KEY_LEFT).idle(2).press(SCRIPT_KEY_ENTER).idle(60);
+        s.press(SCRIPT_KEY_ESCAPE).idle(kQuestionsSettle).press(SCRIPT_KEY_LEFT).idle(2).press(SCRIPT_KEY_ENTER).idle(60);
 
         std::vector<std::string> lines;
         ASSERT_TRUE(play(s, {"page "}, &lines));
