@@ -290,11 +290,6 @@ void phy_CarCarCollide(PHY_CAR* a, PHY_CAR* b, float dt)
     // Each car is pushed away from the other: along n the one whose hull
     // gave the normal's opposite.
     const float ja = b->dyn.contact.normal[0] == kMarker ? -j : j;
-    // Against a played-back car, which comes with a speed of its own that
-    // no knock here changes, the car simulated here is knocked along the
-    // road only: a knock down drives it into the road.
-    const bool aShown = a->playerType == PHY_PLAYER_NETWORK;
-    const CarCollideV3 along = aShown != (b->playerType == PHY_PLAYER_NETWORK) ? CarCollideV3{n.x, 0.0f, n.z} : n;
-    apply(*a, *ma, along, ja, ra);
-    apply(*b, *mb, along, -ja, rb);
+    apply(*a, *ma, n, ja, ra);
+    apply(*b, *mb, n, -ja, rb);
 }

@@ -146,22 +146,6 @@ TEST_F(CarCollide, APlayedBackCarPushesTheOtherOutAlongTheRoadNeverDown)
         // Pushed away by the whole overlap of each step, it is 2 m further on.
         EXPECT_GT(std::fabs(body(here).position.z - received.position.z), 4.0f) << c.firstPlayedBack << " " << c.height;
     }
-    // Shown nose down as it rams the car here, the played-back car's hull
-    // gives a slanted plane: the knock still drives that car along the road.
-    b.playerType = PHY_PLAYER_NETWORK;
-    a.playerType = PHY_PLAYER_HUMAN;
-    for (float pitch : {-0.5f, 0.5f}) {
-        place(3.6f, 0.0f);
-        const float c = std::cos(pitch), s = std::sin(pitch);
-        body(b).yAxis = {0, c, s};
-        body(b).zAxis = {0, -s, c};
-        a.dyn.velocity[0] = a.dyn.velocity[1] = 0.0f;
-        closing(20.0f);
-        phy_CarCarCollide(&a, &b, 0.00625f);
-        ASSERT_GT(a.crash.strength, 0.0f) << pitch;
-        EXPECT_EQ(a.dyn.velocity[1], 0.0f) << pitch;
-        EXPECT_LT(a.dyn.velocity[2], 10.0f) << pitch;
-    }
 }
 
 TEST_F(CarCollide, OverlappingSpheresWithHullsApartDoNothing)
