@@ -194,26 +194,13 @@ uint32_t phy_CarHullTest(PHY_CAR* a, PHY_CAR* b)
     const CarCollideV3 dLocal = load(pen.push) * -pen.depth;
     store(p.dyn.contact.point, carCollideToWorld(*mp, load(pen.centre) + dLocal));
     const CarCollideV3 d = carCollideToWorld(*mp, dLocal);
-    const bool pPlayedBack = p.playerType == PHY_PLAYER_NETWORK;
-    if (pPlayedBack != (q.playerType == PHY_PLAYER_NETWORK)) {
-        // A played-back car stands where its next received state puts it,
-        // whatever it is pushed by here, and drives on into the car it met:
-        // the car simulated here takes the whole push out, along the road
-        // only. Pushed down a little every step of such a touch, it would
-        // sink through the road.
-        if (pPlayedBack)
-            move(q, {d.x, 0.0f, d.z});
-        else
-            move(p, {-d.x, 0.0f, -d.z});
-    } else {
-        move(p, {-d.x * 0.5f, 0.0f, -d.z * 0.5f});
-        move(q, {d.x * 0.5f, 0.0f, d.z * 0.5f});
-        const float h = d.y * 0.5f;
-        if (h <= 0.0f)
-            move(q, {0.0f, h, 0.0f});
-        else
-            move(p, {0.0f, -h, 0.0f});
-    }
+    move(p, {-d.x * 0.5f, 0.0f, -d.z * 0.5f});
+    move(q, {d.x * 0.5f, 0.0f, d.z * 0.5f});
+    const float h = d.y * 0.5f;
+    if (h <= 0.0f)
+        move(q, {0.0f, h, 0.0f});
+    else
+        move(p, {0.0f, -h, 0.0f});
     q.dyn.contact.normal[0] = kMarker;
     store(q.dyn.contact.point, load(p.dyn.contact.point) + carCollideVec(mp->position) - carCollideVec(mq->position));
     p.dyn.contact.timer = q.dyn.contact.timer = kContactTime;

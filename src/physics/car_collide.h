@@ -1,9 +1,7 @@
 // Cars against cars, tested pair by pair once all cars have moved in a step:
 // bounding spheres first, then the corner points of each car against the
 // other's ten-plane hull. Overlapping cars are pushed apart (never upwards)
-// and get an equal and opposite impulse; both keep a crash record. Against
-// a played-back network car, the car simulated here takes the whole push,
-// along the road only.
+// and get an equal and opposite impulse; both keep a crash record.
 #pragma once
 #include "physics/car.h"
 

@@ -112,42 +112,6 @@ TEST_F(CarCollide, EqualDepthsPushTheSecondCarAndNeverLift)
     }
 }
 
-// A played-back network car is put where its received states say every
-// step and keeps driving into the car it met: the car simulated here must
-// take the whole push out, along the road, and never be pressed down into
-// it a little more each step (under a loaded machine's bunched states it
-// sank through the road and fell out of the world).
-TEST_F(CarCollide, APlayedBackCarPushesTheOtherOutAlongTheRoadNeverDown)
-{
-    struct Case {
-        bool firstPlayedBack; // the pair's first car (at the origin) is the played-back one
-        float height;         // of the second car
-    };
-    const Case cases[] = {{false, -0.3f}, {false, 0.3f}, {true, -0.3f}, {true, 0.3f}};
-    for (const Case& c : cases) {
-        a.playerType = c.firstPlayedBack ? PHY_PLAYER_NETWORK : PHY_PLAYER_HUMAN;
-        b.playerType = c.firstPlayedBack ? PHY_PLAYER_HUMAN : PHY_PLAYER_NETWORK;
-        PHY_CAR& shown = c.firstPlayedBack ? a : b;
-        PHY_CAR& here = c.firstPlayedBack ? b : a;
-        place(4.0f, c.height);
-        const float y = body(here).position.y;
-        // Forward for the played-back car: towards the other.
-        const float towards = c.firstPlayedBack ? 1.0f : -1.0f;
-        TMAT3 received = body(shown);
-        for (int step = 0; step < 40; ++step) {
-            const float gap = std::fabs(body(here).position.z - received.position.z);
-            phy_CarCarCollide(&a, &b, 0.00625f);
-            EXPECT_EQ(body(here).position.y, y) << c.firstPlayedBack << " " << c.height << " step " << step;
-            EXPECT_GE(std::fabs(body(here).position.z - received.position.z), gap)
-                << c.firstPlayedBack << " " << c.height << " step " << step;
-            received.position.z += towards * 0.05f;
-            body(shown) = received;
-        }
-        // Pushed away by the whole overlap of each step, it is 2 m further on.
-        EXPECT_GT(std::fabs(body(here).position.z - received.position.z), 4.0f) << c.firstPlayedBack << " " << c.height;
-    }
-}
-
 TEST_F(CarCollide, OverlappingSpheresWithHullsApartDoNothing)
 {
     place(4.3f, 0.0f);
