@@ -75,7 +75,7 @@ DialogFrameFn dialog_SetFrameHook(DialogFrameFn hook);
 // Where an item of the last frame drawn lay in the window, in pixels: what a
 // person could reach of it (an item beyond the window's edges cannot be).
 struct DialogPlace {
-    uint32_t item; // index into the spec's items
+    uint32_t item; // index into the dialog description's items
     uint32_t kind; // the item's, DIALOG_* without the placement bits
     float x, y, width, height;
 };

@@ -182,7 +182,7 @@ TEST_F(DialogBox, AYesNoQuestionIsAnsweredNoByEnterEscapeAndNobody)
         inject::tap(key);
         EXPECT_FALSE(dlgbox_AskYesNo("End weekend?", "The weekend's results are lost.")) << int(key);
     }
-    // A person who picks Yes: the spec's first button is No, and No is the
+    // A person who picks Yes: the dialog's first button is No, and No is the
     // default and the cancel.
     static uint32_t defaultResult, cancelResult, yesResult;
     static std::vector<std::string> buttons;
