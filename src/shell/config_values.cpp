@@ -2,7 +2,6 @@
 
 #include "foundation/error_reporter.h"
 #include "foundation/strings.h"
-#include "platform/login_name.h"
 #include "shell/config.h"
 
 #include <cmath>
@@ -11,6 +10,7 @@
 #include <string>
 
 const char CONFIG_DEFAULT_HIGHSCORES[] = "Highscores\\Default_Highscores.dta";
+const char CONFIG_DEFAULT_PLAYER_NAME[] = "Player";
 const char CHOICES_RENDER_DEPTH[] = "HighColour\0TrueColour\0";
 const char CHOICES_TRANSMISSION[] = "Automatic\0Manual\0";
 const char CHOICES_ATMOSPHERE[] = "Day\0Rain\0";
@@ -35,7 +35,6 @@ enum class Kind : uint8_t {
     Choice,      // i32 field, stored as a name of the list
     Unit,        // bits of the units word, stored as a name of the list
     Text,        // char field of `size` bytes
-    PlayerName,  // Text whose default is the login name
 };
 
 enum class Group : uint8_t { Devices, Game };
@@ -148,7 +147,9 @@ const ValueSpec kValues[] = {
     unit("UnitMass", CHOICES_UNIT_METRIC, UNITS_MASS_BIT),
     unit("UnitVolume", CHOICES_UNIT_METRIC, UNITS_VOLUME_BIT),
     unit("UnitPower", CHOICES_UNIT_POWER, UNITS_POWER_BIT),
-    {"PlayerName", Kind::PlayerName, G, true, FIELD(playerName), 0, nullptr, nullptr, SETTINGS_NAME_SIZE},
+    // The name other players see in a network game: a neutral word until
+    // the player types one, never the account's login name told unasked.
+    text("PlayerName", FIELD(playerName), SETTINGS_NAME_SIZE, CONFIG_DEFAULT_PLAYER_NAME),
     text("GameControlLayout", FIELD(controlLayout), SETTINGS_NAME_SIZE, ""),
     text("PathControlLayouts", FIELD(pathControlLayouts), SETTINGS_PATH_SIZE, "ControlLayouts"),
     text("FileHighscores", FIELD(fileHighscores), SETTINGS_PATH_SIZE, CONFIG_DEFAULT_HIGHSCORES, false),
@@ -204,11 +205,6 @@ void readValue(ConfigSettings& s, const ValueSpec& v)
         break;
     }
     case Kind::Text: copyText(&field<char>(s, v.offset), config_GetString(v.name, v.defaultText), v.size); break;
-    case Kind::PlayerName: {
-        std::string login = platform::login_Name().substr(0, PLAYER_NAME_DEFAULT_MAX);
-        copyText(&field<char>(s, v.offset), config_GetString(v.name, login.c_str()), v.size);
-        break;
-    }
     }
 }
 
@@ -229,8 +225,7 @@ uint32_t writeValue(ConfigSettings& s, const ValueSpec& v)
         uint32_t units = field<uint32_t>(s, v.offset);
         return config_SetChoice(v.name, v.choices, int32_t((units & v.size) >> shiftOf(v.size)));
     }
-    case Kind::Text:
-    case Kind::PlayerName: return config_SetString(v.name, &field<char>(s, v.offset));
+    case Kind::Text: return config_SetString(v.name, &field<char>(s, v.offset));
     }
     return 0;
 }

@@ -18,6 +18,7 @@ extern const char CHOICES_UNIT_METRIC[];  // "Metric", "Imperial"
 extern const char CHOICES_UNIT_POWER[];   // "HP", "W"
 extern const char CHOICES_TIMER[];        // "timeGetTime", "QueryPerformanceCounter"
 extern const char CONFIG_DEFAULT_HIGHSCORES[]; // "Highscores\\Default_Highscores.dta"
+extern const char CONFIG_DEFAULT_PLAYER_NAME[]; // "Player"
 
 enum : uint32_t {
     UNITS_SPEED_MASK = 0x3,
@@ -27,7 +28,6 @@ enum : uint32_t {
     UNITS_POWER_BIT = 0x20,
     SETTINGS_NAME_SIZE = 32,
     SETTINGS_PATH_SIZE = 256,
-    PLAYER_NAME_DEFAULT_MAX = 23, // characters of the login name taken as default
 };
 
 struct CarSetupValues {

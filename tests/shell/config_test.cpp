@@ -148,10 +148,13 @@ TEST_F(Config, FreshStoreGetsEveryDefaultAndChoicesAtWriteBack)
         expectStored(e);
     for (const Expected& e : kChoicesAtWriteBack)
         EXPECT_EQ(stored(e.name).type, SettingType::Missing) << e.name;
-    // The player name defaults to the login name, never longer than 23.
+    // The player name, which other players see, defaults to a neutral word,
+    // never the account's login name, and fits the name's field.
     SettingValue name = stored("PlayerName");
     ASSERT_EQ(name.type, SettingType::String);
     EXPECT_LE(name.text.size(), 23u);
+    EXPECT_EQ(name.text, "Player");
+    EXPECT_STREQ(main_Settings.playerName, "Player");
 
     ASSERT_EQ(main_ConfigWrite(), 1u);
     for (const Expected& e : kChoicesAtWriteBack)
