@@ -34,6 +34,22 @@ int32_t champWidgetsBoundedSelection()
     return g_champWidgetsSelection;
 }
 
+// The saves are listed again after a season ran; the choice follows the
+// save it named, wherever the list now puts it.
+void champWidgetsSavesChanged(const std::string& chosen)
+{
+    champ_SaveListBuild();
+    fe_SeasonSavesListed();
+    g_champWidgetsSelection = -1;
+    for (uint32_t i = 0; i < champ_SaveListCount(); ++i) {
+        const char* name = champ_SaveListGetName(i);
+        if (name && chosen == name) {
+            g_champWidgetsSelection = int32_t(i);
+            break;
+        }
+    }
+}
+
 DaObjectRef champWidgetsTextOf(MeSystem* system, const char* text) { return DaObjectRef(new DaString(system, text, nullptr)); }
 
 } // namespace
@@ -115,8 +131,14 @@ bool AcLoadChamp::Run(MeSystem* system, LoEntry*)
         return true;
     }
     log_ClearLastError();
+    const char* chosenName = champ_SaveListGetName(uint32_t(chosen));
+    const std::string name = chosenName ? chosenName : "";
     switch (fe_LoadChampionship(*host, uint32_t(chosen), runsRaces)) {
     case FE_CHAMP_LOAD_RAN:
+        // The season was saved as its weekend left it (a retire included),
+        // and the page is still the one shown: its rows and the chosen
+        // save's details are read again now, not at its next opening.
+        champWidgetsSavesChanged(name);
         return true;
     case FE_CHAMP_LOAD_NO_KIND: {
         std::string why = lastErrorReason();
@@ -140,6 +162,7 @@ bool AcLoadChamp::Run(MeSystem* system, LoEntry*)
         if (race_Setup().State & STATE_QUIT)
             return false;
         tellWhy(system, uint32_t(chosen), "its race could not be loaded (" + lastErrorReason() + ")");
+        champWidgetsSavesChanged(name);
         return true;
     case FE_CHAMP_LOAD_FAILED:
         return false;

@@ -366,6 +366,38 @@ TEST_F(ChampPage, TheChosenSaveIsDescribedByClassWeekendAndPoints)
     EXPECT_STREQ(screen.Objects().FindVariable("ChampSummary1")->GetText(), "");
 }
 
+// A weekend continued from the page and left by Retire comes back to the
+// same page, still shown: the season it saved is described at once, and
+// the choice stays on its save though a save listed before it came since.
+TEST_F(ChampPage, AfterAWeekendThePageDescribesTheSeasonAsSaved)
+{
+    saveSeason(CHAMP_KIND_4, "Bay");
+    fe_AddSeasonVariables(&screen);
+    DaObject* summary = screen.Objects().FindVariable("ChampSummary").Get();
+    ASSERT_NE(summary, nullptr);
+    show();
+    choose(0);
+    ASSERT_EQ(std::string(summary->GetText()).rfind("VRAX class\nWeekend 3 of 8\n", 0), 0u) << summary->GetText();
+
+    // The weekend a player plays and retires from: the season goes on a
+    // weekend, saved under its name, and another save appears meanwhile.
+    MenuRaceLogic weekendThenRetire = kRecording;
+    weekendThenRetire.championshipRun = [](ChampPlayerData& c, uint32_t) -> uint32_t {
+        c.currentWeekend += 1;
+        if (!champ_SetSaveName("Bay") || champ_Save(&c) != 1)
+            return 0;
+        const std::vector<unsigned char> other(1, 0);
+        return files::writeFileAtomic("SavedGames/Arctic.sav", other.data(), other.size()) == 0 ? 1u : 0u;
+    };
+    fe_SetMenuRaceLogic(&weekendThenRetire);
+    AcLoadChamp load(&screen);
+    EXPECT_TRUE(load.Run(&screen, nullptr));
+    EXPECT_EQ(rows(), (std::vector<std::string>{"Arctic", "Bay"}));
+    EXPECT_EQ(fe_ChampSelection(), 1);
+    EXPECT_EQ(std::string(summary->GetText()).rfind("VRAX class\nWeekend 4 of 8\n", 0), 0u) << summary->GetText();
+    EXPECT_STREQ(screen.Objects().FindVariable("ChampSummary2")->GetText(), "Weekend 4 of 8");
+}
+
 // New runs "Action after" at once without a "Championship" save; with one,
 // it asks first and the yes answer runs the list once.
 TEST_F(ChampPage, NewAsksOnlyWhenTheChampionshipSaveExists)
