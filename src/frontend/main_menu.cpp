@@ -310,13 +310,16 @@ void MainMenu::MusicStep()
 
 bool MainMenu::FrameStep()
 {
-    platform::clock_BeginFrame();
+    // The input's poll begins the frame (on a fixed frame time it moves the
+    // clock on by one frame), so the frame's time is read after it: a frame
+    // begun here as well counted every step twice, and an idle menu's clock
+    // ran at twice the frames it showed.
+    if (!ginput_ReadControls(0))
+        return false;
     timer_Update(&m_frameTimer);
     const double seconds = m_frameTimer.delta;
     race_SetMenuClock(timer_WrappedMilliseconds(m_frameTimer.accumulated));
     MusicStep();
-    if (!ginput_ReadControls(0))
-        return false;
     if (!InputStep(float(seconds)))
         return false;
     audio_Update(float(seconds), false);

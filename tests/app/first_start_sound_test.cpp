@@ -55,9 +55,13 @@ TEST_F(FirstStartSound, AFreshFolderPlaysTheMenuThroughOpenAl)
     uint32_t soundRate = 0, musicRate = 0;
     ASSERT_TRUE(readStereoWave(wav.string(), &sounds, &soundRate)) << log;
     ASSERT_TRUE(readStereoWave(wav.string() + ".music.wav", &music, &musicRate)) << log;
-    // The run's frames were heard, at 50 ms each: four settlings at least.
-    EXPECT_GE(sounds.left.size(), size_t(soundRate) * 4 * kFirstStartSettle / 20);
-    EXPECT_GE(music.left.size(), size_t(musicRate) * 4 * kFirstStartSettle / 20);
+    // The run's frames were heard, at 50 ms each, a frame a poll: the three
+    // settlings the clicks wait out at least.
+    EXPECT_GE(sounds.left.size(), size_t(soundRate) * 3 * kFirstStartSettle / 20);
+    EXPECT_GE(music.left.size(), size_t(musicRate) * 3 * kFirstStartSettle / 20);
+    // And not twice that: the menu once began two clock frames a poll.
+    EXPECT_LT(sounds.left.size(), size_t(soundRate) * 4 * kFirstStartSettle / 20);
+    EXPECT_LT(music.left.size(), size_t(musicRate) * 4 * kFirstStartSettle / 20);
     // The menu's music, well above silence on both sides (-40 dBFS is 0.01).
     EXPECT_GT(music.rmsLeft(), 0.01) << "the title menu's music";
     EXPECT_GT(music.rmsRight(), 0.01);

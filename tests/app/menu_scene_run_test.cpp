@@ -10,6 +10,7 @@
 #include "support/scoped_env.h"
 
 #include <csignal>
+#include <cstdio>
 #include <gtest/gtest.h>
 
 namespace fs = std::filesystem;
@@ -78,6 +79,35 @@ TEST_F(MenuSceneRun, TheChosenCarTurnsBehindTheMainMenu)
     const size_t shown = log.find("Main menu shown");
     EXPECT_NE(shown, std::string::npos);
     EXPECT_EQ(log.find("Main menu shown", shown + 1), std::string::npos);
+}
+
+// A main menu left alone for hours of its own time, quickly: frames of a
+// minute each, a poll a step. The clock moves on one frame a step (the
+// closing log counts the frames begun: one a poll, with the few of the start
+// and the end), so the menu's clock keeps pace with what it shows, and the
+// sanitizer build goes the whole way to its Alt+F4 without a conversion out
+// of range.
+TEST_F(MenuSceneRun, AMenuLeftForHoursMovesItsClockOneFrameAStep)
+{
+    constexpr unsigned kPolls = 600; // ten hours of minute frames
+    InputScript s;
+    s.idle(int(kPolls)).quit();
+    m_game.write("idle.rec", s.bytes());
+    ScopedEnv fixedFrames("VRAX2_FIXED_FRAME_MS", "60000");
+    GameProcess game;
+    ASSERT_TRUE(game.start(m_game.path(), {"-nointro", "-script", "idle.rec"}));
+    ASSERT_EQ(game.wait(kGameGuardMs), 0) << readText(m_game / "stdout.txt");
+    const std::string log = readText(this->log());
+    const size_t at = log.find("Fixed frame time: ", log.find("Fixed frame time: ") + 1);
+    ASSERT_NE(at, std::string::npos) << log;
+    unsigned frames = 0, skipped = 0, slept = 0;
+    ASSERT_EQ(std::sscanf(log.c_str() + at, "Fixed frame time: %u frames, %u sleeps skipped, %u slept", &frames,
+                          &skipped, &slept),
+              3)
+        << log;
+    EXPECT_GE(frames, kPolls);
+    EXPECT_LE(frames, kPolls + 8) << "frames begun for " << kPolls << " polls of the menu";
+    EXPECT_EQ(readText(m_game / "stdout.txt").find("runtime error"), std::string::npos);
 }
 
 } // namespace

@@ -111,8 +111,9 @@ InputScript tour()
 
     // A weekend of the ZID class: the test run and the qualifying left
     // early, the two heats run to the flag and left from their replays.
-    // The class button says what it changed; Enter takes the message's OK.
-    function(s, FN_ZID_CLASS).press(SCRIPT_KEY_ENTER).idle(kScreenFrames);
+    // The class button says what it changed; Enter takes the message's OK
+    // soon enough that its fade out is over before the page's picture.
+    pressFunction(s, FN_ZID_CLASS).idle(kScreenFrames / 2).press(SCRIPT_KEY_ENTER).idle(kScreenFrames * 3 / 2);
     function(s, FN_ZID_RACE);
     ingame(s, "TestRun", kShortSession);
     hold(s, "RetireRace");
@@ -130,7 +131,7 @@ InputScript tour()
 
     for (uint32_t championship : {FN_ZID_CHAMPIONSHIP, FN_VRAX_CHAMPIONSHIP}) {
         if (championship == FN_VRAX_CHAMPIONSHIP)
-            function(s, FN_VRAX_CLASS).press(SCRIPT_KEY_ENTER).idle(kScreenFrames);
+            pressFunction(s, FN_VRAX_CLASS).idle(kScreenFrames / 2).press(SCRIPT_KEY_ENTER).idle(kScreenFrames * 3 / 2);
         function(s, championship);
         // Proceed after each kind of session (none, the test run, the
         // qualifying or shoot-out, the first heat), each left early: it
