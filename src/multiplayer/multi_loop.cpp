@@ -7,10 +7,10 @@
 #include "network/socket.h"
 #include "multiplayer/game_messages.h"
 #include "multiplayer/playback.h"
+#include "multiplayer/wait_words.h"
 #include "physics/car_update.h"
 #include "platform/clock.h"
 #include "platform/files.h"
-#include "platform/login_name.h"
 #include "platform/process.h"
 #include "race/hud.h"
 #include "race/race_setup.h"
@@ -18,6 +18,7 @@
 #include "renderer/drender.h"
 #include "renderer/gfx_draw.h"
 #include "shell/config.h"
+#include "shell/config_values.h"
 #include "shell/control_table.h"
 #include "shell/main_package.h"
 #include "shell_media/dialog_box.h"
@@ -41,6 +42,7 @@ enum : uint32_t {
     COMMAND_WORD = 32,
     ARGUMENT_WORD = 16,
     PLAYER_NAME_MAX = 19,
+    MULTI_WAIT_ASK_MS = 2000, // the server's status asked again while the wait lasts
 };
 
 constexpr double kFrameSeconds = double(MULTI_FRAME_MS) / 1000.0;
@@ -52,10 +54,10 @@ struct WaitWords {
     bool begun = false;  // asked since the join
     bool logged = false; // said in the log once
     SocketRecord query;  // closed (-1) once the wait ends
-    std::string name;
-    std::vector<std::string> players;
-    uint32_t slots = 0;
-    std::string lines[3];
+    uint32_t askedAt = 0; // frame clock, ms
+    MultiWaitStatus status;
+    std::string lines[MULTI_WAIT_LINES];
+    std::string loggedWait; // the last line of whom it waits for, as logged
 };
 
 struct LoopState {
@@ -299,37 +301,29 @@ bool readPassword(const char* path)
     return true;
 }
 
-// The value of a key of a status answer ("\\key\\value..."), "" when absent.
-std::string statusValue(const std::string& answer, const std::string& key)
-{
-    const std::string wanted = "\\" + key + "\\";
-    const size_t at = answer.find(wanted);
-    if (at == std::string::npos)
-        return {};
-    const size_t from = at + wanted.size();
-    return answer.substr(from, answer.find('\\', from) - from);
-}
-
-// The words of the wait for the next race: the server by its name (its
-// address until its status answer comes) and who is there. The server
-// starts the race once every player there is ready, and drops one not
-// ready within its time.
+// The words of the wait for the next race. The server starts the race once
+// every player there is ready, and drops one not ready within its time.
 void sayWait()
 {
     WaitWords& w = g_multiLoop.wait;
-    const std::string server = w.name.empty() ? std::string(g_multiLoop.address) : w.name;
-    w.lines[0] = "Waiting for " + server + " to start the next race";
-    std::string there;
-    for (const std::string& player : w.players)
-        there += (there.empty() ? "" : ", ") + player;
-    w.lines[1] = w.players.empty() ? std::string("Asking the server who is there")
-                                   : "Players there: " + there + " (" + std::to_string(w.players.size()) + " of " +
-                                         std::to_string(w.slots) + ")";
-    w.lines[2] = "The race starts when every player there is ready; Escape leaves";
+    char self[MULTI_NAME_SIZE + 1];
+    const MultiMessages& m = multi_Messages();
+    msg_CopyName(self, sizeof self, reinterpret_cast<const uint8_t*>(m.playerName), sizeof m.playerName);
+    multi_WaitLines(w.status, g_multiLoop.address, self, w.lines);
 }
 
-// The wait begins: the server's status asked on a socket of its own, its
-// answers read frame by frame as they come (nothing waits for them).
+// The server's status asked again: who is there and who is ready changes
+// while the wait lasts. Answers are read frame by frame as they come.
+void askWaitStatus()
+{
+    WaitWords& w = g_multiLoop.wait;
+    static const char query[] = "\\status\\";
+    w.askedAt = now();
+    if (w.query.handle >= 0 && !socket_Send(&w.query, query, sizeof query - 1))
+        socket_Close(&w.query);
+}
+
+// The wait begins: the server's status asked on a socket of its own.
 void beginWait()
 {
     WaitWords& w = g_multiLoop.wait;
@@ -338,47 +332,47 @@ void beginWait()
     w.begun = true;
     char host[LINK_HOST_SIZE];
     uint16_t port = 0;
-    static const char query[] = "\\status\\";
-    if (link_ParseAddress(g_multiLoop.address, APROT_DEFAULT_PORT, host, &port) &&
-        socket_OpenToHost(&w.query, host, port) && !socket_Send(&w.query, query, sizeof query - 1))
+    if (!link_ParseAddress(g_multiLoop.address, APROT_DEFAULT_PORT, host, &port) ||
+        !socket_OpenToHost(&w.query, host, port))
         socket_Close(&w.query);
+    askWaitStatus();
     sayWait();
     // The renderer's text font says it; without one the bar shows alone.
     if (!drender_TextGetState() && !drender_TextLoadFont(main_PakHandler, MULTI_WAIT_FONT))
         LOG_WARNING("The wait for the next race shows no words: its font ", MULTI_WAIT_FONT, " does not load");
 }
 
-// What came of the status query since the last frame.
+// What came of the status query since the last frame; asked again now and
+// then.
 void readWaitAnswers()
 {
     WaitWords& w = g_multiLoop.wait;
+    if (w.query.handle >= 0 && now() - w.askedAt >= MULTI_WAIT_ASK_MS)
+        askWaitStatus();
     char buffer[APROT_RECEIVE_BUFFER_SIZE];
     bool heard = false;
     for (uint32_t n = 0; n < MULTI_MESSAGES_PER_FRAME && w.query.handle >= 0; ++n) {
         uint32_t length = APROT_DATAGRAM_SIZE;
         if (!socket_ReceiveFrom(&w.query, buffer, &length) || length == 0)
             break;
-        const std::string text(buffer, length);
-        if (const std::string name = statusValue(text, "hostname"); !name.empty())
-            w.name = name;
-        if (const std::string slots = statusValue(text, "maxplayers"); !slots.empty())
-            w.slots = uint32_t(std::strtoul(slots.c_str(), nullptr, 10));
-        // The players' part of the answer lists them all.
-        if (!statusValue(text, "player_0").empty()) {
-            w.players.clear();
-            for (uint32_t i = 0; i < MULTI_CARS; ++i)
-                if (const std::string player = statusValue(text, "player_" + std::to_string(i)); !player.empty())
-                    w.players.push_back(player);
-        }
+        multi_WaitStatusRead(&w.status, std::string(buffer, length));
         heard = true;
     }
     if (!heard)
         return;
     sayWait();
-    if (!w.logged && !w.name.empty() && !w.players.empty()) {
+    if (w.status.name.empty() || w.status.players.empty())
+        return;
+    if (!w.logged) {
         w.logged = true;
         LOG_INFO(w.lines[0].c_str(), ". ", w.lines[1].c_str());
-        multi_TraceLine(("A waiting for " + w.name).c_str());
+        multi_TraceLine(("A waiting for " + w.status.name).c_str());
+    }
+    // Whom it waits for, each time that changes.
+    if (w.lines[2] != w.loggedWait) {
+        w.loggedWait = w.lines[2];
+        LOG_INFO("Next race: ", w.lines[2].c_str());
+        multi_TraceLine(("A " + w.lines[2]).c_str());
     }
 }
 
@@ -402,8 +396,10 @@ public:
             readWaitAnswers();
             drender_ClearBackBuffer(nullptr, 0);
             const WaitWords& w = g_multiLoop.wait;
-            const char* lines[3] = {w.lines[0].c_str(), w.lines[1].c_str(), w.lines[2].c_str()};
-            if (!gfx_DrawAliveIndicatorTextPlatform(lines, 3))
+            const char* lines[MULTI_WAIT_LINES];
+            for (uint32_t i = 0; i < MULTI_WAIT_LINES; ++i)
+                lines[i] = w.lines[i].c_str();
+            if (!gfx_DrawAliveIndicatorTextPlatform(lines, MULTI_WAIT_LINES))
                 return finish(0);
             if (!g_multiLoop.activityTraced)
                 multi_TraceLine("A activity bar shown");
@@ -563,8 +559,8 @@ bool multi_MenuAfterLostLink() { return g_multiLoop.linkLost && !g_multiLoop.byL
 uint32_t multi_Init()
 {
     MultiMessages& m = multi_Messages();
-    std::string login = platform::login_Name();
-    const char* name = config_GetString("PlayerName", login.empty() ? "Player" : login.c_str());
+    // Other players see this name: never the account's login name unasked.
+    const char* name = config_GetString("PlayerName", CONFIG_DEFAULT_PLAYER_NAME);
     msg_CopyName(m.playerName, PLAYER_NAME_MAX + 1, reinterpret_cast<const uint8_t*>(name), uint32_t(std::strlen(name)));
     const uint32_t rate = config_GetDword("MultiRate", 10);
     m.rate = msg_RateAllowed(rate) ? rate : 10;

@@ -261,6 +261,13 @@ TEST(Vrax2Server, AnswersABrowseAndTakesItsPasswordFromAFile)
     answer = browse(server.address());
     EXPECT_NE(answer.find("\\numplayers\\1\\maxplayers\\2"), std::string::npos) << answer;
     EXPECT_NE(answer.find("\\player_0\\Tester\\"), std::string::npos) << answer;
+    // On the pages until it joins again, then ready for the race.
+    EXPECT_NE(answer.find("\\ready_0\\0"), std::string::npos) << answer;
+    client_Send(player.get(), join.data(), uint32_t(join.size()), CHANNEL_RELIABLE);
+    client_Flush(player.get());
+    for (int asked = 0; asked < 50 && answer.find("\\ready_0\\1") == std::string::npos; ++asked)
+        answer = browse(server.address());
+    EXPECT_NE(answer.find("\\ready_0\\1"), std::string::npos) << answer;
     if (programAvailable("quakestat")) {
         const std::string out = (secrets / "qstat.txt").string();
         ASSERT_EQ(runProgram({"quakestat", "-gps", server.address(), "-R", "-P", "-raw", "|"}, out), 0);
