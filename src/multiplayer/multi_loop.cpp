@@ -273,6 +273,9 @@ uint32_t afterRaceReceive()
     switch (message[0]) {
     case MSG_ERROR: LOG_ERROR("Error packet received!, closing connection..."); return 0;
     case MSG_CHAT: multi_ReceiveChat(message, length); break;
+    // The results come as the race ends; on a slow link the replay may
+    // have begun by then.
+    case MSG_RESULTS: multi_ReceiveResults(message, length); break;
     case MSG_RACE_STATUS:
         multi_ReceiveRaceStatus(message, length);
         client_SetTimeOut(multi_Client(), MULTI_BETWEEN_TIME_OUT);

@@ -249,20 +249,32 @@ void sendStatus(Director* d)
 }
 
 // The places: finished cars by finish time, then by laps and progress.
+// A grid place's finish: its player's, or the one kept when it left.
+DirectorFinish finishOf(Director* d, uint32_t g)
+{
+    if (const DirectorPlayer* p = onGrid(d, g))
+        return {p->finished, p->finishTime, p->bestLap};
+    return g < d->gridCount ? d->gridLeft[g] : DirectorFinish{};
+}
+
 void places(Director* d, uint32_t place[DIRECTOR_MAX_PLAYERS])
 {
     uint32_t order[DIRECTOR_MAX_PLAYERS];
     for (uint32_t g = 0; g < d->gridCount; ++g)
         order[g] = g;
+    // Finishers by their time, whether still there or not; then the cars
+    // still racing by their progress, and last those that left unfinished.
     auto ahead = [&](uint32_t a, uint32_t b) {
+        const DirectorFinish fa = finishOf(d, a);
+        const DirectorFinish fb = finishOf(d, b);
+        if (fa.finished != fb.finished)
+            return fa.finished;
+        if (fa.finished)
+            return fa.finishTime < fb.finishTime;
         const DirectorPlayer* pa = onGrid(d, a);
         const DirectorPlayer* pb = onGrid(d, b);
         if (!pa || !pb)
             return pa != nullptr && pb == nullptr;
-        if (pa->finished != pb->finished)
-            return pa->finished;
-        if (pa->finished)
-            return pa->finishTime < pb->finishTime;
         return pa->progress.positionScore > pb->progress.positionScore;
     };
     for (uint32_t i = 1; i < d->gridCount; ++i)
@@ -328,6 +340,7 @@ void startRace(Director* d)
         p.inRace = true;
         p.grid = g;
         d->gridGone[g] = false;
+        d->gridLeft[g] = DirectorFinish{};
         p.loopBegun = p.stateSeen = p.finished = p.replayDone = p.crossed = false;
         p.lapsDone = p.lastCross = p.lapStart = p.bestLap = p.finishTime = 0;
         p.segment = -1;
@@ -372,6 +385,34 @@ void startRace(Director* d)
     LOG_INFO(text);
 }
 
+// The results of the race: per grid place its place, race time and best
+// lap, in hundredths; every finisher has its time, one that left since too.
+uint32_t writeResults(Director* d, const uint32_t place[DIRECTOR_MAX_PLAYERS], uint8_t (&results)[kResultsSize])
+{
+    ByteWriter w(results, sizeof results);
+    w.u8(MSG_RESULTS);
+    for (uint32_t g = 0; g < d->gridCount; ++g) {
+        const DirectorFinish f = finishOf(d, g);
+        w.u32le(place[g] + 1);
+        w.u32le(f.finished ? f.finishTime / 10 : uint32_t(HUNDREDTHS_NONE));
+        w.u32le(f.bestLap ? f.bestLap / 10 : uint32_t(HUNDREDTHS_NONE));
+    }
+    return uint32_t(w.size());
+}
+
+// The race is over: the cars on the grid get its results while their race
+// still runs, so its results table and its recording hold them.
+void sendRaceResults(Director* d)
+{
+    uint32_t place[DIRECTOR_MAX_PLAYERS] = {};
+    places(d, place);
+    uint8_t results[kResultsSize] = {};
+    const uint32_t length = writeResults(d, place, results);
+    for (uint32_t g = 0; g < d->gridCount; ++g)
+        if (const DirectorPlayer* p = onGrid(d, g))
+            send(d, p->client, results, length);
+}
+
 void endReplay(Director* d)
 {
     d->replayOver = true;
@@ -379,20 +420,16 @@ void endReplay(Director* d)
     uint32_t place[DIRECTOR_MAX_PLAYERS] = {};
     places(d, place);
     uint8_t results[kResultsSize] = {};
-    ByteWriter w(results, sizeof results);
-    w.u8(MSG_RESULTS);
+    const uint32_t length = writeResults(d, place, results);
     for (uint32_t g = 0; g < d->gridCount; ++g) {
         DirectorPlayer* p = onGrid(d, g);
-        w.u32le(place[g] + 1);
-        w.u32le(p && p->finished ? p->finishTime / 10 : uint32_t(HUNDREDTHS_NONE));
-        w.u32le(p && p->bestLap ? p->bestLap / 10 : uint32_t(HUNDREDTHS_NONE));
         if (p && p->finished && place[g] < 6)
             p->points += kPoints[place[g]];
     }
     for (DirectorPlayer& p : d->players)
         if (p.client && p.player) {
             if (p.inRace)
-                send(d, p.client, results, uint32_t(w.size()));
+                send(d, p.client, results, length);
             sendDriverList(d, p.client);
             sendPage(d, p.client, PAGE_SCORE);
             sendPage(d, p.client, PAGE_TRACK);
@@ -492,6 +529,7 @@ void raceStep(Director* d)
         d->overTime = d->now;
         d->phase = DIRECTOR_REPLAY;
         sendCarFlags(d);
+        sendRaceResults(d);
         // How near the field came to what its cars can drive: the figure a
         // host reads the pace margin against.
         if (d->tightestPace < 1e9) {
@@ -547,8 +585,11 @@ void director_Left(Director* director, uint32_t client)
         LOG_INFO(text);
     }
     const bool racing = p->inRace && director->phase != DIRECTOR_LOBBY;
-    if (racing)
+    if (racing) {
         director->gridGone[p->grid] = true;
+        // A finish stays in the results though its driver is gone.
+        director->gridLeft[p->grid] = {p->finished, p->finishTime, p->bestLap};
+    }
     *p = DirectorPlayer{};
     // Its grid place stays, out of the race.
     if (racing)

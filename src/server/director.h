@@ -214,6 +214,14 @@ struct DirectorPlayer {
     bool warned;
 };
 
+// A car's finish as the results tell it, kept for a player who left the
+// race after it finished.
+struct DirectorFinish {
+    bool finished;
+    uint32_t finishTime; // ms of race time
+    uint32_t bestLap;    // ms, 0 none
+};
+
 struct Director {
     AprotServer* server;
     DirectorSettings settings;
@@ -225,6 +233,7 @@ struct Director {
     uint32_t gridCount;
     uint32_t grid[DIRECTOR_MAX_PLAYERS]; // client numbers by grid position
     bool gridGone[DIRECTOR_MAX_PLAYERS]; // its player left during the race
+    DirectorFinish gridLeft[DIRECTOR_MAX_PLAYERS]; // its finish when it left
     uint32_t track, laps, options;
     const WCOL_MAP* map;
     double readySince; // s; < 0 not all ready

@@ -350,6 +350,66 @@ TEST_F(DirectorTest, AfterTheReplayEveryoneGetsResultsScoresAndTheScreen)
     EXPECT_FALSE(first.ready);
 }
 
+// As the race ends every car still on the grid gets its results, which
+// name every finisher: one that left after its finish keeps its place and
+// time, one that left before it comes last without a time.
+TEST_F(DirectorTest, TheResultsComeAsTheRaceEndsWithEveryFinisherThoughItLeft)
+{
+    director_Joined(&d, 1);
+    director_Joined(&d, 2);
+    director_Joined(&d, 3);
+    for (int round = 0; round < 2; ++round) {
+        message(1, join("First", 2, 3, 10, 2));
+        message(2, join("Second", 1, 4));
+        message(3, join("Third", 1, 5));
+    }
+    director_Tick(&d, 15.0);
+    director_Tick(&d, 20.0);
+    ASSERT_EQ(d.phase, DIRECTOR_RACE);
+    ASSERT_EQ(d.gridCount, 3u);
+    d.gridComplete = d.mayStart = true;
+    DirectorPlayer& first = d.players[0];
+    first.finished = true;
+    first.finishTime = 60000;
+    first.bestLap = 29000;
+    const uint32_t firstGrid = first.grid, secondGrid = d.players[1].grid, thirdGrid = d.players[2].grid;
+    director_Left(&d, 1); // gone after its finish
+    director_Left(&d, 2); // gone before it
+    director_Tick(&d, 70.0);
+    ASSERT_FALSE(d.raceOver);
+    out.clear();
+    d.players[2].finished = true;
+    d.players[2].finishTime = 65000;
+    d.players[2].bestLap = 31000;
+    director_Tick(&d, 75.0);
+    ASSERT_TRUE(d.raceOver);
+    constexpr uint32_t kNoTime = 594000; // hundredths: what the results say of no time
+    const Out* results = last(3, MSG_RESULTS);
+    ASSERT_NE(results, nullptr) << "the results as the race ends";
+    ASSERT_EQ(results->data.size(), 1u + 3u * MSG_RESULTS_ENTRY);
+    struct Row {
+        uint32_t grid, place, time, best;
+    } rows[] = {{firstGrid, 1, 6000, 2900}, {thirdGrid, 2, 6500, 3100}, {secondGrid, 3, kNoTime, kNoTime}};
+    for (const Row& row : rows) {
+        ByteReader r(results->data.data() + 1 + row.grid * MSG_RESULTS_ENTRY, MSG_RESULTS_ENTRY);
+        EXPECT_EQ(r.u32le(), row.place) << "grid " << row.grid;
+        EXPECT_EQ(r.u32le(), row.time) << "grid " << row.grid;
+        EXPECT_EQ(r.u32le(), row.best) << "grid " << row.grid;
+    }
+    // The car flags place the finisher that left first too.
+    const Out* flags = last(3, MSG_CAR_FLAGS);
+    ASSERT_NE(flags, nullptr);
+    EXPECT_EQ(flags->data[1 + firstGrid] & MSG_FLAG_POSITION, 0u);
+    EXPECT_EQ(flags->data[1 + thirdGrid] & MSG_FLAG_POSITION, 1u);
+    // After the replay the same results again, and points only for who is there.
+    director_Tick(&d, 110.0);
+    ASSERT_EQ(d.phase, DIRECTOR_LOBBY);
+    const Out* again = last(3, MSG_RESULTS);
+    ASSERT_NE(again, nullptr);
+    EXPECT_EQ(again->data, results->data);
+    EXPECT_EQ(d.players[2].points, 6u);
+}
+
 TEST_F(DirectorTest, ChatGoesToEveryoneWithTheSendersNameAndBounded)
 {
     twoReady();
