@@ -245,10 +245,10 @@ void playersText(char* buffer, uint32_t size, void* user)
         // ready_N: back from the pages between races and waiting for the
         // start, so a waiting player can be told who the race waits for;
         // a reader that knows no such key passes over it.
-        const int w = std::snprintf(buffer + used, size - used,
-                                    "\\player_%u\\%s\\ping_%u\\%u\\frags_%u\\%u\\ready_%u\\%u", index,
-                                    plain(p.name).c_str(), index, server_ClientPing(s->server, p.client), index,
-                                    p.points, index, p.ready ? 1u : 0u);
+        const int w =
+            std::snprintf(buffer + used, size - used, "\\player_%u\\%s\\ping_%u\\%u\\frags_%u\\%u\\ready_%u\\%u", index,
+                          plain(p.name).c_str(), index, server_ClientPing(s->server, p.client), index, p.points, index,
+                          p.ready ? 1u : 0u);
         if (w < 0 || uint32_t(w) >= size - used) {
             buffer[used] = '\0';
             break;

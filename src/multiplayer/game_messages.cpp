@@ -10,6 +10,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 namespace {
 
@@ -253,6 +254,24 @@ bool multi_ReceiveResults(const uint8_t* message, uint32_t length)
         std::snprintf(text, sizeof text, "Race results received: %u cars, place %u, time %u", filled,
                       g_messages.cars[g_messages.ownGrid].result[0], g_messages.cars[g_messages.ownGrid].result[1]);
         LOG_INFO(text);
+        // The table as the results page shows it: every car of the race by
+        // its place, one that left included.
+        std::string table;
+        for (uint32_t place = 1; place <= filled; ++place)
+            for (uint32_t i = 0; i < filled; ++i) {
+                const uint32_t* result = g_messages.cars[i].result;
+                if (result[0] != place)
+                    continue;
+                char row[64];
+                if (result[1] >= HUD_NO_TIME)
+                    std::snprintf(row, sizeof row, "%s%u. %s no time", table.empty() ? "" : ", ", place,
+                                  race_Cars()[i].name);
+                else
+                    std::snprintf(row, sizeof row, "%s%u. %s %u:%02u.%02u", table.empty() ? "" : ", ", place,
+                                  race_Cars()[i].name, result[1] / 6000, result[1] / 100 % 60, result[1] % 100);
+                table += row;
+            }
+        LOG_INFO("Race results: ", table.c_str());
     }
     return true;
 }

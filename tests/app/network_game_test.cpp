@@ -22,6 +22,7 @@
 #include "support/scoped_env.h"
 
 #include <atomic>
+#include <cctype>
 #include <chrono>
 #include <cmath>
 #include <csignal>
@@ -560,6 +561,12 @@ TEST_F(NetworkGame, NeitherASleeperNorAQuitterHoldsTheRacesUpNoCheatWinsOrScores
     for (const fs::path& game : {m_game.path(), m_secondGame.path()}) {
         const std::string log = readText(game / "VRAX2000.LOG");
         EXPECT_NE(log.find("Gameserver connection lost!"), std::string::npos) << log;
+        // Before race 2 each waited, told whom for: the quitter alone.
+        const std::string waits = "Next race: Still waiting for: Quitter";
+        size_t at = log.find(waits);
+        while (at != std::string::npos && log[at + waits.size()] == ',')
+            at = log.find(waits, at + 1);
+        EXPECT_NE(at, std::string::npos) << log;
     }
     const std::string said = readText(m_game / "lobby.txt");
     EXPECT_NE(said.find("server " + address() + " \"VRAX 2 server\""), std::string::npos) << said;
@@ -585,6 +592,54 @@ TEST_F(NetworkGame, NeitherASleeperNorAQuitterHoldsTheRacesUpNoCheatWinsOrScores
         EXPECT_EQ(server.find(std::string(name) + " dropped"), std::string::npos) << server;
         EXPECT_EQ(server.find(std::string(name) + " jumped the start"), std::string::npos) << server;
     }
+}
+
+// Three race a lap: the third leaves while the race runs, the first home
+// leaves after its finish. The one left gets the results as the race ends,
+// and its table has every car: the finisher that left in its place with
+// its time, the one that left before its finish last without one.
+TEST_F(NetworkGame, TheResultsKeepAFinisherWhoLeftAndPutOneWhoLeftEarlierLast)
+{
+    ASSERT_TRUE(startServer(3));
+    const fs::path folders[3] = {m_game.path(), m_secondGame.path(), m_thirdGame.path()};
+    const fs::path configs[3] = {m_config.path(), m_secondConfig.path(), m_thirdConfig.path()};
+    const char* names[3] = {"First", "Second", "Third"};
+    GameProcess games[3];
+    for (int i = 0; i < 3; ++i) {
+        ASSERT_TRUE(playerSettings(folders[i], configs[i], names[i]));
+        ASSERT_TRUE(startClient(&games[i], folders[i], configs[i], address()));
+    }
+    ASSERT_TRUE(waitForText(serverLog(), "Game server: race 1, 3 players", kGameGuardMs)) << readText(serverLog());
+    // The third leaves with its car on the road, long before a lap is done.
+    ASSERT_TRUE(games[2].waitUntil(
+        folders[2], [&] { return count(folders[2] / "net.txt", "S ") > 30; }, kGameGuardMs))
+        << readText(folders[2] / "net.txt");
+    EXPECT_TRUE(games[2].signal(SIGTERM));
+    EXPECT_EQ(games[2].wait(kGameGuardMs), 0);
+    ASSERT_TRUE(waitForText(serverLog(), "Game server: Third left", kGameGuardMs)) << readText(serverLog());
+    // The first home leaves once its lap is done.
+    ASSERT_TRUE(waitForText(serverLog(), " lap 1 at ", kGameGuardMs)) << readText(serverLog());
+    const std::string server = readText(serverLog());
+    const int home = server.find("Game server: First lap 1 at ") != std::string::npos ? 0 : 1;
+    ASSERT_NE(server.find(std::string("Game server: ") + names[home] + " lap 1 at "), std::string::npos) << server;
+    EXPECT_TRUE(games[home].signal(SIGTERM));
+    EXPECT_EQ(games[home].wait(kGameGuardMs), 0);
+    const int stayed = 1 - home;
+    const fs::path log = folders[stayed] / "VRAX2000.LOG";
+    ASSERT_TRUE(games[stayed].waitForText(log, "Race results: ", kGameGuardMs))
+        << readText(log) << readText(serverLog());
+    const std::string text = readText(log);
+    const size_t table = text.find("Race results: ");
+    const std::string row = text.substr(table, text.find('\n', table) - table);
+    const std::string leaver = std::string("1. ") + names[home] + " ";
+    const size_t first = row.find(leaver);
+    ASSERT_NE(first, std::string::npos) << row;
+    EXPECT_TRUE(first + leaver.size() < row.size() && std::isdigit(uint8_t(row[first + leaver.size()])))
+        << "the finisher that left has its time: " << row;
+    EXPECT_NE(row.find("3. Third no time"), std::string::npos) << row;
+    EXPECT_EQ(text.find("Illegal packet"), std::string::npos) << text;
+    EXPECT_TRUE(games[stayed].signal(SIGTERM));
+    EXPECT_EQ(games[stayed].wait(kGameGuardMs), 0);
 }
 
 // The way a player reaches a network race: two lobbies without a display

@@ -7,6 +7,7 @@
 #include "physics/car_state.h"
 #include "race/race_setup_detail.h"
 #include "shell/config_values.h"
+#include "support/log_capture.h"
 
 using namespace net_test;
 
@@ -317,6 +318,25 @@ TEST_F(GameMessages, ResultsFillTheCarsOfTheCountAsFarAsTheMessageGoes)
     EXPECT_EQ(RaceSetup.Cars[1].resultPosition, 10u);
     EXPECT_EQ(RaceSetup.Cars[1].resultBestLap, 12u);
     EXPECT_EQ(RaceSetup.Cars[2].resultPosition, 0u);
+}
+
+// The log tells the results as the table shows them: every car of the race
+// by its place, with its time, one without a time last.
+TEST_F(GameMessages, TheResultsAreLoggedByPlaceWithEveryCar)
+{
+    setUpRace(1, 3);
+    ByteWriter w;
+    const uint32_t rows[3][3] = {{2, 6534, 3100}, {3, 594000, 594000}, {1, 6012, 2950}};
+    w.u8(7);
+    for (const auto& row : rows)
+        for (uint32_t v : row)
+            w.u32le(v);
+    LogCapture log;
+    ASSERT_TRUE(multi_ReceiveResults(w.data(), uint32_t(w.size())));
+    EXPECT_TRUE(log.contains("Race results received: 3 cars, place 3, time 594000"))
+        << (log.lines().empty() ? "" : log.lines().back());
+    EXPECT_TRUE(log.contains("Race results: 1. Player2 1:00.12, 2. Player0 1:05.34, 3. Player1 no time"))
+        << (log.lines().empty() ? "" : log.lines().back());
 }
 
 } // namespace

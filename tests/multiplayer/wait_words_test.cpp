@@ -36,7 +36,8 @@ TEST(WaitWords, NameTheServerWhoIsThereAndWhomTheRaceWaitsFor)
         {"a race under way", "\\racing\\1", "\\player_0\\Ann\\ready_0\\0\\player_1\\Bo\\ready_1\\1",
          "Players there: Ann, Bo (2 of 8)", "A race is under way: you join the next one"},
         // A server that does not tell readiness: what the race waits for.
-        {"an older server", "\\racing\\0", "\\player_0\\Ann\\ping_0\\3\\frags_0\\0\\player_1\\Bo\\ping_1\\4\\frags_1\\0",
+        {"an older server", "\\racing\\0",
+         "\\player_0\\Ann\\ping_0\\3\\frags_0\\0\\player_1\\Bo\\ping_1\\4\\frags_1\\0",
          "Players there: Ann, Bo (2 of 8)", "The race starts when every player there is ready"},
         // A name that looks like a key is a value, not a key.
         {"a name like a key", "\\racing\\0", "\\player_0\\ready_0\\ready_0\\1\\player_1\\Bo\\ready_1\\0",
