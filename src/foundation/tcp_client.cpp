@@ -199,16 +199,16 @@ uint32_t TcpSocket::Send(const void* data, uint32_t count)
     return uint32_t(sent);
 }
 
-uint32_t TcpSocket::WaitForData()
+bool TcpSocket::WaitForData()
 {
     if (!IsOpen())
-        return 0;
+        return false;
     int ready = platform::tcp_WaitReadable(m_handle, TimeoutUs());
     if (ready < 0) {
         Close();
-        return 0;
+        return false;
     }
-    return ready ? 1 : 0;
+    return ready;
 }
 
 uint32_t TcpSocket::Receive(void* buffer, uint32_t count)

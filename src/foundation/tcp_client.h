@@ -89,7 +89,7 @@ public:
 
     // For SocketReader: 1 when data (or the peer's close) waits within the
     // time-out, 0 when not; an error closes the connection.
-    uint32_t WaitForData();
+    bool WaitForData();
     // Bytes received; the end of the stream or an error closes the
     // connection and gives 0.
     uint32_t Receive(void* buffer, uint32_t count);

@@ -226,9 +226,9 @@ struct RunningFlag {
 
 } // namespace
 
-uint32_t dialog_ItemDisabled(const DialogItem& item)
+bool dialog_ItemDisabled(const DialogItem& item)
 {
-    return (item.kind & 0xFF) == DIALOG_BUTTON && item.rule && !item.rule(item.ruleContext) ? 1 : 0;
+    return (item.kind & 0xFF) == DIALOG_BUTTON && item.rule && !item.rule(item.ruleContext);
 }
 
 void dialog_SetForceInteractive(uint32_t on) { g_dialogs.forceInteractive = on; }

@@ -38,8 +38,8 @@ struct DialogItem {
     void* ruleContext = nullptr;
 };
 
-// 1 when the item is a button that its rule disables.
-uint32_t dialog_ItemDisabled(const DialogItem& item);
+// Whether the item is a button that its rule disables.
+bool dialog_ItemDisabled(const DialogItem& item);
 
 struct DialogSpec {
     const char* title;

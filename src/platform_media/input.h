@@ -127,10 +127,10 @@ void sysinput_DetachVirtualPads();
 // Puts a mouse event on the system's event queue as a person's mouse would:
 // the window's next pump takes it like a real one (its button latch, its
 // motion scaled to the frame). Button by state-block index (0 left, 1 right,
-// 2 middle, 3 fourth); motion in window pixels. 0 when the events are not
+// 2 middle, 3 fourth); motion in window pixels. False when the events are not
 // running or the button has no index.
-uint32_t sysinput_PostMouseButton(uint32_t button, uint32_t down);
-uint32_t sysinput_PostMouseMotion(int32_t dx, int32_t dy);
+bool sysinput_PostMouseButton(uint32_t button, uint32_t down);
+bool sysinput_PostMouseMotion(int32_t dx, int32_t dy);
 
 // Test hook: the next open of this device id fails (0: none).
 void sysinput_FailOpenOfDevice(uint32_t id);
