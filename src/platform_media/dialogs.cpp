@@ -233,7 +233,7 @@ bool dialog_ItemDisabled(const DialogItem& item)
 
 void dialog_SetForceInteractive(uint32_t on) { g_dialogs.forceInteractive = on; }
 
-uint32_t dialog_Shown() { return !window_IsHeadless() || g_dialogs.forceInteractive ? 1 : 0; }
+bool dialog_Shown() { return !window_IsHeadless() || g_dialogs.forceInteractive; }
 
 DialogAnswerFn dialog_SetAnswerHook(DialogAnswerFn hook, void* context)
 {

@@ -698,7 +698,7 @@ void sysinput_Close()
     SDL_QuitSubSystem(SDL_INIT_EVENTS | SDL_INIT_JOYSTICK);
 }
 
-uint32_t sysinput_IsOpen() { return g_input.open ? 1 : 0; }
+bool sysinput_IsOpen() { return g_input.open; }
 
 // Unplugged devices stay in the list (their ids keep reading as let go) but
 // are no longer offered.
@@ -741,7 +741,7 @@ bool sysinput_OpenDevice(uint32_t id)
     return true;
 }
 
-uint32_t sysinput_CloseDevice(uint32_t id) { return findDevice(id) ? 1 : 0; }
+bool sysinput_CloseDevice(uint32_t id) { return findDevice(id) != nullptr; }
 
 bool sysinput_EnumObjects(uint32_t id, SysInputObjectFn callback, void* context)
 {

@@ -299,7 +299,7 @@ bool window_Destroy()
     return true;
 }
 
-uint32_t window_Exists() { return g_window.window ? 1 : 0; }
+bool window_Exists() { return g_window.window != nullptr; }
 
 bool window_Show()
 {
@@ -820,6 +820,6 @@ bool window_SetVSync(uint32_t on)
     return true;
 }
 
-uint32_t window_PresentsWithVSync() { return g_window.renderer && g_window.vsync && !window_IsHeadless() ? 1 : 0; }
+bool window_PresentsWithVSync() { return g_window.renderer && g_window.vsync && !window_IsHeadless(); }
 
 } // namespace platform

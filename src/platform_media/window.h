@@ -39,7 +39,7 @@ bool window_IsHeadless();
 // Creates the hidden window with the given client size, centred on the screen.
 bool window_Create(const char* title, int32_t width, int32_t height);
 bool window_Destroy();
-uint32_t window_Exists();
+bool window_Exists();
 bool window_Show(); // show, raise and focus
 bool window_Hide();
 bool window_Minimise();
@@ -103,8 +103,8 @@ bool window_LeaveFullScreen();
 // software renderer draws into the window's own surface (the frame limit
 // paces it). True when set, headless or drawn into the window's surface.
 bool window_SetVSync(uint32_t on);
-// 1 when a present waits for the retrace, so the display paces the frames.
-uint32_t window_PresentsWithVSync();
+// Whether a present waits for the retrace, so the display paces the frames.
+bool window_PresentsWithVSync();
 // How the frames reach the window, once the first window drawing chose it:
 // through SDL's renderer of the graphics library where the display has
 // hardware to draw with, else through SDL's software renderer into the

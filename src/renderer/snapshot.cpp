@@ -677,7 +677,7 @@ bool snapshot_Printf(uint32_t x, uint32_t y, const char* format, ...)
     return queueCommand(SNAP_TEXT_PRINT, words, 2, text, std::strlen(text));
 }
 
-uint32_t snapshot_TextColour(uint32_t colour) { return queueCommand(SNAP_TEXT_COLOUR, &colour, 1, nullptr, 0) ? 1 : 0; }
+bool snapshot_TextColour(uint32_t colour) { return queueCommand(SNAP_TEXT_COLOUR, &colour, 1, nullptr, 0); }
 
 bool snapshot_TextAlign(uint32_t alignment)
 {

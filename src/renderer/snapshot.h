@@ -96,7 +96,7 @@ void snapshot_BlendLogo(const Image* logo, Image* target, int32_t x, int32_t y);
 
 // The text queue, printed by snapshot_TextFlush through the debug text.
 bool snapshot_Printf(uint32_t x, uint32_t y, const char* format, ...);
-uint32_t snapshot_TextColour(uint32_t colour);
+bool snapshot_TextColour(uint32_t colour);
 bool snapshot_TextAlign(uint32_t alignment);
 bool snapshot_TextFlush();
 // Bytes queued.
