@@ -177,8 +177,8 @@ TEST_F(SettingTableTest, ARowAddedShowsOnItsPagesIsBoundAndKeptInTheSettingsFile
 }
 
 // The game's table: every row of a page has one setting and one caption,
-// the settings the menus bind take one place each in the order they are
-// bound, and the sound device's range is the slider's.
+// bound by that page's menu; the settings the menus bind take one place each
+// in the order they are bound; the sound device's range is the slider's.
 TEST_F(SettingTableTest, TheGameTableGivesEachRowOfAPageOneSetting)
 {
     const SettingTable table = setting_GameTable();
@@ -196,6 +196,9 @@ TEST_F(SettingTableTest, TheGameTableGivesEachRowOfAPageOneSetting)
             EXPECT_TRUE(d.variable && at.caption) << "shown without a variable or caption";
             EXPECT_TRUE(places.insert({inRace, at.page, at.row}).second) << "a second setting on one row";
             EXPECT_EQ(setting_AtRow(table, at.page, at.row, inRace), &d);
+            // A page shows what its menu binds (or its screen binds its own way).
+            EXPECT_TRUE(d.bind == SettingBind::Own || (d.menus & (inRace ? SETTING_MENU_RACE : SETTING_MENU_MAIN)))
+                << "shown on a page whose menu does not bind it";
         }
         if (d.variable)
             EXPECT_TRUE(variables.insert(d.variable).second) << "a variable declared twice";
