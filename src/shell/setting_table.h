@@ -3,7 +3,7 @@
 // the player edits, the variable the menus bind it by, how they bind it, its
 // range, how its value is named, and the pages that show it with their
 // captions. The settings file's reader and writer (config_values.cpp), the
-// menus' bindings and names (frontend/setting_variables.h) and the sample
+// menus' bindings and names (frontend/setup_variables.h) and the sample
 // options pages of the main menu and the in-race menu walk this one table,
 // so a new setting is a line here and the screens and the file follow.
 #pragma once
