@@ -18,29 +18,29 @@ constexpr uint64_t IFF_MAX_SIZE = 0x80000000u;
 const char NOT_IFF[] = "This is not valid IFF data ";
 
 // Appends big-endian bytes at the writer's position; room is made first.
-uint32_t append(IffWriter* writer, const void* bytes, uint32_t count)
+bool append(IffWriter* writer, const void* bytes, uint32_t count)
 {
     if (!writer) {
         LOG_NULL_ARG();
-        return 0;
+        return false;
     }
     if (count == 0)
-        return 1;
+        return true;
     if (!bytes) {
         LOG_NULL_ARG();
-        return 0;
+        return false;
     }
     if (!iff_Reserve(writer, count)) {
         LOG_TRACE();
-        return 0;
+        return false;
     }
     std::memcpy(writer->buffer + writer->position, bytes, count);
     writer->position += count;
-    return 1;
+    return true;
 }
 
 template <typename Fill>
-uint32_t appendField(IffWriter* writer, uint32_t count, Fill fill)
+bool appendField(IffWriter* writer, uint32_t count, Fill fill)
 {
     uint8_t bytes[8];
     ByteWriter out(bytes, sizeof bytes);
@@ -50,7 +50,7 @@ uint32_t appendField(IffWriter* writer, uint32_t count, Fill fill)
 
 // Appends a hunk or subhunk header: the id and a zero size, filled in when
 // the hunk is closed. openAt notes where the header stands.
-uint32_t appendHeader(IffWriter* writer, uint32_t id, uint32_t headerSize, uint32_t& openAt)
+bool appendHeader(IffWriter* writer, uint32_t id, uint32_t headerSize, uint32_t& openAt)
 {
     uint32_t at = writer->position;
     if (!appendField(writer, headerSize, [id](ByteWriter& out) {
@@ -58,10 +58,10 @@ uint32_t appendHeader(IffWriter* writer, uint32_t id, uint32_t headerSize, uint3
             out.u32be(0); // a subhunk header takes the first two bytes
         })) {
         LOG_TRACE();
-        return 0;
+        return false;
     }
     openAt = at;
-    return 1;
+    return true;
 }
 
 bool checkParseArguments(const void* data, uint32_t size, IffHunkFn callback)
@@ -79,28 +79,28 @@ bool checkParseArguments(const void* data, uint32_t size, IffHunkFn callback)
 
 // Delivers the hunks (u32 sizes) or subhunks (u16 sizes) from the reader's
 // position to its end.
-uint32_t deliverHunks(ByteReader& in, bool subhunks, IffHunkFn callback, void* user)
+bool deliverHunks(ByteReader& in, bool subhunks, IffHunkFn callback, void* user)
 {
     while (!in.atEnd()) {
         if (in.remaining() < (subhunks ? SUBHUNK_HEADER_SIZE : HUNK_HEADER_SIZE)) {
             LOG_ERROR(subhunks ? "Data left is to small to contain any subhunks"
                                : "Data left is to small to contain any hunks");
-            return 0;
+            return false;
         }
         uint32_t id = in.u32be();
         uint32_t size = subhunks ? in.u16be() : in.u32be();
         if (size > in.remaining()) {
             LOG_ERROR(subhunks ? "Data left is to small to contain this subhunk"
                                : "Data left is to small to contain this hunk");
-            return 0;
+            return false;
         }
         const uint8_t* data = in.view(size);
         if (!callback(user, id, size, data)) {
             LOG_TRACE();
-            return 0;
+            return false;
         }
     }
-    return 1;
+    return true;
 }
 
 } // namespace

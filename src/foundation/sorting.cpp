@@ -140,34 +140,34 @@ void dropBuffer()
     g_sorting.bufferOwned = false;
 }
 
-uint32_t ensureBuffer(uint64_t bytes)
+bool ensureBuffer(uint64_t bytes)
 {
     if (bytes <= g_sorting.bufferSize)
-        return 1;
+        return true;
     if (bytes > UINT32_MAX) {
         LOG_ERROR("Too many records to sort");
-        return 0;
+        return false;
     }
     if (!sort_AllocBuffer(uint32_t(bytes))) {
         LOG_TRACE();
-        return 0;
+        return false;
     }
-    return 1;
+    return true;
 }
 
-uint32_t sortRecords(KeyType type, void* source, void* destination, int32_t count, uint32_t stride, uint32_t keyOffset)
+bool sortRecords(KeyType type, void* source, void* destination, int32_t count, uint32_t stride, uint32_t keyOffset)
 {
     if (!source) {
         LOG_NULL_ARG();
-        return 0;
+        return false;
     }
     if (count < 1) {
         LOG_ERROR("Must be atleast 2 entrys to perform sorting");
-        return 0;
+        return false;
     }
     if (uint64_t(keyOffset) + keySize(type) > stride) {
         LOG_ERROR("Sort key lies outside the record");
-        return 0;
+        return false;
     }
     auto* src = static_cast<uint8_t*>(source);
     auto* dst = static_cast<uint8_t*>(destination);
@@ -175,12 +175,12 @@ uint32_t sortRecords(KeyType type, void* source, void* destination, int32_t coun
     if (count == 1) {
         if (!inPlace)
             std::memcpy(dst, src, stride);
-        return 1;
+        return true;
     }
     const uint32_t words = inPlace ? kWideWords : kPairWords;
     const uint32_t n = uint32_t(count);
     if (!ensureBuffer(uint64_t(n) * words * 4))
-        return 0;
+        return false;
     auto* entries = reinterpret_cast<uint32_t*>(g_sorting.buffer);
     for (uint32_t i = 0; i < n; ++i) {
         uint32_t* e = entries + size_t(i) * words;
@@ -195,7 +195,7 @@ uint32_t sortRecords(KeyType type, void* source, void* destination, int32_t coun
     if (!inPlace) {
         for (uint32_t k = 0; k < n; ++k)
             std::memcpy(dst + size_t(k) * stride, src + size_t(entries[size_t(k) * words + 1]) * stride, stride);
-        return 1;
+        return true;
     }
     // In place, chunk by chunk through the copy areas: every record's chunk
     // goes into its own slot, then comes back in sorted order.
@@ -208,7 +208,7 @@ uint32_t sortRecords(KeyType type, void* source, void* destination, int32_t coun
             std::memcpy(src + size_t(k) * stride + offset, entries + size_t(from) * words + 2, chunk);
         }
     }
-    return 1;
+    return true;
 }
 
 void swapKeyWordBytes(uint8_t* records, int32_t count, uint32_t stride, uint32_t offset)

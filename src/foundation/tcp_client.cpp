@@ -114,19 +114,19 @@ uint32_t TcpSocket::Attach(int handle, uint32_t localAddress, uint16_t localPort
     return 1;
 }
 
-uint32_t TcpSocket::StartConnect(const HostEntry& host, uint16_t port)
+bool TcpSocket::StartConnect(const HostEntry& host, uint16_t port)
 {
     Close();
     if (!host.IsResolved())
-        return 0;
+        return false;
     const int handle = platform::tcp_ConnectStart(host.Address(), port);
     if (handle == platform::TCP_NO_HANDLE)
-        return 0;
+        return false;
     m_pending = handle;
     m_remoteAddress = host.Address();
     m_remotePort = port;
     m_host = host;
-    return 1;
+    return true;
 }
 
 int32_t TcpSocket::PollConnect()
@@ -199,16 +199,16 @@ uint32_t TcpSocket::Send(const void* data, uint32_t count)
     return uint32_t(sent);
 }
 
-uint32_t TcpSocket::WaitForData()
+bool TcpSocket::WaitForData()
 {
     if (!IsOpen())
-        return 0;
+        return false;
     int ready = platform::tcp_WaitReadable(m_handle, TimeoutUs());
     if (ready < 0) {
         Close();
-        return 0;
+        return false;
     }
-    return ready ? 1 : 0;
+    return ready;
 }
 
 uint32_t TcpSocket::Receive(void* buffer, uint32_t count)

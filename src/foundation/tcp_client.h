@@ -59,11 +59,11 @@ public:
     uint32_t Connect(const HostEntry& host, uint16_t port);
     uint32_t Connect(const char* hostName, uint16_t port);
     // Starts a connect without waiting (closing an open connection first);
-    // 1 while it is under way. PollConnect tells, without waiting, how it
+    // true while it is under way. PollConnect tells, without waiting, how it
     // stands: 1 connected (IsOpen from then on), 0 under way, -1 failed.
-    uint32_t StartConnect(const HostEntry& host, uint16_t port);
+    bool StartConnect(const HostEntry& host, uint16_t port);
     int32_t PollConnect();
-    uint32_t IsConnecting() const { return m_pending >= 0 ? 1 : 0; }
+    bool IsConnecting() const { return m_pending >= 0; }
     // Takes over a connected socket handle (closing an open one) with the
     // local address it was accepted on.
     uint32_t Attach(int handle, uint32_t localAddress, uint16_t localPort);
@@ -89,7 +89,7 @@ public:
 
     // For SocketReader: 1 when data (or the peer's close) waits within the
     // time-out, 0 when not; an error closes the connection.
-    uint32_t WaitForData();
+    bool WaitForData();
     // Bytes received; the end of the stream or an error closes the
     // connection and gives 0.
     uint32_t Receive(void* buffer, uint32_t count);

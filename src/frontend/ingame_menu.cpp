@@ -18,6 +18,7 @@
 #include "renderer/gfx.h"
 #include "renderer/gfx_texture.h"
 #include "shell/config_values.h"
+#include "shell/setting_table.h"
 #include "shell/input_rings.h"
 #include "sound/audio_game.h"
 #include "widgets/data_list.h"
@@ -119,7 +120,6 @@ void addHudVariable(IngameMenu& m, const char* name)
 void registerVariables(IngameMenu& m)
 {
     const RacePlayerChoices c = race_PlayerChoices();
-    ConfigSettings& s = main_Settings;
     PHY_CARSETUP& setup = *c.carSetup;
     auto add = [&m](DaObject* variable) { m.Objects().AddVariable(DaObjectRef(variable)); };
     m.Objects().AddVariableString("PlayerName", c.playerName, RACE_TEXT_SIZE - 1);
@@ -127,21 +127,8 @@ void registerVariables(IngameMenu& m)
     m.Objects().AddVariableUL("Track", c.trackId);
     for (const char* name : kHudDisplayNames)
         addHudVariable(m, name);
-    // The settings as the main menu binds them (the detail levels are signed).
-    add(new DaFloatRound(&m, &s.fieldOfView, 1.0f, "FOV"));
-    add(new DaFloatPercent(&m, &s.viewDistance, "ViewDistance"));
-    m.Objects().AddVariableINT("CarDetail", &s.carDetail);
-    m.Objects().AddVariableINT("TrackDetail", &s.trackDetail);
-    m.Objects().AddVariableUL("RearMirror", &s.rearMirror);
-    m.Objects().AddVariableUL("NameTags", &s.nameTags);
-    static const char* const kFlags[8] = {"BestLine", "Skidmarks", "Envmap", "Demomap", "Lensref", "HUD", "Sky", "VSync"};
-    for (uint32_t bit = 0; bit < 8; ++bit)
-        add(new FeGraphicsFlag(&m, 1u << bit, kFlags[bit]));
-    add(new DaFloatPercent(&m, &s.volumeCars, "CarVolume"));
-    add(new DaFloatPercent(&m, &s.volumeSpeech, "SpeechVolume"));
-    add(new DaFloatPercent(&m, &s.volumeEnv, "EnvironmentVolume"));
-    add(new DaFloatPercent(&m, c.musicVolume, "MusicVolume"));
-    add(new DaFloatPercent(&m, &s.volumeMenu, "MenuVolume"));
+    // The settings as the main menu binds them.
+    fe_AddSettingVariables(&m, SETTING_MENU_RACE);
     for (const char* name : kHudListNames)
         addHudVariable(m, name);
     m.Objects().AddVariableString("Circuit", m.Circuit, int32_t(sizeof m.Circuit) - 1);

@@ -10,6 +10,7 @@
 #include "race/hud.h"
 #include "renderer/image.h"
 #include "renderer/tga.h"
+#include "shell/setting_table.h"
 #include "widgets/action.h"
 #include "widgets/button.h"
 #include "widgets/class_registry.h"
@@ -283,6 +284,21 @@ void setting(MeSystem* system, LoGroup* group, DaObjectRef variable, const char*
           (base + "Slider").c_str(), 320.0f, y + 2.0f);
 }
 
+constexpr float kSoundRowPitch = 22.0f;
+
+// A record that loads as the screen's own variable of the setting, of the
+// class its menus bind it with.
+DaObjectRef settingRecord(MeSystem* system, const SettingDecl& d)
+{
+    switch (d.bind) {
+    case SettingBind::Percent:
+    case SettingBind::RaceMusic: return DaObjectRef(new DaFloatPercent(system, nullptr, d.variable));
+    case SettingBind::Round: return DaObjectRef(new DaFloatRound(system, nullptr, 1.0f, d.variable));
+    case SettingBind::Signed: return DaObjectRef(new DaINT(system, nullptr, d.variable));
+    default: return word(system, d.variable);
+    }
+}
+
 // A button of the options strip: it first goes back to the strip's own
 // page, then opens its page over it, so that switching pages never piles
 // them up and Escape always returns to the strip. The deepest an options
@@ -384,41 +400,29 @@ void pauseMenu(MeSystem* system, LoGroup* root)
     button(system, menu, "SetupPage", ingameSampleTextOf(system, ingameSampleOwnText(system, "Car set-up"), kIngameSampleFont),
            fromStrip(system, options, setup));
 
-    // What a race can change under way: the lens and view distance, which
-    // the next session's cameras take, and the switches the race reads as
-    // it draws (the detail levels wait for the next race's loading).
-    static const struct {
-        const char* variable;
-        const char* caption;
-        float minimum, maximum;
-        const char* shownName;
-    } kGraphicsRows[] = {
-        {"FOV", "Lens", 60, 90, nullptr},
-        {"ViewDistance", "Distance", 50, 250, nullptr},
-        {"RearMirror", "Mirror", 0, 1, "RearMirrorName"},
-        {"NameTags", "Name tags", 0, 1, "NameTagsName"},
-        {"HUD", "HUD", 0, 1, "HUDName"},
-        {"Skidmarks", "Skidmarks", 0, 1, "SkidmarksName"},
-        {"BestLine", "Best line", 0, 1, "BestLineName"},
-        {"Envmap", "Env. map", 0, 1, "EnvmapName"},
-        {"Lensref", "Flares", 0, 1, "LensrefName"},
-        {"Sky", "Sky", 0, 1, "SkyName"},
-    };
+    // The settings of the table the race's menu shows (what a race can
+    // change under way).
+    const SettingTable table = setting_Table();
     const SetupRowsLayout graphicsRows = fe_CompactRows(2.0f);
-    for (uint32_t i = 0; i < std::size(kGraphicsRows); ++i) {
-        const auto& row = kGraphicsRows[i];
+    const uint32_t graphicsCount = setting_PageRows(table, SettingPage::Graphics, true);
+    for (uint32_t i = 0; i < graphicsCount; ++i) {
+        const SettingDecl* row = setting_AtRow(table, SettingPage::Graphics, i, true);
+        if (!row)
+            continue;
+        const std::string shownName = row->names == SettingNames::Number ? "" : std::string(row->variable) + "Name";
         fe_SampleOptionRow(system, graphics, graphicsRows, i / graphicsRows.rowsPerColumn,
-                           i % graphicsRows.rowsPerColumn, row.variable, row.caption, row.minimum, row.maximum,
-                           row.shownName, row.shownName ? FE_RANGE_SWITCH : FE_RANGE_NUMBERS);
+                           i % graphicsRows.rowsPerColumn, row->variable, row->race.caption, row->minimum,
+                           row->maximum, shownName.empty() ? nullptr : shownName.c_str(),
+                           shownName.empty() ? FE_RANGE_NUMBERS : FE_RANGE_SWITCH);
     }
     defaults(system, graphics, "SetGraphicsDefault", FE_SAMPLE_GRAPHICS_DEFAULTS, "Reset graphics?",
              "Graphics set to defaults");
     fe_SampleNote(system, graphics, "GraphicsOptionsNote", "Lens and view from next session", 230, 102, 400);
-    setting(system, sound, DaObjectRef(new DaFloatPercent(system, nullptr, "CarVolume")), "Cars", 0, 100, 0);
-    setting(system, sound, DaObjectRef(new DaFloatPercent(system, nullptr, "SpeechVolume")), "Speech", 0, 100, 22);
-    setting(system, sound, DaObjectRef(new DaFloatPercent(system, nullptr, "EnvironmentVolume")), "Surroundings", 0,
-            100, 44);
-    setting(system, sound, DaObjectRef(new DaFloatPercent(system, nullptr, "MusicVolume")), "Music", 0, 100, 66);
+    const uint32_t soundCount = setting_PageRows(table, SettingPage::Sound, true);
+    for (uint32_t i = 0; i < soundCount; ++i)
+        if (const SettingDecl* row = setting_AtRow(table, SettingPage::Sound, i, true))
+            setting(system, sound, settingRecord(system, *row), row->race.caption, row->minimum, row->maximum,
+                    kSoundRowPitch * float(i));
     defaults(system, sound, "SetSoundDefault", "Sound defaults", "Reset the sound?", "Sound set to defaults");
     // The whole set-up in two pages of two columns: the chassis here, tyres,
     // gearbox and gears on the next. The race's car takes it at the next

@@ -28,6 +28,7 @@
 #include "scene/engine.h"
 #include "scene_draw/menu_scene.h"
 #include "shell/config_values.h"
+#include "shell/setting_table.h"
 #include "shell_media/game_input.h"
 #include "shell/input_rings.h"
 #include "shell_media/main_window.h"
@@ -196,7 +197,6 @@ MainMenu::~MainMenu()
 void MainMenu::registerAll(bool runsRaces)
 {
     const RacePlayerChoices c = race_PlayerChoices();
-    ConfigSettings& s = main_Settings;
     Objects().AddVariableUL("ChampType", &ChampType);
     Objects().AddVariable(DaObjectRef(new DaChampName(this)));
     fe_AddSeasonVariables(this);
@@ -221,22 +221,7 @@ void MainMenu::registerAll(bool runsRaces)
     Objects().AddVariableUL("Damage", c.damage);
     fe_AddNameOf(this, "DamageName", c.damage,
                  [](uint32_t level) { return int32_t(FE_DAMAGE_NAME_TEXT + (level < 2 ? level : 2)); });
-    Objects().AddVariable(DaObjectRef(new DaFloatRound(this, &s.fieldOfView, 1.0f, "FOV")));
-    Objects().AddVariable(DaObjectRef(new DaFloatPercent(this, &s.viewDistance, "ViewDistance")));
-    // The two detail levels are signed words in the settings.
-    Objects().AddVariableINT("CarDetail", &s.carDetail);
-    Objects().AddVariableINT("TrackDetail", &s.trackDetail);
-    Objects().AddVariableUL("RearMirror", &s.rearMirror);
-    Objects().AddVariableUL("NameTags", &s.nameTags);
-    static const char* const kFlags[8] = {"BestLine", "Skidmarks", "Envmap", "Demomap",
-                                          "Lensref",  "HUD",       "Sky",    "VSync"};
-    for (uint32_t bit = 0; bit < 8; ++bit)
-        Objects().AddVariable(DaObjectRef(new FeGraphicsFlag(this, 1u << bit, kFlags[bit])));
-    Objects().AddVariable(DaObjectRef(new DaFloatPercent(this, &s.volumeCars, "CarVolume")));
-    Objects().AddVariable(DaObjectRef(new DaFloatPercent(this, &s.volumeSpeech, "SpeechVolume")));
-    Objects().AddVariable(DaObjectRef(new DaFloatPercent(this, &s.volumeEnv, "EnvironmentVolume")));
-    Objects().AddVariable(DaObjectRef(new DaFloatPercent(this, c.musicVolume, "MusicVolume")));
-    Objects().AddVariable(DaObjectRef(new DaFloatPercent(this, &s.volumeMenu, "MenuVolume")));
+    fe_AddSettingVariables(this, SETTING_MENU_MAIN);
     fe_AddSoundDeviceVariables(this);
     fe_MainMenuAddFunctions(this, this, runsRaces);
     fe_AddCarSetupVariables(this);

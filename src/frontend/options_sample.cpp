@@ -2,7 +2,6 @@
 
 #include "frontend/main_menu_sample.h"
 #include "frontend/setup_rows_sample.h"
-#include "frontend/sound_device_variables.h"
 #include "widgets/action.h"
 #include "widgets/button.h"
 #include "widgets/data_string.h"
@@ -11,7 +10,9 @@
 #include "widgets/sample_screen.h"
 #include "widgets/system.h"
 #include "widgets/text_graphical.h"
+#include "shell/setting_table.h"
 
+#include <iterator>
 #include <string>
 
 namespace {
@@ -40,67 +41,53 @@ LoGroup* optionsSamplePage(MeSystem* system, MeFrame* main, const char* group, c
     return made;
 }
 
-struct Option {
-    const char* variable;
-    const char* caption;
-    float minimum, maximum;
-    const char* shownName;
-    FeRangeLabels labels;
-};
-
-void optionRows(MeSystem* system, LoGroup* group, const Option* options, uint32_t count)
+// The value's name beside the slider, where the value is named.
+std::string shownNameOf(const SettingDecl& d)
 {
-    const SetupRowsLayout at = rows();
-    for (uint32_t i = 0; i < count; ++i) {
-        const Option& o = options[i];
-        fe_SampleOptionRow(system, group, at, i / at.rowsPerColumn, i % at.rowsPerColumn, o.variable, o.caption,
-                           o.minimum, o.maximum, o.shownName, o.labels);
+    return d.names == SettingNames::Number ? std::string() : std::string(d.variable) + "Name";
+}
+
+FeRangeLabels rangeLabelsOf(const SettingDecl& d)
+{
+    switch (d.names) {
+    case SettingNames::Switch: return FE_RANGE_SWITCH;
+    case SettingNames::SpeedUnits: return FE_RANGE_SPEED_UNITS;
+    default: return FE_RANGE_NUMBERS;
     }
 }
 
-// Percent settings (view distance, volumes) are set in percent. The view
-// and the detail take effect when a race sets up its display (in
-// a race, at once); the display's retrace at the next frame.
-const Option kGraphics[] = {
-    {"FOV", "Field of view", 60.0f, 90.0f, nullptr, FE_RANGE_NONE},
-    {"ViewDistance", "View distance", 50.0f, 250.0f, nullptr, FE_RANGE_NONE},
-    {"CarDetail", "Car detail", 0.0f, 3.0f, "CarDetailName", FE_RANGE_NONE},
-    {"TrackDetail", "Track detail", 0.0f, 3.0f, "TrackDetailName", FE_RANGE_NONE},
-    {"RearMirror", "Rear mirror", 0.0f, 1.0f, "RearMirrorName", FE_RANGE_NONE},
-    {"NameTags", "Name tags", 0.0f, 1.0f, "NameTagsName", FE_RANGE_NONE},
-    {"BestLine", "Best line", 0.0f, 1.0f, "BestLineName", FE_RANGE_NONE},
-    {"Skidmarks", "Skidmarks", 0.0f, 1.0f, "SkidmarksName", FE_RANGE_NONE},
-    {"Envmap", "Reflections", 0.0f, 1.0f, "EnvmapName", FE_RANGE_NONE},
-    {"Demomap", "Demo map", 0.0f, 1.0f, "DemomapName", FE_RANGE_NONE},
-    {"Lensref", "Lens flares", 0.0f, 1.0f, "LensrefName", FE_RANGE_NONE},
-    {"HUD", "HUD", 0.0f, 1.0f, "HUDName", FE_RANGE_NONE},
-    {"Sky", "Sky", 0.0f, 1.0f, "SkyName", FE_RANGE_NONE},
-    {"VSync", "VSync", 0.0f, 1.0f, "VSyncName", FE_RANGE_NONE},
-};
-
-const Option kSound[] = {
-    {"MusicVolume", "Music", 0.0f, 100.0f, nullptr, FE_RANGE_NONE},
-    {"CarVolume", "Cars", 0.0f, 100.0f, nullptr, FE_RANGE_NONE},
-    {"SpeechVolume", "Speech", 0.0f, 100.0f, nullptr, FE_RANGE_NONE},
-    {"EnvironmentVolume", "Surroundings", 0.0f, 100.0f, nullptr, FE_RANGE_NONE},
-    {"MenuVolume", "Menu", 0.0f, 100.0f, nullptr, FE_RANGE_NONE},
-    // The driver's name beside the slider says which one each step is.
-    {"SoundDevice", "Device", 0.0f, float(FE_SOUND_DEVICE_STEPS), "SoundDeviceName", FE_RANGE_NONE},
-    // And the output it plays on, of those the machine lists.
-    {"SoundOutput", "Output", 0.0f, float(FE_SOUND_DEVICE_STEPS), "SoundOutputName", FE_RANGE_NONE},
-};
-
-void playerPage(MeSystem* system, LoGroup* player)
+// A text setting: its caption and an edit box.
+void textRow(MeSystem* system, LoGroup* group, const SetupRowsLayout& at, uint32_t row, const SettingDecl& d)
 {
+    const std::string base(d.variable);
+    const float y = at.top + at.rowPitch * float(row);
+    fe_SampleNote(system, group, (base + "Label").c_str(), d.options.caption, at.left, y, at.captionWidth);
+    auto* box = new MeEditBox(system, 185.0f, 20.0f, DaObjectRef(new DaString(system, nullptr, d.variable)), "normal",
+                              int32_t(d.size) - 1);
+    widgets_SamplePlace(system, group, box, (base + "Field").c_str(), at.left + at.captionWidth + 5.0f, y);
+}
+
+// The page's settings of the table, row by row. Where rows stand close the
+// sliders carry no range labels, which would stand over the next row's bar:
+// the value beside each slider says where it stands.
+void settingRows(MeSystem* system, LoGroup* group, SettingPage page, bool rangeLabels)
+{
+    const SettingTable table = setting_Table();
     const SetupRowsLayout at = rows();
-    fe_SampleNote(system, player, "PlayerNameLabel", "Your name", at.left, at.top, at.captionWidth);
-    auto* name = new MeEditBox(system, 185.0f, 20.0f, DaObjectRef(new DaString(system, nullptr, "PlayerName")),
-                               "normal", 31);
-    widgets_SamplePlace(system, player, name, "PlayerNameField", at.left + at.captionWidth + 5.0f, at.top);
-    fe_SampleOptionRow(system, player, at, 0, 1, "Speedometer", "Speed units", 0.0f, 1.0f, "SpeedometerName",
-                       FE_RANGE_SPEED_UNITS);
-    fe_SampleNote(system, player, "PlayerNote", "Name and units count from the next race", kNoteX, kNoteY,
-                  kNoteWidth);
+    const uint32_t count = setting_PageRows(table, page, false);
+    for (uint32_t i = 0; i < count; ++i) {
+        const SettingDecl* d = setting_AtRow(table, page, i, false);
+        if (!d)
+            continue;
+        if (d->names == SettingNames::Text) {
+            textRow(system, group, at, i, *d);
+            continue;
+        }
+        const std::string shown = shownNameOf(*d);
+        fe_SampleOptionRow(system, group, at, i / at.rowsPerColumn, i % at.rowsPerColumn, d->variable,
+                           d->options.caption, d->minimum, d->maximum, shown.empty() ? nullptr : shown.c_str(),
+                           rangeLabels ? rangeLabelsOf(*d) : FE_RANGE_NONE);
+    }
 }
 
 } // namespace
@@ -108,15 +95,19 @@ void playerPage(MeSystem* system, LoGroup* player)
 void fe_SampleOptionsPages(MeSystem* system, MeFrame* main, LoGroup* options)
 {
     LoGroup* graphics = optionsSamplePage(system, main, "GraphicsGroup", "Graphics");
-    optionRows(system, graphics, kGraphics, sizeof kGraphics / sizeof kGraphics[0]);
+    settingRows(system, graphics, SettingPage::Graphics, false);
     fe_SampleNote(system, graphics, "GraphicsNote", "VSync at once, the rest from the next race", kNoteX,
                   kNoteY, kNoteWidth);
     LoGroup* sound = optionsSamplePage(system, main, "SoundGroup", "Sound");
-    optionRows(system, sound, kSound, sizeof kSound / sizeof kSound[0]);
+    settingRows(system, sound, SettingPage::Sound, false);
     // The program's own note: it says so while the chosen driver is silent.
     fe_SampleNoteOf(system, sound, "SoundNote", "SoundNote", kNoteX, kNoteY, kNoteWidth);
+    // Name and units, the last rows of their page: their range labels stand
+    // clear of any row below.
     LoGroup* player = optionsSamplePage(system, main, "PlayerGroup", "Player");
-    playerPage(system, player);
+    settingRows(system, player, SettingPage::Player, true);
+    fe_SampleNote(system, player, "PlayerNote", "Name and units count from the next race", kNoteX, kNoteY,
+                  kNoteWidth);
     LoGroupRef controls = system->Objects().GetLoadedGroup("ControlsGroup");
 
     struct Opens {
@@ -132,7 +123,7 @@ void fe_SampleOptionsPages(MeSystem* system, MeFrame* main, LoGroup* options)
     // The buttons between the title menu's two columns, so that none lies
     // over one of its buttons; what each opens below them.
     const OptionsPagePlaces& at = kOptionsPage;
-    for (uint32_t i = 0; i < 4; ++i) {
+    for (uint32_t i = 0; i < std::size(opens); ++i) {
         const float y = at.firstButtonY - 40.0f - kOptionsSampleButtonHeight / 2.0f + at.buttonPitch * float(i);
         widgets_SampleButton(system, options, opens[i].button, opens[i].label,
                       new AcSetGroup(system, main, opens[i].group, false), at.buttonX - kOptionsSampleButtonWidth / 2.0f, y,

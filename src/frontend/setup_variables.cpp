@@ -7,15 +7,19 @@
 #include "shell_media/control_layout.h"
 #include "shell/languages.h"
 #include "shell/prefs.h"
+#include "shell/setting_table.h"
 #include "shell/track_table.h"
 #include "widgets/data_string.h"
 #include "widgets/system.h"
 #include "widgets/number_text.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <limits>
+#include <string>
+#include <vector>
 
 static_assert(uint32_t(FE_LATER_TEXT) == uint32_t(PREFS_TEXT_COUNT), "the later texts follow the table");
 
@@ -35,9 +39,16 @@ public:
         : DaString(owner, m_text, sizeof m_text - 1, name), m_read(read), m_nameOf(nameOf)
     {
     }
+    // A bit of the word: 1 while it is set.
+    DaNameOf(MeSystem* owner, const uint32_t* word, uint32_t bit, FeNameOf nameOf, const char* name)
+        : DaString(owner, m_text, sizeof m_text - 1, name), m_value(word), m_bit(bit), m_nameOf(nameOf)
+    {
+    }
     const char* GetText() override
     {
-        const uint32_t value = m_value ? *m_value : m_read();
+        uint32_t value = m_value ? *m_value : m_read();
+        if (m_bit)
+            value = value & m_bit ? 1 : 0;
         const int32_t id = m_nameOf(value);
         if (id >= int32_t(FE_LATER_TEXT) && fe_WordOf(id, m_text, sizeof m_text))
             return m_text;
@@ -52,6 +63,7 @@ public:
 private:
     const uint32_t* m_value = nullptr;
     uint32_t (*m_read)() = nullptr;
+    uint32_t m_bit = 0;
     FeNameOf m_nameOf;
     char m_text[32] = {};
 };
@@ -94,7 +106,23 @@ int32_t stiffnessName(uint32_t step) { return step < 3 ? int32_t(FE_STIFFNESS_NA
 int32_t heightName(uint32_t step) { return step < 3 ? int32_t(FE_HEIGHT_NAME_TEXT + step) : -1; }
 // The detail levels are signed words: a negative one has no name.
 int32_t detailName(uint32_t level) { return level < 4 ? int32_t(FE_DETAIL_NAME_TEXT + level) : -1; }
-template <uint32_t Mask> int32_t flagName(uint32_t word) { return switchName(word & Mask ? 1 : 0); }
+
+// The settings a menu binds, in the order the menus bind them.
+std::vector<const SettingDecl*> settingsBound(SettingTable table, uint8_t menus)
+{
+    std::vector<const SettingDecl*> bound;
+    for (uint32_t i = 0; i < table.count; ++i)
+        if (table.rows[i].variable && (table.rows[i].menus & menus))
+            bound.push_back(&table.rows[i]);
+    std::stable_sort(bound.begin(), bound.end(),
+                     [](const SettingDecl* a, const SettingDecl* b) { return a->bindOrder < b->bindOrder; });
+    return bound;
+}
+
+template <typename T> T* settingField(const SettingDecl& d)
+{
+    return reinterpret_cast<T*>(reinterpret_cast<char*>(&main_Settings) + d.offset);
+}
 
 } // namespace
 
@@ -298,20 +326,17 @@ void fe_AddOptionNames(MeSystem* screen)
 {
     if (!screen)
         return;
-    ConfigSettings& s = main_Settings;
-    const uint32_t* flags = &race_Setup().GfxAdvanced;
-    fe_AddNameOf(screen, "RearMirrorName", &s.rearMirror, switchName);
-    fe_AddNameOf(screen, "NameTagsName", &s.nameTags, switchName);
-    fe_AddNameOf(screen, "CarDetailName", reinterpret_cast<const uint32_t*>(&s.carDetail), detailName);
-    fe_AddNameOf(screen, "TrackDetailName", reinterpret_cast<const uint32_t*>(&s.trackDetail), detailName);
-    static const struct {
-        const char* name;
-        FeNameOf nameOf;
-    } kFlags[8] = {{"BestLineName", flagName<0x1>}, {"SkidmarksName", flagName<0x2>}, {"EnvmapName", flagName<0x4>},
-                   {"DemomapName", flagName<0x8>},  {"LensrefName", flagName<0x10>},  {"HUDName", flagName<0x20>},
-                   {"SkyName", flagName<0x40>},     {"VSyncName", flagName<0x80>}};
-    for (const auto& flag : kFlags)
-        fe_AddNameOf(screen, flag.name, flags, flag.nameOf);
+    for (const SettingDecl* d : settingsBound(setting_Table(), SETTING_MENU_MAIN | SETTING_MENU_RACE)) {
+        if (d->names != SettingNames::Switch && d->names != SettingNames::Detail)
+            continue;
+        const std::string name = std::string(d->variable) + "Name";
+        const FeNameOf nameOf = d->names == SettingNames::Switch ? switchName : detailName;
+        if (d->bind == SettingBind::GraphicsFlag)
+            screen->Objects().AddVariable(
+                DaObjectRef(new DaNameOf(screen, &race_Setup().GfxAdvanced, d->bit, nameOf, name.c_str())));
+        else
+            fe_AddNameOf(screen, name.c_str(), settingField<uint32_t>(*d), nameOf);
+    }
     // Force feedback is the current layout's, whichever that is.
     screen->Objects().AddVariable(DaObjectRef(new DaNameOf(
         screen,
@@ -320,6 +345,34 @@ void fe_AddOptionNames(MeSystem* screen)
             return uint32_t(layout && (layout->flags & CTRLLAYOUT_FLAG_FORCE_FEEDBACK) ? 1 : 0);
         },
         switchName, "ForceFeedbackName")));
+}
+
+void fe_AddSettingVariables(MeSystem* screen, uint8_t menu)
+{
+    if (!screen)
+        return;
+    MeObjects& objects = screen->Objects();
+    for (const SettingDecl* d : settingsBound(setting_Table(), menu)) {
+        switch (d->bind) {
+        case SettingBind::Round:
+            objects.AddVariable(DaObjectRef(new DaFloatRound(screen, settingField<float>(*d), 1.0f, d->variable)));
+            break;
+        case SettingBind::Percent:
+            objects.AddVariable(DaObjectRef(new DaFloatPercent(screen, settingField<float>(*d), d->variable)));
+            break;
+        case SettingBind::Signed: objects.AddVariableINT(d->variable, settingField<int32_t>(*d)); break;
+        case SettingBind::Word: objects.AddVariableUL(d->variable, settingField<uint32_t>(*d)); break;
+        case SettingBind::GraphicsFlag:
+            objects.AddVariable(DaObjectRef(new FeGraphicsFlag(screen, d->bit, d->variable)));
+            break;
+        case SettingBind::RaceMusic:
+            objects.AddVariable(
+                DaObjectRef(new DaFloatPercent(screen, race_PlayerChoices().musicVolume, d->variable)));
+            break;
+        case SettingBind::None:
+        case SettingBind::Own: break;
+        }
+    }
 }
 
 void fe_AddCarSetupVariables(MeSystem* screen)

@@ -114,12 +114,20 @@ enum : uint32_t {
     FE_HEIGHT_NAME_TEXT = FE_LATER_TEXT + 11,   // low, medium, high
     FE_LATER_TEXTS = 14,
 };
+// The settings of the table (shell/setting_table.h) that the menu binds
+// (SETTING_MENU_MAIN or SETTING_MENU_RACE), in the table's binding order:
+// "FOV" .. "MenuVolume" over main_Settings, the graphics flags through the
+// race module, "MusicVolume" over the race set-up's copy. The settings a
+// screen binds its own way (sound device and output, speed units, the
+// player's name) are its own.
+void fe_AddSettingVariables(MeSystem* screen, uint8_t menu);
 // The names of the option pages' choices, for the screens that edit the
-// options (main menu, in-race): "RearMirrorName", "NameTagsName", each
-// graphics flag's ("BestLineName" .. "VSyncName") and "ForceFeedbackName"
-// (the current control layout's) as off or on,
-// "CarDetailName" and "TrackDetailName" as the detail's word; the main menu
-// adds "LapOrRaceName" for the highscore page's switch.
+// options (main menu, in-race): each setting of the table named as a switch
+// ("RearMirrorName", "NameTagsName", each graphics flag's "BestLineName" ..
+// "VSyncName") as off or on, named as a detail ("CarDetailName",
+// "TrackDetailName") as the detail's word, and "ForceFeedbackName" (the
+// current control layout's); the main menu adds "LapOrRaceName" for the
+// highscore page's switch.
 void fe_AddOptionNames(MeSystem* screen);
 // "TyreTypeName", "TransmissionName", "AntiSpinName" and the steps'
 // "AntiRollBarFrontName", "AntiRollBarRearName", "DampersFrontName",

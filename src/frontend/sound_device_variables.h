@@ -9,6 +9,8 @@
 // ("SoundOutput", "" for the default) at once and opened at the next start;
 // "SoundOutputName" names the chosen one.
 #pragma once
+#include "shell/setting_table.h"
+
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -31,8 +33,9 @@ struct FeSoundDeviceHooks {
 void fe_SetSoundDeviceHooks(const FeSoundDeviceHooks& hooks);
 
 // The slider runs from 0 to this whatever the number of drivers: the list
-// is spread evenly over it, the first driver at 0 and "No Sound" at the end.
-enum : uint32_t { FE_SOUND_DEVICE_STEPS = 5 };
+// is spread evenly over it, the first driver at 0 and "No Sound" at the end
+// (the settings table gives the Sound page's slider that range).
+enum : uint32_t { FE_SOUND_DEVICE_STEPS = SETTING_SOUND_DEVICE_STEPS };
 
 // The slider's value of the driver at index of count, and the index of a value.
 float fe_SoundDeviceStep(int32_t index, uint32_t count);

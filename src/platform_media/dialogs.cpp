@@ -226,14 +226,14 @@ struct RunningFlag {
 
 } // namespace
 
-uint32_t dialog_ItemDisabled(const DialogItem& item)
+bool dialog_ItemDisabled(const DialogItem& item)
 {
-    return (item.kind & 0xFF) == DIALOG_BUTTON && item.rule && !item.rule(item.ruleContext) ? 1 : 0;
+    return (item.kind & 0xFF) == DIALOG_BUTTON && item.rule && !item.rule(item.ruleContext);
 }
 
 void dialog_SetForceInteractive(uint32_t on) { g_dialogs.forceInteractive = on; }
 
-uint32_t dialog_Shown() { return !window_IsHeadless() || g_dialogs.forceInteractive ? 1 : 0; }
+bool dialog_Shown() { return !window_IsHeadless() || g_dialogs.forceInteractive; }
 
 DialogAnswerFn dialog_SetAnswerHook(DialogAnswerFn hook, void* context)
 {

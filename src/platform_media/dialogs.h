@@ -38,8 +38,8 @@ struct DialogItem {
     void* ruleContext = nullptr;
 };
 
-// 1 when the item is a button that its rule disables.
-uint32_t dialog_ItemDisabled(const DialogItem& item);
+// Whether the item is a button that its rule disables.
+bool dialog_ItemDisabled(const DialogItem& item);
 
 struct DialogSpec {
     const char* title;
@@ -82,9 +82,9 @@ struct DialogPlace {
 std::vector<DialogPlace> dialog_LastPlaces();
 // Tests: draw and run dialogs even without a display.
 void dialog_SetForceInteractive(uint32_t on);
-// 1 when dialogs and what lies under them are shown to someone: a display,
+// Whether dialogs and what lies under them are shown to someone: a display,
 // or drawing forced for tests.
-uint32_t dialog_Shown();
+bool dialog_Shown();
 // Tests: while set, every modal dialog is answered by the hook in place of a
 // person (display or not). It may change the values and texts the items point
 // at, as a person would, and gives the result (1) or fails the dialog (0); a

@@ -292,14 +292,14 @@ uint32_t RecordingHaptics::actuatorsOn(uint32_t haptic)
     return d ? d->actuators : 0;
 }
 
-uint32_t RecordingHaptics::setValue(const char* op, uint32_t haptic, uint32_t value, uint32_t Device::*field)
+bool RecordingHaptics::setValue(const char* op, uint32_t haptic, uint32_t value, uint32_t Device::*field)
 {
     record(op, haptic, -1, value);
     Device* d = device(haptic);
     if (!d)
-        return 0;
+        return false;
     d->*field = value;
-    return 1;
+    return true;
 }
 
 uint32_t RecordingHaptics::setActuators(uint32_t haptic, uint32_t on)
@@ -360,14 +360,14 @@ uint32_t RecordingHaptics::updateEffect(uint32_t haptic, int32_t id, const Hapti
     return 1;
 }
 
-uint32_t RecordingHaptics::setPlaying(const char* op, uint32_t haptic, int32_t id, bool playing)
+bool RecordingHaptics::setPlaying(const char* op, uint32_t haptic, int32_t id, bool playing)
 {
     record(op, haptic, id);
     Effect* made = effect(haptic, id);
     if (!made)
-        return 0;
+        return false;
     made->playing = playing;
-    return 1;
+    return true;
 }
 
 uint32_t RecordingHaptics::startEffect(uint32_t haptic, int32_t id) { return setPlaying("start", haptic, id, true); }

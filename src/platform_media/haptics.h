@@ -122,8 +122,8 @@ public:
 private:
     void record(const char* op, uint32_t haptic, int32_t id = -1, uint32_t value = 0, const HapticEffect* e = nullptr);
     Effect* effect(uint32_t haptic, int32_t id);
-    uint32_t setValue(const char* op, uint32_t haptic, uint32_t value, uint32_t Device::*field);
-    uint32_t setPlaying(const char* op, uint32_t haptic, int32_t id, bool playing);
+    bool setValue(const char* op, uint32_t haptic, uint32_t value, uint32_t Device::*field);
+    bool setPlaying(const char* op, uint32_t haptic, int32_t id, bool playing);
 };
 
 } // namespace platform

@@ -698,7 +698,7 @@ void sysinput_Close()
     SDL_QuitSubSystem(SDL_INIT_EVENTS | SDL_INIT_JOYSTICK);
 }
 
-uint32_t sysinput_IsOpen() { return g_input.open ? 1 : 0; }
+bool sysinput_IsOpen() { return g_input.open; }
 
 // Unplugged devices stay in the list (their ids keep reading as let go) but
 // are no longer offered.
@@ -741,7 +741,7 @@ bool sysinput_OpenDevice(uint32_t id)
     return true;
 }
 
-uint32_t sysinput_CloseDevice(uint32_t id) { return findDevice(id) ? 1 : 0; }
+bool sysinput_CloseDevice(uint32_t id) { return findDevice(id) != nullptr; }
 
 bool sysinput_EnumObjects(uint32_t id, SysInputObjectFn callback, void* context)
 {
@@ -794,12 +794,12 @@ bool sysinput_EnumObjects(uint32_t id, SysInputObjectFn callback, void* context)
     }
 }
 
-uint32_t sysinput_PostMouseButton(uint32_t button, uint32_t down)
+bool sysinput_PostMouseButton(uint32_t button, uint32_t down)
 {
     static const Uint8 kButtons[SYSINPUT_MOUSE_BUTTONS] = {SDL_BUTTON_LEFT, SDL_BUTTON_RIGHT, SDL_BUTTON_MIDDLE,
                                                            SDL_BUTTON_X1};
     if (button >= SYSINPUT_MOUSE_BUTTONS || !SDL_WasInit(SDL_INIT_EVENTS))
-        return 0;
+        return false;
     SDL_Event e{};
     e.type = down ? SDL_MOUSEBUTTONDOWN : SDL_MOUSEBUTTONUP;
     e.button.button = kButtons[button];
@@ -807,20 +807,20 @@ uint32_t sysinput_PostMouseButton(uint32_t button, uint32_t down)
     e.button.clicks = 1;
     if (SDL_Window* w = window_SdlWindow())
         e.button.windowID = SDL_GetWindowID(w);
-    return SDL_PushEvent(&e) == 1 ? 1 : 0;
+    return SDL_PushEvent(&e) == 1;
 }
 
-uint32_t sysinput_PostMouseMotion(int32_t dx, int32_t dy)
+bool sysinput_PostMouseMotion(int32_t dx, int32_t dy)
 {
     if (!SDL_WasInit(SDL_INIT_EVENTS))
-        return 0;
+        return false;
     SDL_Event e{};
     e.type = SDL_MOUSEMOTION;
     e.motion.xrel = dx;
     e.motion.yrel = dy;
     if (SDL_Window* w = window_SdlWindow())
         e.motion.windowID = SDL_GetWindowID(w);
-    return SDL_PushEvent(&e) == 1 ? 1 : 0;
+    return SDL_PushEvent(&e) == 1;
 }
 
 bool sysinput_ReadState(uint32_t id, void* state, uint32_t size)

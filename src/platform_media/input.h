@@ -76,7 +76,7 @@ using SysInputObjectFn = int (*)(void* context, const SysInputObject* object);
 // the pump sees them. True on success.
 bool sysinput_Open();
 void sysinput_Close();
-uint32_t sysinput_IsOpen();
+bool sysinput_IsOpen();
 
 // Devices plugged in, in list order; 0 when the index is beyond the list.
 uint32_t sysinput_DeviceCount();
@@ -84,9 +84,9 @@ bool sysinput_GetDevice(uint32_t index, SysInputDeviceInfo* info);
 // Counts joysticks added or removed since the open, so callers can rebuild.
 uint32_t sysinput_DeviceListChanges();
 
-// Opens a listed device for reading (1), false when it cannot be opened.
+// Opens a listed device for reading (true), false when it cannot be opened.
 bool sysinput_OpenDevice(uint32_t id);
-uint32_t sysinput_CloseDevice(uint32_t id);
+bool sysinput_CloseDevice(uint32_t id);
 // Calls back once per object; a 0 from the callback stops. True when all ran.
 bool sysinput_EnumObjects(uint32_t id, SysInputObjectFn callback, void* context);
 // Fills the device's state block; false when the device is gone or size is short.
@@ -127,10 +127,10 @@ void sysinput_DetachVirtualPads();
 // Puts a mouse event on the system's event queue as a person's mouse would:
 // the window's next pump takes it like a real one (its button latch, its
 // motion scaled to the frame). Button by state-block index (0 left, 1 right,
-// 2 middle, 3 fourth); motion in window pixels. 0 when the events are not
+// 2 middle, 3 fourth); motion in window pixels. False when the events are not
 // running or the button has no index.
-uint32_t sysinput_PostMouseButton(uint32_t button, uint32_t down);
-uint32_t sysinput_PostMouseMotion(int32_t dx, int32_t dy);
+bool sysinput_PostMouseButton(uint32_t button, uint32_t down);
+bool sysinput_PostMouseMotion(int32_t dx, int32_t dy);
 
 // Test hook: the next open of this device id fails (0: none).
 void sysinput_FailOpenOfDevice(uint32_t id);

@@ -348,10 +348,10 @@ void music_Close()
     std::fill(std::begin(g_music.buffers), std::end(g_music.buffers), 0u);
 }
 
-uint32_t music_IsOpen()
+bool music_IsOpen()
 {
     std::lock_guard<std::mutex> hold(g_music.lock);
-    return g_music.open ? 1 : 0;
+    return g_music.open;
 }
 
 bool music_FileSeconds(const char* hostPath, uint32_t* seconds)
@@ -418,11 +418,11 @@ uint32_t music_Stop()
 
 namespace {
 
-uint32_t setPaused(bool paused)
+bool setPaused(bool paused)
 {
     std::lock_guard<std::mutex> hold(g_music.lock);
     if (!g_music.open)
-        return 0;
+        return false;
     if (g_music.active && g_music.paused != paused) {
         ContextScope scope;
         if (paused)
@@ -432,20 +432,20 @@ uint32_t setPaused(bool paused)
     }
     g_music.paused = paused;
     callFeeder();
-    return 1;
+    return true;
 }
 
 } // namespace
 
-uint32_t music_Pause() { return setPaused(true); }
+bool music_Pause() { return setPaused(true); }
 
-uint32_t music_Resume() { return setPaused(false); }
+bool music_Resume() { return setPaused(false); }
 
-uint32_t music_IsPlaying()
+bool music_IsPlaying()
 {
     std::lock_guard<std::mutex> hold(g_music.lock);
     feed();
-    return g_music.open && g_music.active && !g_music.paused ? 1 : 0;
+    return g_music.open && g_music.active && !g_music.paused;
 }
 
 uint32_t music_Starts()

@@ -25,7 +25,7 @@ bool music_Open(SoundDeviceKind kind, uint32_t outputRate);
 // Stops playing, joins the feeding thread and closes the device. Safe when
 // closed.
 void music_Close();
-uint32_t music_IsOpen();
+bool music_IsOpen();
 // The output rate the player opened with (Hz); 0 while closed.
 uint32_t music_OutputRate();
 // The kind of device the player opened last.
@@ -40,12 +40,13 @@ bool music_FileSeconds(const char* hostPath, uint32_t* seconds);
 // plays. False when the player is closed or the file cannot be read; a file that
 // opens but gives no sound is refused too, after what played has stopped.
 bool music_Play(const char* hostPath, uint32_t loop);
-// Each 1, or 0 when the player is closed.
+// Each 1 (true), or 0 (false) when the player is closed; the stop keeps its
+// word for the menus' music hook, whose type takes it.
 uint32_t music_Stop();
-uint32_t music_Pause();
-uint32_t music_Resume();
-// 1 while a file plays: started, not paused, not stopped and not at its end.
-uint32_t music_IsPlaying();
+bool music_Pause();
+bool music_Resume();
+// Whether a file plays: started, not paused, not stopped and not at its end.
+bool music_IsPlaying();
 // How many times music_Play has started a file since the player opened.
 uint32_t music_Starts();
 // How many times a looping file has gone on from its start since the player

@@ -328,15 +328,15 @@ uint32_t addVoice(uint32_t buffer, Buffer* b, bool positional)
 
 // Sets one of a voice's values and hands it on to its sources.
 template <typename T>
-uint32_t setVoice(uint32_t voice, const char* what, T Voice::*field, T value)
+bool setVoice(uint32_t voice, const char* what, T Voice::*field, T value)
 {
     Voice* v = findVoice(voice);
     if (!v)
-        return 0;
+        return false;
     v->*field = value;
     record(std::string(what) + " " + std::to_string(voice) + " " + std::to_string(value));
     applyVoice(*v);
-    return 1;
+    return true;
 }
 
 } // namespace
@@ -577,11 +577,11 @@ SoundHrtf sound_HrtfState()
     return status == ALC_HRTF_UNSUPPORTED_FORMAT_SOFT ? SoundHrtf::Unsupported : SoundHrtf::Disabled;
 }
 
-uint32_t sound_ReverbAvailable()
+bool sound_ReverbAvailable()
 {
     if (g_sound.open && g_sound.kind == SoundDeviceKind::Recording)
-        return g_sound.options.reverb ? 1 : 0;
-    return usesOpenAl() && g_sound.slot ? 1 : 0;
+        return g_sound.options.reverb;
+    return usesOpenAl() && g_sound.slot;
 }
 
 void sound_Close()
@@ -615,7 +615,7 @@ void sound_Close()
     g_sound = SoundState{};
 }
 
-uint32_t sound_IsOpen() { return g_sound.open ? 1 : 0; }
+bool sound_IsOpen() { return g_sound.open; }
 SoundDeviceKind sound_Kind() { return g_sound.kind; }
 uint32_t sound_OutputRate() { return g_sound.open ? g_sound.rate : 0; }
 
@@ -690,10 +690,10 @@ uint32_t sound_CreateVoice3D(uint32_t buffer)
     return id;
 }
 
-uint32_t sound_IsVoice3D(uint32_t voice)
+bool sound_IsVoice3D(uint32_t voice)
 {
     const Voice* v = findVoice(voice);
-    return v && v->positional ? 1 : 0;
+    return v && v->positional;
 }
 
 bool sound_SetVoice3D(uint32_t voice, bool positional)
@@ -717,25 +717,25 @@ std::string vectorText(const float v[3])
     return text;
 }
 
-uint32_t setVector3D(uint32_t voice, const char* what, float (Voice::*field)[3], const float value[3])
+bool setVector3D(uint32_t voice, const char* what, float (Voice::*field)[3], const float value[3])
 {
     Voice* v = findVoice(voice);
     if (!v || !v->positional || !value)
-        return 0;
+        return false;
     std::memcpy(v->*field, value, sizeof(float) * 3);
     record(std::string(what) + " " + std::to_string(voice) + " " + vectorText(value));
     applyVoice(*v);
-    return 1;
+    return true;
 }
 
 } // namespace
 
-uint32_t sound_SetPosition3D(uint32_t voice, const float position[3])
+bool sound_SetPosition3D(uint32_t voice, const float position[3])
 {
     return setVector3D(voice, "position", &Voice::position, position);
 }
 
-uint32_t sound_SetVelocity3D(uint32_t voice, const float velocity[3])
+bool sound_SetVelocity3D(uint32_t voice, const float velocity[3])
 {
     return setVector3D(voice, "velocity", &Voice::velocity, velocity);
 }
@@ -811,15 +811,15 @@ bool sound_GetDeviceListener(float position[3], float forward[3], float up[3])
     return true;
 }
 
-uint32_t sound_SetReverb(float volume, float decaySeconds, float damping)
+bool sound_SetReverb(float volume, float decaySeconds, float damping)
 {
     char text[96];
     std::snprintf(text, sizeof text, "reverb %g %g %g", double(volume), double(decaySeconds), double(damping));
     record(text);
     if (g_sound.open && g_sound.kind == SoundDeviceKind::Recording)
-        return g_sound.options.reverb ? 1 : 0;
+        return g_sound.options.reverb;
     if (!usesOpenAl() || !g_sound.slot)
-        return 0;
+        return false;
     const Efx& e = g_sound.efx;
     e.effectf(g_sound.effect, AL_REVERB_DECAY_TIME,
               std::clamp(decaySeconds, AL_REVERB_MIN_DECAY_TIME, AL_REVERB_MAX_DECAY_TIME));
@@ -828,7 +828,7 @@ uint32_t sound_SetReverb(float volume, float decaySeconds, float damping)
               std::clamp(1.0f - damping, AL_REVERB_MIN_DECAY_HFRATIO, AL_REVERB_MAX_DECAY_HFRATIO));
     e.sloti(g_sound.slot, AL_EFFECTSLOT_EFFECT, ALint(g_sound.effect));
     e.slotf(g_sound.slot, AL_EFFECTSLOT_GAIN, std::clamp(volume, 0.0f, 1.0f));
-    return 1;
+    return true;
 }
 
 uint32_t sound_DuplicateVoice(uint32_t voice)
@@ -859,17 +859,17 @@ void sound_DeleteVoice(uint32_t voice)
 
 uint32_t sound_VoiceCount() { return uint32_t(g_sound.voices.size()); }
 
-uint32_t sound_SetVolume(uint32_t voice, int32_t volume)
+bool sound_SetVolume(uint32_t voice, int32_t volume)
 {
     return setVoice(voice, "volume", &Voice::volume, std::clamp<int32_t>(volume, SOUND_VOLUME_MIN, SOUND_VOLUME_MAX));
 }
 
-uint32_t sound_SetPan(uint32_t voice, int32_t pan)
+bool sound_SetPan(uint32_t voice, int32_t pan)
 {
     return setVoice(voice, "pan", &Voice::pan, std::clamp<int32_t>(pan, SOUND_PAN_LEFT, SOUND_PAN_RIGHT));
 }
 
-uint32_t sound_SetFrequency(uint32_t voice, uint32_t frequency)
+bool sound_SetFrequency(uint32_t voice, uint32_t frequency)
 {
     // What played so far played at the old frequency.
     if (Voice* v = findVoice(voice))

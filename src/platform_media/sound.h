@@ -113,11 +113,11 @@ bool sound_Open(SoundDeviceKind kind, uint32_t outputRate);
 // The same with options; a reverb that cannot be made fails the open.
 bool sound_OpenWith(SoundDeviceKind kind, uint32_t outputRate, const SoundOpenOptions& options);
 SoundHrtf sound_HrtfState();
-// 1 when the open device can send voices to an effect slot holding a reverb.
-uint32_t sound_ReverbAvailable();
+// Whether the open device can send voices to an effect slot holding a reverb.
+bool sound_ReverbAvailable();
 // Deletes every voice and buffer and closes the device. Safe when closed.
 void sound_Close();
-uint32_t sound_IsOpen();
+bool sound_IsOpen();
 SoundDeviceKind sound_Kind();
 uint32_t sound_OutputRate();
 
@@ -147,11 +147,11 @@ uint32_t sound_VoiceCount();
 // Coordinates are the game's (left-handed: x right, y up, z ahead); the
 // service hands them on with z negated, unless the mapping is turned off.
 uint32_t sound_CreateVoice3D(uint32_t buffer);
-uint32_t sound_IsVoice3D(uint32_t voice);
+bool sound_IsVoice3D(uint32_t voice);
 // Turns a voice into a positional one or back; it stops.
 bool sound_SetVoice3D(uint32_t voice, bool positional);
-uint32_t sound_SetPosition3D(uint32_t voice, const float position[3]);
-uint32_t sound_SetVelocity3D(uint32_t voice, const float velocity[3]); // units/s
+bool sound_SetPosition3D(uint32_t voice, const float position[3]);
+bool sound_SetVelocity3D(uint32_t voice, const float velocity[3]); // units/s
 // Distances in units; mode 0 as above, mode 1 also silent past the maximum.
 bool sound_SetDistances3D(uint32_t voice, float minimum, float maximum, uint32_t mode);
 bool sound_SetListener(const float position[3], const float velocity[3], const float forward[3], const float up[3]);
@@ -164,14 +164,14 @@ bool sound_CommitUpdates();
 bool sound_GetDeviceListener(float position[3], float forward[3], float up[3]);
 // The reverb, when the device was opened with one: volume 0..1 (the gain of
 // its slot), decay time in s, damping 0..1 (how much faster the highs die).
-uint32_t sound_SetReverb(float volume, float decaySeconds, float damping);
+bool sound_SetReverb(float volume, float decaySeconds, float damping);
 
-// Each 1, or 0 for an unknown voice; values out of range are clamped.
-uint32_t sound_SetVolume(uint32_t voice, int32_t volume);
-uint32_t sound_SetPan(uint32_t voice, int32_t pan);
-uint32_t sound_SetFrequency(uint32_t voice, uint32_t frequency);
+// Each true, or false for an unknown voice; values out of range are clamped.
+bool sound_SetVolume(uint32_t voice, int32_t volume);
+bool sound_SetPan(uint32_t voice, int32_t pan);
+bool sound_SetFrequency(uint32_t voice, uint32_t frequency);
 // Starts from the beginning, or only changes the looping of a voice that
-// plays. 0 for an unknown voice or when the device has no room for it.
+// plays. False for an unknown voice or when the device has no room for it.
 bool sound_Play(uint32_t voice, uint32_t loop);
 bool sound_Stop(uint32_t voice);
 // SOUND_STATUS_* bits in *status; 0 for an unknown voice.

@@ -265,21 +265,21 @@ void window_Quit()
     g_window.initialised = false;
 }
 
-uint32_t window_IsHeadless()
+bool window_IsHeadless()
 {
     const char* driver = SDL_GetCurrentVideoDriver();
     if (!driver)
-        return 1;
-    return (std::strcmp(driver, "dummy") == 0 || std::strcmp(driver, "offscreen") == 0) ? 1 : 0;
+        return true;
+    return std::strcmp(driver, "dummy") == 0 || std::strcmp(driver, "offscreen") == 0;
 }
 
-uint32_t window_Create(const char* title, int32_t width, int32_t height)
+bool window_Create(const char* title, int32_t width, int32_t height)
 {
     if (!g_window.initialised || g_window.window || width <= 0 || height <= 0)
-        return 0;
+        return false;
     g_window.window = SDL_CreateWindow(title ? title : "", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height,
                                 SDL_WINDOW_HIDDEN);
-    return g_window.window ? 1 : 0;
+    return g_window.window != nullptr;
 }
 
 bool window_Destroy()
@@ -299,7 +299,7 @@ bool window_Destroy()
     return true;
 }
 
-uint32_t window_Exists() { return g_window.window ? 1 : 0; }
+bool window_Exists() { return g_window.window != nullptr; }
 
 bool window_Show()
 {
@@ -393,9 +393,9 @@ bool window_GetSize(int32_t* width, int32_t* height)
     return true;
 }
 
-uint32_t window_IsFullScreen()
+bool window_IsFullScreen()
 {
-    return g_window.window && (g_window.unmanagedFullScreen || (SDL_GetWindowFlags(g_window.window) & SDL_WINDOW_FULLSCREEN)) ? 1 : 0;
+    return g_window.window && (g_window.unmanagedFullScreen || (SDL_GetWindowFlags(g_window.window) & SDL_WINDOW_FULLSCREEN) != 0);
 }
 
 bool window_GetDesktopSize(int32_t* width, int32_t* height)
@@ -435,23 +435,23 @@ bool window_WarpPointer(int32_t x, int32_t y)
     return true;
 }
 
-uint32_t window_CaptureMouse(uint32_t on)
+bool window_CaptureMouse(uint32_t on)
 {
     if (!g_window.window)
-        return 0;
+        return false;
     if (window_IsHeadless())
-        return 1;
+        return true;
     SDL_SetWindowGrab(g_window.window, on ? SDL_TRUE : SDL_FALSE);
-    return (SDL_GetWindowGrab(g_window.window) == SDL_TRUE) == (on != 0) ? 1 : 0;
+    return (SDL_GetWindowGrab(g_window.window) == SDL_TRUE) == (on != 0);
 }
 
-uint32_t window_HasFocus()
+bool window_HasFocus()
 {
     if (!g_window.window)
-        return 0;
+        return false;
     if (window_IsHeadless())
-        return 1;
-    return (SDL_GetWindowFlags(g_window.window) & SDL_WINDOW_INPUT_FOCUS) ? 1 : 0;
+        return true;
+    return (SDL_GetWindowFlags(g_window.window) & SDL_WINDOW_INPUT_FOCUS) != 0;
 }
 
 namespace {
@@ -486,14 +486,14 @@ bool window_Pump()
     return true;
 }
 
-uint32_t window_WaitForEvent(uint32_t milliseconds)
+bool window_WaitForEvent(uint32_t milliseconds)
 {
     if (!SDL_WasInit(SDL_INIT_EVENTS) || g_closeSignal.load())
-        return 1;
+        return true;
     {
         std::lock_guard<std::mutex> lock(g_window.eventLock);
         if (!g_window.events.empty())
-            return 1;
+            return true;
     }
     if (window_IsHeadless()) {
         // SDL's dummy driver cannot wait for its events, so SDL would look
@@ -504,12 +504,12 @@ uint32_t window_WaitForEvent(uint32_t milliseconds)
             SDL_Delay(std::min(kHeadlessLookMs, milliseconds - waited));
             SDL_PumpEvents();
             if (g_closeSignal.load() || SDL_HasEvents(SDL_FIRSTEVENT, SDL_LASTEVENT))
-                return 1;
+                return true;
         }
-        return 0;
+        return false;
     }
     // A null event leaves what arrived on SDL's queue for the pump.
-    return SDL_WaitEventTimeout(nullptr, int(std::min<uint32_t>(milliseconds, INT32_MAX))) == 1 ? 1 : 0;
+    return SDL_WaitEventTimeout(nullptr, int(std::min<uint32_t>(milliseconds, INT32_MAX))) == 1;
 }
 
 bool window_NextEvent(WindowEvent* event)
@@ -792,12 +792,12 @@ void presentDialogFrame(SDL_Renderer* renderer, void (*drawOver)(void* context),
 
 } // namespace window_detail
 
-uint32_t window_LeaveFullScreen()
+bool window_LeaveFullScreen()
 {
     if (!g_window.window)
-        return 0;
+        return false;
     g_window.unmanagedFullScreen = false;
-    return SDL_SetWindowFullscreen(g_window.window, 0) == 0 ? 1 : 0;
+    return SDL_SetWindowFullscreen(g_window.window, 0) == 0;
 }
 
 bool window_SetVSync(uint32_t on)
@@ -820,6 +820,6 @@ bool window_SetVSync(uint32_t on)
     return true;
 }
 
-uint32_t window_PresentsWithVSync() { return g_window.renderer && g_window.vsync && !window_IsHeadless() ? 1 : 0; }
+bool window_PresentsWithVSync() { return g_window.renderer && g_window.vsync && !window_IsHeadless(); }
 
 } // namespace platform

@@ -33,13 +33,13 @@ uint32_t window_CatchCloseSignals();
 // (message_box.h) are shown over the window from then on.
 bool window_Init();
 void window_Quit();
-// 1 when running without a display (dummy or offscreen video driver).
-uint32_t window_IsHeadless();
+// Whether it runs without a display (dummy or offscreen video driver).
+bool window_IsHeadless();
 
 // Creates the hidden window with the given client size, centred on the screen.
-uint32_t window_Create(const char* title, int32_t width, int32_t height);
+bool window_Create(const char* title, int32_t width, int32_t height);
 bool window_Destroy();
-uint32_t window_Exists();
+bool window_Exists();
 bool window_Show(); // show, raise and focus
 bool window_Hide();
 bool window_Minimise();
@@ -48,7 +48,7 @@ bool window_Restore();
 // Sizes the window to a display mode, full screen or as a centred window.
 bool window_SetDisplayMode(int32_t width, int32_t height, uint32_t fullScreen);
 bool window_GetSize(int32_t* width, int32_t* height);
-uint32_t window_IsFullScreen();
+bool window_IsFullScreen();
 // The size of the desktop the window is on.
 bool window_GetDesktopSize(int32_t* width, int32_t* height);
 
@@ -68,19 +68,19 @@ bool window_ShowCursor(uint32_t visible);
 // headless), placed as the frames are; the move itself is not reported as
 // mouse movement.
 bool window_WarpPointer(int32_t x, int32_t y);
-// Keeps the mouse inside the window; 1 once held (always headless).
-uint32_t window_CaptureMouse(uint32_t on);
-uint32_t window_HasFocus();
+// Keeps the mouse inside the window; true once held (always headless).
+bool window_CaptureMouse(uint32_t on);
+bool window_HasFocus();
 
 // Drains SDL's queue; input state is updated and window events are queued.
 bool window_Pump();
 // Takes the oldest queued window event: true, or false when none is waiting.
 bool window_NextEvent(WindowEvent* event);
 // Waits until input or a window event is waiting to be pumped, at most
-// `milliseconds`: 1 when one is, 0 when the time ran out. Nothing is taken
+// `milliseconds`: true when one is, false when the time ran out. Nothing is taken
 // off the queue; the next pump reads it. A close by signal ends the wait
 // by the next time SDL looks again (a millisecond where it polls devices).
-uint32_t window_WaitForEvent(uint32_t milliseconds);
+bool window_WaitForEvent(uint32_t milliseconds);
 // Queues a window event of our own (a repaint request, say); any thread.
 void window_PostEvent(const WindowEvent& event);
 
@@ -97,14 +97,14 @@ bool window_PresentMasks(const void* pixels, int32_t pitch, int32_t width, int32
 // present of another size or format makes its own. 0 headless or on failure.
 bool window_PrepareFrame(int32_t width, int32_t height, int32_t bitsPerPixel);
 // Back to the desktop: a full-screen window becomes a plain window.
-uint32_t window_LeaveFullScreen();
+bool window_LeaveFullScreen();
 // Whether presents wait for the display's vertical retrace, as the flip
 // asks. Headless there is no retrace: nothing waits; nor where SDL's
 // software renderer draws into the window's own surface (the frame limit
 // paces it). True when set, headless or drawn into the window's surface.
 bool window_SetVSync(uint32_t on);
-// 1 when a present waits for the retrace, so the display paces the frames.
-uint32_t window_PresentsWithVSync();
+// Whether a present waits for the retrace, so the display paces the frames.
+bool window_PresentsWithVSync();
 // How the frames reach the window, once the first window drawing chose it:
 // through SDL's renderer of the graphics library where the display has
 // hardware to draw with, else through SDL's software renderer into the

@@ -91,8 +91,8 @@ std::vector<uint8_t> font_Write(const FontDesc& desc);
 
 // Checks a font file image against its size: header, ranges and glyph map,
 // kerning pairs in key order, the glyph record of every reachable glyph and
-// every row of its bitmap. 1, or 0 with the reason reported.
-uint32_t font_Check(const void* data, size_t size);
+// every row of its bitmap. True, or false with the reason reported.
+bool font_Check(const void* data, size_t size);
 // Fills the font's derived fields from a checked image. True or false.
 bool font_Parse(FONT* font, uint8_t* image, uint32_t size);
 

@@ -266,14 +266,14 @@ std::vector<uint8_t> font_Write(const FontDesc& desc)
     return bytes;
 }
 
-uint32_t font_Check(const void* data, size_t size)
+bool font_Check(const void* data, size_t size)
 {
     uint32_t glyphs = 0;
     if (!data) {
         LOG_NULL_ARG();
-        return 0;
+        return false;
     }
-    return checkImage(static_cast<const uint8_t*>(data), size, &glyphs) ? 1 : 0;
+    return checkImage(static_cast<const uint8_t*>(data), size, &glyphs);
 }
 
 bool font_Parse(FONT* font, uint8_t* image, uint32_t size)

@@ -88,20 +88,20 @@ void planarToChunky(const uint8_t* line, const RowLayout& layout, const IlbmHead
 
 } // namespace
 
-uint32_t ilbm_UnpackRaw(const uint8_t* body, size_t size, const IlbmHeader& header, uint8_t* pixels)
+bool ilbm_UnpackRaw(const uint8_t* body, size_t size, const IlbmHeader& header, uint8_t* pixels)
 {
     RowLayout layout(header);
     ByteReader in(body, size);
     for (uint32_t y = 0; y < header.height; ++y) {
         const uint8_t* line = in.view(layout.lineBytes);
         if (!line)
-            return 0;
+            return false;
         planarToChunky(line, layout, header, pixels + size_t(y) * header.width);
     }
-    return 1;
+    return true;
 }
 
-uint32_t ilbm_UnpackByteRun1(const uint8_t* body, size_t size, const IlbmHeader& header, uint8_t* pixels)
+bool ilbm_UnpackByteRun1(const uint8_t* body, size_t size, const IlbmHeader& header, uint8_t* pixels)
 {
     RowLayout layout(header);
     ByteReader in(body, size);
@@ -122,18 +122,18 @@ uint32_t ilbm_UnpackByteRun1(const uint8_t* body, size_t size, const IlbmHeader&
                 size_t count = n + 1;
                 const uint8_t* literal = in.view(count);
                 if (!literal)
-                    return 0;
+                    return false;
                 if (count > layout.lineBytes - filled)
                     count = layout.lineBytes - filled;
                 std::memcpy(line.data() + filled, literal, count);
                 filled += count;
             }
             if (in.failed())
-                return 0;
+                return false;
         }
         planarToChunky(line.data(), layout, header, pixels + size_t(y) * header.width);
     }
-    return 1;
+    return true;
 }
 
 uint32_t ilbm_Decode(Image* image, const void* data, size_t size)

@@ -29,7 +29,7 @@ uint32_t ilbm_Decode(Image* image, const void* data, size_t size);
 // The same for a file that the handler loads.
 uint32_t ilbm_Load(UGP007_FileHandler* handler, Image* image, const char* name);
 
-// Unpack one body into width x height palette indices; 0 when the body ends
+// Unpack one body into width x height palette indices; false when the body ends
 // before the picture does.
-uint32_t ilbm_UnpackRaw(const uint8_t* body, size_t size, const IlbmHeader& header, uint8_t* pixels);
-uint32_t ilbm_UnpackByteRun1(const uint8_t* body, size_t size, const IlbmHeader& header, uint8_t* pixels);
+bool ilbm_UnpackRaw(const uint8_t* body, size_t size, const IlbmHeader& header, uint8_t* pixels);
+bool ilbm_UnpackByteRun1(const uint8_t* body, size_t size, const IlbmHeader& header, uint8_t* pixels);

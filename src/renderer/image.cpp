@@ -363,28 +363,28 @@ bool image_Duplicate(Image* destination, const Image* source)
     return true;
 }
 
-uint32_t image_Copy(Image* destination, const Image* source)
+bool image_Copy(Image* destination, const Image* source)
 {
     if (!checkCopy(destination, source))
-        return 0;
+        return false;
     Image copy = *source;
     copy.pixels = allocBuffer(uint64_t(source->pitch) * source->height, source->pixels);
     copy.palette = nullptr;
     if (!copy.pixels) {
         LOG_TRACE();
-        return 0;
+        return false;
     }
     if (image_IsPalettised(source->format) && source->palette && source->colourCount) {
         if (!clonePalette(copy, *source)) {
             mem_Free(copy.pixels);
             LOG_TRACE();
-            return 0;
+            return false;
         }
     } else {
         copy.colourCount = 0;
     }
     *destination = copy;
-    return 1;
+    return true;
 }
 
 // Above this many pixels a 16-bit picture converts through a table of its

@@ -68,9 +68,10 @@ void image_ReleaseBuffers(Image* image);
 // Whole-image operations. The "Copy" forms fill a destination record (its
 // old contents are overwritten, not freed) with new buffers allocated without
 // an owner; the in-place forms replace the image's buffers on success and leave
-// the image untouched on failure. All give 1 on success and 0 on failure: an
-// allocation that fails or an unsupported format is reported.
-uint32_t image_Copy(Image* destination, const Image* source);
+// the image untouched on failure. All give 1 (image_Copy true) on success and
+// 0 (false) on failure: an allocation that fails or an unsupported format is
+// reported.
+bool image_Copy(Image* destination, const Image* source);
 // A copy with its own pixel buffer that shares the source's palette (the
 // same pointer). The palette is freed when the last record holding it lets
 // it go (image_Free, image_FreeData, image_ReleaseBuffers, or an in-place

@@ -656,15 +656,15 @@ bool writesThroughArgument(const char* format)
 
 } // namespace
 
-uint32_t snapshot_Printf(uint32_t x, uint32_t y, const char* format, ...)
+bool snapshot_Printf(uint32_t x, uint32_t y, const char* format, ...)
 {
     if (!format) {
         LOG_NULL_ARG();
-        return 0;
+        return false;
     }
     if (writesThroughArgument(format)) {
         LOG_ERROR("snapshot_Printf: %n is not allowed");
-        return 0;
+        return false;
     }
     char text[SNAP_TEXTQUEUE_SIZE];
     va_list args;
@@ -672,25 +672,25 @@ uint32_t snapshot_Printf(uint32_t x, uint32_t y, const char* format, ...)
     const int n = std::vsnprintf(text, sizeof text, format, args);
     va_end(args);
     if (n < 0)
-        return 0;
+        return false;
     const uint32_t words[2] = {x, y};
-    return queueCommand(SNAP_TEXT_PRINT, words, 2, text, std::strlen(text)) ? 1 : 0;
+    return queueCommand(SNAP_TEXT_PRINT, words, 2, text, std::strlen(text));
 }
 
-uint32_t snapshot_TextColour(uint32_t colour) { return queueCommand(SNAP_TEXT_COLOUR, &colour, 1, nullptr, 0) ? 1 : 0; }
+bool snapshot_TextColour(uint32_t colour) { return queueCommand(SNAP_TEXT_COLOUR, &colour, 1, nullptr, 0); }
 
-uint32_t snapshot_TextAlign(uint32_t alignment)
+bool snapshot_TextAlign(uint32_t alignment)
 {
-    return queueCommand(SNAP_TEXT_ALIGN, &alignment, 1, nullptr, 0) ? 1 : 0;
+    return queueCommand(SNAP_TEXT_ALIGN, &alignment, 1, nullptr, 0);
 }
 
 uint32_t snapshot_TextQueued() { return g_snapshot.textBytes; }
 
-uint32_t snapshot_TextFlush()
+bool snapshot_TextFlush()
 {
     // An empty queue leaves the debug text's settings to whoever else prints.
     if (!g_snapshot.textBytes)
-        return 1;
+        return true;
     drender_TextSetProportional(1);
     drender_TextSetScale(1.0f);
     drender_TextSetBlendMode(DRENDER_BLEND_ALPHA);
@@ -718,5 +718,5 @@ uint32_t snapshot_TextFlush()
         }
     }
     g_snapshot.textBytes = 0;
-    return 1;
+    return true;
 }

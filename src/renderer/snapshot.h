@@ -95,9 +95,9 @@ uint32_t snapshot_TextWidth(const Image* font, const char* text);
 void snapshot_BlendLogo(const Image* logo, Image* target, int32_t x, int32_t y);
 
 // The text queue, printed by snapshot_TextFlush through the debug text.
-uint32_t snapshot_Printf(uint32_t x, uint32_t y, const char* format, ...);
-uint32_t snapshot_TextColour(uint32_t colour);
-uint32_t snapshot_TextAlign(uint32_t alignment);
-uint32_t snapshot_TextFlush();
+bool snapshot_Printf(uint32_t x, uint32_t y, const char* format, ...);
+bool snapshot_TextColour(uint32_t colour);
+bool snapshot_TextAlign(uint32_t alignment);
+bool snapshot_TextFlush();
 // Bytes queued.
 uint32_t snapshot_TextQueued();

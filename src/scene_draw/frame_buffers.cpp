@@ -34,13 +34,13 @@ uint32_t frameBuffersAllocate(T*& block, uint32_t bytes, int32_t alignment)
     return block != nullptr;
 }
 
-uint32_t listAlloc(GE_FRAME_LIST& list, uint32_t capacity)
+bool listAlloc(GE_FRAME_LIST& list, uint32_t capacity)
 {
     list.capacity = capacity;
     if (!frameBuffersAllocate(list.heads, capacity * uint32_t(sizeof(GE_POLYGON*)), 1))
-        return 0;
+        return false;
     std::memset(list.heads, 0, capacity * sizeof(GE_POLYGON*));
-    return 1;
+    return true;
 }
 
 void listFree(GE_FRAME_LIST& list)

@@ -93,7 +93,7 @@ uint32_t lerpColour(uint32_t a, uint32_t b, float t)
     return out;
 }
 
-uint32_t updateWorldVolume(GE_CAMERA* c)
+bool updateWorldVolume(GE_CAMERA* c)
 {
     const TMAT3& m = c->transform;
     for (int i = 0; i < 8; ++i)
@@ -104,7 +104,7 @@ uint32_t updateWorldVolume(GE_CAMERA* c)
         const GE_VECTOR& corner = c->worldCorners[i % 2 ? 6 : 0];
         c->worldPlanes[i] = {n.x, n.y, n.z, -gevec_Dot(n, corner)};
     }
-    return 1;
+    return true;
 }
 
 uint32_t sphereFlags(const GE_PLANE* planes, GE_VECTOR centre, float radius)
@@ -121,20 +121,20 @@ uint32_t sphereFlags(const GE_PLANE* planes, GE_VECTOR centre, float radius)
     return flags;
 }
 
-uint32_t sphereVisible(GE_CAMERA* camera, const GE_VECTOR* centre, float radius)
+bool sphereVisible(GE_CAMERA* camera, const GE_VECTOR* centre, float radius)
 {
     if (!camera || !centre)
-        return 0;
+        return false;
     if (camera->flags & (GE_CAMERA_MOVED | GE_CAMERA_PROJECTION_CHANGED)) {
         if (!ge_CameraBuildViewVolume(camera))
-            return 0;
+            return false;
         updateWorldVolume(camera);
         camera->flags &= ~uint32_t(GE_CAMERA_MOVED | GE_CAMERA_PROJECTION_CHANGED);
     }
     for (const GE_PLANE& p : camera->worldPlanes)
         if (p.a * centre->x + p.b * centre->y + p.c * centre->z + p.d > radius)
-            return 0;
-    return 1;
+            return false;
+    return true;
 }
 
 } // namespace

@@ -219,26 +219,26 @@ uint32_t createFromFile(UGP007_FileHandler* handler, const char* file, const cha
     return made;
 }
 
-uint32_t objectLevelTextures(UGP007_FileHandler* handler, GE_OBJECT_DATA& level, const char* folder, float scale)
+bool objectLevelTextures(UGP007_FileHandler* handler, GE_OBJECT_DATA& level, const char* folder, float scale)
 {
     const uint32_t count = level.textureNameCount;
     NameTables t;
     if (!t.alloc(count)) {
         LOG_ERROR("ge_ObjectCreateTextures: Couldnt allocate temporary buffer.");
-        return 0;
+        return false;
     }
     for (uint32_t i = 0; i < count; ++i) {
         const char* name = ge_TextureNameAt(level.textureNames, level.textureNamesSize, i);
         if (!name) {
             LOG_ERROR("ge_ObjectCreateTextures: Texture name missing in block");
-            return 0;
+            return false;
         }
         const std::string path = joined(folder, name);
         VideoTexture* found = drender_TextureFind(path.c_str());
         if (found)
             t.handles[i] = ge_TextureNumber(found);
         else if (!createFromFile(handler, path.c_str(), path.c_str(), scale, &t.handles[i]))
-            return 0;
+            return false;
         t.kinds[i] = kindOf(ge_TexturePointer(t.handles[i]));
     }
     for (uint32_t i = 0; i < level.triangleCount; ++i) {
@@ -248,7 +248,7 @@ uint32_t objectLevelTextures(UGP007_FileHandler* handler, GE_OBJECT_DATA& level,
         tri.texture = t.handles[tri.textureName];
         tri.flags = withKind(tri.flags, t.kinds[tri.textureName]);
     }
-    return 1;
+    return true;
 }
 
 template <typename F>
@@ -261,7 +261,7 @@ void eachWorldLevel(GE_GRID& grid, F f)
                 f(*o->lod);
 }
 
-uint32_t makeFade()
+bool makeFade()
 {
     freeNumber(g_textures.fade);
     std::vector<uint16_t> words(GE_FADE_TEXTURE_SIZE * GE_FADE_TEXTURE_SIZE);
@@ -285,10 +285,10 @@ uint32_t makeFade()
     drender_TextureSetTranslucent(0);
     if (!made) {
         LOG_TRACE();
-        return 0;
+        return false;
     }
     g_textures.fade = ge_TextureNumber(texture);
-    return 1;
+    return true;
 }
 
 uint32_t loadSlot(uint32_t& slot, const char* name, float scale)

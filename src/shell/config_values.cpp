@@ -3,6 +3,7 @@
 #include "foundation/error_reporter.h"
 #include "foundation/strings.h"
 #include "shell/config.h"
+#include "shell/setting_table.h"
 
 #include <cmath>
 #include <cstddef>
@@ -26,139 +27,6 @@ ConfigSettings main_Settings;
 
 namespace {
 
-enum class Kind : uint8_t {
-    Dword,       // u32 field
-    Low16,       // u32 field keeping the low 16 bits
-    Percent,     // float field, stored x 100
-    PercentPref, // the same, its default from the field's current value
-    Degrees,     // float field, stored unscaled
-    Choice,      // i32 field, stored as a name of the list
-    Unit,        // bits of the units word, stored as a name of the list
-    Text,        // char field of `size` bytes
-};
-
-enum class Group : uint8_t { Devices, Game };
-
-struct ValueSpec {
-    const char* name;
-    Kind kind;
-    Group group;
-    bool writeBack;
-    size_t offset;
-    uint32_t defaultValue;   // Dword, Low16, Percent, Degrees, Choice
-    const char* defaultText; // Text
-    const char* choices;     // Choice, Unit
-    uint32_t size;           // Text: field size; Unit: bit mask (shift from the mask)
-};
-
-#define FIELD(member) offsetof(ConfigSettings, member)
-
-constexpr ValueSpec dword(const char* name, Group g, size_t offset, uint32_t def, bool writeBack = true)
-{
-    return {name, Kind::Dword, g, writeBack, offset, def, nullptr, nullptr, 0};
-}
-constexpr ValueSpec scaled(const char* name, Kind kind, Group g, size_t offset, uint32_t def)
-{
-    return {name, kind, g, true, offset, def, nullptr, nullptr, 0};
-}
-constexpr ValueSpec choice(const char* name, Group g, size_t offset, const char* list, uint32_t def)
-{
-    return {name, Kind::Choice, g, true, offset, def, nullptr, list, 0};
-}
-constexpr ValueSpec unit(const char* name, const char* list, uint32_t mask)
-{
-    return {name, Kind::Unit, Group::Game, true, FIELD(units), 0, nullptr, list, mask};
-}
-constexpr ValueSpec text(const char* name, size_t offset, uint32_t size, const char* def, bool writeBack = true)
-{
-    return {name, Kind::Text, Group::Game, writeBack, offset, 0, def, nullptr, size};
-}
-
-constexpr Group D = Group::Devices;
-constexpr Group G = Group::Game;
-
-// In the order of reading. The track names are read first; the chosen track
-// is resolved from them after the group.
-const ValueSpec kValues[] = {
-    dword("GfxFlags", D, FIELD(gfxFlags), 21503),
-    {"GfxDisplayWidth", Kind::Low16, D, true, FIELD(displayWidth), 640, nullptr, nullptr, 0},
-    {"GfxDisplayHeight", Kind::Low16, D, true, FIELD(displayHeight), 480, nullptr, nullptr, 0},
-    choice("GfxRenderDepth", D, FIELD(renderDepth), CHOICES_RENDER_DEPTH, 0),
-    scaled("GfxTextureScaleObject", Kind::Percent, D, FIELD(textureScaleObject), 100),
-    scaled("GfxTextureScaleWorld", Kind::Percent, D, FIELD(textureScaleWorld), 100),
-    dword("GfxRasterThreads", D, FIELD(rasterThreads), 0),
-    dword("GfxFrameLimit", D, FIELD(frameLimit), 60),
-    {"SoundOutput", Kind::Text, D, true, FIELD(soundOutput), 0, "", nullptr, SETTINGS_PATH_SIZE},
-
-    text("GameLocation", FIELD(gameLocation), SETTINGS_NAME_SIZE, ""),
-    text("GameTrack", FIELD(gameTrack), SETTINGS_NAME_SIZE, ""),
-    dword("GameTrackMode", G, FIELD(trackMode), 0),
-    dword("GameStartMode", G, FIELD(startMode), 0),
-    dword("GameNOpponents", G, FIELD(opponents), 18),
-    dword("GameNLaps", G, FIELD(laps), 3),
-    dword("GameCar", G, FIELD(car), 0),
-    dword("GameTyre", G, FIELD(tyre), 0),
-    choice("GameTransmission", G, FIELD(transmission), CHOICES_TRANSMISSION, 0),
-    dword("GameHumanFlags", G, FIELD(humanFlags), 0),
-    choice("GameAtmosphere", G, FIELD(atmosphere), CHOICES_ATMOSPHERE, 0),
-    dword("GameDifficulty", G, FIELD(difficulty), 2),
-    dword("GameCatchup", G, FIELD(catchup), 0),
-    dword("GameDamage", G, FIELD(damage), 2),
-    dword("GameRules", G, FIELD(rules), 1),
-    choice("GameViewmode", G, FIELD(viewMode), CHOICES_VIEWMODE, 2),
-    dword("GameAIPhysics", G, FIELD(aiPhysics), 0),
-    dword("GameCameras", G, FIELD(cameras), 65503),
-    dword("GameWinnerVRAX", G, FIELD(winnerVRAX), 0),
-    dword("GameWinnerZID", G, FIELD(winnerZID), 0),
-    scaled("GameGearRatio1", Kind::Percent, G, FIELD(carSetup.gearRatio[0]), 100),
-    scaled("GameGearRatio2", Kind::Percent, G, FIELD(carSetup.gearRatio[1]), 100),
-    scaled("GameGearRatio3", Kind::Percent, G, FIELD(carSetup.gearRatio[2]), 100),
-    scaled("GameGearRatio4", Kind::Percent, G, FIELD(carSetup.gearRatio[3]), 100),
-    scaled("GameGearRatio5", Kind::Percent, G, FIELD(carSetup.gearRatio[4]), 100),
-    scaled("GameGearRatio6", Kind::Percent, G, FIELD(carSetup.gearRatio[5]), 100),
-    scaled("GameBrakeBalance", Kind::Percent, G, FIELD(carSetup.brakeBalance), 150),
-    dword("GameAntiSpinSystem", G, FIELD(carSetup.antiSpinSystem), 0),
-    dword("GameAntiRollBarFront", G, FIELD(carSetup.antiRollBarFront), 1),
-    dword("GameAntiRollBarRear", G, FIELD(carSetup.antiRollBarRear), 1),
-    dword("GameDampersFront", G, FIELD(carSetup.dampersFront), 1),
-    dword("GameDampersRear", G, FIELD(carSetup.dampersRear), 1),
-    dword("GameToeFront", G, FIELD(carSetup.toeFront), 8),
-    dword("GameToeRear", G, FIELD(carSetup.toeRear), 5),
-    dword("GameCamberFront", G, FIELD(carSetup.camberFront), 3),
-    dword("GameCamberRear", G, FIELD(carSetup.camberRear), 4),
-    dword("GameRideheightFront", G, FIELD(carSetup.rideheightFront), 1),
-    dword("GameRideheightRear", G, FIELD(carSetup.rideheightRear), 1),
-    dword("GfxAdvanced", G, FIELD(gfxAdvanced), 255),
-    scaled("GfxViewdistance", Kind::Percent, G, FIELD(viewDistance), 100),
-    scaled("GfxFieldOfView", Kind::Degrees, G, FIELD(fieldOfView), 80),
-    choice("GfxCarDetail", G, FIELD(carDetail), CHOICES_DETAIL, 2),
-    choice("GfxTrackDetail", G, FIELD(trackDetail), CHOICES_DETAIL, 2),
-    dword("GfxRearMirror", G, FIELD(rearMirror), 0),
-    dword("GfxNameTags", G, FIELD(nameTags), 1),
-    dword("SoundFlags", G, FIELD(soundFlags), 3),
-    scaled("SoundVolumeMusic", Kind::PercentPref, G, FIELD(volumeMusic), 0),
-    scaled("SoundVolumeCars", Kind::PercentPref, G, FIELD(volumeCars), 0),
-    scaled("SoundVolumeEnv", Kind::PercentPref, G, FIELD(volumeEnv), 0),
-    scaled("SoundVolumeSpeech", Kind::PercentPref, G, FIELD(volumeSpeech), 0),
-    scaled("SoundVolumeMenu", Kind::PercentPref, G, FIELD(volumeMenu), 0),
-    scaled("SoundBalance", Kind::PercentPref, G, FIELD(balance), 0),
-    unit("UnitSpeed", CHOICES_UNIT_SPEED, UNITS_SPEED_MASK),
-    unit("UnitLength", CHOICES_UNIT_METRIC, UNITS_LENGTH_BIT),
-    unit("UnitMass", CHOICES_UNIT_METRIC, UNITS_MASS_BIT),
-    unit("UnitVolume", CHOICES_UNIT_METRIC, UNITS_VOLUME_BIT),
-    unit("UnitPower", CHOICES_UNIT_POWER, UNITS_POWER_BIT),
-    // The name other players see in a network game: a neutral word until
-    // the player types one, never the account's login name told unasked.
-    text("PlayerName", FIELD(playerName), SETTINGS_NAME_SIZE, CONFIG_DEFAULT_PLAYER_NAME),
-    text("GameControlLayout", FIELD(controlLayout), SETTINGS_NAME_SIZE, ""),
-    text("PathControlLayouts", FIELD(pathControlLayouts), SETTINGS_PATH_SIZE, "ControlLayouts"),
-    text("FileHighscores", FIELD(fileHighscores), SETTINGS_PATH_SIZE, CONFIG_DEFAULT_HIGHSCORES, false),
-    text("PathSavedGames", FIELD(pathSavedGames), SETTINGS_PATH_SIZE, "SavedGames"),
-    text("PathRecordings", FIELD(pathRecordings), SETTINGS_PATH_SIZE, "Recordings", false),
-};
-
-#undef FIELD
-
 template <typename T>
 T& field(ConfigSettings& s, size_t offset)
 {
@@ -181,53 +49,65 @@ void copyText(char* destination, const char* source, uint32_t size)
     str_CopyN(destination, source ? source : "", int32_t(size));
 }
 
-void readValue(ConfigSettings& s, const ValueSpec& v)
+void readValue(ConfigSettings& s, const SettingDecl& v)
 {
-    switch (v.kind) {
-    case Kind::Dword: field<uint32_t>(s, v.offset) = config_GetDword(v.name, v.defaultValue); break;
-    case Kind::Low16: field<uint32_t>(s, v.offset) = config_GetDword(v.name, v.defaultValue) & 0xFFFF; break;
-    case Kind::Percent:
-        field<float>(s, v.offset) = config_StoredToPercent(config_GetDword(v.name, v.defaultValue));
+    switch (v.store) {
+    case SettingStore::Dword: field<uint32_t>(s, v.offset) = config_GetDword(v.fileName, v.defaultValue); break;
+    case SettingStore::Low16: field<uint32_t>(s, v.offset) = config_GetDword(v.fileName, v.defaultValue) & 0xFFFF; break;
+    case SettingStore::Percent:
+        field<float>(s, v.offset) = config_StoredToPercent(config_GetDword(v.fileName, v.defaultValue));
         break;
-    case Kind::PercentPref: {
+    case SettingStore::PercentPref: {
         float& value = field<float>(s, v.offset);
-        value = config_StoredToPercent(config_GetDword(v.name, config_PercentToStored(value)));
+        value = config_StoredToPercent(config_GetDword(v.fileName, config_PercentToStored(value)));
         break;
     }
-    case Kind::Degrees: field<float>(s, v.offset) = float(config_GetDword(v.name, v.defaultValue)); break;
-    case Kind::Choice:
-        field<int32_t>(s, v.offset) = config_GetChoice(v.name, v.choices, int32_t(v.defaultValue));
+    case SettingStore::Degrees: field<float>(s, v.offset) = float(config_GetDword(v.fileName, v.defaultValue)); break;
+    case SettingStore::Choice:
+        field<int32_t>(s, v.offset) = config_GetChoice(v.fileName, v.choices, int32_t(v.defaultValue));
         break;
-    case Kind::Unit: {
+    case SettingStore::DeviceChoice:
+        field<int32_t>(s, v.offset) =
+            config_GetChoice(v.fileName, field<const char*>(s, v.size), int32_t(v.defaultValue));
+        break;
+    case SettingStore::Unit: {
+        const uint32_t mask = uint32_t(v.size);
         uint32_t& units = field<uint32_t>(s, v.offset);
-        uint32_t index = uint32_t(config_GetChoice(v.name, v.choices, 0));
-        units = (units & ~v.size) | ((index << shiftOf(v.size)) & v.size);
+        uint32_t index = uint32_t(config_GetChoice(v.fileName, v.choices, 0));
+        units = (units & ~mask) | ((index << shiftOf(mask)) & mask);
         break;
     }
-    case Kind::Text: copyText(&field<char>(s, v.offset), config_GetString(v.name, v.defaultText), v.size); break;
+    case SettingStore::Text:
+        copyText(&field<char>(s, v.offset), config_GetString(v.fileName, v.defaultText), uint32_t(v.size));
+        break;
+    case SettingStore::None: break;
     }
 }
 
-uint32_t writeValue(ConfigSettings& s, const ValueSpec& v)
+bool writeValue(ConfigSettings& s, const SettingDecl& v)
 {
-    switch (v.kind) {
-    case Kind::Dword: return config_SetDword(v.name, field<uint32_t>(s, v.offset));
-    case Kind::Low16: return config_SetDword(v.name, field<uint32_t>(s, v.offset) & 0xFFFF);
-    case Kind::Percent:
-    case Kind::PercentPref: return config_SetDword(v.name, config_PercentToStored(field<float>(s, v.offset)));
-    case Kind::Degrees: {
+    switch (v.store) {
+    case SettingStore::Dword: return config_SetDword(v.fileName, field<uint32_t>(s, v.offset));
+    case SettingStore::Low16: return config_SetDword(v.fileName, field<uint32_t>(s, v.offset) & 0xFFFF);
+    case SettingStore::Percent:
+    case SettingStore::PercentPref: return config_SetDword(v.fileName, config_PercentToStored(field<float>(s, v.offset)));
+    case SettingStore::Degrees: {
         float degrees = field<float>(s, v.offset);
-        return config_SetDword(v.name,
+        return config_SetDword(v.fileName,
                                std::isfinite(degrees) && degrees > 0.0f && degrees < 4.0e9f ? uint32_t(degrees) : 0u);
     }
-    case Kind::Choice: return config_SetChoice(v.name, v.choices, field<int32_t>(s, v.offset));
-    case Kind::Unit: {
+    case SettingStore::Choice: return config_SetChoice(v.fileName, v.choices, field<int32_t>(s, v.offset));
+    case SettingStore::DeviceChoice:
+        return config_SetChoice(v.fileName, field<const char*>(s, v.size), field<int32_t>(s, v.offset));
+    case SettingStore::Unit: {
+        const uint32_t mask = uint32_t(v.size);
         uint32_t units = field<uint32_t>(s, v.offset);
-        return config_SetChoice(v.name, v.choices, int32_t((units & v.size) >> shiftOf(v.size)));
+        return config_SetChoice(v.fileName, v.choices, int32_t((units & mask) >> shiftOf(mask)));
     }
-    case Kind::Text: return config_SetString(v.name, &field<char>(s, v.offset));
+    case SettingStore::Text: return config_SetString(v.fileName, &field<char>(s, v.offset));
+    case SettingStore::None: return true;
     }
-    return 0;
+    return false;
 }
 
 // The track names of the chosen entry; false when the entry or its names are
@@ -242,19 +122,24 @@ bool chosenTrackNames(const ConfigSettings& s, const char*& location, const char
     return location && variant;
 }
 
-void readGroup(ConfigSettings& s, Group group)
+// A row without a name of its own is kept in another row's value.
+void readGroup(ConfigSettings& s, SettingGroup group)
 {
-    for (const ValueSpec& v : kValues)
-        if (v.group == group)
-            readValue(s, v);
+    const SettingTable table = setting_Table();
+    for (uint32_t i = 0; i < table.count; ++i)
+        if (table.rows[i].fileName && table.rows[i].group == group)
+            readValue(s, table.rows[i]);
 }
 
-uint32_t writeGroup(ConfigSettings& s, Group group)
+bool writeGroup(ConfigSettings& s, SettingGroup group)
 {
-    uint32_t ok = 1;
-    for (const ValueSpec& v : kValues)
-        if (v.group == group && v.writeBack)
-            ok &= writeValue(s, v);
+    bool ok = true;
+    const SettingTable table = setting_Table();
+    for (uint32_t i = 0; i < table.count; ++i) {
+        const SettingDecl& v = table.rows[i];
+        if (v.fileName && v.group == group && v.writeBack)
+            ok = writeValue(s, v) && ok;
+    }
     return ok;
 }
 
@@ -291,12 +176,9 @@ uint32_t config_FindTrack(const TrackEntry* tracks, uint32_t count, const char* 
 void main_ConfigReadDevices()
 {
     ConfigSettings& s = main_Settings;
-    // The lists come from device enumeration (3D devices, sound drivers,
-    // installed languages), which runs before this read.
-    s.gfxDevice = config_GetChoice("GfxDevice", s.gfxDeviceNames, -1);
-    s.soundDevice = config_GetChoice("SoundDevice", s.soundDeviceNames, -1);
-    s.language = config_GetChoice("Language", s.languageNames, -1);
-    readGroup(s, Group::Devices);
+    // The device choices' lists come from device enumeration (3D devices,
+    // sound drivers, installed languages), which runs before this read.
+    readGroup(s, SettingGroup::Devices);
     s.devicesLoaded = 1;
 }
 
@@ -304,7 +186,7 @@ void main_ConfigReadGame()
 {
     ConfigSettings& s = main_Settings;
     s.trackIndex = 0;
-    readGroup(s, Group::Game);
+    readGroup(s, SettingGroup::Game);
     s.trackIndex = config_FindTrack(s.tracks, s.trackCount, s.gameLocation, s.gameTrack);
     // The best-time records file named by FileHighscores belongs to the race
     // logic above this layer: whoever runs start-up and shut-down hands
@@ -315,9 +197,9 @@ void main_ConfigReadGame()
 uint32_t main_ConfigWrite()
 {
     ConfigSettings& s = main_Settings;
-    uint32_t ok = 1;
+    bool ok = true;
     if (s.devicesLoaded) {
-        ok &= writeGroup(s, Group::Devices);
+        ok = writeGroup(s, SettingGroup::Devices);
         s.devicesLoaded = 0;
     }
     if (s.gameLoaded) {
@@ -327,7 +209,7 @@ uint32_t main_ConfigWrite()
             copyText(s.gameLocation, location, SETTINGS_NAME_SIZE);
             copyText(s.gameTrack, variant, SETTINGS_NAME_SIZE);
         }
-        ok &= writeGroup(s, Group::Game);
+        ok = writeGroup(s, SettingGroup::Game) && ok;
         s.gameLoaded = 0;
     }
     if (!ok)

@@ -1,7 +1,7 @@
-// The run-time settings and the table of configuration values behind them:
-// which value each field is kept under, its type, default, choices and scale,
-// and the two groups (devices, game) that are read at start-up and written
-// back at shut-down.
+// The run-time settings, read from the settings file at start-up and written
+// back at shut-down in two groups (devices, game), as the settings table
+// (shell/setting_table.h) says: which value each field is kept under, its
+// type, default, choices and scale.
 #pragma once
 #include "shell/track_table.h"
 

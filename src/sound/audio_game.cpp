@@ -420,7 +420,7 @@ uint32_t audio_Init()
     return audio_InitPlatform() ? 1 : 0;
 }
 
-uint32_t audio_Exit()
+bool audio_Exit()
 {
     AudioGameState& s = g_audioGame;
     audio_UnloadCars();
@@ -442,7 +442,7 @@ uint32_t audio_Exit()
     audio_EnvironmentExit();
     audio_RemarksExit();
     s = AudioGameState{};
-    return done ? 1 : 0;
+    return done;
 }
 
 void audio_StopAll()
@@ -470,20 +470,20 @@ uint32_t audio_SampleStop(uint32_t id)
     return stopped;
 }
 
-uint32_t audio_SampleLoad(uint32_t id)
+bool audio_SampleLoad(uint32_t id)
 {
     SoundInstance temp{};
     temp.sampleId = uint16_t(id);
     temp.flags = 0x12;
-    return audio_SoundCreatePlatform(&temp, 2, 10, 150) ? 1 : 0;
+    return audio_SoundCreatePlatform(&temp, 2, 10, 150);
 }
 
-uint32_t audio_SampleUnload(uint32_t id)
+bool audio_SampleUnload(uint32_t id)
 {
     SoundInstance temp{};
     temp.sampleId = uint16_t(id);
     temp.flags = 0x12;
-    return audio_SoundReleasePlatform(&temp) ? 1 : 0;
+    return audio_SoundReleasePlatform(&temp);
 }
 
 void audio_CarUnassignAll()

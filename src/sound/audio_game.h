@@ -36,7 +36,7 @@ struct AudioView {
 };
 
 uint32_t audio_Init();
-uint32_t audio_Exit();
+bool audio_Exit();
 void audio_StopAll();
 
 // The views of this frame (at most AUDIO_MAX_VIEWS); the race's cameras set
@@ -46,8 +46,8 @@ void audio_SetViews(const AudioView* views, uint32_t count);
 // it). Until set, every material counts as present.
 void audio_SetTrackMaterials(uint64_t mask);
 
-uint32_t audio_SampleLoad(uint32_t id);
-uint32_t audio_SampleUnload(uint32_t id);
+bool audio_SampleLoad(uint32_t id);
+bool audio_SampleUnload(uint32_t id);
 
 void audio_CarUnassignAll();
 bool audio_CarAssign(uint32_t model, int32_t car);

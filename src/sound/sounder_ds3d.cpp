@@ -46,18 +46,18 @@ int32_t volumeOfLinear(float gain)
 
 // Whether the machine's output opens with the options (tests and tools
 // choose another output, which always has the 3-D voices).
-uint32_t opensWith(const SoundOpenOptions& options, uint32_t rate, SoundHrtf* hrtf, bool* reverb)
+bool opensWith(const SoundOpenOptions& options, uint32_t rate, SoundHrtf* hrtf, bool* reverb)
 {
     if (sound_IsOpen())
-        return 0;
+        return false;
     if (!sound_OpenWith(sdr_GetOutputKind(), rate, options))
-        return 0;
+        return false;
     if (hrtf)
         *hrtf = sound_HrtfState();
     if (reverb)
         *reverb = sound_ReverbAvailable() != 0;
     sound_Close();
-    return 1;
+    return true;
 }
 
 } // namespace
@@ -73,12 +73,12 @@ bool sdr_ProbeDS3D()
     return sound_ProbeDefault();
 }
 
-uint32_t sdr_ProbeEAX()
+bool sdr_ProbeEAX()
 {
     SoundOpenOptions options;
     options.reverb = true;
     bool reverb = false;
-    return opensWith(options, kEax.rate, nullptr, &reverb) && reverb ? 1 : 0;
+    return opensWith(options, kEax.rate, nullptr, &reverb) && reverb;
 }
 
 uint32_t sdr_ProbeA12() { return a3d_CreateDirectSound(g_headRate) == 1 && a3d_CheckDriverFile() != 0 ? 1 : 0; }

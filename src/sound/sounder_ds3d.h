@@ -20,7 +20,7 @@
 
 // Probes: true when the machine offers the back end.
 bool sdr_ProbeDS3D();
-uint32_t sdr_ProbeEAX();
+bool sdr_ProbeEAX();
 uint32_t sdr_ProbeA12();
 uint32_t sdr_ProbeA20();
 

@@ -160,11 +160,11 @@ std::vector<uint32_t> sample_TextIdsWithoutText(const std::vector<PackageMember>
     return {missing.begin(), missing.end()};
 }
 
-uint32_t sample_WriteGameFolder(const char* folder)
+bool sample_WriteGameFolder(const char* folder)
 {
     if (!folder) {
         LOG_NULL_ARG();
-        return 0;
+        return false;
     }
     fs::path top(folder);
     std::vector<uint8_t> background, oblo, zq, publisher, font;
@@ -172,7 +172,7 @@ uint32_t sample_WriteGameFolder(const char* folder)
         !tga_SampleLogo(zq, 64, 64, 40, 160, 40) || !tga_SampleLogo(publisher, 80, 40, 230, 180, 20) ||
         !tga_SampleDebugFont(font)) {
         LOG_TRACE();
-        return 0;
+        return false;
     }
     std::vector<PackageMember> main = {
         {"Data\\Car\\Cars.Bin", cardata_SampleTable()},
@@ -188,7 +188,7 @@ uint32_t sample_WriteGameFolder(const char* folder)
         std::vector<uint8_t> picture;
         if (!tga_SampleMenuBackground(picture, i)) {
             LOG_TRACE();
-            return 0;
+            return false;
         }
         const std::string name = i < 3 ? "Menu0" + std::to_string(i + 1) : std::string("Loading");
         main.push_back({"Data\\Menu\\Backgrounds\\" + name + ".TGA", std::move(picture)});
@@ -199,7 +199,7 @@ uint32_t sample_WriteGameFolder(const char* folder)
         std::vector<uint8_t> picture;
         if (!tga_SampleMenuBackground(picture, 3)) {
             LOG_TRACE();
-            return 0;
+            return false;
         }
         char name[48];
         std::snprintf(name, sizeof name, "Data\\Menu\\Backgrounds\\track%02u.TGA", i + 1);
@@ -208,7 +208,7 @@ uint32_t sample_WriteGameFolder(const char* folder)
     std::vector<uint8_t> champagne;
     if (!tga_SampleChampagne(champagne)) {
         LOG_TRACE();
-        return 0;
+        return false;
     }
     main.push_back({"data\\fx\\champagne.tga", std::move(champagne)});
     // The oval's track data, the same for both variants.
@@ -239,13 +239,13 @@ uint32_t sample_WriteGameFolder(const char* folder)
     std::vector<PackageMember> screenFiles = sample_ScreenMembers(trackCount);
     if (screenFiles.empty()) {
         LOG_TRACE();
-        return 0;
+        return false;
     }
     // The screens show words, not numbers: every text id they ask for has its text.
     if (const std::vector<uint32_t> missing = sample_TextIdsWithoutText(screenFiles); !missing.empty()) {
         const std::string id = "SID_" + std::to_string(missing.front());
         LOG_ERROR("A sample screen asks for text ", id.c_str(), ", which the sample language lacks");
-        return 0;
+        return false;
     }
     // The movie service plays loose files only: the movie goes beside the
     // package.
@@ -258,7 +258,7 @@ uint32_t sample_WriteGameFolder(const char* folder)
     }
     if (!font_AddSampleMembers(main) || !fx_AddSampleMembers(main)) {
         LOG_TRACE();
-        return 0;
+        return false;
     }
     std::vector<PackageMember> publisherPackage = {
         {"Logo.TGA", publisher},
@@ -274,16 +274,16 @@ uint32_t sample_WriteGameFolder(const char* folder)
     for (const SamplePackage& p : packages)
         if (!writePackage(top / p.path, p.members)) {
             LOG_TRACE();
-            return 0;
+            return false;
         }
     if (!putMenuPictures(top, main)) {
         LOG_TRACE();
-        return 0;
+        return false;
     }
     if (!writePackage(top / SAMPLE_MAIN_PACKAGE, main) || !writePackage(top / SAMPLE_LANGUAGE, language) ||
         !writePackage(top / SAMPLE_PUBLISHER, publisherPackage)) {
         LOG_TRACE();
-        return 0;
+        return false;
     }
     // The best times as a fresh run fills them, with sample drivers' times.
     records_Reset();
@@ -291,12 +291,12 @@ uint32_t sample_WriteGameFolder(const char* folder)
     std::string highscores = (top / SAMPLE_HIGHSCORES).string();
     if (!records_SaveFile(highscores.c_str())) {
         LOG_TRACE();
-        return 0;
+        return false;
     }
     std::string layout = (top / SAMPLE_JOYSTICK_LAYOUT).string();
     if (!ctrllayout_WriteJoystickFile(layout.c_str(), SAMPLE_JOYSTICK_NAME)) {
         LOG_TRACE();
-        return 0;
+        return false;
     }
     std::string settings = config_SampleSettings();
     if (!writeFile(top / SAMPLE_SETTINGS, package_TextBytes(settings)) ||
@@ -309,19 +309,19 @@ uint32_t sample_WriteGameFolder(const char* folder)
         !writeFile(top / "Data/Movies/Winner.bik", widgets_SampleMovie(64, 48, 12, 12)) ||
         !writeFile(top / "Data/Movies/Extro.BIK", widgets_SampleMovie(64, 48, 6, 12))) {
         LOG_TRACE();
-        return 0;
+        return false;
     }
     for (const CdSampleTrack& track : cd_SampleTracks())
         if (!writeFile(top / track.path, track.bytes)) {
             LOG_TRACE();
-            return 0;
+            return false;
         }
     // The recordings folder ("PathRecordings"), where every race is recorded.
     std::error_code failed;
     fs::create_directories(top / "Recordings", failed);
     if (failed) {
         LOG_ERROR("Couldn't make the recordings folder");
-        return 0;
+        return false;
     }
-    return 1;
+    return true;
 }

@@ -17,8 +17,8 @@ extern const char SAMPLE_SETTINGS[];        // "settings.txt": copy to $XDG_CONF
 extern const char SAMPLE_DEBUG_FONT[];      // "Data\Fonts\FontMono16x12.TGA" in the main package
 extern const char SAMPLE_JOYSTICK_LAYOUT[]; // "ControlLayouts/Joystick.RCL"
 extern const char SAMPLE_JOYSTICK_NAME[];   // "Joystick", the layout's name
-// Writes the whole folder (made when missing); 1, or 0 with the reason reported.
-uint32_t sample_WriteGameFolder(const char* folder);
+// Writes the whole folder (made when missing); true, or false with the reason reported.
+bool sample_WriteGameFolder(const char* folder);
 
 // Every sample screen's files (the Controls screen's movie among them),
 // empty when one was not saved (reported).

@@ -239,12 +239,12 @@ bool drawCar(PictureStage& stage, uint32_t world, uint32_t car, std::vector<uint
 
 } // namespace
 
-uint32_t sample_DrawMenuPictures(const std::string& folder, const std::vector<uint8_t>& carTable,
+bool sample_DrawMenuPictures(const std::string& folder, const std::vector<uint8_t>& carTable,
                                  const std::vector<uint8_t>& trackTable, std::vector<PackageMember>* pictures)
 {
     if (!pictures) {
         LOG_NULL_ARG();
-        return 0;
+        return false;
     }
     uint32_t carCount = 0, trackCount = 0;
     std::unique_ptr<CarDataRecord, void (*)(CarDataRecord*)> cars(
@@ -253,11 +253,11 @@ uint32_t sample_DrawMenuPictures(const std::string& folder, const std::vector<ui
         track_ReadTable(trackTable.data(), trackTable.size(), &trackCount), [](TrackEntry* p) { mem_Free(p); });
     if (!cars || !tracks || carCount < SAMPLE_CAR_PICTURES || trackCount == 0) {
         LOG_ERROR("The sample pictures need the car and track tables");
-        return 0;
+        return false;
     }
     PictureStage stage;
     if (!stage.open(folder))
-        return 0;
+        return false;
     // Tracks that share a world share its picture.
     std::map<std::string, std::vector<uint8_t>> drawnWorlds;
     for (uint32_t i = 0; i < trackCount; ++i) {
@@ -268,7 +268,7 @@ uint32_t sample_DrawMenuPictures(const std::string& folder, const std::vector<ui
             std::vector<uint8_t> tga;
             if (!world.load(file) || !stage.draw(kTrackPictureView, SAMPLE_TRACK_PICTURE_WIDTH,
                                                  SAMPLE_TRACK_PICTURE_HEIGHT, kTrackPictureScale, &tga))
-                return 0;
+                return false;
             drawn = drawnWorlds.emplace(file, std::move(tga)).first;
         }
         pictures->push_back({"Data\\Menu\\TrackInfo" + std::to_string(i + 1) + ".tga", drawn->second});
@@ -277,7 +277,7 @@ uint32_t sample_DrawMenuPictures(const std::string& folder, const std::vector<ui
     // share their picture.
     LoadedWorld world;
     if (!world.load(worldFile(tracks.get()[0])))
-        return 0;
+        return false;
     const CarDataRecord* previousCars = race_Setup().CarData;
     const uint32_t previousCount = race_Setup().CarDataCount;
     race_SetCarData(cars.get(), carCount);
@@ -294,5 +294,5 @@ uint32_t sample_DrawMenuPictures(const std::string& folder, const std::vector<ui
         pictures->push_back({"Data\\Menu\\CarInfo" + std::to_string(car + 1) + ".tga", drawn->second});
     }
     race_SetCarData(previousCars, previousCount);
-    return ok ? 1 : 0;
+    return ok;
 }

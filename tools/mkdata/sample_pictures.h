@@ -27,7 +27,7 @@ enum : uint32_t {
 // "Data\Menu\TrackInfoN.tga" for every track of the track table (N from 1)
 // from the model packages already written in `folder`, and puts them in
 // *pictures. Needs the display and the scene engine down (it brings both
-// up and down again, and works in the folder meanwhile). 1, or 0 with the
+// up and down again, and works in the folder meanwhile). True, or false with the
 // reason reported.
-uint32_t sample_DrawMenuPictures(const std::string& folder, const std::vector<uint8_t>& carTable,
+bool sample_DrawMenuPictures(const std::string& folder, const std::vector<uint8_t>& carTable,
                                  const std::vector<uint8_t>& trackTable, std::vector<PackageMember>* pictures);

@@ -1,0 +1,98 @@
+# Holds the one way to say yes in the folders it is given: a function defined
+# at file scope that returns uint32_t and whose every return is 0, 1 or
+# "condition ? 1 : 0" is a yes/no answer, and must return bool unless the
+# list of words kept (each with its reason: the design gives the value, or a
+# hook's type takes it) names it. A name on the list that is no longer such a
+# function is refused too, so the list stays true.
+#   cmake -DVRAX_ROOT=<tree> -DVRAX_FOLDERS=src/foundation,tools -DVRAX_WORDS=<list> -P yes_no_check.cmake
+cmake_minimum_required(VERSION 3.25)
+foreach(input VRAX_ROOT VRAX_WORDS)
+  if(NOT EXISTS "${${input}}")
+    message(FATAL_ERROR "yes_no_check: ${input} (${${input}}) not found")
+  endif()
+endforeach()
+
+string(REPLACE "," ";" VRAX_FOLDERS "${VRAX_FOLDERS}")
+set(kept "")
+file(STRINGS ${VRAX_WORDS} word_lines)
+foreach(line IN LISTS word_lines)
+  string(REGEX REPLACE "#.*$" "" line "${line}")
+  string(STRIP "${line}" line)
+  if(line)
+    list(APPEND kept ${line})
+  endif()
+endforeach()
+
+set(faults "")
+set(found "")
+
+# Whether every return of the body answers 0 or 1 (and there is one).
+function(answers_yes_no body out)
+  set(${out} FALSE PARENT_SCOPE)
+  string(REGEX MATCHALL "return[ (][^@]*@" returns "${body}")
+  if(NOT returns)
+    return()
+  endif()
+  foreach(statement IN LISTS returns)
+    string(REGEX REPLACE "^return[ ]*(.*)@$" "\\1" value "${statement}")
+    string(STRIP "${value}" value)
+    if(NOT value MATCHES "^[01]u?$" AND NOT value MATCHES "\\?[ ]*1u?[ ]*:[ ]*0u?$")
+      return()
+    endif()
+  endforeach()
+  set(${out} TRUE PARENT_SCOPE)
+endfunction()
+
+foreach(folder IN LISTS VRAX_FOLDERS)
+  file(GLOB_RECURSE sources ${VRAX_ROOT}/${folder}/*.cpp ${VRAX_ROOT}/${folder}/*.h)
+  foreach(source IN LISTS sources)
+    file(READ ${source} text)
+    # Semicolons and brackets mean lists to CMake: the code's stand aside.
+    string(REPLACE ";" "@" text "${text}")
+    string(REPLACE "[" "<" text "${text}")
+    string(REPLACE "]" ">" text "${text}")
+    string(REPLACE "\\" "/" text "${text}")
+    string(REPLACE "\n" ";" lines "${text}")
+    file(RELATIVE_PATH shown ${VRAX_ROOT} ${source})
+    set(name "")
+    foreach(line IN LISTS lines)
+      if(name STREQUAL "")
+        if(line MATCHES "^((static|inline) )*uint32_t ([A-Za-z_][A-Za-z0-9_:]*)\\(")
+          set(name ${CMAKE_MATCH_3})
+          set(body "${line}")
+        else()
+          continue()
+        endif()
+      else()
+        string(APPEND body " ${line}")
+      endif()
+      # A declaration, not a definition: its end before any body.
+      if(NOT body MATCHES "{" AND line MATCHES "@[ ]*$")
+        set(name "")
+        continue()
+      endif()
+      if(line MATCHES "^}" OR (line STREQUAL body AND line MATCHES "{.*}[ ]*$"))
+        answers_yes_no("${body}" yes_no)
+        if(yes_no)
+          list(APPEND found ${name})
+          if(NOT name IN_LIST kept)
+            string(APPEND faults "${shown}: ${name} returns only 0 or 1 as uint32_t: make it bool, "
+                                 "or name it with its reason in ${VRAX_WORDS}\n")
+          endif()
+        endif()
+        set(name "")
+      endif()
+    endforeach()
+  endforeach()
+endforeach()
+
+foreach(name IN LISTS kept)
+  if(NOT name IN_LIST found)
+    string(APPEND faults "${VRAX_WORDS} keeps ${name}, which no checked folder defines as a uint32_t of 0 or 1 "
+                         "(drop it from the list)\n")
+  endif()
+endforeach()
+
+if(faults)
+  message(FATAL_ERROR "One way to say yes (docs/ARCHITECTURE.md):\n${faults}")
+endif()
