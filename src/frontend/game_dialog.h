@@ -56,6 +56,8 @@ struct GameDialogLayout {
 // question (0 for the common 200 x 120) and ignored by the others.
 GameDialogLayout fe_DialogLayout(GameDialogKind kind, float width = 0.0f, float height = 0.0f);
 
+class MeBarVrax;
+
 // ------------------------------------------------------------------ base
 
 class GameDialog : public MeDialog {
@@ -125,8 +127,12 @@ protected:
 private:
     GameDialog(MeSystem* system, const GameDialogLayout& layout, DaObjectRef title);
 
+    // The line over the title spans the title as drawn.
+    void fitTitleLine();
+
     GameDialogLayout m_dialogLayout;
     DaObjectRef m_title;
+    MeBarVrax* m_titleFrame = nullptr; // held by the dialog's group
     MeFrameRef m_shade;
     MeButton* m_cancelButton = nullptr; // the last answer button, held by the dialog's group
     // The button the select key presses (null: none), held by the group.
