@@ -415,6 +415,10 @@ int shoot(const Options& options)
         // The control layouts as start-up loads them; one record serves
         // every device, as in the main menu.
         tool_StartControlLayouts();
+        // The keyboard's controls as the game opens them: the controls page
+        // names each binding by its key.
+        if (!hdl_GetTable())
+            g_keyboard = di_Open(nullptr, 1);
         ginput_SetActive(ginput_Spare());
         screen->SetEditing(true);
         if (options.trace) {
