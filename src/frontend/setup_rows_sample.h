@@ -16,13 +16,13 @@ enum : uint32_t {
 
 // Where a block of rows goes in its group: rows down a column, then the next
 // column to the right.
-// The full rows label the slider's range under it (a row takes 26 units:
+// The full rows label the slider's range under it (a row takes 25 units,
 // three between one row's range labels and the next row's bar);
 // compact ones (for the in-race menu's strip of options) have short
 // captions and a plain slider, 19 units a row.
 struct SetupRowsLayout {
     float left = 20.0f, top = 10.0f;
-    float columnPitch = 310.0f, rowPitch = 26.0f;
+    float columnPitch = 310.0f, rowPitch = 25.0f;
     uint32_t rowsPerColumn = 14;
     float captionWidth = 210.0f, sliderWidth = 150.0f, valueWidth = 120.0f;
     bool compact = false;

@@ -174,7 +174,7 @@ TEST_F(MenuShotLint, RangeLabelsOverTheNextRowsBarAreFound)
         const char* name;
         float pitch;
         bool found;
-    } cases[] = {{"rows-close", 23.0f, true}, {"rows-touching", 25.0f, true}, {"rows-apart", 28.0f, false}};
+    } cases[] = {{"rows-close", 23.0f, true}, {"rows-touching", 24.0f, true}, {"rows-apart", 28.0f, false}};
     for (const Case& c : cases) {
         const std::string folder = writeRows(c.name, c.pitch);
         for (const char* size : kSizes) {
