@@ -197,7 +197,7 @@ GameDialog::GameDialog(MeSystem* system, float width, float height, DaObjectRef 
         // The right line stops above the title's row.
         frame->SetLabelPosition(BARVRAX_LOWER_RIGHT);
     }
-    m_titleFrame = frame;
+    m_titleFrame = LoControlRef(frame);
     AddControl(LoControlRef(frame), 10.0f, 10.0f);
     // The title in the lower right corner, in a line as wide as the frame:
     // the frame's own label box holds only a word or two, so the frame
@@ -246,12 +246,13 @@ void GameDialog::Close()
 void GameDialog::fitTitleLine()
 {
     const char* title = m_title ? m_title->GetText() : nullptr;
-    if (!m_titleFrame || !m_system || !title)
+    auto* frame = static_cast<MeBarVrax*>(m_titleFrame.Get());
+    if (!frame || !m_system || !title)
         return;
     float width = 0.0f;
     m_system->Device().DeviceMeasureText(title, "small", 1.0f, 0.0f, 0, &width, nullptr, nullptr);
     // A glyph may reach a unit past the measure on either side.
-    m_titleFrame->SetLabelWidth(std::clamp(width + 4.0f, kTitleLineWidth, m_titleFrame->GetWidth()));
+    frame->SetLabelWidth(std::clamp(width + 4.0f, kTitleLineWidth, frame->GetWidth()));
 }
 
 bool GameDialog::Update(float dt, LoEntry* entry)

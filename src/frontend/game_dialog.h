@@ -56,8 +56,6 @@ struct GameDialogLayout {
 // question (0 for the common 200 x 120) and ignored by the others.
 GameDialogLayout fe_DialogLayout(GameDialogKind kind, float width = 0.0f, float height = 0.0f);
 
-class MeBarVrax;
-
 // ------------------------------------------------------------------ base
 
 class GameDialog : public MeDialog {
@@ -132,7 +130,8 @@ private:
 
     GameDialogLayout m_dialogLayout;
     DaObjectRef m_title;
-    MeBarVrax* m_titleFrame = nullptr; // held by the dialog's group
+    // Held here too: the group lets it go as the dialog fades out.
+    LoControlRef m_titleFrame;
     MeFrameRef m_shade;
     MeButton* m_cancelButton = nullptr; // the last answer button, held by the dialog's group
     // The button the select key presses (null: none), held by the group.
