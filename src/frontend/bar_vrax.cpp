@@ -20,7 +20,7 @@ MeBarVrax::MeBarVrax(MeSystem* system) : MeBarVrax(system, 8.0f, 8.0f) {}
 // A rectangle rather than a bare graphical: the bare one paints nothing of
 // its own, and the lines must show whatever the chain does to them.
 MeBarVrax::MeBarVrax(MeSystem* system, float width, float height)
-    : MeVisual(system, width, height, GrObjectRef()), m_bar(new GrRectangle(system))
+    : MeVisual(system, width, height, GrObjectRef()), m_labelWidth(kLabelWidth), m_bar(new GrRectangle(system))
 {
 }
 
@@ -41,15 +41,15 @@ std::vector<BarVraxPiece> MeBarVrax::GetPieces(float x, float y)
     const float span = position4 == BARVRAX_NONE ? height : height - kBarVraxLabelHeight;
     if (position4 != BARVRAX_NONE) {
         const bool left = position4 == BARVRAX_UPPER_LEFT || position4 == BARVRAX_LOWER_LEFT;
-        const float labelX = left ? x : x + width - kLabelWidth;
+        const float labelX = left ? x : x + width - m_labelWidth;
         const float labelY = upper ? y : y + span;
         if (*GetGraphicalRef())
-            piece(true, labelX, labelY, kLabelWidth, kBarVraxLabelHeight);
+            piece(true, labelX, labelY, m_labelWidth, kBarVraxLabelHeight);
         // The label's own short line where the frame has none on its side.
         if (upper && !(m_lines & BARVRAX_LINE_TOP))
-            piece(false, labelX, top, kLabelWidth, kLine);
+            piece(false, labelX, top, m_labelWidth, kLine);
         if (lower && !(m_lines & BARVRAX_LINE_BOTTOM))
-            piece(false, labelX, top + span - kLine, kLabelWidth, kLine);
+            piece(false, labelX, top + span - kLine, m_labelWidth, kLine);
     }
     if (m_lines & BARVRAX_LINE_TOP)
         piece(false, x, top, width, kLine);
@@ -60,6 +60,17 @@ std::vector<BarVraxPiece> MeBarVrax::GetPieces(float x, float y)
     if (m_lines & BARVRAX_LINE_BOTTOM)
         piece(false, x, top + span - kLine, width, kLine);
     return pieces;
+}
+
+bool MeBarVrax::GetLabelBox(float x, float y, BarVraxPiece* box)
+{
+    if (m_position == BARVRAX_NONE || m_position > BARVRAX_LOWER_RIGHT || !box)
+        return false;
+    const bool left = m_position == BARVRAX_UPPER_LEFT || m_position == BARVRAX_LOWER_LEFT;
+    const bool upper = m_position == BARVRAX_UPPER_LEFT || m_position == BARVRAX_UPPER_RIGHT;
+    *box = BarVraxPiece{true, left ? x : x + GetWidth() - m_labelWidth,
+                        upper ? y : y + GetHeight() - kBarVraxLabelHeight, m_labelWidth, kBarVraxLabelHeight};
+    return true;
 }
 
 void MeBarVrax::Draw(LoEntry*, MePoint position, const MeClipRect& clip, FxPainter* painter)

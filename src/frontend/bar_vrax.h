@@ -55,6 +55,14 @@ public:
     void SetLines(uint8_t mask) { m_lines = mask; }
     uint32_t GetLabelPosition() const { return m_position; }
     void SetLabelPosition(uint32_t position) { m_position = position; }
+    // The label box's width: 70 in every menu file (it is not saved); a
+    // game dialog widens its title frame's to the title, so that the line
+    // over the title spans it.
+    float GetLabelWidth() const { return m_labelWidth; }
+    void SetLabelWidth(float width) { m_labelWidth = width; }
+    // Where the label box lies with the bar at (x, y), with or without a
+    // graphical in it; false when the bar has no label position.
+    bool GetLabelBox(float x, float y, BarVraxPiece* box);
     // The rectangle graphical the lines are painted with; only its effect
     // chain is kept in the record.
     GrObjectRef* GetBarRef() { return &m_bar; }
@@ -62,5 +70,6 @@ public:
 private:
     uint32_t m_position = BARVRAX_NONE;
     uint8_t m_lines = 0;
+    float m_labelWidth;
     GrObjectRef m_bar;
 };

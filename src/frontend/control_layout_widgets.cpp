@@ -10,10 +10,13 @@
 #include "widgets/text_graphical.h"
 
 #include <cmath>
+#include <cstdio>
 #include <cstring>
+#include <string>
 
 ME_DEFINE_CLASS(MeControlLayoutList)
 ME_DEFINE_CLASS(MeControlLayout)
+ME_DEFINE_CLASS(MeControlBindings)
 
 namespace {
 
@@ -46,6 +49,60 @@ bool isDefaultLayout(const ControlLayout* layout)
 }
 
 } // namespace
+
+std::string fe_ControlName(uint32_t handle)
+{
+    std::string name;
+    if (const char16_t* given = hdl_GetName(handle)) {
+        for (; *given; ++given)
+            name += char(uint8_t(*given & 0xFF));
+        return name;
+    }
+    const uint32_t kind = handle >> 28, device = (handle >> 12) & 0x7FFF, sub = handle & 0x1FF;
+    char text[48];
+    if (kind == INPUT_CLASS_KEYBOARD) {
+        std::snprintf(text, sizeof text, "Key %u", unsigned(sub));
+        return text;
+    }
+    if (kind == INPUT_CLASS_MOUSE) {
+        if (sub >= INPUT_FIRST_BUTTON)
+            std::snprintf(text, sizeof text, "Mouse button %u", unsigned(sub - INPUT_FIRST_BUTTON + 1));
+        else
+            std::snprintf(text, sizeof text, "Mouse axis %u", unsigned(sub + 1));
+        return text;
+    }
+    // A pad beyond the first says which.
+    const std::string pad = device ? "Pad " + std::to_string(device + 1) : std::string("Pad");
+    static const char* const kAxes = "XYZ";
+    static const char* const kDirections[INPUT_HAT_DIRECTIONS] = {"up", "right", "down", "left"};
+    auto axis = [](uint32_t n) { return n < 3 ? std::string(1, kAxes[n]) : std::to_string(n + 1); };
+    if (sub >= INPUT_FIRST_HAT_DIRECTION) {
+        const uint32_t hat = (sub - INPUT_FIRST_HAT_DIRECTION) / INPUT_HAT_DIRECTIONS;
+        return pad + " hat " + (hat ? std::to_string(hat + 1) + " " : std::string()) +
+               kDirections[(sub - INPUT_FIRST_HAT_DIRECTION) % INPUT_HAT_DIRECTIONS];
+    }
+    if (sub >= INPUT_NEGATIVE_HALF)
+        return pad + " axis " + axis(sub - INPUT_NEGATIVE_HALF) + "-";
+    if (sub >= INPUT_FIRST_BUTTON)
+        return pad + " button " + std::to_string(sub - INPUT_FIRST_BUTTON + 1);
+    if (sub >= INPUT_FIRST_HAT)
+        return pad + " hat " + std::to_string(sub - INPUT_FIRST_HAT + 1);
+    return pad + " axis " + axis(sub) + "+";
+}
+
+std::string fe_CombinationText(const ControlLayout* layout, int32_t action, int32_t combination)
+{
+    std::string text;
+    if (!layout || action < 0 || action >= int32_t(CTRLLAYOUT_ACTIONS) || combination < 0 ||
+        combination >= int32_t(CTRLLAYOUT_COMBINATIONS))
+        return text;
+    for (uint32_t handle : layout->actions[action].combinations[combination].handles) {
+        if (!handle)
+            continue;
+        text += (text.empty() ? "\"" : "+\"") + fe_ControlName(handle) + "\"";
+    }
+    return text;
+}
 
 int32_t fe_CurrentLayoutIndex()
 {
@@ -224,12 +281,9 @@ void MeControlLayout::Draw(LoEntry*, MePoint position, const MeClipRect& clip, F
                      action == m_hoverAction ? 0.8f : 0.5f, kAlignRight, painter);
         for (int32_t c = 0; c < int32_t(CTRLEDIT_COMBINATIONS); ++c) {
             const int32_t cell = 3 * action + c;
-            const char16_t* wide = layout ? ctrllayout_GetBindingText(layout, action, c) : nullptr;
-            uint32_t n8 = 0;
-            for (; wide && wide[n8] && n8 + 1 < sizeof m_text; ++n8)
-                m_text[n8] = char(uint8_t(wide[n8] & 0xFF));
-            m_text[n8] = 0;
-            const char* text = n8 ? m_text : kEmptyBinding;
+            const std::string bound = fe_CombinationText(layout, action, c);
+            std::snprintf(m_text, sizeof m_text, "%s", bound.c_str());
+            const char* text = m_text[0] ? m_text : kEmptyBinding;
             const float grey = cell == m_capturedCell ? 1.0f : cell == m_hoverCell ? 0.8f : 0.5f;
             drawText(text, MeClipRect{position.x + strip, y + line * float(c + 1), width - strip, line}, clip, grey,
                      kAlignLeft, painter);
@@ -379,4 +433,68 @@ void MeControlLayout::BuildEditMenu(LoEntry* entry, MePopupMenu* menu, bool edit
     LoFocusable::BuildEditMenu(entry, menu, editable);
     if (menu)
         menu->AddItem(nullptr, AcObject::BuildListMenu(m_system, &m_actions, "Action", ObjectRef(this)));
+}
+
+// ------------------------------------------------------------------ the table
+
+MeControlBindings::MeControlBindings(MeSystem* system) : LoControl(system, 30.0f, 30.0f), m_rowText(rowText(system)) {}
+
+uint32_t MeControlBindings::RowsPerColumn() const
+{
+    const auto rows = uint32_t(GetHeight() / float(CTRLBINDINGS_LINE));
+    return rows ? rows : 1u;
+}
+
+std::string MeControlBindings::BindingOf(const ControlLayout* layout, int32_t action)
+{
+    for (int32_t c = 0; c < int32_t(CTRLEDIT_COMBINATIONS); ++c) {
+        std::string shown = fe_CombinationText(layout, action, c);
+        if (shown.empty())
+            continue;
+        std::erase(shown, '"');
+        return shown;
+    }
+    return kEmptyBinding;
+}
+
+void MeControlBindings::drawText(const char* text, const MeClipRect& rect, const MeClipRect& clip, float grey,
+                                 FxPainter* painter)
+{
+    if (!m_rowText)
+        return;
+    showText(m_rowText, text);
+    const float colour[4] = {grey, grey, grey, 1.0f};
+    DrawGraphical(m_rowText, rect, colour, clip, painter);
+    showText(m_rowText, nullptr);
+}
+
+void MeControlBindings::Draw(LoEntry*, MePoint position, const MeClipRect& clip, FxPainter* painter)
+{
+    const ControlLayout* layout = fe_CurrentLayout();
+    const float line = float(CTRLBINDINGS_LINE);
+    // The columns share the width, a gap between each two.
+    constexpr uint32_t bound = CTRLLAYOUT_ACTIONS - (CTRLEDIT_LAST_HIDDEN - CTRLEDIT_FIRST_HIDDEN + 1);
+    const uint32_t columns = (bound + RowsPerColumn() - 1) / RowsPerColumn();
+    const float column = (GetWidth() + float(CTRLBINDINGS_COLUMN_GAP)) / float(columns);
+    uint32_t row = 0;
+    for (int32_t action = 0; action < int32_t(CTRLLAYOUT_ACTIONS); ++action) {
+        if (isHidden(action))
+            continue;
+        const float x = position.x + column * float(row / RowsPerColumn());
+        const float y = position.y + line * float(row % RowsPerColumn());
+        drawText(ctrllayout_GetActionName(action), MeClipRect{x, y, float(CTRLBINDINGS_NAME_WIDTH), line}, clip, 1.0f,
+                 painter);
+        const std::string binding = BindingOf(layout, action);
+        drawText(binding.c_str(),
+                 MeClipRect{x + float(CTRLBINDINGS_NAME_WIDTH), y,
+                            column - float(CTRLBINDINGS_NAME_WIDTH) - float(CTRLBINDINGS_COLUMN_GAP), line},
+                 clip, 0.75f, painter);
+        ++row;
+    }
+}
+
+void MeControlBindings::ReleaseReferences()
+{
+    LoControl::ReleaseReferences();
+    ObjectRef::ReleaseGraphic(&m_rowText);
 }

@@ -1,8 +1,9 @@
-// The controls page's two widgets: the list of the loaded control layouts,
+// The controls page's widgets: the list of the loaded control layouts,
 // whose chosen row becomes the current layout (after asking about unsaved
-// changes), and the editor of the current layout's bindings, which shows
-// five actions at a time with their first three key combinations and
-// captures the next control pressed for a combination.
+// changes), the editor of the current layout's bindings, which shows five
+// actions at a time with their first three key combinations and captures
+// the next control pressed for a combination, and the table of every action
+// a player binds with what it is bound to.
 #pragma once
 #include "frontend/game_list_box.h"
 #include "shell_media/control_layout.h"
@@ -11,6 +12,7 @@
 #include "widgets/graphical.h"
 
 #include <cstdint>
+#include <string>
 
 struct ControlLayout;
 
@@ -26,6 +28,15 @@ enum : uint32_t {
     CTRLEDIT_LABEL_X = 320,      // the response label's box
     CTRLEDIT_DELETE_KEY = 211,   // clears the captured combination
 };
+
+// A control by its name as its device gives it ("Keyboard Left"); without
+// its device open (a pad not plugged in), by its kind and place ("Pad
+// button 2", "Pad axis Y-", "Pad hat up", "Mouse button 1"), never a number
+// in hex.
+std::string fe_ControlName(uint32_t handle);
+// A combination's controls by name, each in quotes, "+" between them
+// ("\"Keyboard Alt\"+\"Keyboard F4\""); empty when nothing is bound.
+std::string fe_CombinationText(const ControlLayout* layout, int32_t action, int32_t combination);
 
 // The index of the current layout in the loaded array, -1 when there is
 // none or it is not in the array.
@@ -111,4 +122,35 @@ private:
     char m_captureName[CTRLLAYOUT_NAME_SIZE] = {};
     char m_captureFile[CTRLLAYOUT_PATH_SIZE] = {};
     char m_text[CTRLLAYOUT_TEXT_SIZE] = {};
+};
+
+// Every action of the current layout a player binds (the editor's, without
+// the hidden ones), a row each: its name and its combinations by key and
+// button names, down as many columns as its width holds at `columnWidth`.
+// It draws only; the editor changes the bindings.
+class MeControlBindings : public LoControl {
+public:
+    explicit MeControlBindings(MeSystem* system);
+
+    ME_DECLARE_CLASS();
+
+    void Draw(LoEntry* entry, MePoint position, const MeClipRect& clip, FxPainter* painter) override;
+    void ReleaseReferences() override;
+
+    // The rows a column holds at the control's height.
+    uint32_t RowsPerColumn() const;
+    // What the row of an action shows after its name: its first bound
+    // combination by its controls' names, "- - -" when none is bound.
+    static std::string BindingOf(const ControlLayout* layout, int32_t action);
+
+private:
+    void drawText(const char* text, const MeClipRect& rect, const MeClipRect& clip, float grey, FxPainter* painter);
+
+    GrObjectRef m_rowText;
+};
+
+enum : uint32_t {
+    CTRLBINDINGS_LINE = 16,         // units per row: a glyph over the letters (`) keeps clear of the row above
+    CTRLBINDINGS_NAME_WIDTH = 200,  // the action's name ("Race information"), then its binding
+    CTRLBINDINGS_COLUMN_GAP = 20,
 };

@@ -107,4 +107,13 @@ void fe_SampleControlsPage(MeSystem* system, MeFrame* main, LoGroup* mainGroup)
     fe_SamplePageBack(system, page, "ControlsGroupBack", new AcSetGroup(system, main, nullptr, true));
     forceFeedback(system, page, at);
     steeringPage(system, steering, main);
+    // The editor shows five actions at a time: every one the layout binds,
+    // gear shifts, views and look back among them, stands on a page of its
+    // own, opened from beside Back.
+    LoGroup* keys = widgets_SampleNewGroup(system, "BindingsGroup", "Every key");
+    auto* table = widgets_SamplePlace(system, keys, new MeControlBindings(system), "ControlBindings", at.tableX, at.tableY);
+    table->SetSize(at.tableWidth, at.tableHeight);
+    fe_SamplePageBack(system, keys, "BindingsGroupBack", new AcSetGroup(system, main, nullptr, true));
+    widgets_SampleButton(system, page, "ControlBindingsPage", "All keys", new AcSetGroup(system, main, keys, false), at.keysX,
+                         at.keysY, at.keysWidth, at.buttonHeight);
 }

@@ -1,7 +1,8 @@
 // The sample main menu's controls page ("ControlsGroup" of "MainFrame"): the
-// layout list, the binding editor and the New, Delete and Save buttons, and
-// the steering-response page ("SteeringGroup") that a click on the title of
-// one of the axis actions opens.
+// layout list, the binding editor and the New, Delete and Save buttons, the
+// steering-response page ("SteeringGroup") that a click on the title of
+// one of the axis actions opens, and the page of every binding
+// ("BindingsGroup") its "All keys" button opens.
 #pragma once
 #include "frontend/main_menu_sample.h"
 
@@ -14,7 +15,13 @@ class LoGroup;
 // Where the page's parts lie in the page, in logical units.
 struct ControlsPagePlaces {
     float listX = 40, listY = 50, listWidth = 195, listHeight = 150;
-    float editorX = 240, editorY = 50, editorWidth = 360, editorHeight = 300;
+    // Clear of the list's longest name ("Default keyboard").
+    float editorX = 250, editorY = 50, editorWidth = 350, editorHeight = 300;
+    // The button to the table of every binding, beside Back (clear of the
+    // title page's buttons under the page and of the imprint below); the
+    // table, a row per action, on its page, right of its Back.
+    float keysX = 130, keysY = 356, keysWidth = 100;
+    float tableX = 130, tableY = 0, tableWidth = 500, tableHeight = 384;
     // The buttons just under the editor, 414 down the screen (the page lies 40
     // below its top), right of the imprint a saved picture carries at the
     // lower left.

@@ -10,6 +10,7 @@
 #include "widgets/system.h"
 #include "widgets/text_graphical.h"
 
+#include <algorithm>
 #include <initializer_list>
 
 namespace {
@@ -20,6 +21,8 @@ constexpr uint32_t kColourModes = 0xF9;
 constexpr uint8_t kGameDialogCentred = 1;
 constexpr uint8_t kRight = 2;
 constexpr float kTitleHeight = 12.0f;
+// The line over a short title: the lined frame's own label box's width.
+constexpr float kTitleLineWidth = 70.0f;
 // Dark enough that the answers' grey labels read at 4.5:1 or more, and
 // opaque, whatever lies behind (the menu's turning car, a race).
 const float kBody[4] = {0.03f, 0.03f, 0.05f, 1.0f};
@@ -194,13 +197,16 @@ GameDialog::GameDialog(MeSystem* system, float width, float height, DaObjectRef 
         // The right line stops above the title's row.
         frame->SetLabelPosition(BARVRAX_LOWER_RIGHT);
     }
+    m_titleFrame = LoControlRef(frame);
     AddControl(LoControlRef(frame), 10.0f, 10.0f);
     // The title in the lower right corner, in a line as wide as the frame:
     // the frame's own label box holds only a word or two, so the frame
-    // keeps no label of its own.
+    // keeps no label of its own, and the line over the label widens to the
+    // title (fitTitleLine).
     AddControl(LoControlRef(new MeVisual(system, width - 20.0f, kTitleHeight,
                                          GrObjectRef(new GrText(system, m_title, kRight, "small")))),
                10.0f, height - 5.0f - kTitleHeight);
+    fitTitleLine();
     // In front of the look: where the pointer finds no answer it takes the
     // front-most control under it.
     auto* drag = new DragSurface(system, width, height);
@@ -237,10 +243,24 @@ void GameDialog::Close()
         m_shade->SetGroup(LoGroupRef(), 0.0f, kFadeTime, true);
 }
 
+void GameDialog::fitTitleLine()
+{
+    const char* title = m_title ? m_title->GetText() : nullptr;
+    auto* frame = static_cast<MeBarVrax*>(m_titleFrame.Get());
+    if (!frame || !m_system || !title)
+        return;
+    float width = 0.0f;
+    m_system->Device().DeviceMeasureText(title, "small", 1.0f, 0.0f, 0, &width, nullptr, nullptr);
+    // A glyph may reach a unit past the measure on either side.
+    frame->SetLabelWidth(std::clamp(width + 4.0f, kTitleLineWidth, frame->GetWidth()));
+}
+
 bool GameDialog::Update(float dt, LoEntry* entry)
 {
     // Leaving the screen may drop the last reference: held to the end.
     LoControlRef hold(this);
+    // The title's variable may change while the dialog is open.
+    fitTitleLine();
     const bool ran = MeDialog::Update(dt, entry);
     if (!ran || GetGroup() || GetIncoming() || GetOutgoing())
         return ran;

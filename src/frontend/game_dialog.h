@@ -125,8 +125,13 @@ protected:
 private:
     GameDialog(MeSystem* system, const GameDialogLayout& layout, DaObjectRef title);
 
+    // The line over the title spans the title as drawn.
+    void fitTitleLine();
+
     GameDialogLayout m_dialogLayout;
     DaObjectRef m_title;
+    // Held here too: the group lets it go as the dialog fades out.
+    LoControlRef m_titleFrame;
     MeFrameRef m_shade;
     MeButton* m_cancelButton = nullptr; // the last answer button, held by the dialog's group
     // The button the select key presses (null: none), held by the group.

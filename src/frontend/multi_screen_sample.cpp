@@ -79,17 +79,30 @@ void scoreColumn(MeSystem* system, LoGroup* group, const char* name, DaObject* l
     *column->GetChosenRef() = multiScreenSampleNamed(system, "PlayerNumber");
 }
 
-// A labelled set-up slider, taking input only on the set-up page.
+// A labelled set-up slider, taking input only on the set-up page: the
+// caption, the slider with its range under it and the value beside it in
+// the set-up's units or by its step's name. A row keeps three units between
+// its range labels and the next row's bar.
+constexpr float kMultiSetupPitch = 30.0f, kMultiCaptionWidth = 100.0f, kMultiSliderWidth = 80.0f,
+                kMultiValueGap = 20.0f, kMultiValueWidth = 80.0f;
+
 void setupSlider(MeSystem* system, LoGroup* group, const char* name, const char* caption, DaObjectRef variable,
-                 float minimum, float maximum, float x, float y)
+                 const char* shownName, float minimum, float maximum, float x, float y)
 {
-    multiScreenSampleLabel(system, group, (std::string(name) + "Label").c_str(), caption, x, y);
+    multiScreenSampleVisual(system, group, (std::string(name) + "Label").c_str(), x, y, kMultiCaptionWidth, 16.0f,
+                            multiScreenSampleText(system, multiScreenSampleOwnText(system, caption), "small"));
     // The range's first label is centred under the slider's left end: half
     // a label's room (24) keeps it clear of the caption.
+    const float sliderX = x + kMultiCaptionWidth + 24.0f;
+    DaObjectRef shown = shownName ? fe_SampleShownText(system, shownName) : variable;
     auto* slider = widgets_SamplePlace(system, group,
-                         new MeSliderVrax(system, 96.0f, 12.0f, std::move(variable), minimum, maximum, 1.0f, true),
-                         (std::string(name) + "Slider").c_str(), x + 179.0f, y + 2.0f);
+                         new MeSliderVrax(system, kMultiSliderWidth, 10.0f, std::move(variable), minimum, maximum, 1.0f, true),
+                         (std::string(name) + "Slider").c_str(), sliderX, y + 1.0f);
     *slider->GetEnableRef() = multiScreenSampleNamed(system, "ActivateSetup");
+    // The value stands beside the slider: no label over its cursor.
+    *slider->GetTopDataRef() = multiScreenSampleOwnText(system, "");
+    multiScreenSampleVisual(system, group, (std::string(name) + "Value").c_str(), sliderX + kMultiSliderWidth + kMultiValueGap, y,
+                            kMultiValueWidth, 16.0f, multiScreenSampleText(system, std::move(shown), "small"));
 }
 
 void multiScreenSampleBuildScreen(MeSystem* system)
@@ -154,28 +167,29 @@ void multiScreenSampleBuildScreen(MeSystem* system)
         const char* name;
         const char* caption;
         DaObject* variable;
+        const char* shownName; // the value in its units or by its step's name
         float minimum, maximum;
     };
     const Slider sliders[] = {
-        {"Brake", "Brake balance", new DaBreakBalance(system, nullptr, "BrakeBalance"), 0.0f, 2.0f},
-        {"CamberF", "Camber front", new DaCamber(system, nullptr, "CamberFront"), 0.0f, 6.0f},
-        {"CamberR", "Camber rear", new DaCamber(system, nullptr, "CamberRear"), 0.0f, 6.0f},
-        {"ToeF", "Toe front", new DaToeFront(system), -8.0f, 8.0f},
-        {"ToeR", "Toe rear", new DaToeRear(system), -5.0f, 5.0f},
-        {"Tyres", "Tyres", new DaUL(system, nullptr, "TyreType"), 0.0f, 2.0f},
-        {"RollF", "Anti-roll F", new DaUL(system, nullptr, "AntiRollBarFront"), 0.0f, 2.0f},
-        {"RollR", "Anti-roll R", new DaUL(system, nullptr, "AntiRollBarRear"), 0.0f, 2.0f},
-        {"DampF", "Dampers F", new DaUL(system, nullptr, "DampersFront"), 0.0f, 2.0f},
-        {"DampR", "Dampers R", new DaUL(system, nullptr, "DampersRear"), 0.0f, 2.0f},
-        {"RideF", "Height F", new DaUL(system, nullptr, "RideHeightFront"), 0.0f, 2.0f},
-        {"RideR", "Height R", new DaUL(system, nullptr, "RideHeightRear"), 0.0f, 2.0f},
+        {"Brake", "Brakes", new DaBreakBalance(system, nullptr, "BrakeBalance"), nullptr, 0.0f, 2.0f},
+        {"CamberF", "Camber F", new DaCamber(system, nullptr, "CamberFront"), "CamberFrontAngle", 0.0f, 6.0f},
+        {"CamberR", "Camber R", new DaCamber(system, nullptr, "CamberRear"), "CamberRearAngle", 0.0f, 6.0f},
+        {"ToeF", "Toe F", new DaToeFront(system), "ToeFrontAngle", -8.0f, 8.0f},
+        {"ToeR", "Toe R", new DaToeRear(system), "ToeRearAngle", -5.0f, 5.0f},
+        {"Tyres", "Tyres", new DaUL(system, nullptr, "TyreType"), "TyreTypeName", 0.0f, 2.0f},
+        {"RollF", "Roll F", new DaUL(system, nullptr, "AntiRollBarFront"), "AntiRollBarFrontName", 0.0f, 2.0f},
+        {"RollR", "Roll R", new DaUL(system, nullptr, "AntiRollBarRear"), "AntiRollBarRearName", 0.0f, 2.0f},
+        {"DampF", "Damper F", new DaUL(system, nullptr, "DampersFront"), "DampersFrontName", 0.0f, 2.0f},
+        {"DampR", "Damper R", new DaUL(system, nullptr, "DampersRear"), "DampersRearName", 0.0f, 2.0f},
+        {"RideF", "Height F", new DaUL(system, nullptr, "RideHeightFront"), "RideHeightFrontName", 0.0f, 2.0f},
+        {"RideR", "Height R", new DaUL(system, nullptr, "RideHeightRear"), "RideHeightRearName", 0.0f, 2.0f},
     };
     for (uint32_t i = 0; i < sizeof sliders / sizeof sliders[0]; ++i) {
         const Slider& s = sliders[i];
         // The right column starts lower: its sliders' labels would lie
         // under the imprint a saved picture carries in the upper right.
-        setupSlider(system, setup, s.name, s.caption, DaObjectRef(s.variable), s.minimum, s.maximum,
-                    i < 6 ? 10.0f : 330.0f, (i < 6 ? 40.0f : 100.0f) + 40.0f * float(i % 6));
+        setupSlider(system, setup, s.name, s.caption, DaObjectRef(s.variable), s.shownName, s.minimum, s.maximum,
+                    i < 6 ? 10.0f : 330.0f, (i < 6 ? 40.0f : 100.0f) + kMultiSetupPitch * float(i % 6));
     }
 
     // The backdrop lies behind everything.

@@ -50,6 +50,7 @@ void fe_RegisterClasses()
     me_RegisterClass<AcUploadHighscores>("AcUploadHighscores", "AcObject", ME_KIND_ACTION);
     me_RegisterClass<MeControlLayoutList>("MeControlLayoutList", "LoListBox", ME_KIND_WIDGET);
     me_RegisterClass<MeControlLayout>("MeControlLayout", "LoFocusable", ME_KIND_WIDGET);
+    me_RegisterClass<MeControlBindings>("MeControlBindings", "LoControl", ME_KIND_WIDGET);
     me_RegisterClass<AcNewControlLayout>("AcNewControlLayout", "AcObject", ME_KIND_ACTION);
     me_RegisterClass<AcDeleteControlLayout>("AcDeleteControlLayout", "AcObject", ME_KIND_ACTION);
     me_RegisterClass<AcSaveControlLayout>("AcSaveControlLayout", "AcObject", ME_KIND_ACTION);

@@ -98,8 +98,28 @@ ScreenBox inked(const ScreenText& t) { return ScreenBox{t.box.left, t.box.top + 
 
 namespace {
 // A text's cell with the room it keeps from a control the player presses:
-// labels closer than that read as the control's own.
-ScreenBox clearance(const ScreenBox& b) { return ScreenBox{b.left - 2.0f, b.top - 2.0f, b.right + 2.0f, b.bottom + 2.0f}; }
+// labels closer than that read as the control's own. A label hung from one
+// control (a slider's range under its bar) keeps a unit more from any other:
+// two units of dark between its digits and the next row's bar read as the
+// labels of that bar as much as of their own.
+ScreenBox clearance(const ScreenBox& b, float room)
+{
+    return ScreenBox{b.left - room, b.top - room, b.right + room, b.bottom + room};
+}
+constexpr float kScreenCheckRoom = 2.0f, kScreenCheckHungRoom = 3.0f;
+
+// A label a control hangs above or below itself (a slider's value, its
+// range) is drawn for a box that ends just over the control or begins just
+// under it, from a point across it.
+bool hangsFrom(const ScreenText& t, const ScreenBox& c)
+{
+    const float from = t.control.left;
+    if (from < c.left - 0.5f || from > c.right + 0.5f)
+        return false;
+    const bool above = t.control.bottom <= c.top + 0.5f && t.control.bottom >= c.top - 2.5f;
+    const bool below = t.control.top >= c.bottom - 0.5f && t.control.top <= c.bottom + 2.5f;
+    return above || below;
+}
 } // namespace
 
 void screencheck_TextsOnControls(const std::vector<ScreenText>& texts, const std::vector<ScreenControl>& controls,
@@ -109,16 +129,13 @@ void screencheck_TextsOnControls(const std::vector<ScreenText>& texts, const std
         if (!opaqueText(t) || !screencheck_Inside(t.box, readable, 1.0f))
             continue;
         const ScreenBox from{t.control.left, t.control.top, t.control.left, t.control.top};
+        const bool hung = std::any_of(controls.begin(), controls.end(),
+                                      [&t](const ScreenControl& c) { return c.pressable && hangsFrom(t, c.box); });
+        const float room = hung ? kScreenCheckHungRoom : kScreenCheckRoom;
         for (const ScreenControl& c : controls) {
-            // A label a control hangs above or below itself (a slider's
-            // value, its range) is drawn for a box that ends just over the
-            // control or begins just under it.
-            const bool across = from.left >= c.box.left - 0.5f && from.left <= c.box.right + 0.5f;
-            const bool hangsAbove = across && t.control.bottom <= c.box.top + 0.5f && t.control.bottom >= c.box.top - 2.5f;
-            const bool hangsBelow = across && t.control.top >= c.box.bottom - 0.5f && t.control.top <= c.box.bottom + 2.5f;
-            if (screencheck_Cross(c.pressable ? clearance(t.box) : inked(t), c.box) &&
-                !screencheck_Inside(from, c.box, 0.5f) &&
-                !hangsAbove && !hangsBelow && (c.pressable || !screencheck_Cross(t.control, c.box)))
+            if (screencheck_Cross(c.pressable ? clearance(t.box, room) : inked(t), c.box) &&
+                !screencheck_Inside(from, c.box, 0.5f) && !hangsFrom(t, c.box) &&
+                (c.pressable || !screencheck_Cross(t.control, c.box)))
                 findings.insert("text " + screencheck_Quoted(t.text) + " " + screencheck_BoxText(t.box) +
                                 " runs into control " + c.name + " " + screencheck_BoxText(c.box));
         }
@@ -141,6 +158,27 @@ void screencheck_Panel(const std::vector<ScreenText>& texts, const std::string& 
         for (const ScreenControl& c : pressable)
             if (screencheck_Cross(c.box, piece.box) && !screencheck_Inside(box, c.box, 0.0f))
                 findings.insert("control " + c.name + " " + screencheck_BoxText(c.box) + " lies on " + what);
+    }
+}
+
+void screencheck_DialogTexts(const std::vector<ScreenText>& texts, const ScreenBox& dialog, const ScreenBox* title,
+                             std::set<std::string>& findings)
+{
+    for (const ScreenText& t : texts) {
+        if (!opaqueText(t) || !screencheck_Inside(t.control, dialog, 0.5f))
+            continue;
+        const std::string quoted = "text " + screencheck_Quoted(t.text) + " " + screencheck_BoxText(t.box);
+        if (!screencheck_Inside(t.box, dialog, 0.5f))
+            findings.insert(quoted + " leaves its dialog " + screencheck_BoxText(dialog));
+        // The title's row: drawn for a place beside the label box.
+        if (!title || t.control.top >= title->bottom || t.control.bottom <= title->top)
+            continue;
+        // A glyph may reach a unit past its measure; the font's empty rows
+        // over the letters may lie on the line, the letters may not.
+        if (t.box.left < title->left - 1.0f || t.box.right > title->right + 1.0f)
+            findings.insert(quoted + " runs out from under the line over the title " + screencheck_BoxText(*title));
+        if (inked(t).top < title->top - 0.5f)
+            findings.insert(quoted + " crosses the line over the title " + screencheck_BoxText(*title));
     }
 }
 

@@ -75,6 +75,14 @@ void screencheck_Panel(const std::vector<ScreenText>& texts, const std::string& 
                        const std::vector<ScreenPanelPiece>& pieces, const std::vector<ScreenControl>& pressable,
                        std::set<std::string>& findings);
 
+// The texts of an open dialog: each drawn for a place inside the dialog
+// keeps its glyphs inside it, and where the dialog's lined frame has a
+// title under a line (`title`, the label box under it; null: none), the
+// title's glyphs stand under that line, neither on it nor out beyond its
+// end. A finding each.
+void screencheck_DialogTexts(const std::vector<ScreenText>& texts, const ScreenBox& dialog, const ScreenBox* title,
+                             std::set<std::string>& findings);
+
 // A picture of the frame to measure texts against: its size in pixels and
 // each pixel's red, green and blue (0..255). The screen's 640 x 480 units
 // are spread over the whole picture.

@@ -17,8 +17,9 @@
 namespace {
 
 const char kSetupRowsSampleFont[] = "small";
-// The slider's bar in the upper half of a row, its range labels under it.
-constexpr float kSliderHeight = 10.0f, kRowHeight = 20.0f, kCompactHeight = 18.0f, kGap = 5.0f;
+// The slider's bar in the upper half of a row, its range labels under it:
+// a bar of 9 leaves three units between the labels and the next row's bar.
+constexpr float kSliderHeight = 9.0f, kRowHeight = 20.0f, kCompactHeight = 18.0f, kGap = 5.0f;
 // Between the slider and the value, and between the caption and the
 // slider: room for half a range label (four letters).
 constexpr float kValueGap = 24.0f, kLabelRoom = 24.0f;

@@ -16,7 +16,8 @@ enum : uint32_t {
 
 // Where a block of rows goes in its group: rows down a column, then the next
 // column to the right.
-// The full rows label the slider's range under it (a row takes 25 units);
+// The full rows label the slider's range under it (a row takes 25 units,
+// three between one row's range labels and the next row's bar);
 // compact ones (for the in-race menu's strip of options) have short
 // captions and a plain slider, 19 units a row.
 struct SetupRowsLayout {

@@ -46,29 +46,37 @@ GrObjectRef setupSampleText(MeSystem* system, DaObjectRef variable, const char* 
 }
 
 // The slider of a row: a bar in the upper half of the row's 20 units, its
-// range labelled below it in the lower half, so that rows 25 apart keep
-// clear of each other's labels. The row's value column already shows the
-// value, so the label over the cursor is left empty.
-void rowSlider(MeSystem* system, LoGroup* group, const char* name, float y, DaObjectRef variable, float minimum,
-               float maximum)
+// range labelled below it in the lower half (or not at all), so that rows 26
+// apart keep three units between one row's labels and the next row's bar.
+// The row's value column already shows the value, so the label over the
+// cursor is left empty.
+MeSliderVrax* rowSlider(MeSystem* system, LoGroup* group, const char* name, float y, DaObjectRef variable,
+                        float minimum, float maximum)
 {
     // The range's first label is centred under the slider's left end: half
     // a label's room (24) keeps it clear of the caption.
     auto* slider = setupSamplePlace(system, group, new MeSliderVrax(system, 136, 10, variable, minimum, maximum, 1, true), name,
                          229, y);
     *slider->GetTopDataRef() = setupSampleOwnText(system, "");
+    return slider;
 }
 
-// A labelled slider over a variable, its value beside it.
+// A labelled slider over a variable, its value beside it: in the set-up's
+// units where shownName names the variable that says it so. Without range
+// labels the rows may stand closer.
 void row(MeSystem* system, LoGroup* group, const char* name, const char* label, float y, DaObjectRef variable,
-         float minimum, float maximum)
+         float minimum, float maximum, const char* shownName = nullptr, bool rangeLabels = true)
 {
     const std::string base(name);
     // The caption's box holds "Brake balance"; the value stands clear of
     // the slider's range labels.
     setupSampleVisual(system, group, (base + "Label").c_str(), 40, y, 160, 20, setupSampleText(system, setupSampleOwnText(system, label), "small"));
-    rowSlider(system, group, (base + "Slider").c_str(), y, variable, minimum, maximum);
-    setupSampleVisual(system, group, (base + "Value").c_str(), 392, y, 78, 20, setupSampleText(system, variable, "small"));
+    DaObjectRef shown = shownName ? fe_SampleShownText(system, shownName) : variable;
+    MeSliderVrax* slider = rowSlider(system, group, (base + "Slider").c_str(), y, std::move(variable), minimum, maximum);
+    if (!rangeLabels)
+        for (DaObjectRef* end : {slider->GetLeftDataRef(), slider->GetMiddleDataRef(), slider->GetRightDataRef()})
+            *end = setupSampleOwnText(system, "");
+    setupSampleVisual(system, group, (base + "Value").c_str(), 380, y, 90, 20, setupSampleText(system, std::move(shown), "small"));
 }
 
 void setupSampleBuildScreen(MeSystem* system)
@@ -82,25 +90,39 @@ void setupSampleBuildScreen(MeSystem* system)
     root->SetName(system, "SetupFrame");
     system->Objects().AddControl(LoControlRef(root));
 
-    row(system, group, "Brake", "Brake balance", 20, DaObjectRef(new DaBreakBalance(system, nullptr, "BrakeBalance")),
+    // The set-up's values in its units: the brake balance as front / rear,
+    // camber and toe in degrees.
+    constexpr float kSetupRowPitch = 26.0f;
+    row(system, group, "Brake", "Brake balance", 8, DaObjectRef(new DaBreakBalance(system, nullptr, "BrakeBalance")),
         0, 2);
-    row(system, group, "CamberF", "Camber front", 45, DaObjectRef(new DaCamber(system, nullptr, "CamberFront")), 0, 6);
-    row(system, group, "CamberR", "Camber rear", 70, DaObjectRef(new DaCamber(system, nullptr, "CamberRear")), 0, 6);
-    row(system, group, "ToeF", "Toe front", 95, DaObjectRef(new DaToeFront(system)), -8, 8);
-    row(system, group, "ToeR", "Toe rear", 120, DaObjectRef(new DaToeRear(system)), -5, 5);
+    row(system, group, "CamberF", "Camber front", 8 + kSetupRowPitch,
+        DaObjectRef(new DaCamber(system, nullptr, "CamberFront")), 0, 6, "CamberFrontAngle");
+    row(system, group, "CamberR", "Camber rear", 8 + 2 * kSetupRowPitch,
+        DaObjectRef(new DaCamber(system, nullptr, "CamberRear")), 0, 6, "CamberRearAngle");
+    row(system, group, "ToeF", "Toe front", 8 + 3 * kSetupRowPitch, DaObjectRef(new DaToeFront(system)), -8, 8,
+        "ToeFrontAngle");
+    row(system, group, "ToeR", "Toe rear", 8 + 4 * kSetupRowPitch, DaObjectRef(new DaToeRear(system)), -5, 5,
+        "ToeRearAngle");
     // The response bytes are the control's own variables: they need no
-    // screen variable, reading the current layout themselves.
-    row(system, group, "Deadzone", "Dead zone", 150, DaObjectRef(new DaRcDeadzone(system)), 0, 120);
-    row(system, group, "Range", "Range", 175, DaObjectRef(new DaRcRange(system)), 5, 127);
-    row(system, group, "Curve", "Curve", 200, DaObjectRef(new DaRcCurve(system)), 0, 255);
-    row(system, group, "Scale", "Scale", 225, DaObjectRef(new DaRcScale(system)), 0, 255);
+    // screen variable, reading the current layout themselves. The curve
+    // beside them shows what their numbers do; their rows carry no range.
+    constexpr float kResponseTop = 142.0f, kResponsePitch = 22.0f;
+    row(system, group, "Deadzone", "Dead zone", kResponseTop, DaObjectRef(new DaRcDeadzone(system)), 0, 120, nullptr,
+        false);
+    row(system, group, "Range", "Range", kResponseTop + kResponsePitch, DaObjectRef(new DaRcRange(system)), 5, 127,
+        nullptr, false);
+    row(system, group, "Curve", "Curve", kResponseTop + 2 * kResponsePitch, DaObjectRef(new DaRcCurve(system)), 0, 255,
+        nullptr, false);
+    row(system, group, "Scale", "Scale", kResponseTop + 3 * kResponsePitch, DaObjectRef(new DaRcScale(system)), 0, 255,
+        nullptr, false);
 
-    auto* feedback = setupSamplePlace(system, group, new MeToggle(system), "ForceFeedback", 230, 255);
-    feedback->SetSize(120, 20);
+    // Under the response rows, in the captions' font, above the track's facts.
+    auto* feedback = setupSamplePlace(system, group, new MeToggle(system), "ForceFeedback", 40, 232);
+    feedback->SetSize(170, 20);
     *feedback->GetVariableRef() = DaObjectRef(new DaForceFeedback(system, "ForceFeedback"));
     *feedback->GetOnValueRef() = setupSampleOwnText(system, "1");
     *feedback->GetOffValueRef() = setupSampleOwnText(system, "0");
-    *feedback->GetGraphicalRef() = setupSampleText(system, setupSampleOwnText(system, "Force feedback"), "normal");
+    *feedback->GetGraphicalRef() = setupSampleText(system, setupSampleOwnText(system, "Force feedback"), "small");
 
     // Clear of the imprint a saved picture carries in the upper right and
     // lower left corners.

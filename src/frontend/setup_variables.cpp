@@ -65,7 +65,7 @@ private:
     uint32_t (*m_read)() = nullptr;
     uint32_t m_bit = 0;
     FeNameOf m_nameOf;
-    char m_text[32] = {};
+    char m_text[FE_NAME_TEXT_CAPACITY + 1] = {};
 };
 
 // A toe or camber step shown as the angle it sets, in degrees to a tenth
@@ -88,7 +88,7 @@ public:
 private:
     const uint32_t* m_step;
     float (*m_radians)(uint32_t);
-    char m_text[16] = {};
+    char m_text[FE_ANGLE_TEXT_CAPACITY + 1] = {};
 };
 
 int32_t carName(uint32_t car) { return language_CarNameText(car); }
@@ -320,6 +320,15 @@ void fe_AddSetupNames(MeSystem* screen)
                   {"CamberRearAngle", &s.camberRear, phy_CamberAngle}};
     for (const auto& a : angles)
         screen->Objects().AddVariable(DaObjectRef(new DaAngleOf(screen, a.step, a.radians, a.name)));
+}
+
+DaObjectRef fe_SampleShownText(MeSystem* system, const char* name)
+{
+    // Saved with no text of its own: the screen's variable fills it when shown.
+    static char empty[1] = "";
+    const size_t length = std::strlen(name);
+    const bool angle = length >= 5 && std::strcmp(name + length - 5, "Angle") == 0;
+    return DaObjectRef(new DaString(system, empty, angle ? FE_ANGLE_TEXT_CAPACITY : FE_NAME_TEXT_CAPACITY, name));
 }
 
 void fe_AddOptionNames(MeSystem* screen)

@@ -138,6 +138,12 @@ void fe_AddOptionNames(MeSystem* screen);
 // them), for a screen that binds the set-up its own way.
 void fe_AddSetupNames(MeSystem* screen);
 enum : uint32_t { FE_OPTION_NAMES = 13, FE_SETUP_NAMES = 13 };
+// The room of a name's and of an angle's text: a screen file's record that
+// loads as one of them saves it, so a sample screen writes it the same.
+enum : int32_t { FE_NAME_TEXT_CAPACITY = 31, FE_ANGLE_TEXT_CAPACITY = 15 };
+// A record of a screen file that loads as the screen's name or angle
+// variable of that name ("...Name", "...Angle"), with its room.
+DaObjectRef fe_SampleShownText(MeSystem* system, const char* name);
 
 // The text id naming a value, -1 when it has none (the number is shown).
 using FeNameOf = int32_t (*)(uint32_t value);

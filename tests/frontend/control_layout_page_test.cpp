@@ -639,3 +639,85 @@ TEST_F(ControlLayoutPage, TheEditMenusEditTheActionLists)
 }
 
 } // namespace
+
+namespace {
+
+// A control whose device is not open (a pad not plugged in) is named by its
+// kind and place, never by its number in hex; a combination joins its
+// controls in quotes.
+TEST_F(ControlLayoutPage, AControlWithoutItsDeviceIsNamedByKindAndPlace)
+{
+    const struct {
+        uint32_t handle;
+        const char* name;
+    } cases[] = {
+        {hdl_Make(INPUT_CLASS_JOYSTICK, 0, 0), "Pad axis X+"},
+        {hdl_Make(INPUT_CLASS_JOYSTICK, 0, 1 + INPUT_NEGATIVE_HALF), "Pad axis Y-"},
+        {hdl_Make(INPUT_CLASS_JOYSTICK, 0, INPUT_FIRST_BUTTON + 1), "Pad button 2"},
+        {hdl_Make(INPUT_CLASS_JOYSTICK, 0, INPUT_FIRST_HAT_DIRECTION), "Pad hat up"},
+        {hdl_Make(INPUT_CLASS_JOYSTICK, 1, INPUT_FIRST_HAT_DIRECTION + 2), "Pad 2 hat down"},
+        {hdl_Make(INPUT_CLASS_MOUSE, 0, 0x80), "Mouse button 1"},
+        {hdl_Make(INPUT_CLASS_KEYBOARD, 0, 203), "Key 203"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(fe_ControlName(c.handle), c.name) << std::hex << c.handle;
+
+    ControlLayout layout{};
+    layout.actions[5].combinations[1].handles[0] = hdl_Make(INPUT_CLASS_JOYSTICK, 0, INPUT_FIRST_BUTTON);
+    layout.actions[5].combinations[1].handles[1] = hdl_Make(INPUT_CLASS_JOYSTICK, 0, INPUT_FIRST_BUTTON + 1);
+    EXPECT_EQ(fe_CombinationText(&layout, 5, 1), "\"Pad button 1\"+\"Pad button 2\"");
+    EXPECT_EQ(fe_CombinationText(&layout, 5, 0), "");
+    EXPECT_EQ(MeControlBindings::BindingOf(&layout, 5), "Pad button 1+Pad button 2");
+    EXPECT_EQ(MeControlBindings::BindingOf(&layout, 4), "- - -");
+
+    // The editor over the wheel's layout, whose pad is not open here.
+    MeControlLayout* e = editor();
+    for (int32_t first : {0, 16, 27}) {
+        e->SetFirstAction(first);
+        for (const std::string& t : texts())
+            EXPECT_EQ(t.find("0x"), std::string::npos) << t;
+    }
+}
+
+// The table of every binding: each action a player binds, in the editor's
+// order without the hidden gear actions, its name and its first bound
+// combination on a row; down one column where its height holds them all,
+// else on into the next column.
+TEST_F(ControlLayoutPage, TheTableListsEveryBoundActionWithItsBinding)
+{
+    std::vector<int32_t> bound;
+    for (int32_t a = 0; a < int32_t(CTRLLAYOUT_ACTIONS); ++a)
+        if (a < int32_t(CTRLEDIT_FIRST_HIDDEN) || a > int32_t(CTRLEDIT_LAST_HIDDEN))
+            bound.push_back(a);
+    ASSERT_EQ(bound.size(), 24u);
+    struct Case {
+        float height, width;
+        uint32_t rows; // a column's
+    } cases[] = {{24 * 16, 500, 24}, {12 * 16, 1000, 12}};
+    for (const Case& c : cases) {
+        auto* table = new MeControlBindings(&screen);
+        table->SetSize(c.width, c.height);
+        place(table, 40, 20);
+        EXPECT_EQ(table->RowsPerColumn(), c.rows);
+        std::vector<Drawn> rows;
+        for (const Drawn& d : drawFrame())
+            if (d.kind == 'T')
+                rows.push_back(d);
+        ASSERT_EQ(rows.size(), 2 * bound.size()) << c.rows;
+        const float column = (c.width + float(CTRLBINDINGS_COLUMN_GAP)) / float(24 / c.rows);
+        for (size_t i = 0; i < bound.size(); ++i) {
+            const Drawn& name = rows[2 * i];
+            const Drawn& binding = rows[2 * i + 1];
+            EXPECT_EQ(name.text, "SID_" + std::to_string(238 + bound[i])) << i;
+            EXPECT_EQ(binding.text, MeControlBindings::BindingOf(fe_CurrentLayout(), bound[i])) << i;
+            EXPECT_EQ(name.rect[0], 40.0f + column * float(i / c.rows)) << i;
+            EXPECT_EQ(name.rect[1], 20.0f + 16.0f * float(i % c.rows)) << i;
+            EXPECT_EQ(binding.rect[0], name.rect[0] + float(CTRLBINDINGS_NAME_WIDTH)) << i;
+        }
+        // The wheel's steering is its pad's first axis, by halves.
+        EXPECT_EQ(rows[1].text.find("Pad axis"), 0u) << rows[1].text;
+        root->GetGroup()->RemoveControl(table, &screen);
+    }
+}
+
+} // namespace

@@ -4,6 +4,7 @@
 // found under the imprint the picture carries.
 #include "frontend/screen_check.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <set>
 #include <string>
@@ -174,7 +175,8 @@ ScreenText drawnFor(const char* text, const ScreenBox& box, const ScreenBox& fro
 // text over the control it was drawn for or over a picture holding it. A
 // bar the player moves is kept clear of the whole cell and two units round
 // it: range labels on the next row's bar or a unit above it are found,
-// three units above it are not, nor the bar's own value over it.
+// three units above it are not, nor the bar's own value over it; labels
+// hung under a bar keep a unit more from the next one.
 TEST(ScreenCheck, ATextRunningIntoAnotherControlIsFound)
 {
     const std::vector<ScreenControl> controls = {{"CarDetailLabel", {20, 98, 230, 118}},
@@ -205,6 +207,12 @@ TEST(ScreenCheck, ATextRunningIntoAnotherControlIsFound)
         {"range labels three units above the next bar", drawnFor("90", {455, 106, 475, 120}, {465, 107, 465, 117}),
          nullptr},
         {"a bar's own value hanging above it", drawnFor("75", {455, 109, 475, 124}, {465, 111, 465, 121}), nullptr},
+        // Hung under the upper bar, the labels keep three units from the
+        // next one: two read as the lower bar's labels as much as their own.
+        {"range labels hung under their bar, two units above the next",
+         drawnFor("90", {455, 108, 475, 121}, {465, 110, 465, 120}), "DistanceSlider"},
+        {"range labels hung under their bar, three units above the next",
+         drawnFor("90", {455, 107, 475, 120}, {465, 109, 465, 119}), nullptr},
     };
     for (const Case& c : cases) {
         std::set<std::string> findings;
@@ -256,5 +264,40 @@ TEST(ScreenCheck, WhatLiesOnAPanelsLinesIsFound)
         ASSERT_FALSE(findings.empty()) << c.name;
         EXPECT_EQ(findings.begin()->rfind(c.finding, 0), 0u) << c.name << ": " << *findings.begin();
         EXPECT_NE(findings.begin()->find("of panel CarPanel"), std::string::npos) << *findings.begin();
+    }
+}
+
+// A question's title under the line of its lined frame's lower right
+// corner: reaching far left of a line only 70 long, or with its letters on
+// the line, it is found; under a line widened to it it is not. A text line
+// wider than the dialog leaves it.
+TEST(ScreenCheck, ADialogsTitleOutFromUnderItsLineOrTextsBeyondItAreFound)
+{
+    const ScreenBox dialog{220, 180, 420, 300};
+    struct Case {
+        const char* name;
+        ScreenText text;
+        ScreenBox title; // the label box under the line
+        std::vector<const char*> findings;
+    };
+    const Case cases[] = {
+        {"a long title under a short line", drawnFor("End weekend?", {270, 282, 410, 296}, {230, 283, 410, 295}),
+         {340, 283, 410, 295}, {"runs out from under the line over the title"}},
+        {"the title under a line as long as it", drawnFor("End weekend?", {270, 282, 410, 296}, {230, 283, 410, 295}),
+         {266, 283, 410, 295}, {}},
+        {"the title's letters on the line", drawnFor("End weekend?", {270, 279, 410, 293}, {230, 280, 410, 292}),
+         {266, 283, 410, 295}, {"crosses the line over the title"}},
+        {"a text line beyond the dialog's sides",
+         drawnFor("Skipped races: you came last in all of them.", {200, 208, 440, 222}, {230, 210, 410, 230}),
+         {340, 283, 410, 295}, {"leaves its dialog"}},
+    };
+    for (const Case& c : cases) {
+        std::set<std::string> findings;
+        screencheck_DialogTexts({c.text}, dialog, &c.title, findings);
+        EXPECT_EQ(findings.size(), c.findings.size()) << c.name;
+        for (const char* expected : c.findings)
+            EXPECT_TRUE(std::any_of(findings.begin(), findings.end(),
+                                    [expected](const std::string& f) { return f.find(expected) != std::string::npos; }))
+                << c.name << ": " << expected;
     }
 }

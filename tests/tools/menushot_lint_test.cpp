@@ -165,15 +165,16 @@ TEST_F(MenuShotLint, EverySampleScreenAndPageReadsCleanly)
 }
 
 // Rows two units too close: the brake balance's range labels stand over
-// the anti-spin's bar, at either size, and the lint says so; rows at the
-// pages' pitch read cleanly.
+// the anti-spin's bar, at either size, and the lint says so; so do rows
+// whose labels end two units over the next bar, reading as that bar's as
+// much as their own; rows further apart read cleanly.
 TEST_F(MenuShotLint, RangeLabelsOverTheNextRowsBarAreFound)
 {
     struct Case {
         const char* name;
         float pitch;
         bool found;
-    } cases[] = {{"rows-close", 23.0f, true}, {"rows-apart", 28.0f, false}};
+    } cases[] = {{"rows-close", 23.0f, true}, {"rows-touching", 24.0f, true}, {"rows-apart", 28.0f, false}};
     for (const Case& c : cases) {
         const std::string folder = writeRows(c.name, c.pitch);
         for (const char* size : kSizes) {
@@ -212,6 +213,7 @@ const Walked kPageWalks[] = {
       "page Ingame ActivateIngameMenu with EnableRestart",
       "page Ingame ActivateRaceWeekend with EnableTestRun EnableTimeQualifing EnableShootout EnableHeat",
       "page Ingame ActivateIngameMenu > GraphicsOptions > SetGraphicsDefault asks", "page Ingame ActivateRaceWeekend",
+      "page Ingame ActivateRaceWeekend > Proceed asks",
       "page Ingame ActivateResults", "page Ingame ActivateChat"}},
     {"Multi", {"page Multi score", "page Multi track", "page Multi car", "page Multi setup"}},
     {"Texts", {"page Texts"}},

@@ -65,6 +65,7 @@
 #include <fstream>
 #include <map>
 #include <memory>
+#include <optional>
 #include <set>
 #include <sstream>
 #include <string>
@@ -256,6 +257,23 @@ void keepDialogTexts(MenuScreen& screen)
     });
 }
 
+// The dialog's texts inside it, its title under the line of its lined
+// frame's label box.
+void lintDialogTexts(MenuScreen& screen, MeDialog* dialog, std::set<std::string>& findings)
+{
+    std::optional<ScreenBox> title;
+    LoGroup* group = dialog->GetGroup();
+    for (uint32_t i = 0; group && i < group->GetCount() && !title; ++i) {
+        LoEntry* entry = group->GetControl(i);
+        auto* frame = entry ? dynamic_cast<MeBarVrax*>(entry->control.Get()) : nullptr;
+        float x = 0.0f, y = 0.0f;
+        BarVraxPiece label{};
+        if (frame && screen.Input().GetControlOrigin(entry, &x, &y) && frame->GetLabelBox(x, y, &label))
+            title = ScreenBox{label.left, label.top, label.left + label.width, label.top + label.height};
+    }
+    screencheck_DialogTexts(g_drawnTexts, screencheck_ReadableBox(&screen), title ? &*title : nullptr, findings);
+}
+
 std::set<std::string> lintFindings(MenuScreen& screen)
 {
     std::set<std::string> findings;
@@ -290,6 +308,7 @@ std::set<std::string> lintFindings(MenuScreen& screen)
     // With a dialog open, its own panel and controls; else the screen's.
     std::vector<ScreenControl> leaves;
     if (MeDialog* dialog = frontDialog(screen)) {
+        lintDialogTexts(screen, dialog, findings);
         lintPanels(screen, dialog->GetGroup(), 1, findings);
         leafControls(screen, dialog->GetGroup(), 1, leaves);
     } else {

@@ -18,8 +18,10 @@
 // a line "lint: ..." and the status 1 when there is any: a text whose
 // drawn glyphs leave the box it was drawn for or the screen, two different
 // texts drawn over each other, a text running into a control other than
-// the one it was drawn for, a text or a pressable control on a lined
-// panel's line or label box, a placed control off the screen, two sibling
+// the one it was drawn for (a slider's range labels keep three units from
+// the next control the player presses), a text or a pressable control on a
+// lined panel's line or label box, a dialog's text out of the dialog or its
+// title out from under the line of its title frame, a placed control off the screen, two sibling
 // controls whose boxes cross (one holding the other is fine), a text id
 // without a language text, an opaque text whose contrast against what lies
 // behind it is under 4.5:1, an opaque text that the imprint of a saved
@@ -29,7 +31,8 @@
 //
 // --lint without --events walks every page of the screen: each page that a
 // button of a page on show opens (a group change of a frame, a question it
-// asks) is opened as the button would, linted half a second later under a
+// asks, the weekend's Proceed as it asks while races are left) is opened as
+// the button would, linted half a second later under a
 // line "page PATH" and closed again; then the in-race screen's pages, each
 // alone by its word ("Activate..."), and again "with" every switch inside
 // it ("Enable...") set, as a race sets them; the multiplayer screen's pages as
@@ -412,6 +415,10 @@ int shoot(const Options& options)
         // The control layouts as start-up loads them; one record serves
         // every device, as in the main menu.
         tool_StartControlLayouts();
+        // The keyboard's controls as the game opens them: the controls page
+        // names each binding by its key.
+        if (!hdl_GetTable())
+            g_keyboard = di_Open(nullptr, 1);
         ginput_SetActive(ginput_Spare());
         screen->SetEditing(true);
         if (options.trace) {

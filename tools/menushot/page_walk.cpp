@@ -158,8 +158,12 @@ bool walkPage(PageWalk& walk, const std::string& name, uint32_t depth)
         for (AcObject* action = button.actions; action; action = action->GetNextRef()->Get()) {
             auto* change = dynamic_cast<AcSetGroup*>(action);
             auto* frame = change ? dynamic_cast<MeFrame*>(change->GetFrame()) : nullptr;
-            // The variable form may run its list at once: only plain questions.
-            const bool question = typeid(*action) == typeid(AcOpenDialog) || typeid(*action) == typeid(AcShowMessage);
+            // The variable form asks only while its variable says so (the
+            // weekend's Proceed while races are left): it is asked here as
+            // the plain form asks, never running its list.
+            const bool question = typeid(*action) == typeid(AcOpenDialog) ||
+                                  typeid(*action) == typeid(AcOpenDialogVariable) ||
+                                  typeid(*action) == typeid(AcShowMessage);
             if (frame && change->GetGroup() && frame->GetGroup() != change->GetGroup()) {
                 const std::string page = groupName(change->GetGroup());
                 if (walk.seen.insert(page).second)
@@ -175,7 +179,10 @@ bool walkPage(PageWalk& walk, const std::string& name, uint32_t depth)
             break;
         const std::string path = name + " > " + opening.name;
         if (opening.question) {
-            opening.action->Run(&walk.screen, nullptr);
+            if (auto* asks = dynamic_cast<AcOpenDialog*>(opening.action.Get()))
+                asks->AcOpenDialog::Run(&walk.screen, nullptr);
+            else
+                opening.action->Run(&walk.screen, nullptr);
             if (!settleAndLint(walk, path))
                 return false;
             if (MeDialog* dialog = frontDialog(walk.screen))
