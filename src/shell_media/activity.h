@@ -71,9 +71,8 @@ struct ActivityHooks {
     // through run instead.
     void (*pushKept)(Activity& activity) = nullptr;
     // Pushes the activity and runs the loop until it is popped again, then
-    // gives its result: for the callers whose next call needs that result
-    // (a race's function that loads, runs, replays and returns what came of
-    // it). The frames are the loop's own.
+    // gives its result: the program's roots (a sequence, awaiting, needs no
+    // run of its own: activity_sequence.h). The frames are the loop's own.
     int32_t (*run)(Activity& activity) = nullptr;
 };
 

@@ -220,4 +220,78 @@ TEST_F(ActivitySequence, AnEarlyResultEndsTheSequenceWhereItCame)
     }
 }
 
+// An activity whose step opens a sequence and goes on after it in the same
+// step: on the loop that step is cut in two at the push, without one it runs
+// whole; either way the frames shown and the marks come in one order.
+class SequenceOpener : public Activity {
+public:
+    const char* Name() const override { return "opener"; }
+    ActivityFrame Step() override
+    {
+        if (!m_open) {
+            ++m_stepped;
+            g_sequenceEvents.push_back("opener step " + std::to_string(m_stepped));
+            if (m_stepped == 1) {
+                m_open = true;
+                if (activity_StartTask(*this, "Run", sequenceRun(0, true)))
+                    return {false, FRAME_PRESENT_PACED};
+            }
+        }
+        if (m_open) {
+            m_open = false;
+            g_sequenceEvents.push_back("opener goes on with " + std::to_string(m_heard));
+        }
+        if (m_stepped == 2)
+            Finish(m_heard);
+        return {true, FRAME_PRESENT_PACED};
+    }
+    void Presented(bool shown) override
+    {
+        if (shown)
+            g_sequenceEvents.push_back("opener shown");
+    }
+    void Resume(const Activity& child, int32_t result) override
+    {
+        g_sequenceEvents.push_back(std::string("opener resumes ") + child.Name());
+        m_heard = result;
+    }
+
+private:
+    bool m_open = false;
+    int m_stepped = 0;
+    int32_t m_heard = -1;
+};
+
+TEST_F(ActivitySequence, AStepThatOpensASequenceGoesOnAfterItWithOrWithoutTheLoop)
+{
+    std::vector<std::string> expected = {"opener step 1"};
+    expected.insert(expected.end(), kSequenceRunFrames.begin(), kSequenceRunFrames.end());
+    expected.insert(expected.end(), {"opener resumes Run", "opener goes on with 40", "opener shown", "opener step 2",
+                                     "opener shown"});
+    // The run's blank frame is not shown either way; on the loop the cut
+    // step's first half is not shown.
+    const auto shownOnly = [](std::vector<std::string> events) {
+        std::erase_if(events, [](const std::string& e) { return e.ends_with(" not shown"); });
+        return events;
+    };
+    for (const bool withLoop : {false, true}) {
+        SCOPED_TRACE(withLoop ? "with the loop" : "without a loop");
+        g_sequenceEvents.clear();
+        g_sequenceStepDepth = g_sequenceDeepest = 0;
+        SequenceOpener opener;
+        const uint64_t before = frame_ShownCount();
+        if (withLoop) {
+            loop_Install();
+            EXPECT_EQ(loop_Run(opener), 40);
+        } else {
+            EXPECT_EQ(activity_RunPlain(opener, frame_Present), 40);
+        }
+        EXPECT_EQ(shownOnly(g_sequenceEvents), shownOnly(expected));
+        EXPECT_EQ(frame_ShownCount() - before, 8u) << "the run's six frames and the opener's two";
+        if (withLoop)
+            EXPECT_EQ(g_sequenceDeepest, 1) << "an activity was stepped from inside another's step";
+        loop_Remove();
+    }
+}
+
 } // namespace
