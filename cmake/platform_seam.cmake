@@ -53,17 +53,19 @@ set(present_whole_frames renderer/menu_background.cpp renderer/gfx_draw.cpp)
 set(nested_run "(^|[^A-Za-z0-9_])(loop_Run|activity_Run|activity_RunTask|frame_RunActivity)[ \t]*(<[^>]*>)?[ \t]*\\(")
 set(nested_run_allowed shell_media/activity.h shell_media/activity.cpp shell_media/activity_sequence.h
   shell_media/activity_sequence.cpp renderer/frame_present.h renderer/frame_present.cpp)
-# race_Frame and race_RunSession (race_setup.cpp) run a race and a weekend's
-# session from the main menu's and the debug menu's race functions and the
-# championship's weekends, inside the menu's step; the podium
-# (podium_loop.cpp) from the championship's last weekend through its hook;
-# the multiplayer screen (multi_screen.cpp) from the step of the wait
+# The main menu's and the debug menu's race functions run a race
+# (race_Frame, race_setup.cpp), a weekend (ChampWeekend::Step,
+# race_weekend.cpp) and a season (ChampPlayerData::Run, championship.cpp)
+# from inside the menu's step, whose widget actions cannot suspend; the
+# multiplayer screen (multi_screen.cpp) runs from the step of the wait
 # between network races, through the screen hook.
-set(nested_runs_left race/race_setup.cpp frontend/podium_loop.cpp frontend/multi_screen.cpp)
+set(nested_runs_left race/race_setup.cpp race/race_weekend.cpp race/championship.cpp frontend/multi_screen.cpp)
 # The sync forms of the start-up movies (the program's start runs them
-# before its root) and of the race's run and session, which the tests and
-# the flow hooks' plain members use.
-set(plain_runs shell_media/intro.cpp race/race_loop.cpp race/race_session.cpp race/race_load.cpp)
+# before its root), of the race's run and session, which the tests and
+# the flow hooks' plain members use, and of the podium and the season's end
+# (the plain championship result hook).
+set(plain_runs shell_media/intro.cpp race/race_loop.cpp race/race_session.cpp race/race_load.cpp
+  frontend/podium_loop.cpp frontend/main_menu.cpp)
 # Nothing but the program's loop waits for a frame's time. The waits named
 # here are no frame's: a key held until it is let go and the debugger's
 # pause (input_poll.cpp), the loader's thread and its button

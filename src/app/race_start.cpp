@@ -284,6 +284,7 @@ void main_RaceHooksInstall()
     music.track = music_GetTrack;
     fe_SetMainMenuMusic(&music);
     race_SetChampionshipResultHook(fe_MainMenuChampionshipResult);
+    race_SetChampionshipResultTask(fe_MainMenuChampionshipResultTask);
     // The winner and extro movies stop the music and give it back after.
     IntroMusic introMusic;
     introMusic.track = music_GetTrack;
@@ -328,6 +329,7 @@ void main_RaceHooksRemove()
     fe_SetReplayPlayer(nullptr);
     fe_SetMainMenuMusic(nullptr);
     race_SetChampionshipResultHook(nullptr);
+    race_SetChampionshipResultTask(nullptr);
     intro_SetMusic(nullptr);
     game_SetFrameSaveName(nullptr);
     game_SetStepHashFile(nullptr);

@@ -128,6 +128,11 @@ const RaceFrontEndHooks& race_FrontEndHooks();
 // player won. The main menu sets it while it exists. Unset: nothing shown.
 void race_SetChampionshipResultHook(void (*show)(uint32_t won));
 void race_ChampionshipResult(uint32_t won);
+// The same as a sequence the weekend awaits (the podium and its movies
+// activities on the loop's stack): the sequence hook when one is set, else
+// the plain one.
+void race_SetChampionshipResultTask(ActivityTask<int> (*show)(uint32_t won));
+ActivityTask<int> race_ChampionshipResultTask(uint32_t won);
 void race_SetNetworkHooks(const RaceNetworkHooks* hooks);
 const RaceNetworkHooks& race_NetworkHooks();
 
