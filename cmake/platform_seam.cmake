@@ -41,6 +41,31 @@ set(show_allowed renderer/frame_present.h renderer/frame_present.cpp app/main_fr
 set(present "(^|[^A-Za-z0-9_])frame_Present[ \t]*\\(")
 set(present_allowed renderer/frame_present.h renderer/frame_present.cpp)
 set(present_whole_frames renderer/menu_background.cpp renderer/gfx_draw.cpp)
+# The activity stack is flat: the loop is run only by the program (src/app:
+# its roots, and the loop itself) and by its own definitions. A screen
+# pushes an activity and resumes with its result (activity_Push,
+# activity_PushTask); a sequence awaits it (frame_Await, activity_Await),
+# and the loop steps it from its own pass. A run of the loop anywhere else
+# runs it from inside the step that called it. The files named in
+# nested_runs_left still do, until their chains are sequences too; those in
+# plain_runs keep a form of their sequences that plain code runs to its end
+# (the program's start, tests), which the game calls from no step.
+set(nested_run "(^|[^A-Za-z0-9_])(loop_Run|activity_Run|activity_RunTask|frame_RunActivity)[ \t]*(<[^>]*>)?[ \t]*\\(")
+set(nested_run_allowed shell_media/activity.h shell_media/activity.cpp shell_media/activity_sequence.h
+  shell_media/activity_sequence.cpp renderer/frame_present.h renderer/frame_present.cpp)
+# The main menu's and the debug menu's race functions run a race
+# (race_Frame, race_setup.cpp), a weekend (ChampWeekend::Step,
+# race_weekend.cpp) and a season (ChampPlayerData::Run, championship.cpp)
+# from inside the menu's step, whose widget actions cannot suspend; the
+# multiplayer screen (multi_screen.cpp) runs from the step of the wait
+# between network races, through the screen hook.
+set(nested_runs_left race/race_setup.cpp race/race_weekend.cpp race/championship.cpp frontend/multi_screen.cpp)
+# The sync forms of the start-up movies (the program's start runs them
+# before its root), of the race's run and session, which the tests and
+# the flow hooks' plain members use, and of the podium and the season's end
+# (the plain championship result hook).
+set(plain_runs shell_media/intro.cpp race/race_loop.cpp race/race_session.cpp race/race_load.cpp
+  frontend/podium_loop.cpp frontend/main_menu.cpp)
 # Nothing but the program's loop waits for a frame's time. The waits named
 # here are no frame's: a key held until it is let go and the debugger's
 # pause (input_poll.cpp), the loader's thread and its button
@@ -81,6 +106,7 @@ set(upward "")
 set(presents "")
 set(loop_presents "")
 set(loop_sleeps "")
+set(nested_runs "")
 set(platform_frames "")
 set(core_media "")
 set(server_media "")
@@ -111,6 +137,10 @@ foreach(source IN LISTS sources)
     if(NOT source MATCHES "^(app|platform|platform_media)/" AND code MATCHES "${present}" AND
        NOT source IN_LIST present_allowed AND NOT source IN_LIST present_whole_frames)
       string(APPEND loop_presents "  ${source}:${number}: ${line}\n")
+    endif()
+    if(NOT source MATCHES "^app/" AND code MATCHES "${nested_run}" AND NOT source IN_LIST nested_run_allowed AND
+       NOT source IN_LIST nested_runs_left AND NOT source IN_LIST plain_runs)
+      string(APPEND nested_runs "  ${source}:${number}: ${line}\n")
     endif()
     if(NOT source MATCHES "^(app|platform|platform_media)/" AND code MATCHES "${sleep}" AND
        NOT source IN_LIST sleep_allowed)
@@ -168,6 +198,11 @@ endif()
 if(loop_presents)
   message(FATAL_ERROR "A frame is shown by the program's loop (app/activity_loop.cpp): an activity draws, the loop "
     "presents; a frame_Present call outside src/app:\n${loop_presents}")
+endif()
+if(nested_runs)
+  message(FATAL_ERROR "The loop runs only from the program (src/app): a screen pushes an activity and resumes with "
+    "its result (activity_Push, activity_PushTask), a sequence awaits it (frame_Await); a run of the loop from "
+    "inside a step:\n${nested_runs}")
 endif()
 if(loop_sleeps)
   message(FATAL_ERROR "Only the program's loop (src/app) waits for a frame's time; a sleep outside it:\n${loop_sleeps}")

@@ -36,6 +36,8 @@ function(run_check folder source line expect_failure why)
     set(reason "A frame is shown only")
   elseif(why STREQUAL "loop")
     set(reason "(by the program's loop|Only the program's loop)")
+  elseif(why STREQUAL "nested")
+    set(reason "The loop runs only from the program .src/app.")
   elseif(why STREQUAL "platform")
     set(reason "In src/platform only the window")
   elseif(why STREQUAL "core")
@@ -121,6 +123,18 @@ run_check(${tree} platform_media/dialogs.cpp "SDL_Delay(2)" TRUE platform)
 run_check(${tree} platform/files.cpp "SDL_Delay(2)" TRUE platform)
 run_check(${tree} platform_media/window.cpp "SDL_RenderPresent(renderer)" FALSE platform)
 run_check(${tree} platform/clock.cpp "std::this_thread::sleep_for(std::chrono::milliseconds(ms))" FALSE platform)
+
+# The stack is flat: the loop is run from the program alone; elsewhere an
+# activity is pushed or awaited, and naming a runner is no run.
+run_check(${tree} frontend/menu.cpp "frames = uint32_t(frame_RunActivity(podium))" TRUE nested)
+run_check(${tree} shell_media/movie.cpp "return int(activity_Run (movie))" TRUE nested)
+run_check(${tree} race/race_flow.cpp "const uint32_t ran = activity_RunTask<uint32_t>(\"Race\", game_RaceLoop(1))" TRUE nested)
+run_check(${tree} frontend/menu.cpp "loop_Run(*menu)" TRUE nested)
+run_check(${tree} app/race_start.cpp "loop_Run(*menu)" FALSE nested)
+run_check(${tree} frontend/menu.cpp "frames = uint32_t(co_await frame_Await(podium))" FALSE nested)
+run_check(${tree} shell_media/movie.cpp "return activity_Await(movie, frame_RunActivity)" FALSE nested)
+run_check(${tree} shell_media/activity.cpp "return activity_RunPlain(activity, nullptr)" FALSE nested)
+run_check(${tree} frontend/menu.cpp "activity_PushTask(\"Race\", fe_RaceTask())" FALSE nested)
 
 # The core serves the game server: system headers, but no window, sound or
 # movie library's.

@@ -29,7 +29,7 @@ void pushEntry(Activity* activity, std::unique_ptr<Activity> owned)
 {
     loop.stack.push_back(Entry{activity, std::move(owned), false});
     const size_t at = loop.stack.size() - 1;
-    if (loop.trace)
+    if (loop.trace && activity->InTrace())
         fe_MenuTrace("push %s", activity->Name());
     // A start may push an activity of its own: the entry is found again by
     // its place.
@@ -43,7 +43,7 @@ void pop()
     loop.stack.pop_back();
     entry.activity->End();
     const int32_t result = entry.activity->Result();
-    if (loop.trace)
+    if (loop.trace && entry.activity->InTrace())
         fe_MenuTrace("pop %s %d", entry.activity->Name(), result);
     if (!loop.stack.empty())
         loop.stack.back().activity->Resume(*entry.activity, result);
@@ -75,6 +75,8 @@ void pushOwned(std::unique_ptr<Activity> activity)
     pushEntry(raw, std::move(activity));
 }
 
+void pushKept(Activity& activity) { pushEntry(&activity, nullptr); }
+
 } // namespace
 
 int32_t loop_Run(Activity& activity)
@@ -95,6 +97,7 @@ void loop_Install()
     loop.trace = trace && std::strcmp(trace, "1") == 0;
     ActivityHooks hooks;
     hooks.push = pushOwned;
+    hooks.pushKept = pushKept;
     hooks.run = loop_Run;
     activity_SetHooks(&hooks);
 }

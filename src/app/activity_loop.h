@@ -3,9 +3,12 @@
 // activity on top (which reads its input, moves on and draws), shows the
 // frame and holds it to the frame rate through the frame function
 // (app/main_frame.h), then pops the activity if it is done and gives its
-// result to the one under it. A button that runs a race pushes the race's
-// activity and, where its next call needs the result, runs the loop until
-// it is popped (ActivityHooks::run): the frames are still this loop's.
+// result to the one under it. A screen pushes an activity and resumes with
+// its result; a sequence of activities (shell_media/activity_sequence.h)
+// pushes each it awaits and goes on when it is popped. The program runs its
+// roots with loop_Run (ActivityHooks::run); a run from inside a step (a
+// race still started from the main menu's widgets) nests, and the seam
+// check names the few left.
 //
 // With VRAX2_ACTIVITY_TRACE=1 every push and pop is a line of the menu trace
 // (VRAX2_MENU_TRACE): "push NAME", "pop NAME RESULT".

@@ -284,6 +284,7 @@ void main_RaceHooksInstall()
     music.track = music_GetTrack;
     fe_SetMainMenuMusic(&music);
     race_SetChampionshipResultHook(fe_MainMenuChampionshipResult);
+    race_SetChampionshipResultTask(fe_MainMenuChampionshipResultTask);
     // The winner and extro movies stop the music and give it back after.
     IntroMusic introMusic;
     introMusic.track = music_GetTrack;
@@ -328,6 +329,7 @@ void main_RaceHooksRemove()
     fe_SetReplayPlayer(nullptr);
     fe_SetMainMenuMusic(nullptr);
     race_SetChampionshipResultHook(nullptr);
+    race_SetChampionshipResultTask(nullptr);
     intro_SetMusic(nullptr);
     game_SetFrameSaveName(nullptr);
     game_SetStepHashFile(nullptr);
@@ -410,7 +412,7 @@ uint32_t gmain_DebugMenuRun()
 {
     if (uint32_t result = 0; !menuOpensAfterReplay(&result))
         return result;
-    const uint32_t ran = dbgmenu_Run();
+    const uint32_t ran = activity_RunTask("DebugMenuRun", dbgmenu_Run());
     if (!ran)
         LOG_TRACE();
     race_SetStateBits(STATE_QUIT);
@@ -428,35 +430,42 @@ uint32_t menuAfterLostLink()
     return 1;
 }
 
-} // namespace
-
-uint32_t game_MultiplayerLoop()
+// The waits between races and the races, each an activity on the loop's
+// stack under this one sequence.
+ActivityTask<uint32_t> multiplayerLoop()
 {
     const RaceSetupBlock& r = race_Setup();
-    race_SetGameType(GAME_TYPE_MULTIPLAYER);
-    LOG_INFO("Network mode: races as the game server sets them up, until it ends them, Alt+F4 or a close of the window");
-    while (multi_Process()) {
+    while (co_await multi_Process()) {
         // The network cars are the server's, the computer drives none.
         const uint32_t started = race_Start();
-        const uint32_t ran = started && race_Frame(1) > 0;
+        const uint32_t ran = started && co_await race_FrameTask(1) > 0;
         const uint32_t ended = race_End();
         // The player's own race settings back in place of the server's
         // set-up however the race ended: the main menu after a lost link
         // shows them, and the game's exit writes them to the settings.
         multi_Tick();
         if (multi_MenuAfterLostLink())
-            return menuAfterLostLink();
+            co_return menuAfterLostLink();
         if (!ended || !ran) {
             LOG_TRACE();
-            return 0;
+            co_return 0;
         }
         if (r.State & STATE_QUIT)
             break;
     }
     if (multi_MenuAfterLostLink())
-        return menuAfterLostLink();
+        co_return menuAfterLostLink();
     // The network ends the game: the server closed, the link broke or the
     // player left.
     race_SetStateBits(STATE_QUIT);
-    return 1;
+    co_return 1;
+}
+
+} // namespace
+
+uint32_t game_MultiplayerLoop()
+{
+    race_SetGameType(GAME_TYPE_MULTIPLAYER);
+    LOG_INFO("Network mode: races as the game server sets them up, until it ends them, Alt+F4 or a close of the window");
+    return activity_RunTask("MultiplayerLoop", multiplayerLoop());
 }

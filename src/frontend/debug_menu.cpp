@@ -188,8 +188,10 @@ uint32_t dbgmenu_Reset()
     return 1;
 }
 
-uint32_t dbgmenu_Input()
+uint32_t dbgmenu_Input(bool* valuesAsked)
 {
+    if (valuesAsked)
+        *valuesAsked = false;
     if (!ginput_ReadControls(0)) {
         // A closed window ends the program as Escape does.
         leave(true);
@@ -209,7 +211,9 @@ uint32_t dbgmenu_Input()
     keys.left = keyWentDown(DBGMENU_KEY_LEFT);
     const bool values = keyWentDown(DBGMENU_KEY_V);
     dbgmenu_ApplyKeys(keys);
-    return values && !(g_debugMenu.flags & DBGMENU_LEAVE) ? dbgmenu_EditValues() : 1;
+    if (valuesAsked)
+        *valuesAsked = values && !(g_debugMenu.flags & DBGMENU_LEAVE);
+    return 1;
 }
 
 void dbgmenu_ApplyKeys(const DbgMenuKeys& keys)
@@ -450,13 +454,23 @@ public:
 
     ActivityFrame Step() override
     {
-        if (!dbgmenu_Input()) {
-            LOG_TRACE();
-            Finish(0);
-            return {false, FRAME_PRESENT_PACED};
+        if (!m_valuesOpen) {
+            bool values = false;
+            if (!dbgmenu_Input(&values))
+                return failed();
+            if (!values)
+                return {};
+            // The value menu's frames come before this step's.
+            m_valuesOpen = true;
+            if (activity_StartTask(*this, "EditValues", dbgmenu_EditValues()))
+                return {false, FRAME_PRESENT_PACED};
         }
-        return {};
+        // The value menu has ended (Resume): the rest of the step that opened it.
+        m_valuesOpen = false;
+        return m_valuesEdited ? ActivityFrame{} : failed();
     }
+
+    void Resume(const Activity&, int32_t result) override { m_valuesEdited = result != 0; }
 
     void Presented(bool shown) override
     {
@@ -470,6 +484,17 @@ public:
             Finish(1);
         }
     }
+
+private:
+    ActivityFrame failed()
+    {
+        LOG_TRACE();
+        Finish(0);
+        return {false, FRAME_PRESENT_PACED};
+    }
+
+    bool m_valuesOpen = false;
+    bool m_valuesEdited = false;
 };
 
 // "Loading.." on its own frames, shown as they come.
@@ -512,15 +537,15 @@ private:
 
 } // namespace
 
-uint32_t dbgchamp_ValueMenu(DbgValueMenu* menu)
+ActivityTask<uint32_t> dbgchamp_ValueMenu(DbgValueMenu* menu)
 {
     if (!menu)
-        return 0;
+        co_return 0;
     ValueMenuActivity values(*menu);
-    return uint32_t(frame_RunActivity(values));
+    co_return uint32_t(co_await frame_Await(values));
 }
 
-bool dbgmenu_EditValues()
+ActivityTask<bool> dbgmenu_EditValues()
 {
     const RacePlayerChoices c = race_PlayerChoices();
     DbgValueMenu menu;
@@ -530,10 +555,10 @@ bool dbgmenu_EditValues()
     dbgchamp_SetValueRecord(&opponents.record, float(*c.opponents), 0.0f, float(RACE_MAX_CARS - 1), 1.0f);
     menu.entries = {laps, opponents};
     fe_MenuTrace("enter ValueMenu");
-    const uint32_t code = dbgchamp_ValueMenu(&menu);
+    const uint32_t code = co_await dbgchamp_ValueMenu(&menu);
     if (code == DBGCHAMP_VALUE_MENU_FAILED) {
         LOG_TRACE();
-        return false;
+        co_return false;
     }
     // Every pass ends inside the bounds, so the numbers convert exactly.
     *c.laps = uint32_t(menu.entries[0].record.value);
@@ -541,13 +566,13 @@ bool dbgmenu_EditValues()
     fe_MenuTrace("leave ValueMenu laps %u opponents %u", *c.laps, *c.opponents);
     if (race_Setup().State & STATE_QUIT)
         leave(true);
-    return true;
+    co_return true;
 }
 
 uint32_t dbgmenu_ShowLoading()
 {
     LoadingActivity loading;
-    return uint32_t(frame_RunActivity(loading));
+    return uint32_t(activity_RunPlain(loading, frame_Present));
 }
 
 bool dbgmenu_Start()
@@ -559,10 +584,10 @@ bool dbgmenu_Start()
     return true;
 }
 
-uint32_t dbgmenu_Loop()
+ActivityTask<uint32_t> dbgmenu_Loop()
 {
     DebugMenuActivity menu;
-    return uint32_t(frame_RunActivity(menu));
+    co_return uint32_t(co_await frame_Await(menu));
 }
 
 bool dbgmenu_Loading()
@@ -600,20 +625,20 @@ uint32_t dbgmenu_QuickRace()
     return ran ? 1 : 0;
 }
 
-bool dbgmenu_Run()
+ActivityTask<bool> dbgmenu_Run()
 {
     const RaceSetupBlock& r = race_Setup();
     if (!dbgmenu_Start())
-        return false;
+        co_return false;
     LOG_INFO("Debug menu loaded");
     for (;;) {
-        if (!dbgmenu_Loop())
-            return false;
+        if (!co_await dbgmenu_Loop())
+            co_return false;
         if (!(r.State & STATE_QUIT))
             dbgmenu_QuickRace();
         if (r.State & STATE_QUIT) {
             fe_MenuTrace("quit");
-            return true;
+            co_return true;
         }
     }
 }

@@ -9,6 +9,8 @@
 // once, then dbgmenu_Loop until a key leaves it, then the quick race
 // (dbgmenu_QuickRace) and the loop again unless the player quit.
 #pragma once
+#include "shell_media/activity_sequence.h"
+
 #include <cstddef>
 #include <cstdint>
 
@@ -58,9 +60,10 @@ struct DbgMenuKeys {
 uint32_t dbgmenu_LoadFont();
 uint32_t dbgmenu_Reset();
 // Reads the devices, then dbgmenu_ApplyKeys with the keys that went down. A
-// closed window or the quit keys leave the menu and quit; V opens the value
-// menu (dbgmenu_EditValues).
-uint32_t dbgmenu_Input();
+// closed window or the quit keys leave the menu and quit; V, while the menu
+// stays, asks for the value menu (*valuesAsked; its caller runs
+// dbgmenu_EditValues).
+uint32_t dbgmenu_Input(bool* valuesAsked = nullptr);
 // One input step on keys already read: a condition above 1 becomes 0; Enter
 // and Space leave the menu, Escape leaves it and sets the game's quit bit;
 // Up and Down choose the row (wrapping between 0 and 6); Right, then Left,
@@ -68,6 +71,8 @@ uint32_t dbgmenu_Input();
 void dbgmenu_ApplyKeys(const DbgMenuKeys& keys);
 uint32_t dbgmenu_Draw();
 uint32_t dbgmenu_Present();
+// "Loading.." on frames of its own, each shown as it comes: a plain run,
+// outside the program's stack.
 uint32_t dbgmenu_ShowLoading();
 // The text of a row as drawn ("GameType: TimeAttack"); false for a row past
 // the last. Every name is read inside its table: a value past one shows as
@@ -82,14 +87,14 @@ bool dbgmenu_RowText(uint32_t row, char* out, size_t size);
 // A closed window ends the run and the program.
 constexpr uint32_t DBGCHAMP_VALUE_MENU_FAILED = 21;
 struct DbgValueMenu;
-uint32_t dbgchamp_ValueMenu(DbgValueMenu* menu);
+ActivityTask<uint32_t> dbgchamp_ValueMenu(DbgValueMenu* menu);
 // The race's numbers (laps, opponents) in the value menu, written back to
 // the race set-up when it ends. True, or false when the menu failed.
-bool dbgmenu_EditValues();
+ActivityTask<bool> dbgmenu_EditValues();
 
 // The loop.
 bool dbgmenu_Start();
-uint32_t dbgmenu_Loop();
+ActivityTask<uint32_t> dbgmenu_Loop();
 bool dbgmenu_Loading();
 
 // The quick race of the chosen values: game type 4 a time attack, 5 and 6
@@ -102,4 +107,4 @@ uint32_t dbgmenu_QuickRace();
 // The whole menu: dbgmenu_Start, then the loop and a quick race after each
 // Enter or Space until the game's quit bit is set. True, or false when a step of
 // the menu failed.
-bool dbgmenu_Run();
+ActivityTask<bool> dbgmenu_Run();

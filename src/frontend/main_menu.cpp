@@ -159,17 +159,23 @@ const char* fe_CarLogoFile(uint32_t carId)
 
 void fe_SetMainMenuMusic(const MainMenuMusic* music) { g_music = music ? *music : MainMenuMusic{}; }
 
-void fe_MainMenuChampionshipResult(uint32_t won)
+ActivityTask<int> fe_MainMenuChampionshipResultTask(uint32_t won)
 {
     MainMenu* menu = MainMenu::Current();
     // The podium comes before the closing page, which may give the player
     // the car the season unlocked.
     if (menu && menu->RunsRaces())
-        fe_MenuTrace("podium %u frames", fe_PodiumRun(fe_ChampionCar(), won));
+        fe_MenuTrace("podium %u frames", co_await fe_PodiumTask(fe_ChampionCar(), won));
     if (menu)
         menu->ShowChampionshipResult(won != 0);
     else
         fe_MenuTrace("result %s", won ? "won" : "lost");
+    co_return 1;
+}
+
+void fe_MainMenuChampionshipResult(uint32_t won)
+{
+    activity_RunTask("ChampionshipResult", fe_MainMenuChampionshipResultTask(won));
 }
 
 MainMenu* MainMenu::Current() { return g_current; }

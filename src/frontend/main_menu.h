@@ -9,6 +9,7 @@
 #include "frontend/menu_functions.h"
 #include "frontend/menu_screen.h"
 #include "shell_media/activity.h"
+#include "shell_media/activity_sequence.h"
 
 #include <cstdint>
 #include <memory>
@@ -143,6 +144,9 @@ private:
 // result hook, which the program installs): the podium, then the closing
 // page of the main menu that exists.
 void fe_MainMenuChampionshipResult(uint32_t won);
+// The same as a sequence (race_SetChampionshipResultTask): the podium's
+// movies and frames activities on the loop's stack.
+ActivityTask<int> fe_MainMenuChampionshipResultTask(uint32_t won);
 
 // The main menu as the program's loop runs it: the root of the stack.
 class MainMenuActivity : public Activity {

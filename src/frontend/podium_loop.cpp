@@ -105,6 +105,21 @@ private:
 
 } // namespace
 
+namespace {
+
+// A won season's movie, traced with the frames it showed.
+ActivityTask<int> podiumMovie(uint32_t won, const char* name, ActivityTask<int> play)
+{
+    if (!won)
+        co_return 1;
+    const uint64_t before = frame_ShownCount();
+    co_await play;
+    fe_MenuTrace("movie %s %u frames", name, unsigned(frame_ShownCount() - before));
+    co_return 1;
+}
+
+} // namespace
+
 uint32_t fe_ChampionCar()
 {
     const ChampStandings& s = champ_Standings();
@@ -116,25 +131,19 @@ uint32_t fe_ChampionCar()
     return car < race_Setup().CarDataCount ? car : FE_SHOW_NO_CAR;
 }
 
-uint32_t fe_PodiumRun(uint32_t carId, uint32_t won)
+ActivityTask<uint32_t> fe_PodiumTask(uint32_t carId, uint32_t won)
 {
     intro_MusicSave();
-    // A won season's movies, each traced with the frames it showed.
-    auto movie = [won](const char* name, int (*play)()) {
-        if (!won)
-            return;
-        const uint64_t before = frame_ShownCount();
-        play();
-        fe_MenuTrace("movie %s %u frames", name, unsigned(frame_ShownCount() - before));
-    };
-    movie("Winner", intro_PlayWinner);
+    co_await podiumMovie(won, "Winner", intro_WinnerTask());
     uint32_t frames = 0;
     if (fe_ShowOpen(FE_PODIUM_SCENE, carId, kPodiumView)) {
         PodiumActivity podium;
-        frames = uint32_t(frame_RunActivity(podium));
+        frames = uint32_t(co_await frame_Await(podium));
         fe_ShowClose();
     }
-    movie("Extro", intro_PlayExtro);
+    co_await podiumMovie(won, "Extro", intro_ExtroTask());
     intro_MusicRestore();
-    return frames;
+    co_return frames;
 }
+
+uint32_t fe_PodiumRun(uint32_t carId, uint32_t won) { return activity_RunTask("Podium", fe_PodiumTask(carId, won)); }

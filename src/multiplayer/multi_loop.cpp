@@ -708,7 +708,7 @@ uint32_t multi_DispatchBetween(const uint8_t* message, uint32_t length)
     }
 }
 
-uint32_t multi_Process()
+ActivityTask<uint32_t> multi_Process()
 {
     prefs_RaceSettingsSave();
     multi_Messages().pageWord = MULTI_PAGE_NONE;
@@ -721,10 +721,10 @@ uint32_t multi_Process()
     g_multiLoop.activityTraced = false;
     g_multiLoop.illegalReported = 0;
     BetweenRacesActivity wait;
-    const uint32_t result = uint32_t(frame_RunActivity(wait));
+    const uint32_t result = uint32_t(co_await frame_Await(wait));
     // The wait is over: its status query has nothing more to tell.
     socket_Close(&g_multiLoop.wait.query);
-    return result;
+    co_return result;
 }
 
 uint32_t multi_Tick()
@@ -833,17 +833,17 @@ uint32_t multi_WaitForServerStart()
     return (race_Setup().NetRaceWord & NET_MAY_START) ? 2 : 0;
 }
 
-uint32_t multi_WaitForRaceSetup()
+ActivityTask<uint32_t> multi_WaitForRaceSetup()
 {
     ReplayFile* file = replay_CurrentFile();
     if (race_Setup().State & STATE_REPLAY) {
         static uint8_t block[PLAYBACK_BLOCK_SIZE];
         if (replay_ReadPacked(file, block, sizeof block))
             multi_HistoriesRead(block, sizeof block);
-        return 0;
+        co_return 0;
     }
     RaceSetupWaitActivity wait(file);
-    return uint32_t(frame_RunActivity(wait));
+    co_return uint32_t(co_await frame_Await(wait));
 }
 
 uint32_t multi_WaitForRaceEnd()

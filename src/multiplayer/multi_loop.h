@@ -11,6 +11,7 @@
 // the quit bit, the window's close or a deadline on that frame clock.
 #pragma once
 #include "network/aprot.h"
+#include "shell_media/activity_sequence.h"
 
 #include <cstdint>
 
@@ -55,15 +56,17 @@ void multi_Exit();
 // "-game" that the game comes back when the lobby ends: 1, or 0 with
 // "Failed to start multiplayer lobby interface: " and the program reported.
 uint32_t multi_StartLobby(const char* program);
-// Between races: 1 when a race is set up to be driven, 0 when network mode ends.
-uint32_t multi_Process();
+// Between races: 1 when a race is set up to be driven, 0 when network mode
+// ends. A sequence (shell_media/activity_sequence.h): its wait an activity
+// on the loop's stack.
+ActivityTask<uint32_t> multi_Process();
 // After a race: the race settings the between-races loop saved come back. 1.
 uint32_t multi_Tick();
 
 // The race loop's hooks.
 void multi_ResetAndNotify();
 uint32_t multi_WaitForServerStart();
-uint32_t multi_WaitForRaceSetup();
+ActivityTask<uint32_t> multi_WaitForRaceSetup();
 uint32_t multi_WaitForRaceEnd();
 void multi_SendCarState();
 void multi_SendReady();

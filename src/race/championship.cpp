@@ -451,7 +451,7 @@ void ChampPlayerData::computerBaseTimes(uint32_t weekend)
     }
 }
 
-uint32_t ChampPlayerData::runWeekends(uint32_t resume)
+ActivityTask<uint32_t> ChampPlayerData::runWeekends(uint32_t resume)
 {
     const bool four = GetKind() == CHAMP_KIND_4;
     ChampStandings& st = champ_Standings();
@@ -469,16 +469,16 @@ uint32_t ChampPlayerData::runWeekends(uint32_t resume)
                     e.time[3] = CHAMP_NO_TIME;
             }
         if (!w.Start(entryCount, gameType, currentWeekend))
-            return 0;
-        const uint32_t result = w.Step(difficulty);
+            co_return 0;
+        const uint32_t result = co_await w.StepTask(difficulty);
         if (result == 0)
-            return 0;
+            co_return 0;
         if (result == 2)
-            return 1;
+            co_return 1;
         ++currentWeekend;
         resume = 0;
     }
-    return 1;
+    co_return 1;
 }
 
 uint32_t Championship4::New(uint32_t entries, uint32_t type, uint32_t level)
@@ -540,14 +540,14 @@ uint32_t Championship4::Run(uint32_t resume)
 {
     if (currentWeekend >= CHAMP_WEEKENDS)
         return 1;
-    return runWeekends(resume);
+    return activity_RunTask("Season", runWeekends(resume));
 }
 
 uint32_t Championship3::Run(uint32_t resume)
 {
     if (currentWeekend >= CHAMP_WEEKENDS)
         return 1;
-    return runWeekends(resume);
+    return activity_RunTask("Season", runWeekends(resume));
 }
 
 // ---- the record -----------------------------------------------------------------------

@@ -75,7 +75,9 @@ protected:
     bool startSeason(uint32_t entryCount, uint32_t gameType, uint32_t difficulty, uint32_t playerEntry);
     void setUpWeekends();
     void computerBaseTimes(uint32_t weekend);
-    uint32_t runWeekends(uint32_t resume);
+    // The weekends from the current one to the season's end, each a
+    // sequence (ChampWeekend::StepTask) of this one.
+    ActivityTask<uint32_t> runWeekends(uint32_t resume);
 };
 
 class Championship4 : public ChampPlayerData {

@@ -9,6 +9,7 @@ struct Hooks {
     RaceFrontEndHooks frontEnd;
     RaceNetworkHooks network;
     void (*championshipResult)(uint32_t won);
+    ActivityTask<int> (*championshipResultTask)(uint32_t won);
 };
 Hooks g_raceHooks;
 
@@ -35,4 +36,17 @@ void race_ChampionshipResult(uint32_t won)
 {
     if (g_raceHooks.championshipResult)
         g_raceHooks.championshipResult(won);
+}
+
+void race_SetChampionshipResultTask(ActivityTask<int> (*show)(uint32_t won))
+{
+    g_raceHooks.championshipResultTask = show;
+}
+
+ActivityTask<int> race_ChampionshipResultTask(uint32_t won)
+{
+    if (g_raceHooks.championshipResultTask)
+        co_return co_await g_raceHooks.championshipResultTask(won);
+    race_ChampionshipResult(won);
+    co_return 1;
 }

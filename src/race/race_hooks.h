@@ -10,6 +10,8 @@
 // directly, as they lie below it or in it. The network game will add its
 // own struct here when it is built.
 #pragma once
+#include "shell_media/activity_sequence.h"
+
 #include <cstdint>
 
 struct AI_PATH;
@@ -102,8 +104,9 @@ struct RaceNetworkHooks {
     // starts, 0 go on waiting.
     uint32_t (*waitForServerStart)() = nullptr;
     // Before the countdown: 1 leave, 0 the grid is complete (or, replaying,
-    // the cars' histories are read back).
-    uint32_t (*waitForRaceSetup)() = nullptr;
+    // the cars' histories are read back). A sequence the run awaits (its wait
+    // an activity on the loop's stack).
+    ActivityTask<uint32_t> (*waitForRaceSetup)() = nullptr;
     // Each countdown and race step: 1 or 4 leave, 3 the race is over, 0 go on.
     uint32_t (*waitForRaceEnd)() = nullptr;
     // Each countdown and race step after the physics: the own car's state.
@@ -125,6 +128,11 @@ const RaceFrontEndHooks& race_FrontEndHooks();
 // player won. The main menu sets it while it exists. Unset: nothing shown.
 void race_SetChampionshipResultHook(void (*show)(uint32_t won));
 void race_ChampionshipResult(uint32_t won);
+// The same as a sequence the weekend awaits (the podium and its movies
+// activities on the loop's stack): the sequence hook when one is set, else
+// the plain one.
+void race_SetChampionshipResultTask(ActivityTask<int> (*show)(uint32_t won));
+ActivityTask<int> race_ChampionshipResultTask(uint32_t won);
 void race_SetNetworkHooks(const RaceNetworkHooks* hooks);
 const RaceNetworkHooks& race_NetworkHooks();
 

@@ -143,6 +143,8 @@ RaceFlowHooks makeFlowHooks()
     hooks.run = event_RaceRun;
     hooks.unload = event_RaceUnload;
     hooks.session = event_SessionRun;
+    hooks.runTask = event_RaceRunTask;
+    hooks.sessionTask = event_SessionRunTask;
     return hooks;
 }
 
@@ -359,32 +361,36 @@ uint32_t event_RaceCleanup()
     return 1;
 }
 
-int32_t event_RaceRun(uint32_t runMode)
+ActivityTask<int32_t> event_RaceRunTask(uint32_t runMode)
 {
     int32_t result = 0;
     if (event_RacePrepare())
-        result = int32_t(game_RaceLoop(runMode));
+        result = int32_t(co_await game_RaceLoopTask(runMode));
     else
         LOG_TRACE();
     event_RaceCleanup();
-    return result;
+    co_return result;
 }
 
-int32_t event_SessionRun(uint32_t argument)
+int32_t event_RaceRun(uint32_t runMode) { return activity_RunTask("RaceRun", event_RaceRunTask(runMode)); }
+
+ActivityTask<int32_t> event_SessionRunTask(uint32_t argument)
 {
     if (!g_raceLoad.track) {
         LOG_ERROR("Track not initialized!");
-        return 1;
+        co_return 1;
     }
     // The menus of the weekend read the one record of the chosen layout.
     static PlayerControl record;
     record = PlayerControl{};
     record.layout = ctrllayout_FindByName(RaceSetup.GameControlLayout);
     ginput_SetActive(&record);
-    const int32_t result = game_SessionLoop(argument);
+    const int32_t result = co_await game_SessionLoopTask(argument);
     ginput_SetActive(nullptr);
-    return result;
+    co_return result;
 }
+
+int32_t event_SessionRun(uint32_t argument) { return activity_RunTask("SessionRun", event_SessionRunTask(argument)); }
 
 uint32_t event_RaceUnload()
 {

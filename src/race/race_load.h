@@ -25,6 +25,10 @@ int32_t event_RaceRun(uint32_t runMode);
 uint32_t event_RaceUnload();
 // The weekend-session loop on the loaded track: 1..7.
 int32_t event_SessionRun(uint32_t argument);
+// The run and the session as sequences (the flow hooks' runTask, sessionTask);
+// the two above run them to their end from plain code.
+ActivityTask<int32_t> event_RaceRunTask(uint32_t runMode);
+ActivityTask<int32_t> event_SessionRunTask(uint32_t argument);
 uint32_t event_RacePrepare();
 uint32_t event_RaceCleanup();
 // The hooks for race_SetFlowHooks.

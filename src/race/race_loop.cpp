@@ -332,18 +332,13 @@ private:
     int32_t m_result = 0;
 };
 
-int32_t runPhaseFrames(Phase phase)
-{
-    PhaseActivity frames(phase);
-    return frame_RunActivity(frames);
-}
-
-int32_t runPhase(Phase phase)
+ActivityTask<int32_t> runPhase(Phase phase)
 {
     g_raceLoop.phase = uint32_t(GAME_PHASE_INTRO) + uint32_t(phase);
-    const int32_t result = runPhaseFrames(phase);
+    PhaseActivity frames(phase);
+    const int32_t result = co_await frame_Await(frames);
     g_raceLoop.phase = GAME_PHASE_NONE;
-    return result;
+    co_return result;
 }
 
 // With music playing, its level is faded out before the race.
@@ -445,7 +440,7 @@ void game_StepHashLine(char* out, uint32_t size, bool replay, bool race, uint32_
     std::snprintf(out, size, "%c %c %u %016" PRIx64, replay ? 'R' : 'L', race ? 'r' : 'c', stepCount, hash);
 }
 
-int32_t game_RacePhases(uint32_t runMode)
+ActivityTask<int32_t> game_RacePhasesTask(uint32_t runMode)
 {
     RaceSetupBlock& r = RaceSetup;
     g_raceLoop.pause = 0;
@@ -462,7 +457,7 @@ int32_t game_RacePhases(uint32_t runMode)
     raceSetupPhysics();
     if (runMode && !(networked() ? placeCountdown() : placeIntro())) {
         LOG_TRACE();
-        return RUN_FAILED;
+        co_return RUN_FAILED;
     }
     if (networked() && !g_raceLoop.replayRun && net().resetAndNotify)
         net().resetAndNotify();
@@ -474,7 +469,7 @@ int32_t game_RacePhases(uint32_t runMode)
         double seconds;
         uint32_t ticks;
         if (!game_FrameTimeGet(&seconds, &ticks))
-            return RUN_FAILED;
+            co_return RUN_FAILED;
         r.StepClock = 60000;
         r.StepCount = GAME_COUNTDOWN_END;
     } else {
@@ -482,9 +477,9 @@ int32_t game_RacePhases(uint32_t runMode)
             // The intro's cameras leave out the cockpit views.
             cam_SetViewMask(INTRO_VIEW_MASK);
             if (runMode) {
-                result = runPhase(PHASE_INTRO);
+                result = co_await runPhase(PHASE_INTRO);
                 if (result)
-                    return result;
+                    co_return result;
             }
         } else if (r.SoundVolumeMusic != 0.0f && race_SoundHooks().musicTarget) {
             race_SoundHooks().musicTarget(r.SoundVolumeMusic);
@@ -495,19 +490,19 @@ int32_t game_RacePhases(uint32_t runMode)
         game_ChampSpeechFlagSet();
         if (!placeForCountdown()) {
             LOG_TRACE();
-            return RUN_FAILED;
+            co_return RUN_FAILED;
         }
-        if (networked() && net().waitForRaceSetup && net().waitForRaceSetup() == 1)
-            return RUN_LEAVE;
+        if (networked() && net().waitForRaceSetup && co_await net().waitForRaceSetup() == 1)
+            co_return RUN_LEAVE;
         game_FrameClockReset();
         g_raceLoop.fadeTarget = 1.0f;
-        result = runPhase(PHASE_COUNTDOWN);
+        result = co_await runPhase(PHASE_COUNTDOWN);
         if (result)
-            return result;
+            co_return result;
     }
-    result = runPhase(PHASE_RACE);
+    result = co_await runPhase(PHASE_RACE);
     if (result)
-        return result;
+        co_return result;
     ginput_ForceFeedbackStopAll();
     for (uint32_t i = 0; i < race_PlayerCount(); ++i)
         r.Cars[i].carFlags &= ~uint32_t(PHY_CARFLAG_OUT_OF_RACE | PHY_CARFLAG_ASSISTS);
@@ -517,16 +512,16 @@ int32_t game_RacePhases(uint32_t runMode)
     }
     if (r.State & STATE_LEAVE_AT_FINISH) {
         r.State &= ~uint32_t(STATE_LEAVE_AT_FINISH);
-        return RUN_LEAVE;
+        co_return RUN_LEAVE;
     }
-    return RUN_FINISHED;
+    co_return RUN_FINISHED;
 }
 
-uint32_t game_RaceLoop(uint32_t runMode)
+ActivityTask<uint32_t> game_RaceLoopTask(uint32_t runMode)
 {
     RaceSetupBlock& r = RaceSetup;
     if (!musicFadeOut())
-        return 0;
+        co_return 0;
     // The race polls every fixed step: its frame clock begins the frames.
     input_SetPollMovesClock(0);
     // A replay file given to the program plays first.
@@ -571,7 +566,7 @@ uint32_t game_RaceLoop(uint32_t runMode)
         const uint32_t begun = replay_RunBegin();
         if (fromFile && replay_RunResults())
             g_raceLoop.menu.runFinished = 1;
-        result = game_RacePhases(runMode);
+        result = co_await game_RacePhasesTask(runMode);
         // The results go into the replay's header: they are made before the
         // run's replay ends, not after (the header kept the run before's).
         const bool live = !(r.State & STATE_REPLAY);
@@ -611,5 +606,9 @@ uint32_t game_RaceLoop(uint32_t runMode)
         r.GameViewmode = r.Cars[focus].viewMode;
     game_SetSpeedFactor(1.0);
     input_SetPollMovesClock(1);
-    return result == RUN_FAILED ? 0 : 1;
+    co_return result == RUN_FAILED ? 0 : 1;
 }
+
+int32_t game_RacePhases(uint32_t runMode) { return activity_RunTask("RacePhases", game_RacePhasesTask(runMode)); }
+
+uint32_t game_RaceLoop(uint32_t runMode) { return activity_RunTask("RaceLoop", game_RaceLoopTask(runMode)); }

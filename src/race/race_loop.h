@@ -6,6 +6,7 @@
 #pragma once
 #include "physics/car_update.h"
 #include "race/frame_clock.h"
+#include "shell_media/activity_sequence.h"
 
 #include <cstdint>
 
@@ -64,9 +65,13 @@ uint32_t game_PauseFlag();
 void game_StepTimes(bool race);
 
 // One loaded race: live, then replayed while the player stays. 1, or 0 when
-// the last run failed.
-uint32_t game_RaceLoop(uint32_t runMode);
+// the last run failed. A sequence (shell_media/activity_sequence.h): each
+// phase of each run an activity the loop steps.
+ActivityTask<uint32_t> game_RaceLoopTask(uint32_t runMode);
 // One run; RUN_*.
+ActivityTask<int32_t> game_RacePhasesTask(uint32_t runMode);
+// The same, run to their end from plain code (activity_RunTask).
+uint32_t game_RaceLoop(uint32_t runMode);
 int32_t game_RacePhases(uint32_t runMode);
 // The in-race menu's per-frame step: 0 go on, RUN_LEAVE, RUN_RESTART, RUN_FAILED.
 int32_t game_MenuStep(uint32_t intro, float seconds);
@@ -75,7 +80,8 @@ int32_t game_MenuStep(uint32_t intro, float seconds);
 // session is chosen: 3..6 for the four sessions, 7 for the fifth choice, 2
 // leave, 1 or -1 failure. A non-zero argument: the session's commentary
 // still speaks.
-int32_t game_SessionLoop(uint32_t argument);
+ActivityTask<int32_t> game_SessionLoopTask(uint32_t argument);
+int32_t game_SessionLoop(uint32_t argument); // run to its end from plain code
 // 1 while the weekend-session loop runs (its menu, not a race).
 uint32_t game_SessionLoopRuns();
 

@@ -160,7 +160,7 @@ private:
 
 } // namespace
 
-int32_t game_SessionLoop(uint32_t argument)
+ActivityTask<int32_t> game_SessionLoopTask(uint32_t argument)
 {
     RaceSetupBlock& r = RaceSetup;
     const RaceSoundHooks& h = race_SoundHooks();
@@ -190,7 +190,7 @@ int32_t game_SessionLoop(uint32_t argument)
     game_FrameClockReset();
     g_raceLoop.sessionLoop = true;
     SessionActivity session(argument);
-    const int32_t result = frame_RunActivity(session);
+    const int32_t result = co_await frame_Await(session);
     g_raceLoop.sessionLoop = false;
     g_raceLoop.menu.leave = g_raceLoop.menu.restart = g_raceLoop.menu.menuShown = 0;
     g_raceLoop.pause = 0;
@@ -201,5 +201,7 @@ int32_t game_SessionLoop(uint32_t argument)
     if ((result == RUN_LEAVE || result == 7) && h.musicTarget)
         h.musicTarget(music);
     input_SetPollMovesClock(1);
-    return result;
+    co_return result;
 }
+
+int32_t game_SessionLoop(uint32_t argument) { return activity_RunTask("SessionLoop", game_SessionLoopTask(argument)); }

@@ -355,22 +355,29 @@ uint32_t race_Start()
     return g_raceSetup.loaded;
 }
 
-int32_t race_Frame(uint32_t runMode)
+ActivityTask<int32_t> race_FrameTask(uint32_t runMode)
 {
     if (RaceSetup.NumPlayers == 0) {
         error("No players initialized!");
-        return 0;
+        co_return 0;
     }
-    return g_raceSetup.hooks.run ? g_raceSetup.hooks.run(runMode) : 0;
+    if (g_raceSetup.hooks.runTask)
+        co_return co_await g_raceSetup.hooks.runTask(runMode);
+    co_return g_raceSetup.hooks.run ? g_raceSetup.hooks.run(runMode) : 0;
 }
 
-uint32_t race_RunSession(uint32_t argument)
+int32_t race_Frame(uint32_t runMode) { return activity_RunTask("RaceFrame", race_FrameTask(runMode)); }
+
+ActivityTask<uint32_t> race_RunSessionTask(uint32_t argument)
 {
-    if (!g_raceSetup.loaded || !g_raceSetup.hooks.session)
-        return 0;
-    int32_t result = g_raceSetup.hooks.session(argument);
-    return result >= 2 && result <= 7 ? uint32_t(result - 1) : 0;
+    if (!g_raceSetup.loaded || !(g_raceSetup.hooks.session || g_raceSetup.hooks.sessionTask))
+        co_return 0;
+    const int32_t result = g_raceSetup.hooks.sessionTask ? co_await g_raceSetup.hooks.sessionTask(argument)
+                                                         : g_raceSetup.hooks.session(argument);
+    co_return result >= 2 && result <= 7 ? uint32_t(result - 1) : 0;
 }
+
+uint32_t race_RunSession(uint32_t argument) { return activity_RunTask("RaceSession", race_RunSessionTask(argument)); }
 
 uint32_t race_End()
 {

@@ -5,6 +5,7 @@
 #pragma once
 #include "physics/car.h"
 #include "shell/track_table.h"
+#include "shell_media/activity_sequence.h"
 
 #include <cstdint>
 
@@ -237,6 +238,11 @@ struct RaceFlowHooks {
     int32_t (*run)(uint32_t runMode);                         // the race run's result
     int32_t (*session)(uint32_t argument);                    // 1..7
     uint32_t (*unload)();                                     // 1
+    // The run and the session as sequences (shell_media/activity_sequence.h),
+    // each frame of them the loop's; set, they are used instead of run and
+    // session.
+    ActivityTask<int32_t> (*runTask)(uint32_t runMode) = nullptr;
+    ActivityTask<int32_t> (*sessionTask)(uint32_t argument) = nullptr;
 };
 void race_SetFlowHooks(const RaceFlowHooks* hooks);
 // 1 when a race can load and run: the flow hooks are installed.
@@ -257,6 +263,9 @@ uint32_t race_AddCar(uint32_t carModelId, uint32_t tyre, uint32_t interior);
 uint32_t race_Start();
 int32_t race_Frame(uint32_t runMode);
 uint32_t race_RunSession(uint32_t argument);
+// race_Frame and race_RunSession as sequences, for a sequence to await.
+ActivityTask<int32_t> race_FrameTask(uint32_t runMode);
+ActivityTask<uint32_t> race_RunSessionTask(uint32_t argument);
 uint32_t race_End();
 
 // The car list and the race-loaded flag, for the race load.

@@ -159,10 +159,10 @@ uint32_t ChampSession::Fill()
     return 1;
 }
 
-uint32_t ChampSession::RunRace(uint32_t flag)
+ActivityTask<uint32_t> ChampSession::RunRace(uint32_t flag)
 {
-    if (race_Frame(flag) <= 0)
-        return 0;
+    if (co_await race_FrameTask(flag) <= 0)
+        co_return 0;
     const uint32_t n = players < CHAMP_MAX_ENTRIES ? uint32_t(players) : uint32_t(CHAMP_MAX_ENTRIES);
     for (uint32_t k = 0; k < n; ++k) {
         uint32_t position = 0, raceTime = 0, bestLap = 0; // times 1/100 s
@@ -179,12 +179,14 @@ uint32_t ChampSession::RunRace(uint32_t flag)
         keys[k] = resultKey[k];
     }
     bubbleSort(keys, order, n);
-    return 1;
+    co_return 1;
 }
 
 // ---- weekends ------------------------------------------------------------------
 
 ChampWeekend::ChampWeekend() = default;
+
+uint32_t ChampWeekend::Step(uint32_t difficulty) { return activity_RunTask("Weekend", StepTask(difficulty)); }
 
 void ChampWeekend::RandomCondition() { condition = game_Rand() % 8 == 0 ? 1 : 0; }
 
@@ -278,30 +280,30 @@ void ChampWeekend::simulateResults(ChampSession& s, uint32_t difficulty, uint32_
     }
 }
 
-uint32_t ChampWeekend::practice()
+ActivityTask<uint32_t> ChampWeekend::practice()
 {
     if (ChampStanding* p = playerEntry())
         p->grid = 0;
     ChampSession temporary(CHAMP_SOLO_SESSION_LAPS, 1);
     temporary.startFlag = RACE_FLAG_COUNTDOWN_4;
-    if (!temporary.Fill() || !temporary.RunRace(0))
-        return 0;
+    if (!temporary.Fill() || !co_await temporary.RunRace(0))
+        co_return 0;
     practiceDone = 1;
-    return 1;
+    co_return 1;
 }
 
-uint32_t ChampWeekend::timedSession(ChampSession& s, uint32_t word)
+ActivityTask<uint32_t> ChampWeekend::timedSession(ChampSession& s, uint32_t word)
 {
     if (ChampStanding* p = playerEntry())
         p->grid = 0;
     if (!s.Fill())
-        return 0;
+        co_return 0;
     s.lapTime[0] = CHAMP_NO_TIME;
-    if (!s.RunRace(1))
-        return 0;
+    if (!co_await s.RunRace(1))
+        co_return 0;
     if (ChampStanding* human = firstActiveHuman())
         human->time[timeSlot(word)] = s.lapTime[0];
-    return 1;
+    co_return 1;
 }
 
 uint32_t ChampWeekend::setUpRace(uint32_t r, uint32_t difficulty)
@@ -320,19 +322,19 @@ int32_t ChampWeekend::SetUpNextRace(uint32_t difficulty)
     return -1;
 }
 
-uint32_t ChampWeekend::race(uint32_t r, uint32_t resultWord, uint32_t difficulty)
+ActivityTask<uint32_t> ChampWeekend::race(uint32_t r, uint32_t resultWord, uint32_t difficulty)
 {
     ChampSession& s = sessions[1 + r];
-    if (!setUpRace(r, difficulty) || !s.RunRace(1))
-        return 0;
+    if (!setUpRace(r, difficulty) || !co_await s.RunRace(1))
+        co_return 0;
     for (ChampStanding& e : g_raceWeekend.entry)
         if (e.active == 1 && e.grid < CHAMP_MAX_ENTRIES)
             e.time[timeSlot(resultWord)] = s.resultKey[e.grid];
     champ_AwardPoints(s);
-    return 1;
+    co_return 1;
 }
 
-bool ChampWeekend::finish(uint32_t winnerWord)
+ActivityTask<bool> ChampWeekend::finish(uint32_t winnerWord)
 {
     const bool last = isLastWeekend();
     bool won = false;
@@ -356,8 +358,8 @@ bool ChampWeekend::finish(uint32_t winnerWord)
     }
     const bool ended = race_End() != 0;
     if (last)
-        race_ChampionshipResult(won ? 1 : 0);
-    return ended;
+        co_await race_ChampionshipResultTask(won ? 1 : 0);
+    co_return ended;
 }
 
 uint32_t ChampWeekend::fastestEntry(uint32_t word) const
@@ -411,19 +413,19 @@ void ChampWeekend3::FastestBonus()
         giveBonus(WORD_FIRST_TIME + 2, race1BonusGiven);
 }
 
-uint32_t ChampWeekend3::Step(uint32_t difficulty)
+ActivityTask<uint32_t> ChampWeekend3::StepTask(uint32_t difficulty)
 {
     uint32_t code = SESSION_CODE_FAILED;
     for (bool going = true; going;) {
-        code = race_RunSession(0);
+        code = co_await race_RunSessionTask(0);
         switch (code) {
         case SESSION_CODE_PRACTICE:
-            if (!practiceDone && !session1Done && !raceDone[0] && !practice())
+            if (!practiceDone && !session1Done && !raceDone[0] && !co_await practice())
                 code = SESSION_CODE_FAILED;
             break;
         case SESSION_CODE_SESSION1:
             if (!session1Done && !raceDone[0]) {
-                if (!timedSession(sessions[0], WORD_FIRST_TIME))
+                if (!co_await timedSession(sessions[0], WORD_FIRST_TIME))
                     code = SESSION_CODE_FAILED;
                 else {
                     session1Done = 1;
@@ -435,7 +437,7 @@ uint32_t ChampWeekend3::Step(uint32_t difficulty)
             for (uint32_t r = 0; r < 2; ++r) {
                 if (raceDone[r])
                     continue;
-                if (!race(r, WORD_FIRST_TIME + 2 + r, difficulty)) {
+                if (!co_await race(r, WORD_FIRST_TIME + 2 + r, difficulty)) {
                     code = SESSION_CODE_FAILED;
                     break;
                 }
@@ -480,14 +482,14 @@ uint32_t ChampWeekend3::Step(uint32_t difficulty)
         }
         going = code != SESSION_CODE_END && code != SESSION_CODE_LEAVE && code != SESSION_CODE_FAILED;
     }
-    if (!finish(1))
-        return 0;
+    if (!co_await finish(1))
+        co_return 0;
     if (code == SESSION_CODE_END) {
         session1Done = 1;
         FastestBonus();
-        return 1;
+        co_return 1;
     }
-    return code == SESSION_CODE_LEAVE ? 2 : 0;
+    co_return code == SESSION_CODE_LEAVE ? 2 : 0;
 }
 
 // ---- four sessions -------------------------------------------------------------
@@ -539,19 +541,19 @@ void ChampWeekend4::writePlaces(uint32_t word)
     }
 }
 
-uint32_t ChampWeekend4::Step(uint32_t difficulty)
+ActivityTask<uint32_t> ChampWeekend4::StepTask(uint32_t difficulty)
 {
     uint32_t code = SESSION_CODE_FAILED;
     for (bool going = true; going;) {
-        code = race_RunSession(0);
+        code = co_await race_RunSessionTask(0);
         switch (code) {
         case SESSION_CODE_PRACTICE:
-            if (!practiceDone && !session1Done && !session2Done && !raceDone[0] && !practice())
+            if (!practiceDone && !session1Done && !session2Done && !raceDone[0] && !co_await practice())
                 code = SESSION_CODE_FAILED;
             break;
         case SESSION_CODE_SESSION1:
             if (!session1Done && !session2Done && !raceDone[0]) {
-                if (!timedSession(sessions[0], WORD_FIRST_TIME)) {
+                if (!co_await timedSession(sessions[0], WORD_FIRST_TIME)) {
                     code = SESSION_CODE_FAILED;
                     break;
                 }
@@ -562,7 +564,7 @@ uint32_t ChampWeekend4::Step(uint32_t difficulty)
             break;
         case SESSION_CODE_SESSION2:
             if (!session2Done && !raceDone[0]) {
-                if (!timedSession(session2, WORD_FIRST_TIME + 1)) {
+                if (!co_await timedSession(session2, WORD_FIRST_TIME + 1)) {
                     code = SESSION_CODE_FAILED;
                     break;
                 }
@@ -577,7 +579,7 @@ uint32_t ChampWeekend4::Step(uint32_t difficulty)
                     continue;
                 const uint32_t resultWord = WORD_FIRST_TIME + 2 + r;
                 ChampSession& s = sessions[1 + r];
-                if (!race(r, resultWord, difficulty)) {
+                if (!co_await race(r, resultWord, difficulty)) {
                     code = SESSION_CODE_FAILED;
                     break;
                 }
@@ -609,13 +611,13 @@ uint32_t ChampWeekend4::Step(uint32_t difficulty)
         }
         going = code != SESSION_CODE_END && code != SESSION_CODE_LEAVE && code != SESSION_CODE_FAILED;
     }
-    if (!finish(0))
-        return 0;
+    if (!co_await finish(0))
+        co_return 0;
     if (code == SESSION_CODE_END) {
         session1Done = session2Done = 1;
         FastestBonus();
         champ_AwardSkippedRacePoints(*this);
-        return 1;
+        co_return 1;
     }
-    return code == SESSION_CODE_LEAVE ? 2 : 0;
+    co_return code == SESSION_CODE_LEAVE ? 2 : 0;
 }

@@ -5,6 +5,8 @@
 // standings and scores points; computer drivers that do not drive a session
 // get simulated times. Also here: the standings table both share.
 #pragma once
+#include "shell_media/activity_sequence.h"
+
 #include <cstdint>
 
 enum : uint32_t {
@@ -81,7 +83,7 @@ public:
     // Fills the race set-up for the session from the standings: 1 or 0.
     virtual uint32_t Fill();
     // Drives the session (flag 0 practice, 1 timed) and reads the results.
-    uint32_t RunRace(uint32_t flag);
+    ActivityTask<uint32_t> RunRace(uint32_t flag);
     void Set(uint8_t laps, uint8_t players, uint32_t startFlag);
 
     uint32_t GetKey(uint32_t i) const { return i < CHAMP_MAX_ENTRIES ? resultKey[i] : 0; }
@@ -106,7 +108,11 @@ public:
     // Loads the weekend's race: 1, or 0 when a set-up call fails.
     virtual uint32_t Start(uint32_t entryCount, uint32_t gameType, uint32_t weekendIndex);
     // Runs sessions until the weekend ends: 0 failure, 1 finished, 2 left.
-    virtual uint32_t Step(uint32_t difficulty) = 0;
+    // A sequence (shell_media/activity_sequence.h): the session menus, the
+    // races and the season's end are activities on the loop's stack under
+    // it; Step runs it to its end from plain code.
+    virtual ActivityTask<uint32_t> StepTask(uint32_t difficulty) = 0;
+    uint32_t Step(uint32_t difficulty);
     virtual uint32_t OwnGameType() const = 0;
 
     void SetTrack(uint32_t id) { trackId = id; }
@@ -142,17 +148,17 @@ protected:
     void shuffleStartOrder();
     void gridFromTimes(uint32_t word);
     void simulateResults(ChampSession& session, uint32_t difficulty, uint32_t extra);
-    uint32_t practice();
-    uint32_t timedSession(ChampSession& session, uint32_t word);
+    ActivityTask<uint32_t> practice();
+    ActivityTask<uint32_t> timedSession(ChampSession& session, uint32_t word);
     // Race r's grid word (the times it is set from) and the simulated
     // results' extra time, 1/100 s.
     virtual uint32_t raceGridWord(uint32_t r) const = 0;
     virtual uint32_t raceExtra() const = 0;
     uint32_t setUpRace(uint32_t r, uint32_t difficulty);
     // Race r set up and driven, its results in the standings.
-    uint32_t race(uint32_t r, uint32_t resultWord, uint32_t difficulty);
+    ActivityTask<uint32_t> race(uint32_t r, uint32_t resultWord, uint32_t difficulty);
     // The end block: the champion on the last weekend, then race_End.
-    bool finish(uint32_t winnerWord);
+    ActivityTask<bool> finish(uint32_t winnerWord);
     void skippedRacePoints();
     uint32_t fastestEntry(uint32_t word) const; // CHAMP_MAX_ENTRIES: none
     void giveBonus(uint32_t word, uint32_t& given);
@@ -160,7 +166,7 @@ protected:
 
 class ChampWeekend3 : public ChampWeekend {
 public:
-    uint32_t Step(uint32_t difficulty) override;
+    ActivityTask<uint32_t> StepTask(uint32_t difficulty) override;
     uint32_t OwnGameType() const override { return CHAMP_GAME_TYPE_WEEKEND3; }
     void SetSession2(uint8_t laps, uint8_t players, uint32_t startFlag);
     void SetSession3(uint8_t laps, uint8_t players, uint32_t startFlag);
@@ -175,7 +181,7 @@ protected:
 
 class ChampWeekend4 : public ChampWeekend {
 public:
-    uint32_t Step(uint32_t difficulty) override;
+    ActivityTask<uint32_t> StepTask(uint32_t difficulty) override;
     uint32_t OwnGameType() const override { return CHAMP_GAME_TYPE_WEEKEND4; }
     // Sessions in order of driving: session 1 (sessions[0]), session 2 (the
     // one-lap session, session2), race 1 (sessions[1]), race 2 (sessions[2]).

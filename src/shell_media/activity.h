@@ -39,6 +39,9 @@ public:
     virtual void End() {}
     // The activity it pushed has been popped with that result.
     virtual void Resume(const Activity& /*child*/, int32_t /*result*/) {}
+    // False: its push and pop are no lines of the stack's trace (a sequence
+    // of activities, activity_sequence.h, is its caller's code, not a screen).
+    virtual bool InTrace() const { return true; }
 
     bool Done() const { return m_done; }
     int32_t Result() const { return m_result; }
@@ -63,10 +66,13 @@ private:
 struct ActivityHooks {
     // Puts the activity on top of the stack; it runs from the next pass.
     void (*push)(std::unique_ptr<Activity> activity) = nullptr;
+    // The same for an activity its caller keeps until it is popped (a
+    // sequence's, activity_sequence.h). Unset: sequences run each activity
+    // through run instead.
+    void (*pushKept)(Activity& activity) = nullptr;
     // Pushes the activity and runs the loop until it is popped again, then
-    // gives its result: for the callers whose next call needs that result
-    // (a race's function that loads, runs, replays and returns what came of
-    // it). The frames are the loop's own.
+    // gives its result: the program's roots (a sequence, awaiting, needs no
+    // run of its own: activity_sequence.h). The frames are the loop's own.
     int32_t (*run)(Activity& activity) = nullptr;
 };
 

@@ -72,12 +72,12 @@ std::string findMovie(const char* name)
     return {};
 }
 
-int playFound(const char* name)
+ActivityTask<int> playFound(const char* name)
 {
     std::string path = findMovie(name);
     if (!path.empty())
-        intro_PlayMovie(path.c_str());
-    return 1;
+        co_await intro_MovieTask(std::move(path));
+    co_return 1;
 }
 
 uint64_t now() { return platform::clock_PerformanceCounter(); }
@@ -129,21 +129,38 @@ void intro_SetSkipCheck(IntroSkipFn check, void* context)
     g_intro.skipContext = context;
 }
 
-int intro_PlayStartMovies()
+ActivityTask<int> intro_StartMoviesTask()
 {
     // Network mode plays no movies: the game state that tells it lies with the
     // race logic above the shell, so the caller leaves this call out then.
     for (const char* name : intro_StartMovies)
-        playFound(name);
-    return 1;
+        co_await playFound(name);
+    co_return 1;
 }
 
-int intro_PlayWinner() { return playFound("Data\\Movies\\Winner.bik"); }
+ActivityTask<int> intro_WinnerTask() { co_return co_await playFound("Data\\Movies\\Winner.bik"); }
 
-int intro_PlayExtro()
+ActivityTask<int> intro_ExtroTask()
 {
-    intro_PlayMovie("Data\\Movies\\Extro.BIK");
-    return 1;
+    co_await intro_MovieTask("Data\\Movies\\Extro.BIK");
+    co_return 1;
+}
+
+int intro_PlayStartMovies() { return activity_RunTask("StartMovies", intro_StartMoviesTask()); }
+
+int intro_PlayWinner() { return activity_RunTask("Winner", intro_WinnerTask()); }
+
+int intro_PlayExtro() { return activity_RunTask("Extro", intro_ExtroTask()); }
+
+int intro_PlayMovie(const char* name)
+{
+    if (!(main_Settings.gfxFlags & GFX_FLAG_MOVIES))
+        return 1;
+    if (!name) {
+        LOG_NULL_ARG();
+        return 0;
+    }
+    return activity_RunTask("Movie", intro_MovieTask(name));
 }
 
 namespace {
@@ -268,15 +285,11 @@ private:
 
 } // namespace
 
-int intro_PlayMovie(const char* name)
+ActivityTask<int> intro_MovieTask(std::string name)
 {
     if (!(main_Settings.gfxFlags & GFX_FLAG_MOVIES))
-        return 1;
-    if (!name) {
-        LOG_NULL_ARG();
-        return 0;
-    }
+        co_return 1;
     // The movie's sound track is not played: the sound layer is not built yet.
-    MovieActivity movie(name);
-    return int(activity_Run(movie));
+    MovieActivity movie(name.c_str());
+    co_return int(co_await activity_Await(movie));
 }

@@ -8,7 +8,10 @@
 // renderer: the renderer is built on top of the shell. The renderer hands out
 // its own (renderer/intro_display.h).
 #pragma once
+#include "shell_media/activity_sequence.h"
+
 #include <cstdint>
+#include <string>
 
 // The back buffer as a lock shows it.
 struct IntroPicture {
@@ -61,11 +64,20 @@ void intro_MusicRestore();
 // The start-up movies in playing order.
 extern const char* const intro_StartMovies[4];
 
-// Each returns 1; a movie that is missing is left out.
-int intro_PlayStartMovies();
-int intro_PlayWinner();
+// Each gives 1; a movie that is missing is left out. Sequences
+// (activity_sequence.h): a sequence awaits them, each movie an activity on
+// the loop's stack.
+ActivityTask<int> intro_StartMoviesTask();
+ActivityTask<int> intro_WinnerTask();
 // Plays "Data\Movies\Extro.BIK" without looking for it first.
-int intro_PlayExtro();
+ActivityTask<int> intro_ExtroTask();
 // 1 when the movie played (or movies are switched off in "GfxFlags"), 0 when
 // it could not be played.
+ActivityTask<int> intro_MovieTask(std::string name);
+
+// The same from plain code, each run to its end (activity_RunTask): the
+// program's start runs the start-up movies so, before its root.
+int intro_PlayStartMovies();
+int intro_PlayWinner();
+int intro_PlayExtro();
 int intro_PlayMovie(const char* name);
