@@ -229,7 +229,7 @@ const SettingDecl kSettings[] = {
     unit("UnitPower", CHOICES_UNIT_POWER, UNITS_POWER_BIT),
     // The name other players see in a network game: a neutral word until
     // the player types one, never the account's login name told unasked.
-    page(edited(stored("PlayerName", S::Text, G, FIELD(playerName), 0, CONFIG_DEFAULT_PLAYER_NAME, SETTINGS_NAME_SIZE), "PlayerName",
+    page(edited(stored("PlayerName", S::Text, G, FIELD(playerName), 0, nullptr, SETTINGS_NAME_SIZE, CONFIG_DEFAULT_PLAYER_NAME), "PlayerName",
                 B::Own, 0, 0.0f, 0.0f, N::Text),
          PLAYER, 0, "Your name"),
     text("GameControlLayout", G, FIELD(controlLayout), SETTINGS_NAME_SIZE, ""),
