@@ -1,5 +1,6 @@
 #include "app/main_frame.h"
 
+#include "app/close_at_step.h"
 #include "app/event_script.h"
 #include "app/sound_capture.h"
 #include "foundation/error_reporter.h"
@@ -129,6 +130,7 @@ uint32_t main_Frame(uint32_t work, uint32_t argument)
     case FRAME_WORK_POLL:
         // A run's scripted mouse arrives as a real one would, before the pump.
         eventscript_Poll();
+        closeat_Poll();
         return input_Update(argument);
     case FRAME_WORK_PRESENT: return present(argument);
     case FRAME_WORK_IDLE: return idle(argument);
@@ -150,6 +152,7 @@ void main_FrameRemove()
     race_SetGraphicsListener(nullptr);
     framehooks_Set(nullptr);
     eventscript_Remove();
+    closeat_Remove();
 }
 
 FramePacing main_FramePacing() { return g_mainFrame.pacing; }

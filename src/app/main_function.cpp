@@ -1,5 +1,6 @@
 #include "app/main_function.h"
 
+#include "app/close_at_step.h"
 #include "app/event_script.h"
 #include "app/global_init.h"
 #include "app/program_entry.h"
@@ -139,6 +140,7 @@ const EnvironmentSwitch kEnvironment[] = {
     {"VRAX2_FRAME_JITTER_SEED=N",
      "with VRAX2_FIXED_FRAME_MS, frames of 1 to MS whole milliseconds drawn from seed N (uneven, repeatable)"},
     {"VRAX2_STEP_HASHES=FILE", "append every race step's car state hashes to FILE"},
+    {"VRAX2_CLOSE_AT_STEP=K P N", "close the program after the step its hash line names (L|R c|r N), as a signal does"},
     {"VRAX2_COMPUTER_DRIVES_HUMAN=1", "the computer drives the player's car through its keys"},
     {"VRAX2_COMPUTER_DRIVES_HUMAN=2", "the computer drives the player's car as one of its own (as racesim)"},
     {"VRAX2_RASTER_THREADS=N", "draw on N threads (1: on the calling thread)"},
@@ -362,7 +364,7 @@ uint32_t startGame()
         return 0;
     }
     input_SelectMode((race_Setup().State & STATE_SCRIPT) ? gmain_ScriptName : nullptr, recordInputSetting());
-    if (!input_PlaybackOpen() || !eventscript_Install()) {
+    if (!input_PlaybackOpen() || !eventscript_Install() || !closeat_Install()) {
         LOG_TRACE();
         return 0;
     }

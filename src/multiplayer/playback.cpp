@@ -163,11 +163,18 @@ void multi_PlaybackStep(uint32_t localTime, uint32_t predict)
     const uint32_t count = race_PlayerCount() < PLAYBACK_CARS ? race_PlayerCount() : uint32_t(PLAYBACK_CARS);
     for (uint32_t i = 0; i < count; ++i) {
         PHY_CAR& car = race_Cars()[i];
-        if (car.playerType != PHY_PLAYER_NETWORK || (car.carFlags & PLAYBACK_CAR_OUT))
+        if (car.playerType != PHY_PLAYER_NETWORK)
             continue;
+        // A car whose states stopped stands where it was left, no longer
+        // put back there every step: the cars it meets push it aside.
+        if (car.carFlags & PLAYBACK_CAR_OUT) {
+            car.controls.buttons = 0;
+            continue;
+        }
         PlaybackHistory& h = g_playback.history[i];
         if (g_playback.lost[i] || now - int64_t(h.lastReceive) > int64_t(PLAYBACK_LOST_MS)) {
             markLost(i, localTime);
+            car.controls.buttons = 0;
             continue;
         }
         const int64_t t0 = h.entries[0].time;

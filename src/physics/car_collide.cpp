@@ -47,6 +47,12 @@ bool spheresMeet(const PHY_CAR& a, const TMAT3& ma, const PHY_CAR& b, const TMAT
 // Whether a car takes part in car against car: on the track, with a body.
 const TMAT3* colliding(const PHY_CAR& car) { return (car.raceStatus & 3) ? nullptr : phy_BodyMatrix(car); }
 
+// A network car whose states arrive is put back where they say every step,
+// whatever pushed it here: a push given it is lost. One whose states stopped
+// (its player out of the race, or silent) stands where it was left, and a
+// push moves it as any car's.
+bool placedFromStates(const PHY_CAR& car) { return car.playerType == PHY_PLAYER_NETWORK && car.controls.buttons != 0; }
+
 void move(PHY_CAR& car, CarCollideV3 by)
 {
     if (TMAT3* m = phy_BodyMatrix(car))
@@ -194,13 +200,25 @@ uint32_t phy_CarHullTest(PHY_CAR* a, PHY_CAR* b)
     const CarCollideV3 dLocal = load(pen.push) * -pen.depth;
     store(p.dyn.contact.point, carCollideToWorld(*mp, load(pen.centre) + dLocal));
     const CarCollideV3 d = carCollideToWorld(*mp, dLocal);
-    move(p, {-d.x * 0.5f, 0.0f, -d.z * 0.5f});
-    move(q, {d.x * 0.5f, 0.0f, d.z * 0.5f});
-    const float h = d.y * 0.5f;
-    if (h <= 0.0f)
-        move(q, {0.0f, h, 0.0f});
-    else
-        move(p, {0.0f, -h, 0.0f});
+    const bool pPlaced = placedFromStates(p);
+    if (pPlaced != placedFromStates(q)) {
+        // Against a car put where its states say, which drives on into the
+        // car it met, the car simulated here takes the whole push out, along
+        // the road only: given half of it, and the downward half every step
+        // of the touch, it sank through the road.
+        if (pPlaced)
+            move(q, {d.x, 0.0f, d.z});
+        else
+            move(p, {-d.x, 0.0f, -d.z});
+    } else {
+        move(p, {-d.x * 0.5f, 0.0f, -d.z * 0.5f});
+        move(q, {d.x * 0.5f, 0.0f, d.z * 0.5f});
+        const float h = d.y * 0.5f;
+        if (h <= 0.0f)
+            move(q, {0.0f, h, 0.0f});
+        else
+            move(p, {0.0f, -h, 0.0f});
+    }
     q.dyn.contact.normal[0] = kMarker;
     store(q.dyn.contact.point, load(p.dyn.contact.point) + carCollideVec(mp->position) - carCollideVec(mq->position));
     p.dyn.contact.timer = q.dyn.contact.timer = kContactTime;
@@ -277,6 +295,11 @@ void phy_CarCarCollide(PHY_CAR* a, PHY_CAR* b, float dt)
     // Each car is pushed away from the other: along n the one whose hull
     // gave the normal's opposite.
     const float ja = b->dyn.contact.normal[0] == kMarker ? -j : j;
-    apply(*a, *ma, n, ja, ra);
-    apply(*b, *mb, n, -ja, rb);
+    // A car put where its states say comes with a speed no knock here
+    // changes, and a hull a shown pitch slants: the car simulated here is
+    // knocked along the road only, never down into it.
+    const bool along = placedFromStates(*a) != placedFromStates(*b);
+    const CarCollideV3 knock = along ? CarCollideV3{n.x, 0.0f, n.z} : n;
+    apply(*a, *ma, knock, ja, ra);
+    apply(*b, *mb, knock, -ja, rb);
 }

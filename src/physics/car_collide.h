@@ -1,7 +1,9 @@
 // Cars against cars, tested pair by pair once all cars have moved in a step:
 // bounding spheres first, then the corner points of each car against the
 // other's ten-plane hull. Overlapping cars are pushed apart (never upwards)
-// and get an equal and opposite impulse; both keep a crash record.
+// and get an equal and opposite impulse; both keep a crash record. Against
+// a network car put where its received states say, the car simulated here
+// takes the whole push and knock, along the road only.
 #pragma once
 #include "physics/car.h"
 

@@ -234,6 +234,12 @@ uint32_t window_CatchCloseSignals()
     return pthread_sigmask(SIG_UNBLOCK, &close, nullptr) == 0;
 }
 
+void window_AskClose()
+{
+    g_closeSignal.store(SIGTERM);
+    closeSignal_Note();
+}
+
 bool window_Init()
 {
     if (g_window.initialised)

@@ -28,6 +28,9 @@ struct WindowEvent {
 // would end the program with no shut-down. Signals the program was started
 // with blocked are let through. SDL leaves signals that have a handler alone.
 uint32_t window_CatchCloseSignals();
+// A close the program asks of itself, taken as SIGTERM's: the next pump
+// brings it as WINDOW_EVENT_CLOSE, and waits on the system give up.
+void window_AskClose();
 
 // Starts SDL video. True on success. With a display, message boxes
 // (message_box.h) are shown over the window from then on.

@@ -515,22 +515,32 @@ TEST_F(NetworkGame, NeitherASleeperNorAQuitterHoldsTheRacesUpNoCheatWinsOrScores
     ASSERT_TRUE(playerSettings(m_secondGame.path(), m_secondConfig.path(), "Second"));
     // The second player's own race settings differ from the game master's.
     setOwnRaceSettings(m_secondConfig.path(), 3, 5);
+    // The race waits 30 s for the players who are not ready once two are,
+    // counted from the second ready. The sleeper joins first, and the
+    // doubles that are ready at once only once both games are ready: a
+    // game that takes longer than that to start on a loaded machine would
+    // miss race 1. The game master is the first ready to have joined.
+    std::vector<std::unique_ptr<TestDouble>> doubles;
+    doubles.push_back(std::make_unique<TestDouble>(TestDouble::SLEEPER, "Sleeper", address()));
+    ASSERT_TRUE(waitForText(serverLog(), "Game server: Sleeper joined", kGameGuardMs)) << readText(serverLog());
     const int lobby = startLobby(m_game.path(), m_config.path());
     ASSERT_GT(lobby, 0);
     GameProcess second;
     ASSERT_TRUE(waitForText(serverLog(), "Game server: First joined", kGameGuardMs)) << readText(serverLog());
-    const std::pair<TestDouble::Kind, const char*> kinds[] = {{TestDouble::SLEEPER, "Sleeper"},
-                                                              {TestDouble::TELEPORT, "Teleport"},
+    ASSERT_TRUE(startClient(&second, m_secondGame.path(), m_secondConfig.path(), address()));
+    // A game is ready with the join it sends once the pages are done.
+    for (const fs::path& game : {m_game.path(), m_secondGame.path()})
+        ASSERT_TRUE(second.waitForText(game / "menu.txt", "multi done", kGameGuardMs))
+            << readText(game / "menu.txt") << readText(serverLog());
+    const std::pair<TestDouble::Kind, const char*> kinds[] = {{TestDouble::TELEPORT, "Teleport"},
                                                               {TestDouble::FAST, "Fast"},
                                                               {TestDouble::FORGED, "Forged"},
                                                               {TestDouble::QUITTER, "Quitter"}};
-    std::vector<std::unique_ptr<TestDouble>> doubles;
     for (const auto& [kind, name] : kinds) {
         doubles.push_back(std::make_unique<TestDouble>(kind, name, address()));
         ASSERT_TRUE(waitForText(serverLog(), std::string("Game server: ") + name + " joined", kGameGuardMs))
             << readText(serverLog());
     }
-    ASSERT_TRUE(startClient(&second, m_secondGame.path(), m_secondConfig.path(), address()));
 
     ASSERT_TRUE(waitForText(serverLog(), "Game server: Sleeper dropped: not ready within 30 s", kGameGuardMs))
         << readText(serverLog());

@@ -31,14 +31,13 @@ namespace fs = std::filesystem;
 namespace {
 
 // Changes to the runs below change this, so that a kept run is made again.
-const char kRunsRevision[] = "players-eye 4";
+const char kRunsRevision[] = "players-eye 5";
 
 constexpr uint32_t kCountdownSteps = 960;
 constexpr uint32_t kStepsPerSecond = 160;
 constexpr uint32_t kRaceSeconds = 20;   // of the live race before the close
 constexpr uint32_t kReplaySeconds = 3;  // of the replay's race before the close
 constexpr const char* kFrameMs = "100"; // every frame advances this much
-constexpr int kRunLimitMs = kGameGuardMs; // a hung run's end
 
 enum Phase : uint32_t { PHASE_NONE, PHASE_INTRO, PHASE_COUNTDOWN, PHASE_RACE };
 
@@ -121,33 +120,23 @@ bool readCapture(const fs::path& wav, Heard* run, std::string* why)
     return true;
 }
 
-// Runs the game until its step hash file holds the line, then closes it.
+// Runs the game until it has made the race step (its hash line "K r N"),
+// where it closes itself: a close sent from here once the line showed
+// would land a loaded machine's seconds later, past the race's end.
 bool runUntil(const fs::path& game, const std::vector<std::string>& args, const fs::path& hashes,
-              const std::string& line, std::string* why)
+              const std::string& step, std::string* why)
 {
-    GameProcess process;
-    if (!process.start(game, args)) {
-        *why = "vrax2 did not start";
+    *why = runToStep(game, args, step);
+    if (!why->empty())
+        return false;
+    if (readText(hashes).find(step + " ") == std::string::npos) {
+        *why = "vrax2 ended before step \"" + step + "\": " + readText(game / "stdout.txt");
         return false;
     }
-    // Woken by each write to the step hashes, or by the game's end.
-    const bool reached = process.waitForText(hashes, line, kRunLimitMs);
-    if (!reached && process.wait(0) >= 0) {
-        *why = "vrax2 ended before step \"" + line + "\": " + readText(game / "stdout.txt");
-        return false;
-    }
-    if (!reached) {
-        *why = "no step \"" + line + "\" within the time";
-        return false;
-    }
-    process.signal(SIGTERM);
-    const int status = process.wait(kRunLimitMs);
-    if (status != 0)
-        *why = "vrax2 ended with " + std::to_string(status) + ": " + readText(game / "stdout.txt");
-    return status == 0;
+    return true;
 }
 
-std::string stepLine(char kind, uint32_t step) { return std::string(1, kind) + " r " + std::to_string(step) + " "; }
+std::string stepLine(char kind, uint32_t step) { return std::string(1, kind) + " r " + std::to_string(step); }
 
 // The two runs, made in the folder.
 bool makeRuns(const fs::path& folder, std::string* why)

@@ -370,10 +370,16 @@ TEST_F(RacePicture, TheBrakeLightsGlowNoWiderThanTheCar)
 // car leave the grid (from about frame 20) and run down the first straight;
 // from about frame 200 a camera riding beside the back straight zooms onto
 // it from far off. Then the race's replay ("-replay"), through the same
-// cameras, to frame 120. Both runs are made once for the suite.
+// cameras, to frame 120. Both runs are made once for the suite, each ending
+// itself at a step a few frames past the last frame looked at (race step
+// 4400 is about frame 287, replay step 1840 about frame 127), long before
+// the lap's end: a close sent once the frame was seen came seconds late on
+// a loaded machine, and the race ran on to its finish.
 class RacePictureTelevision : public ::testing::Test {
 protected:
     static constexpr uint32_t kFirst = 20, kLast = 280, kReplayLast = 120;
+    static constexpr const char* kCloseStep = "L r 4400";
+    static constexpr const char* kReplayCloseStep = "R r 1840";
 
     static void SetUpTestSuite()
     {
@@ -389,9 +395,21 @@ protected:
         config_SetDword("GameNLaps", 1);
         config_Close();
         s_run->game.write("run.rec", timeAttackScript().bytes());
-        s_run->why = raceUntilSavedFrame(s_run->game.path(), "run.rec", kLast);
+        s_run->why = runToStep(s_run->game.path(),
+                               {"-nointro", "-script", "run.rec", "-saveframes",
+                                savedFrameName(s_run->game.path(), 0).string()},
+                               kCloseStep);
+        if (s_run->why.empty())
+            s_run->why = saved(s_run->game.path(), kLast);
         if (s_run->why.empty())
             s_run->why = replayUntilSavedFrame(kReplayLast);
+    }
+    // Empty when the frame after the last looked at was saved.
+    static std::string saved(const fs::path& frames, uint32_t last)
+    {
+        return fs::exists(savedFrameName(frames, last + 1))
+                   ? std::string()
+                   : "the run closed before frame " + std::to_string(last + 1) + " was saved";
     }
     static fs::path replayFolder() { return s_run->game.path() / "replay"; }
     // Plays the race just run ("-replay"), its frames into replayFolder().
@@ -399,9 +417,10 @@ protected:
     {
         std::error_code ec;
         fs::create_directories(replayFolder(), ec);
-        return runUntilSavedFrame(s_run->game.path(),
-                                  {"-nointro", "-saveframes", savedFrameName(replayFolder(), 0).string(), "-replay"},
-                                  replayFolder(), last);
+        const std::string why = runToStep(
+            s_run->game.path(), {"-nointro", "-saveframes", savedFrameName(replayFolder(), 0).string(), "-replay"},
+            kReplayCloseStep);
+        return why.empty() ? saved(replayFolder(), last) : why;
     }
     static void TearDownTestSuite() { s_run.reset(); }
     void SetUp() override { ASSERT_EQ(s_run->why, ""); }

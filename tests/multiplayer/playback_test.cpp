@@ -176,6 +176,8 @@ TEST_F(Playback, ACarSilentFor20sIsMarkedLostOnceAndSkipped)
     const std::string trace = (dir / "trace.txt").string();
     multi_SetTraceFile(trace.c_str());
     stream(100, 1000, 2);
+    // Played back, the car is put where its states say every step.
+    EXPECT_EQ(RaceSetup.Cars[1].controls.buttons, 1u);
     for (uint32_t t = 1000; t <= 22000; t += 500)
         multi_PlaybackStep(t, 2);
     const uint32_t shown = multi_Playback().history[1].playbackTime;
@@ -183,6 +185,8 @@ TEST_F(Playback, ACarSilentFor20sIsMarkedLostOnceAndSkipped)
     multi_SetTraceFile(nullptr);
     EXPECT_TRUE(RaceSetup.Cars[1].carFlags & PLAYBACK_CAR_LOST);
     EXPECT_EQ(multi_Playback().history[1].playbackTime, shown);
+    // Lost, it stands where it was left: the cars it meets push it aside.
+    EXPECT_EQ(RaceSetup.Cars[1].controls.buttons, 0u);
     std::ifstream in(trace);
     std::stringstream text;
     text << in.rdbuf();
@@ -211,6 +215,17 @@ TEST_F(Playback, OutOfRaceCarsAreNotPlayedBack)
     RaceSetup.Cars[1].carFlags |= PLAYBACK_CAR_OUT;
     stream(100, 3000, 2);
     EXPECT_EQ(multi_Playback().history[1].playbackTime, 0u);
+    // Played back until its player is out: from then on no longer put
+    // back where its last state said every step.
+    RaceSetup.Cars[2].carFlags = 0;
+    for (uint32_t t = 3000; t <= 4000; t += 100) {
+        receive(t, t, 2);
+        multi_PlaybackStep(t, 2);
+    }
+    EXPECT_EQ(RaceSetup.Cars[2].controls.buttons, 1u);
+    RaceSetup.Cars[2].carFlags |= PLAYBACK_CAR_OUT;
+    multi_PlaybackStep(4100, 2);
+    EXPECT_EQ(RaceSetup.Cars[2].controls.buttons, 0u);
 }
 
 TEST_F(Playback, TheHistoriesBlockIsWrittenAndReadFieldByField)

@@ -112,6 +112,69 @@ TEST_F(CarCollide, EqualDepthsPushTheSecondCarAndNeverLift)
     }
 }
 
+// A network car put where its received states say every step drives on
+// into the car it met: the car simulated here takes the whole push out,
+// along the road, never pressed down into it a little more each step (it
+// sank through the road). Shown nose down or up as it rams, the played-back
+// car's hull gives a slanted plane: the knock still goes along the road.
+// Once its states stop (the player out of the race) the car stands where it
+// was left and shares the push as any car, or it would be a wall.
+TEST_F(CarCollide, APlayedBackCarPushesTheOtherOutAlongTheRoadNeverDown)
+{
+    struct Case {
+        bool firstPlayedBack; // the pair's first car (at the origin) is the played-back one
+        float height;         // of the second car
+    };
+    const Case cases[] = {{false, -0.3f}, {false, 0.3f}, {true, -0.3f}, {true, 0.3f}};
+    for (const Case& c : cases) {
+        a.playerType = c.firstPlayedBack ? PHY_PLAYER_NETWORK : PHY_PLAYER_HUMAN;
+        b.playerType = c.firstPlayedBack ? PHY_PLAYER_HUMAN : PHY_PLAYER_NETWORK;
+        PHY_CAR& shown = c.firstPlayedBack ? a : b;
+        PHY_CAR& here = c.firstPlayedBack ? b : a;
+        shown.controls.buttons = 1;
+        here.controls.buttons = 0;
+        place(4.0f, c.height);
+        const float y = body(here).position.y;
+        // Forward for the played-back car: towards the other.
+        const float towards = c.firstPlayedBack ? 1.0f : -1.0f;
+        TMAT3 received = body(shown);
+        for (int step = 0; step < 40; ++step) {
+            const float gap = std::fabs(body(here).position.z - received.position.z);
+            phy_CarCarCollide(&a, &b, 0.00625f);
+            EXPECT_EQ(body(here).position.y, y) << c.firstPlayedBack << " " << c.height << " step " << step;
+            EXPECT_GE(std::fabs(body(here).position.z - received.position.z), gap)
+                << c.firstPlayedBack << " " << c.height << " step " << step;
+            received.position.z += towards * 0.05f;
+            body(shown) = received;
+        }
+        // Pushed away by the whole overlap of each step, it is 2 m further on.
+        EXPECT_GT(std::fabs(body(here).position.z - received.position.z), 4.0f) << c.firstPlayedBack << " " << c.height;
+    }
+    b.playerType = PHY_PLAYER_NETWORK;
+    b.controls.buttons = 1;
+    a.playerType = PHY_PLAYER_HUMAN;
+    a.controls.buttons = 0;
+    for (float pitch : {-0.5f, 0.5f}) {
+        place(3.6f, 0.0f);
+        const float c = std::cos(pitch), s = std::sin(pitch);
+        body(b).yAxis = {0, c, s};
+        body(b).zAxis = {0, -s, c};
+        a.dyn.velocity[0] = a.dyn.velocity[1] = 0.0f;
+        closing(20.0f);
+        phy_CarCarCollide(&a, &b, 0.00625f);
+        ASSERT_GT(a.crash.strength, 0.0f) << pitch;
+        EXPECT_EQ(a.dyn.velocity[1], 0.0f) << pitch;
+        EXPECT_LT(a.dyn.velocity[2], 10.0f) << pitch;
+    }
+    // The states stopped: both cars move apart, half the overlap each.
+    b.controls.buttons = 0;
+    place(4.0f, 0.0f);
+    phy_CarCarCollide(&a, &b, 0.00625f);
+    EXPECT_LT(body(a).position.z, 0.0f);
+    EXPECT_GT(body(b).position.z, 4.0f);
+    EXPECT_NEAR(-body(a).position.z, body(b).position.z - 4.0f, 1e-5f);
+}
+
 TEST_F(CarCollide, OverlappingSpheresWithHullsApartDoNothing)
 {
     place(4.3f, 0.0f);

@@ -4,6 +4,7 @@
 #include "shell/config.h"
 #include "support/frame_checks.h"
 #include "support/sample_game.h"
+#include "support/scoped_env.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -231,6 +232,17 @@ std::string runUntilSavedFrame(const fs::path& folder, const std::vector<std::st
         return "frame " + std::to_string(last + 1) + " was not saved in time";
     return closed == 0 ? std::string() : "the close ended with " + std::to_string(closed) + ": " +
                                              readText(folder / "stdout.txt");
+}
+
+std::string runToStep(const fs::path& folder, const std::vector<std::string>& args, const std::string& step)
+{
+    ScopedEnv closeAt("VRAX2_CLOSE_AT_STEP", step.c_str());
+    GameProcess game;
+    if (!game.start(folder, args))
+        return "vrax2 did not start";
+    const int status = game.wait(kGameGuardMs);
+    return status == 0 ? std::string()
+                       : "vrax2 ended with " + std::to_string(status) + ": " + readText(folder / "stdout.txt");
 }
 
 std::string raceUntilSavedFrame(const fs::path& folder, const std::string& script, uint32_t last,

@@ -61,6 +61,12 @@ private:
 // with SIGTERM. An empty text when it did; else what went wrong.
 std::string runUntilSavedFrame(const std::filesystem::path& folder, const std::vector<std::string>& args,
                                const std::filesystem::path& frames, uint32_t last);
+// Starts folder/vrax2 with the arguments and VRAX2_CLOSE_AT_STEP=step ("L r
+// 4160", as its step hash line names it) and waits for it to close itself
+// after that step: the run ends at the same step however busy the machine.
+// An empty text when it ended well; else what went wrong.
+std::string runToStep(const std::filesystem::path& folder, const std::vector<std::string>& args,
+                      const std::string& step);
 // runUntilSavedFrame with "-nointro [options] -script SCRIPT -saveframes
 // folder/f0000.tga".
 std::string raceUntilSavedFrame(const std::filesystem::path& folder, const std::string& script, uint32_t last,
