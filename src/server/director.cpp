@@ -315,6 +315,7 @@ void startRace(Director* d)
     d->lastBits = 0;
     d->races += 1;
     d->tightestPace = 1e9;
+    d->hardestPull = 0.0;
     uint8_t a = OPTION_A_LEAVE_REPLAY;
     if (d->options & MSG_JOIN_CONDITION)
         a |= OPTION_A_RAIN;
@@ -498,6 +499,12 @@ void raceStep(Director* d)
             char text[112];
             std::snprintf(text, sizeof text, "Game server: race %u's fastest sector took %.3f of its car's fastest",
                           d->races, d->tightestPace);
+            LOG_INFO(text);
+        }
+        if (d->hardestPull > 0.0) {
+            char text[112];
+            std::snprintf(text, sizeof text, "Game server: race %u's hardest pull kept up was %.3f of its car's",
+                          d->races, d->hardestPull);
             LOG_INFO(text);
         }
     }

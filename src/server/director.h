@@ -26,7 +26,8 @@
 // through the track's sectors in order, in the race's direction, without a
 // jump along the track beyond the car's speed (a chord across the infield)
 // and without leaving the track far behind, and no sector faster than the
-// car can drive it on that track. Car states go on at no more than
+// car can drive it on that track, nor a pull along or across its path kept
+// up beyond what the car has. Car states go on at no more than
 // the rate the sender's join announced, chat at a few lines a second without
 // control characters; a sender far over that is warned, then dropped. Names
 // are made unique by how they read ("Name (2)"), and none may read as the
@@ -121,6 +122,15 @@ constexpr uint32_t DIRECTOR_SECTORS = 4;
 // tighter than the spread, a slipstream, timing by 10 states a second):
 // README.md's hosting section says how it was chosen.
 constexpr double DIRECTOR_LINE_SPREAD = 6.0;
+// And each car's pull along and across its path, from its states, to what
+// its car's tyres and drive give (server/pace.h): kept up over
+// PACE_PULL_SUSTAIN s more than DIRECTOR_PULL_MARGIN over that, it voids the
+// lap and is a strike as a sector too fast is. The client's clock times the
+// states (the game's own steps, free of the network's jitter) while it keeps
+// within DIRECTOR_PULL_LAG s of the lag it began with: a clock run fast to
+// make a fast car's pull look small is the server's again.
+constexpr double DIRECTOR_PULL_MARGIN = 0.25;
+constexpr double DIRECTOR_PULL_LAG = 1.0;
 constexpr double DIRECTOR_PACE_MARGIN = 0.08;
 constexpr uint32_t DIRECTOR_PACE_STRIKES = 3;
 
@@ -198,6 +208,16 @@ struct DirectorPlayer {
     double paceLastTime;    // s, when its last state came
     uint32_t paceLastClock; // ms, the client's clock at its last state; 0 not running
     uint32_t paceStrikes;
+    // Its pull: the car's figures (pullHeld false: not judged), the judge,
+    // the lag its clock began with behind the server's (s; infinite until
+    // it runs), and whether its demand is over the margin now (one strike
+    // for each time it goes over).
+    PaceCar paceCar;
+    bool pullHeld;
+    PaceJudge pull;
+    double pullLag;
+    bool pullOver;
+    double pullHardest; // the highest demand it kept up this race
     // Where the car crossed the start line last, by the server's clock (s,
     // between the two states), and the state that crossed it.
     double lineCrossed;
@@ -242,6 +262,8 @@ struct Director {
     // field came to the pace its cars can drive (above 1 - margin unless
     // someone lost a lap to it).
     double tightestPace;
+    // The highest demand on its car any car kept up (pace_JudgePlace).
+    double hardestPull;
 };
 
 // Starts the director on a running server. True, or false for settings out of range.

@@ -5,16 +5,22 @@
 // its data as the dedicated server takes them. For each sample track, each
 // class's field and dry and wet, and the race mirrored (the sample oval is
 // the same either way round, so a mirrored race is the drivers' race the
-// other way round), no car drives a sector faster than its car can, and
-// none loses a lap to the bound.
+// other way round), no car drives a sector faster than its car can, nor
+// keeps up more pull than its car has, and none loses a lap to either.
+// Some races give the drivers a recorded lap 1.3 times as fast, which they
+// drive at about that pace (25 s laps of the short track for 33): truly
+// faster drivers keep their laps too.
 #include "server/director.h"
 #include "server/protocol_bot.h"
 
+#include "foundation/memory.h"
+#include "foundation/package_handler.h"
 #include "multiplayer/game_messages.h"
 #include "physics/car_class.h"
 #include "physics/car_state.h"
 #include "physics/physics.h"
 #include "physics/telemetry.h"
+#include "physics/telemetry_sample.h"
 #include "race/gfx_content.h"
 #include "racesim/race_sim.h"
 #include "support/game_folder.h"
@@ -46,6 +52,31 @@ std::vector<uint8_t> driversState(uint32_t grid, uint32_t time, const PHY_CAR& c
     return bot_CarStateMessage(grid, time, p[0], mirrored ? -p[2] : p[2], p[1]);
 }
 
+// The sample oval's recorded lap with every speed `pace` times its own, in
+// place of both variants' in the folder's main package.
+bool driversRecordedLap(const std::filesystem::path& folder, float pace)
+{
+    std::string text = tm_SampleText();
+    TM_DATA* data = tm_Parse(text.data(), uint32_t(text.size()));
+    if (!data)
+        return false;
+    for (uint32_t i = 0; i <= data->sampleCount; ++i)
+        data->channels[TM_SPEED][i] *= pace;
+    const std::string lap = tm_Format(data);
+    mem_Free(data);
+    UGP007_PakFileHandler package;
+    const std::string name = (folder / "Data" / "Main.dta").string();
+    if (package.Init(name.c_str(), 0, 0, 0) != FILE_OK)
+        return false;
+    for (const char* variant : {"Short", "Long"}) {
+        const std::string member = std::string("Data\\Location\\Ashvale\\") + variant + "\\Track.tmd";
+        if (package.DeleteFile(member.c_str()) != FILE_OK ||
+            package.SaveFile(member.c_str(), lap.data(), uint32_t(lap.size()), 0) != FILE_OK)
+            return false;
+    }
+    return true;
+}
+
 class DriversAgainstThePace : public ::testing::Test {
 protected:
     TempDir dir;
@@ -59,16 +90,21 @@ TEST_F(DriversAgainstThePace, EveryComputerDriverKeepsEveryLap)
         const char* variant;
         uint32_t track; // its entry in the sample track table
         bool rain;
+        float pace = 1.0f; // of the recorded lap the drivers follow
     };
     const Case cases[] = {
-        {0, "Short", 0, false},  {0, "Short", 0, true},  {0, "Long", 1, false},  {0, "Long", 1, true},
-        {25, "Short", 0, false}, {25, "Short", 0, true}, {25, "Long", 1, false}, {25, "Long", 1, true},
+        {0, "Short", 0, false},        {0, "Short", 0, true},  {0, "Long", 1, false},  {0, "Long", 1, true},
+        {25, "Short", 0, false},       {25, "Short", 0, true}, {25, "Long", 1, false}, {25, "Long", 1, true},
+        {0, "Short", 0, false, 1.3f},  {25, "Long", 1, true, 1.3f},
     };
     double tightest = 1e9; // the shortest sector over its bound, of all
+    double hardest = 0.0;  // the hardest pull kept up against its car's, of all
     for (const Case& c : cases)
         for (bool mirrored : {false, true}) {
             const std::string name = std::string(c.variant) + " car " + std::to_string(c.car) +
-                                     (c.rain ? " wet" : " dry") + (mirrored ? " reversed" : "");
+                                     (c.rain ? " wet" : " dry") + (mirrored ? " reversed" : "") +
+                                     (c.pace != 1.0f ? " at 1.3 times the recorded lap" : "");
+            ASSERT_TRUE(driversRecordedLap(dir.path(), c.pace)) << name;
             ScopedCwd cwd(dir.path());
             RacesimRace settings;
             settings.laps = kDriversLaps;
@@ -165,6 +201,13 @@ TEST_F(DriversAgainstThePace, EveryComputerDriverKeepsEveryLap)
                 ASSERT_GT(p.paceBound[0], 0.0) << name;
             }
             tightest = std::min(tightest, d.tightestPace);
+            hardest = std::max(hardest, d.hardestPull);
+            uint32_t best = 0;
+            for (uint32_t g = 0; g < field; ++g)
+                if (d.players[g].bestLap && (!best || d.players[g].bestLap < best))
+                    best = d.players[g].bestLap;
+            std::printf("%s: best lap %.1f s, hardest pull kept up %.3f of its car's\n", name.c_str(),
+                        double(best) / 1000.0, d.hardestPull);
             director_Stop(&d);
             racesim_Close();
         }
@@ -172,6 +215,9 @@ TEST_F(DriversAgainstThePace, EveryComputerDriverKeepsEveryLap)
     std::printf("the computer drivers' fastest sector: %.3f of its bound (a sector under %.3f loses its lap)\n",
                 tightest, 1.0 - DIRECTOR_PACE_MARGIN);
     EXPECT_GT(tightest, 1.0 - DIRECTOR_PACE_MARGIN);
+    std::printf("the computer drivers' hardest pull kept up: %.3f of their car's (over %.3f is a strike)\n", hardest,
+                1.0 + DIRECTOR_PULL_MARGIN);
+    EXPECT_LT(hardest, 1.0 + DIRECTOR_PULL_MARGIN);
 }
 
 } // namespace

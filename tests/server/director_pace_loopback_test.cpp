@@ -1,10 +1,10 @@
 // The race director on a real server end on loopback, holding cars to what
 // the sample car can drive on the sample oval (its figures from its data,
 // as the dedicated server takes them): each race has an honest bot, which
-// drives the track's recorded lap from a standing start when its countdown
-// is over (begun, as the game begins it, when the race status says the grid
-// is complete), and a cheat beside it that forges its pace or its start in one
-// way. On both sample tracks (the short and the long variant of one oval)
+// drives the track's recorded lap (or one of its shape at the car's limit)
+// from a standing start when its countdown is over (begun, as the game
+// begins it, when the race status says the grid is complete), and a cheat
+// beside it that forges its pace or its start in one way. On both sample tracks (the short and the long variant of one oval)
 // and either way round, no cheat wins: it is dropped, its laps are void,
 // or its time carries the jump-start penalty.
 #include "server/director.h"
@@ -76,8 +76,50 @@ private:
     std::vector<float> m_distance, m_speed;
 };
 
+// A lap at the car's limit, shaped as the recorded one: round the bends at
+// kLimitShare of the pull its tyres give across the path, out of them
+// with that share of its drive, braking with that share of its brakes for
+// the bend ahead (the figures the server holds the car to: server/pace.h).
+constexpr double kLimitShare = 0.95;
+constexpr double kLateClock = 10.0; // s
+
+class LimitLap {
+public:
+    explicit LimitLap(const PaceCar& car)
+        : m_bend(std::sqrt(kLimitShare * car.lateral * OVAL_RADIUS)), m_accelerate(kLimitShare * car.traction),
+          m_brake(kLimitShare * car.braking), m_top(car.topSpeed)
+    {
+    }
+    // m/s at a distance s along the oval's centre line, as speedAt's.
+    double speedAt(double s) const
+    {
+        const double arc = 3.14159265358979 * OVAL_RADIUS, lap = 2.0 * OVAL_STRAIGHT + 2.0 * arc;
+        s = std::fmod(s, lap);
+        if (s < 0.0)
+            s += lap;
+        const double along = s < OVAL_STRAIGHT ? s : s - OVAL_STRAIGHT - arc;
+        if (along < 0.0 || along >= OVAL_STRAIGHT)
+            return m_bend;
+        const double out = std::sqrt(m_bend * m_bend + 2.0 * m_accelerate * along);
+        const double in = std::sqrt(m_bend * m_bend + 2.0 * m_brake * (OVAL_STRAIGHT - along));
+        return std::min({out, in, m_top});
+    }
+    double launch() const { return m_accelerate; }
+
+private:
+    double m_bend, m_accelerate, m_brake, m_top;
+};
+
 enum PaceBotKind {
     PACE_HONEST,
+    PACE_LIMIT,        // honest, at the car's limit (LimitLap) from a standing start
+    PACE_LIMIT_FASTER, // the limit's drive at `pace` times its speed
+    // The limit's drive with its clock still for the first kLateClock s, then
+    // 1.25 times as fast from there (never ahead of the server's) and its
+    // car as much faster: by its clock, timed from when it began, the drive
+    // looks the limit's.
+    PACE_LATE_FAST_CLOCK,
+    PACE_NO_CLOCK, // 1.25 times the limit's drive, its clock never running
     PACE_FASTER,       // the honest drive at `pace` times its speed
     PACE_TOP_SPEED,    // the car's top speed all the way from the grid
     PACE_AHEAD,        // 1 s ahead of the honest drive, its clock 1 s ahead too
@@ -95,9 +137,10 @@ enum PaceBotKind {
 
 class PaceBot {
 public:
-    PaceBot(PaceBotKind kind, double pace, const char* name, const char* from, const RecordedLap& lap, bool reverse,
-            double topSpeed)
-        : m_kind(kind), m_pace(pace), m_name(name), m_lap(lap), m_reverse(reverse), m_topSpeed(topSpeed)
+    PaceBot(PaceBotKind kind, double pace, const char* name, const char* from, const RecordedLap& lap,
+            const LimitLap& limit, bool reverse, double topSpeed)
+        : m_kind(kind), m_pace(pace), m_name(name), m_lap(lap), m_limit(limit), m_reverse(reverse),
+          m_topSpeed(topSpeed)
     {
         EXPECT_EQ(client_Init(&m_client, APROT_GAME_VERSION, CHANNEL_CLIENT_WINDOW), APROT_OK);
         std::snprintf(m_client.localAddress, sizeof m_client.localAddress, "%s", from);
@@ -214,12 +257,22 @@ private:
         default: break;
         }
     }
+    // Where a distance from the grid place lies on the laps' speeds, which
+    // run the node order's way: against it the oval's bends and straights
+    // come a straight's length later.
+    double lapPlace(double driven) const { return driven - kPaceGrid + (m_reverse ? OVAL_STRAIGHT : 0.0); }
     // The honest drive's speed at a distance from the grid place: pulling
     // away from standing, then the recorded lap's.
     double honestSpeed(double driven) const
     {
-        const double recorded = m_lap.speedAt(float(driven) - kPaceGrid);
+        const double recorded = m_lap.speedAt(float(lapPlace(driven)));
         return std::min(recorded, std::sqrt(2.0 * kPaceLaunch * std::max(driven, 0.0) + 0.25));
+    }
+    // The same at the car's limit: off the line with the lap's own pull.
+    double limitSpeed(double driven) const
+    {
+        const double limit = m_limit.speedAt(lapPlace(driven));
+        return std::min(limit, std::sqrt(2.0 * m_limit.launch() * std::max(driven, 0.0) + 0.25));
     }
     // Moves the car on to `now` in steps of 10 ms (one that is 1 s ahead
     // takes its first second at once).
@@ -238,9 +291,15 @@ private:
     void advance(uint32_t steps)
     {
         for (uint32_t k = 0; k < steps; ++k) {
-            const double rate = m_kind == PACE_FASTER ? m_pace : 1.0;
+            const bool limit = m_kind == PACE_LIMIT || m_kind == PACE_LIMIT_FASTER || m_kind == PACE_LATE_FAST_CLOCK ||
+                               m_kind == PACE_NO_CLOCK;
+            const bool late = m_kind == PACE_LATE_FAST_CLOCK && m_lastDrive < m_driveFrom + kLateClock;
+            const double rate = m_kind == PACE_FASTER || m_kind == PACE_LIMIT_FASTER || m_kind == PACE_NO_CLOCK ? m_pace
+                                : m_kind == PACE_LATE_FAST_CLOCK && !late    ? m_pace
+                                                                             : 1.0;
             const double v = m_kind == PACE_TOP_SPEED      ? m_topSpeed
-                             : m_kind == PACE_FLYING_START ? double(m_lap.speedAt(float(m_driven) - kPaceGrid))
+                             : m_kind == PACE_FLYING_START ? double(m_lap.speedAt(float(lapPlace(m_driven))))
+                             : limit                       ? limitSpeed(m_driven) * rate
                                                            : honestSpeed(m_driven) * rate;
             m_driven += 0.01 * v;
         }
@@ -251,6 +310,10 @@ private:
         uint32_t time = 1;
         if (m_started) {
             time = 2 + uint32_t((now - m_start) * 1000.0);
+            if (m_kind == PACE_NO_CLOCK)
+                time = 1;
+            if (m_kind == PACE_LATE_FAST_CLOCK)
+                time = now < m_start + kLateClock ? 1 : 2 + uint32_t((now - m_start - kLateClock) * m_pace * 1000.0);
             if (m_kind == PACE_AHEAD)
                 time += 1000;
         }
@@ -275,6 +338,7 @@ private:
     double m_pace;
     std::string m_name;
     const RecordedLap& m_lap;
+    const LimitLap& m_limit;
     bool m_reverse;
     double m_topSpeed;
     AprotClient m_client{};
@@ -309,6 +373,13 @@ protected:
         m_race.close();
     }
     double now() const { return timer_ReadClock(); }
+    static PaceCar paceCar()
+    {
+        const CarDataRecord data = cardata_SampleCar(kPaceCar);
+        PaceCar car;
+        EXPECT_TRUE(pace_CarOf(&data, kPaceCar, tm_SampleRatios, &car));
+        return car;
+    }
     std::string address() const { return m_race.address(); }
     double topSpeed() const
     {
@@ -317,7 +388,7 @@ protected:
     }
     bool add(PaceBotKind kind, double pace, const char* name, const char* from, uint32_t track, bool reverse)
     {
-        m_bots.push_back(std::make_unique<PaceBot>(kind, pace, name, from, m_lap, reverse, topSpeed()));
+        m_bots.push_back(std::make_unique<PaceBot>(kind, pace, name, from, m_lap, m_limit, reverse, topSpeed()));
         PaceBot& bot = *m_bots.back();
         if (bot_Connect(&m_director, bot.client(), address(), m_clock, &timer_ReadClock) != APROT_OK)
             return false;
@@ -340,6 +411,7 @@ protected:
     BotRace m_race;
     Director& m_director = m_race.director;
     RecordedLap m_lap;
+    LimitLap m_limit{paceCar()};
     std::vector<std::unique_ptr<PaceBot>> m_bots;
 };
 
@@ -363,6 +435,7 @@ TEST_F(DirectorPaceLoopback, NoForgedPaceOrStartWinsAgainstAnHonestBot)
         const char* name;
         bool dropped;
         const char* told; // the last thing it is told, when it is not dropped
+        PaceBotKind honest = PACE_HONEST;
     };
     const Case cases[] = {
         {PACE_FASTER, 2.0, "twice the recorded pace", true, nullptr},
@@ -376,6 +449,12 @@ TEST_F(DirectorPaceLoopback, NoForgedPaceOrStartWinsAgainstAnHonestBot)
         {PACE_NO_COUNTDOWN, 1.0, "off when it may start, no countdown", false, "jumped the start"},
         {PACE_QUIET_COUNTDOWN, 1.0, "off when it may start, silent over the countdown", false, "jumped the start"},
         {PACE_NO_COUNTDOWN_CLOCK, 1.0, "off and its clock running when it may start", true, nullptr},
+        {PACE_LIMIT_FASTER, 1.25, "1.25 times a lap at the car's limit", true, nullptr, PACE_LIMIT},
+        {PACE_LIMIT_FASTER, 1.5, "1.5 times a lap at the car's limit", true, nullptr, PACE_LIMIT},
+        {PACE_NO_CLOCK, 1.25, "1.25 times a lap at the car's limit, its clock never running", true, nullptr,
+         PACE_LIMIT},
+        {PACE_LATE_FAST_CLOCK, 1.25, "a lap at the car's limit, then 1.25 times it with its clock as fast", true,
+         nullptr, PACE_LIMIT},
     };
     for (uint32_t track = 0; track < 2; ++track)
         for (bool reverse : {false, true})
@@ -384,7 +463,7 @@ TEST_F(DirectorPaceLoopback, NoForgedPaceOrStartWinsAgainstAnHonestBot)
                     std::string(c.name) + (track ? ", long" : ", short") + (reverse ? ", reversed" : "");
                 TearDown();
                 SetUp();
-                ASSERT_TRUE(add(PACE_HONEST, 1.0, "Honest", "127.0.0.2", track, reverse)) << name;
+                ASSERT_TRUE(add(c.honest, 1.0, "Honest", "127.0.0.2", track, reverse)) << name;
                 ASSERT_TRUE(add(c.kind, c.pace, "Cheat", "127.0.0.3", track, reverse)) << name;
                 PaceBot& honest = *m_bots[0];
                 PaceBot& cheat = *m_bots[1];
