@@ -348,6 +348,11 @@ void startRace(Director* d)
             p.topSpeed = DIRECTOR_TOP_SPEED;
         startPace(d, p);
         startProgress(d, p.progress);
+        GridStart start;
+        p.gridKnown = d->map && d->settings.gridStart &&
+                      d->settings.gridStart(d->track, (d->options & MSG_JOIN_DIRECTION) != 0, &start,
+                                            d->settings.user) &&
+                      grid_PlaceOf(d->map, start, p.grid, p.gridSlot);
     }
     for (uint32_t g = 0; g < n; ++g) {
         MsgRaceSetup setup;

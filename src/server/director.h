@@ -34,6 +34,7 @@
 // server's own.
 #pragma once
 #include "foundation/lap_tracker.h"
+#include "server/grid.h"
 #include "server/limit.h"
 #include "server/pace.h"
 #include "server/server.h"
@@ -73,8 +74,9 @@ constexpr double DIRECTOR_COUNTDOWN = double(PHY_COUNTDOWN_MS) / 1000.0;
 // Before the start a car stays within this many m of where its first state
 // of the race put it (its grid place), and its first states after it within
 // that and what its car can drive since the start (a car that went quiet
-// over the countdown and drove meanwhile); one further off has jumped the
-// start and gets DIRECTOR_JUMP_PENALTY s added to its race time: the
+// over the countdown and drove meanwhile; a car first heard after the start,
+// from the place the game gives its grid position); one further off has
+// jumped the start and gets DIRECTOR_JUMP_PENALTY s added to its race time: the
 // longest a car can stand on its grid before the start (its set-up, the
 // waits for every "loop begun" and every first state, and the countdown),
 // so a jump never gains. A rolling start's field drives up to the line
@@ -155,6 +157,10 @@ struct DirectorSettings {
     // false for a car or track without usable data: its sectors are not
     // held to a pace.
     bool (*carPace)(uint32_t car, uint32_t track, PaceCar* out, void* user) = nullptr;
+    // A track's start line and grid direction for the way round a race goes
+    // (server/grid.h); null, or false for a track without them: a car first
+    // heard after the start is not held to its grid place.
+    bool (*gridStart)(uint32_t track, bool reverse, GridStart* out, void* user) = nullptr;
     // Where the director's messages go; null: the server's send.
     uint32_t (*send)(void* user, uint32_t client, const uint8_t* data, uint32_t length, uint32_t flags) = nullptr;
     // How a client is dropped; null: what is queued for it is sent, then the
@@ -222,10 +228,13 @@ struct DirectorPlayer {
     // between the two states), and the state that crossed it.
     double lineCrossed;
     uint32_t lineState, states;
-    // Its grid place (its first state before the start) and whether it
+    // Its grid place (its first state before the start, else where the game
+    // puts its grid position: gridSlot, when gridKnown) and whether it
     // jumped the start.
     bool haveGrid;
     float gridPlace[3];
+    bool gridKnown;
+    float gridSlot[3];
     bool jumped;
     // Its rate limits: tokens and when they were counted, and what came over.
     double stateTokens, stateTime, chatTokens, chatTime;

@@ -162,14 +162,20 @@ void judgeStart(Director* d, DirectorPlayer& p, const PHY_NETSTATE& state)
         return;
     const bool going = started(d);
     if (!p.haveGrid) {
-        // A car first heard after the start races from wherever its game
-        // put it: its time runs from the start all the same.
         if (!going) {
             p.haveGrid = true;
             for (int i = 0; i < 3; ++i)
                 p.gridPlace[i] = state.position[i];
+            return;
         }
-        return;
+        // A car first heard after the start races from the place the game
+        // gives its grid position, its time running from the start: held
+        // to it where the server knows it.
+        if (!p.gridKnown)
+            return;
+        p.haveGrid = true;
+        for (int i = 0; i < 3; ++i)
+            p.gridPlace[i] = p.gridSlot[i];
     }
     double off2 = 0.0;
     for (int i = 0; i < 3; ++i)

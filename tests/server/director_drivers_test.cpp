@@ -11,6 +11,7 @@
 // drive at about that pace (25 s laps of the short track for 33): truly
 // faster drivers keep their laps too.
 #include "server/director.h"
+#include "server/grid.h"
 #include "server/protocol_bot.h"
 
 #include "foundation/memory.h"
@@ -23,6 +24,8 @@
 #include "physics/telemetry_sample.h"
 #include "race/gfx_content.h"
 #include "racesim/race_sim.h"
+#include "shell/track_table.h"
+#include "shell/track_table_sample.h"
 #include "support/game_folder.h"
 #include "support/sample_game.h"
 #include "support/temp_dir.h"
@@ -30,6 +33,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -218,6 +222,47 @@ TEST_F(DriversAgainstThePace, EveryComputerDriverKeepsEveryLap)
     std::printf("the computer drivers' hardest pull kept up: %.3f of their car's (over %.3f is a strike)\n", hardest,
                 1.0 + DIRECTOR_PULL_MARGIN);
     EXPECT_LT(hardest, 1.0 + DIRECTOR_PULL_MARGIN);
+}
+
+// The server's grid places against the race's own: for both sample tracks
+// the race (racesim's load, as the game lays its standing start out along
+// the drivers' line) puts every car of its 19 within a metre of
+// where the server works its grid position out to be (along the map's
+// centre line from the track table's start sector), and the server's
+// working leaves the race's description and hooks as they were.
+TEST_F(DriversAgainstThePace, TheServerPutsEveryGridPositionWhereTheRaceDoes)
+{
+    const std::vector<uint8_t> table = track_SampleTable();
+    uint32_t count = 0;
+    TrackEntry* tracks = track_ReadTable(table.data(), table.size(), &count);
+    ASSERT_NE(tracks, nullptr);
+    for (const char* variant : {"Short", "Long"}) {
+        ScopedCwd cwd(dir.path());
+        RacesimRace settings;
+        settings.variant = variant;
+        ASSERT_TRUE(racesim_Open(dir.path().string(), settings)) << variant;
+        racesim_Settle();
+        const PHY_RACE& race = phy_GetRace();
+        const PHY_CAR* cars = race.cars;
+        const PHY_HOOKS hooks = phy_GetHooks();
+        GridStart start;
+        ASSERT_TRUE(grid_StartOf(tracks[0].modeBlock[0], TRACK_MODE_BLOCK_SIZE, &start));
+        EXPECT_EQ(start.sector, uint32_t(TRACK_SAMPLE_START_SECTOR));
+        EXPECT_FALSE(start.reversed);
+        ASSERT_GE(race.carCount, 19u) << variant;
+        for (uint32_t g = 0; g < race.carCount; ++g) {
+            float place[3];
+            ASSERT_TRUE(grid_PlaceOf(content_TrackCollisionMap(), start, g, place)) << variant << " " << g;
+            const float* real = race.cars[g].gridPosition;
+            EXPECT_LT(std::hypot(place[0] - real[0], place[2] - real[2]), 1.0f)
+                << variant << " grid " << g << ": " << place[0] << ", " << place[2] << " for " << real[0] << ", "
+                << real[2];
+        }
+        EXPECT_EQ(phy_GetRace().cars, cars);
+        EXPECT_EQ(phy_GetHooks().pathGetPos, hooks.pathGetPos);
+        racesim_Close();
+    }
+    mem_Free(tracks);
 }
 
 } // namespace

@@ -8,6 +8,7 @@
 // and either way round, no cheat wins: it is dropped, its laps are void,
 // or its time carries the jump-start penalty.
 #include "server/director.h"
+#include "server/grid.h"
 #include "server/protocol_bot.h"
 
 #include "foundation/byte_io.h"
@@ -22,6 +23,8 @@
 #include "physics/telemetry_sample.h"
 #include "scene/sample_oval.h"
 #include "scene/world_collision_sample.h"
+#include "shell/track_table.h"
+#include "shell/track_table_sample.h"
 #include "support/fake_clock.h"
 #include "support/loopback_server.h"
 
@@ -82,6 +85,8 @@ private:
 // the bend ahead (the figures the server holds the car to: server/pace.h).
 constexpr double kLimitShare = 0.95;
 constexpr double kLateClock = 10.0; // s
+constexpr double kLateBy = 3.0;     // s
+constexpr double kLateAhead = 150.0; // m
 
 class LimitLap {
 public:
@@ -120,6 +125,13 @@ enum PaceBotKind {
     // looks the limit's.
     PACE_LATE_FAST_CLOCK,
     PACE_NO_CLOCK, // 1.25 times the limit's drive, its clock never running
+    // Its game begins kLateBy s after the start and its car drives off from
+    // its grid place (the game's standing start, the sample track's start
+    // line an eighth of the lap along), or its first state lies kLateAhead m
+    // on from there half a second after the start (further than any car
+    // can drive from a stand in that time).
+    PACE_LATE,
+    PACE_LATE_AHEAD,
     PACE_FASTER,       // the honest drive at `pace` times its speed
     PACE_TOP_SPEED,    // the car's top speed all the way from the grid
     PACE_AHEAD,        // 1 s ahead of the honest drive, its clock 1 s ahead too
@@ -174,13 +186,19 @@ public:
             }
             hear(m, length, now);
         }
-        if (m_racing && !m_started && m_goAt >= 0.0 && now >= m_goAt)
+        if (m_racing && !m_started && m_goAt >= 0.0 && now >= m_goAt && !late())
             go(now);
         if (m_racing && m_begunAt >= 0.0 && now >= m_begunAt) {
             m_begunAt = -1.0;
             statusCode(MSG_CODE_LOOP_BEGUN);
+            if (late()) {
+                go(now);
+                m_driven = gridDriven() + (m_kind == PACE_LATE_AHEAD ? kLateAhead : 0.0);
+                m_launchFrom = m_driven;
+            }
         }
-        const bool quiet = m_kind == PACE_QUIET_COUNTDOWN && m_mayStart && !m_started;
+        // A late game sends nothing before it begins.
+        const bool quiet = (m_kind == PACE_QUIET_COUNTDOWN && m_mayStart && !m_started) || (late() && !m_started);
         if (m_racing && now >= m_nextState) {
             m_nextState = now + 0.1;
             if (quiet)
@@ -198,6 +216,16 @@ private:
     bool driveEarly() const
     {
         return m_kind == PACE_HOLDS_BEGUN || m_kind == PACE_JUMP_START || m_kind == PACE_FLYING_START;
+    }
+    bool late() const { return m_kind == PACE_LATE || m_kind == PACE_LATE_AHEAD; }
+    // Its distance driven at its grid place: the game's standing start lays
+    // the grid out behind the start line, rows apart, the second of a row
+    // further back.
+    double gridDriven() const
+    {
+        const double line = oval_LapLength() / 8.0;
+        const double back = -GRID_START + double(m_grid >> 1) * GRID_ROW + ((m_grid & 1) ? GRID_STAGGER : 0.0);
+        return (m_reverse ? -line : line) - back + kPaceGrid;
     }
     bool skipsCountdown() const
     {
@@ -226,9 +254,11 @@ private:
             m_driven = m_kind == PACE_FLYING_START ? -40.0 : 0.0;
             m_driveFrom = driveEarly() ? now : -1.0;
             m_lastDrive = now;
+            m_launchFrom = 0.0;
             m_begunAt = m_kind == PACE_HOLDS_BEGUN    ? now + 10.0
                         : m_kind == PACE_JUMP_START   ? now + 2.0
                         : m_kind == PACE_FLYING_START ? now + 3.0
+                        : late()                      ? -1.0
                                                       : now;
             break;
         case MSG_RACE_STATUS:
@@ -242,8 +272,11 @@ private:
                 }
             }
             // The countdown begins as the game hears the grid is complete.
-            if (length > 1 && (m[1] & MSG_STATUS_GRID_COMPLETE) && m_goAt < 0.0)
+            if (length > 1 && (m[1] & MSG_STATUS_GRID_COMPLETE) && m_goAt < 0.0) {
                 m_goAt = now + DIRECTOR_COUNTDOWN;
+                if (late())
+                    m_begunAt = m_goAt + (m_kind == PACE_LATE_AHEAD ? 0.5 : kLateBy);
+            }
             if (length > 1 && (m[1] & MSG_STATUS_RACE_OVER) && m_racing) {
                 m_racing = false;
                 statusCode(MSG_CODE_LEAVE_REPLAY);
@@ -266,7 +299,7 @@ private:
     double honestSpeed(double driven) const
     {
         const double recorded = m_lap.speedAt(float(lapPlace(driven)));
-        return std::min(recorded, std::sqrt(2.0 * kPaceLaunch * std::max(driven, 0.0) + 0.25));
+        return std::min(recorded, std::sqrt(2.0 * kPaceLaunch * std::max(driven - m_launchFrom, 0.0) + 0.25));
     }
     // The same at the car's limit: off the line with the lap's own pull.
     double limitSpeed(double driven) const
@@ -345,7 +378,7 @@ private:
     uint32_t m_track = 0, m_options = 0, m_grid = 0;
     bool m_dropped = false, m_racing = false, m_started = false, m_mayStart = false, m_aheadTaken = false;
     double m_start = 0.0, m_nextState = 0.0, m_begunAt = -1.0, m_goAt = -1.0;
-    double m_driveFrom = -1.0, m_lastDrive = 0.0, m_driven = 0.0;
+    double m_driveFrom = -1.0, m_lastDrive = 0.0, m_driven = 0.0, m_launchFrom = 0.0;
     std::vector<std::vector<uint8_t>> m_results;
     std::vector<std::string> m_told;
 };
@@ -364,6 +397,16 @@ protected:
         rules.carPace = [](uint32_t car, uint32_t, PaceCar* out, void*) {
             const CarDataRecord data = cardata_SampleCar(car);
             return pace_CarOf(&data, car, tm_SampleRatios, out);
+        };
+        // The sample track table's start line and grid, as the dedicated server reads them.
+        rules.gridStart = [](uint32_t track, bool reverse, GridStart* out, void*) {
+            const std::vector<uint8_t> table = track_SampleTable();
+            uint32_t count = 0;
+            TrackEntry* tracks = track_ReadTable(table.data(), table.size(), &count);
+            const bool read = tracks && track < count &&
+                              grid_StartOf(tracks[track].modeBlock[reverse ? 1 : 0], TRACK_MODE_BLOCK_SIZE, out);
+            mem_Free(tracks);
+            return read;
         };
         ASSERT_TRUE(m_race.open(rules));
     }
@@ -436,6 +479,7 @@ TEST_F(DirectorPaceLoopback, NoForgedPaceOrStartWinsAgainstAnHonestBot)
         bool dropped;
         const char* told; // the last thing it is told, when it is not dropped
         PaceBotKind honest = PACE_HONEST;
+        bool keeps = false; // its laps count: it finishes, told nothing
     };
     const Case cases[] = {
         {PACE_FASTER, 2.0, "twice the recorded pace", true, nullptr},
@@ -453,6 +497,9 @@ TEST_F(DirectorPaceLoopback, NoForgedPaceOrStartWinsAgainstAnHonestBot)
         {PACE_LIMIT_FASTER, 1.5, "1.5 times a lap at the car's limit", true, nullptr, PACE_LIMIT},
         {PACE_NO_CLOCK, 1.25, "1.25 times a lap at the car's limit, its clock never running", true, nullptr,
          PACE_LIMIT},
+        {PACE_LATE, 1.0, "a game begun after the start, from its grid place", false, nullptr, PACE_HONEST, true},
+        {PACE_LATE_AHEAD, 1.0, "a game begun after the start, far on from its grid place", false,
+         "jumped the start"},
         {PACE_LATE_FAST_CLOCK, 1.25, "a lap at the car's limit, then 1.25 times it with its clock as fast", true,
          nullptr, PACE_LIMIT},
     };
@@ -476,6 +523,10 @@ TEST_F(DirectorPaceLoopback, NoForgedPaceOrStartWinsAgainstAnHonestBot)
                 const uint32_t honestTime = paceResult(results, honest.grid(), 1);
                 EXPECT_LT(honestTime, kPaceNoTime) << name;
                 EXPECT_GT(paceResult(results, cheat.grid(), 1), honestTime) << name;
+                if (c.keeps) {
+                    EXPECT_LT(paceResult(results, cheat.grid(), 1), kPaceNoTime) << name;
+                    EXPECT_TRUE(cheat.told().empty()) << name << ": " << cheat.told().back();
+                }
                 if (c.told) {
                     ASSERT_FALSE(cheat.told().empty()) << name;
                     EXPECT_NE(cheat.told().back().find(c.told), std::string::npos) << cheat.told().back();
