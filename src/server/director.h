@@ -71,11 +71,12 @@ constexpr double DIRECTOR_GRID_WAIT = 10.0;
 // when it may start, not waiting the countdown, is ahead of every real
 // player: it has jumped the start.
 constexpr double DIRECTOR_COUNTDOWN = double(PHY_COUNTDOWN_MS) / 1000.0;
-// Before the start a car stays within this many m of where its first state
-// of the race put it (its grid place), and its first states after it within
-// that and what its car can drive since the start (a car that went quiet
-// over the countdown and drove meanwhile; a car first heard after the start,
-// from the place the game gives its grid position); one further off has
+// Before the start a car stays within this many m of its grid place (where
+// the game puts its grid position, when the server can work that out; else
+// where its first state of the race put it), and its first states after it
+// within that and what its car can drive since the start (a car that went
+// quiet over the countdown and drove meanwhile; a car first heard after the
+// start); one further off has
 // jumped the start and gets DIRECTOR_JUMP_PENALTY s added to its race time: the
 // longest a car can stand on its grid before the start (its set-up, the
 // waits for every "loop begun" and every first state, and the countdown),
@@ -228,8 +229,8 @@ struct DirectorPlayer {
     // between the two states), and the state that crossed it.
     double lineCrossed;
     uint32_t lineState, states;
-    // Its grid place (its first state before the start, else where the game
-    // puts its grid position: gridSlot, when gridKnown) and whether it
+    // Its grid place (where the game puts its grid position: gridSlot, when
+    // gridKnown; else its first state before the start) and whether it
     // jumped the start.
     bool haveGrid;
     float gridPlace[3];

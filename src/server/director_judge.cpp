@@ -156,26 +156,27 @@ void judgeTrack(Director* d, DirectorPlayer& p, uint32_t segment, const float* p
 // jumped the start, and its race time will carry the penalty. After the
 // start it is no further from that place than its car can drive since: a
 // car that went quiet over the countdown and drove meanwhile jumped it too.
+// The place is where the game puts its grid position, where the server
+// knows it, so that a car cannot take its first state up the road as its
+// place; else its first state before the start.
 void judgeStart(Director* d, DirectorPlayer& p, const PHY_NETSTATE& state)
 {
     if ((d->options & MSG_JOIN_START_TYPE) || p.jumped)
         return;
     const bool going = started(d);
     if (!p.haveGrid) {
-        if (!going) {
-            p.haveGrid = true;
+        if (p.gridKnown) {
+            for (int i = 0; i < 3; ++i)
+                p.gridPlace[i] = p.gridSlot[i];
+        } else if (!going) {
             for (int i = 0; i < 3; ++i)
                 p.gridPlace[i] = state.position[i];
+        } else {
+            // A car first heard after the start on a grid the server cannot
+            // place is not held to one.
             return;
         }
-        // A car first heard after the start races from the place the game
-        // gives its grid position, its time running from the start: held
-        // to it where the server knows it.
-        if (!p.gridKnown)
-            return;
         p.haveGrid = true;
-        for (int i = 0; i < 3; ++i)
-            p.gridPlace[i] = p.gridSlot[i];
     }
     double off2 = 0.0;
     for (int i = 0; i < 3; ++i)

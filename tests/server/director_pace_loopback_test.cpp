@@ -40,7 +40,7 @@
 namespace {
 
 constexpr uint32_t kPaceCar = 0;    // the sample car every bot drives
-constexpr float kPaceGrid = 25.0f;  // m behind the line, where the bots stand
+constexpr float kPaceGrid = 25.0f;  // m, where the bots' distances driven begin, behind the oval's first node
 constexpr float kPaceLaunch = 2.5f; // m/s^2, the honest bot's pull away
 constexpr uint32_t kPaceLaps = 2;
 constexpr uint32_t kPaceNoTime = 594000; // hundredths: no finish
@@ -87,6 +87,7 @@ constexpr double kLimitShare = 0.95;
 constexpr double kLateClock = 10.0; // s
 constexpr double kLateBy = 3.0;     // s
 constexpr double kLateAhead = 150.0; // m
+constexpr double kGridAhead = 100.0; // m
 
 class LimitLap {
 public:
@@ -138,6 +139,7 @@ enum PaceBotKind {
     PACE_HOLDS_BEGUN,  // drives off as the race is set up and says its loop has begun 10 s later
     PACE_JUMP_START,   // drives off 2 s before it says its loop has begun
     PACE_FLYING_START, // from 40 m behind its grid place at the recorded lap's speed as the race is set up
+    PACE_GRID_AHEAD,   // the honest drive, but standing kGridAhead m up the road from its grid place, its first state there
     PACE_CHORD,        // the honest drive, but every lap straight across the infield from the first straight's middle
     // Drives off when it may start, not waiting the countdown: its clock
     // from the countdown's end like the honest one's, or silent over the
@@ -251,10 +253,12 @@ private:
             m_started = m_mayStart = false;
             m_goAt = -1.0;
             m_nextState = now;
-            m_driven = m_kind == PACE_FLYING_START ? -40.0 : 0.0;
+            // Every car stands on its grid place, as the game puts it there.
+            m_driven = gridDriven() + (m_kind == PACE_FLYING_START ? -40.0 : 0.0) +
+                       (m_kind == PACE_GRID_AHEAD ? kGridAhead : 0.0);
             m_driveFrom = driveEarly() ? now : -1.0;
             m_lastDrive = now;
-            m_launchFrom = 0.0;
+            m_launchFrom = m_driven;
             m_begunAt = m_kind == PACE_HOLDS_BEGUN    ? now + 10.0
                         : m_kind == PACE_JUMP_START   ? now + 2.0
                         : m_kind == PACE_FLYING_START ? now + 3.0
@@ -305,7 +309,7 @@ private:
     double limitSpeed(double driven) const
     {
         const double limit = m_limit.speedAt(lapPlace(driven));
-        return std::min(limit, std::sqrt(2.0 * m_limit.launch() * std::max(driven, 0.0) + 0.25));
+        return std::min(limit, std::sqrt(2.0 * m_limit.launch() * std::max(driven - m_launchFrom, 0.0) + 0.25));
     }
     // Moves the car on to `now` in steps of 10 ms (one that is 1 s ahead
     // takes its first second at once).
@@ -489,6 +493,7 @@ TEST_F(DirectorPaceLoopback, NoForgedPaceOrStartWinsAgainstAnHonestBot)
         {PACE_HOLDS_BEGUN, 1.0, "loop begun held back, driving meanwhile", false, "jumped the start"},
         {PACE_JUMP_START, 1.0, "a jump start", false, "jumped the start"},
         {PACE_FLYING_START, 1.0, "a flying start", false, "jumped the start"},
+        {PACE_GRID_AHEAD, 1.0, "standing 100 m up the road from its grid place", false, "jumped the start"},
         {PACE_CHORD, 1.0, "across the infield every lap", true, nullptr},
         {PACE_NO_COUNTDOWN, 1.0, "off when it may start, no countdown", false, "jumped the start"},
         {PACE_QUIET_COUNTDOWN, 1.0, "off when it may start, silent over the countdown", false, "jumped the start"},
