@@ -360,7 +360,10 @@ bool plausible(Director* d, DirectorPlayer& p, uint32_t clientTime, const PHY_NE
 
 // The lap tracker of one car: the start line at node 0 and the sectors
 // spread evenly after it in the race's direction, so that a lap counts
-// only through all of them in order.
+// only through all of them in order. Node 0 is where the game's own lap
+// tracker counts laps too (its grid lies at the track table's start
+// sector, which need not be node 0), so the server's laps and finish are
+// the game's.
 void startProgress(Director* d, ProgressState& s)
 {
     state_BlockInit(&s);
