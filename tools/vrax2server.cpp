@@ -21,6 +21,7 @@
 #include "foundation/package_handler.h"
 #include "foundation/timers.h"
 #include "server/director.h"
+#include "server/grid.h"
 #include "server/pace.h"
 #include "server/server.h"
 #include "server_program.h"
@@ -183,6 +184,15 @@ bool carPace(uint32_t car, uint32_t track, PaceCar* out, void*)
     return pace_CarOf(&g_data.cars[car], car, g_data.gears[track].data(), out);
 }
 
+// The track's start line and grid direction for the way round the race
+// goes, from its table entry's block for that track mode.
+bool gridStart(uint32_t track, bool reverse, GridStart* out, void*)
+{
+    if (track >= g_data.trackCount)
+        return false;
+    return grid_StartOf(g_data.tracks[track].modeBlock[reverse ? 1 : 0], TRACK_MODE_BLOCK_SIZE, out);
+}
+
 // ---- status answers ----
 
 struct Served {
@@ -326,6 +336,7 @@ int main(int argc, char** argv)
     rules.trackMap = trackMap;
     rules.carTopSpeed = carTopSpeed;
     rules.carPace = carPace;
+    rules.gridStart = gridStart;
     director_Start(&director, &server, rules);
     serverProgram_WakeOnStop(uint16_t(port));
     std::fprintf(stderr, "vrax2server: port %u, at most %u players, %u from one address%s\n", port, maxPlayers,

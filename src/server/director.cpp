@@ -327,6 +327,7 @@ void startRace(Director* d)
     d->lastBits = 0;
     d->races += 1;
     d->tightestPace = 1e9;
+    d->hardestPull = 0.0;
     uint8_t a = OPTION_A_LEAVE_REPLAY;
     if (d->options & MSG_JOIN_CONDITION)
         a |= OPTION_A_RAIN;
@@ -360,6 +361,11 @@ void startRace(Director* d)
             p.topSpeed = DIRECTOR_TOP_SPEED;
         startPace(d, p);
         startProgress(d, p.progress);
+        GridStart start;
+        p.gridKnown = d->map && d->settings.gridStart &&
+                      d->settings.gridStart(d->track, (d->options & MSG_JOIN_DIRECTION) != 0, &start,
+                                            d->settings.user) &&
+                      grid_PlaceOf(d->map, start, p.grid, p.gridSlot);
     }
     for (uint32_t g = 0; g < n; ++g) {
         MsgRaceSetup setup;
@@ -536,6 +542,12 @@ void raceStep(Director* d)
             char text[112];
             std::snprintf(text, sizeof text, "Game server: race %u's fastest sector took %.3f of its car's fastest",
                           d->races, d->tightestPace);
+            LOG_INFO(text);
+        }
+        if (d->hardestPull > 0.0) {
+            char text[112];
+            std::snprintf(text, sizeof text, "Game server: race %u's hardest pull kept up was %.3f of its car's",
+                          d->races, d->hardestPull);
             LOG_INFO(text);
         }
     }

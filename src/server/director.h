@@ -26,13 +26,15 @@
 // through the track's sectors in order, in the race's direction, without a
 // jump along the track beyond the car's speed (a chord across the infield)
 // and without leaving the track far behind, and no sector faster than the
-// car can drive it on that track. Car states go on at no more than
+// car can drive it on that track, nor a pull along or across its path kept
+// up beyond what the car has. Car states go on at no more than
 // the rate the sender's join announced, chat at a few lines a second without
 // control characters; a sender far over that is warned, then dropped. Names
 // are made unique by how they read ("Name (2)"), and none may read as the
 // server's own.
 #pragma once
 #include "foundation/lap_tracker.h"
+#include "server/grid.h"
 #include "server/limit.h"
 #include "server/pace.h"
 #include "server/server.h"
@@ -69,11 +71,13 @@ constexpr double DIRECTOR_GRID_WAIT = 10.0;
 // when it may start, not waiting the countdown, is ahead of every real
 // player: it has jumped the start.
 constexpr double DIRECTOR_COUNTDOWN = double(PHY_COUNTDOWN_MS) / 1000.0;
-// Before the start a car stays within this many m of where its first state
-// of the race put it (its grid place), and its first states after it within
-// that and what its car can drive since the start (a car that went quiet
-// over the countdown and drove meanwhile); one further off has jumped the
-// start and gets DIRECTOR_JUMP_PENALTY s added to its race time: the
+// Before the start a car stays within this many m of its grid place (where
+// the game puts its grid position, when the server can work that out; else
+// where its first state of the race put it), and its first states after it
+// within that and what its car can drive since the start (a car that went
+// quiet over the countdown and drove meanwhile; a car first heard after the
+// start); one further off has
+// jumped the start and gets DIRECTOR_JUMP_PENALTY s added to its race time: the
 // longest a car can stand on its grid before the start (its set-up, the
 // waits for every "loop begun" and every first state, and the countdown),
 // so a jump never gains. A rolling start's field drives up to the line
@@ -121,6 +125,15 @@ constexpr uint32_t DIRECTOR_SECTORS = 4;
 // tighter than the spread, a slipstream, timing by 10 states a second):
 // README.md's hosting section says how it was chosen.
 constexpr double DIRECTOR_LINE_SPREAD = 6.0;
+// And each car's pull along and across its path, from its states, to what
+// its car's tyres and drive give (server/pace.h): kept up over
+// PACE_PULL_SUSTAIN s more than DIRECTOR_PULL_MARGIN over that, it voids the
+// lap and is a strike as a sector too fast is. The client's clock times the
+// states (the game's own steps, free of the network's jitter) while it keeps
+// within DIRECTOR_PULL_LAG s of the lag it began with: a clock run fast to
+// make a fast car's pull look small is the server's again.
+constexpr double DIRECTOR_PULL_MARGIN = 0.25;
+constexpr double DIRECTOR_PULL_LAG = 1.0;
 constexpr double DIRECTOR_PACE_MARGIN = 0.08;
 constexpr uint32_t DIRECTOR_PACE_STRIKES = 3;
 
@@ -145,6 +158,10 @@ struct DirectorSettings {
     // false for a car or track without usable data: its sectors are not
     // held to a pace.
     bool (*carPace)(uint32_t car, uint32_t track, PaceCar* out, void* user) = nullptr;
+    // A track's start line and grid direction for the way round a race goes
+    // (server/grid.h); null, or false for a track without them: a car first
+    // heard after the start is not held to its grid place.
+    bool (*gridStart)(uint32_t track, bool reverse, GridStart* out, void* user) = nullptr;
     // Where the director's messages go; null: the server's send.
     uint32_t (*send)(void* user, uint32_t client, const uint8_t* data, uint32_t length, uint32_t flags) = nullptr;
     // How a client is dropped; null: what is queued for it is sent, then the
@@ -198,14 +215,27 @@ struct DirectorPlayer {
     double paceLastTime;    // s, when its last state came
     uint32_t paceLastClock; // ms, the client's clock at its last state; 0 not running
     uint32_t paceStrikes;
+    // Its pull: the car's figures (pullHeld false: not judged), the judge,
+    // the lag its clock began with behind the server's (s; infinite until
+    // it runs), and whether its demand is over the margin now (one strike
+    // for each time it goes over).
+    PaceCar paceCar;
+    bool pullHeld;
+    PaceJudge pull;
+    double pullLag;
+    bool pullOver;
+    double pullHardest; // the highest demand it kept up this race
     // Where the car crossed the start line last, by the server's clock (s,
     // between the two states), and the state that crossed it.
     double lineCrossed;
     uint32_t lineState, states;
-    // Its grid place (its first state before the start) and whether it
+    // Its grid place (where the game puts its grid position: gridSlot, when
+    // gridKnown; else its first state before the start) and whether it
     // jumped the start.
     bool haveGrid;
     float gridPlace[3];
+    bool gridKnown;
+    float gridSlot[3];
     bool jumped;
     // Its rate limits: tokens and when they were counted, and what came over.
     double stateTokens, stateTime, chatTokens, chatTime;
@@ -251,6 +281,8 @@ struct Director {
     // field came to the pace its cars can drive (above 1 - margin unless
     // someone lost a lap to it).
     double tightestPace;
+    // The highest demand on its car any car kept up (pace_JudgePlace).
+    double hardestPull;
 };
 
 // Starts the director on a running server. True, or false for settings out of range.

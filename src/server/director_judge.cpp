@@ -156,20 +156,27 @@ void judgeTrack(Director* d, DirectorPlayer& p, uint32_t segment, const float* p
 // jumped the start, and its race time will carry the penalty. After the
 // start it is no further from that place than its car can drive since: a
 // car that went quiet over the countdown and drove meanwhile jumped it too.
+// The place is where the game puts its grid position, where the server
+// knows it, so that a car cannot take its first state up the road as its
+// place; else its first state before the start.
 void judgeStart(Director* d, DirectorPlayer& p, const PHY_NETSTATE& state)
 {
     if ((d->options & MSG_JOIN_START_TYPE) || p.jumped)
         return;
     const bool going = started(d);
     if (!p.haveGrid) {
-        // A car first heard after the start races from wherever its game
-        // put it: its time runs from the start all the same.
-        if (!going) {
-            p.haveGrid = true;
+        if (p.gridKnown) {
+            for (int i = 0; i < 3; ++i)
+                p.gridPlace[i] = p.gridSlot[i];
+        } else if (!going) {
             for (int i = 0; i < 3; ++i)
                 p.gridPlace[i] = state.position[i];
+        } else {
+            // A car first heard after the start on a grid the server cannot
+            // place is not held to one.
+            return;
         }
-        return;
+        p.haveGrid = true;
     }
     double off2 = 0.0;
     for (int i = 0; i < 3; ++i)
@@ -185,6 +192,49 @@ void judgeStart(Director* d, DirectorPlayer& p, const PHY_NETSTATE& state)
     LOG_INFO(text);
     std::snprintf(text, sizeof text, "you jumped the start: %.0f s are added to your race time", DIRECTOR_JUMP_PENALTY);
     tell(d, p.client, text);
+}
+
+// The pull a car's states imply against what its car can give, once the
+// cars have gone. Its states are timed by its clock (the game's own steps,
+// free of the network's jitter) put on the server's by the lag its clock
+// began with, and held within DIRECTOR_PULL_LAG s of the server's: a clock
+// run fast to make a car's pull look small is the server's again. A state
+// whose clock does not run is timed when it came.
+void judgePull(Director* d, DirectorPlayer& p, uint32_t clientTime, const PHY_NETSTATE& state)
+{
+    if (!p.pullHeld || p.finished || !started(d))
+        return;
+    const double server = d->now - d->startTime;
+    double time = server;
+    if (clientTime > 1) {
+        const double client = double(clientTime) / 1000.0;
+        if (!std::isfinite(p.pullLag))
+            p.pullLag = server - client;
+        time = std::clamp(client + p.pullLag, server - DIRECTOR_PULL_LAG, server + DIRECTOR_PULL_LAG);
+    }
+    PacePlace place;
+    place.x = state.position[0];
+    place.y = state.position[1];
+    place.z = state.position[2];
+    place.time = time;
+    const double demand = pace_JudgePlace(&p.pull, p.paceCar, place);
+    if (demand < 0.0)
+        return;
+    d->hardestPull = std::max(d->hardestPull, demand);
+    p.pullHardest = std::max(p.pullHardest, demand);
+    const bool over = demand > 1.0 + DIRECTOR_PULL_MARGIN;
+    if (over && !p.pullOver) {
+        char text[160];
+        std::snprintf(text, sizeof text, "Game server: %s kept up %.2f times the pull its car has for %.1f s", p.name,
+                      demand, PACE_PULL_SUSTAIN);
+        LOG_INFO(text);
+        p.lapVoid = true;
+        if (++p.paceStrikes >= DIRECTOR_PACE_STRIKES) {
+            caught(d, p, "its car went faster than it can on this track");
+            return;
+        }
+    }
+    p.pullOver = over;
 }
 
 // A car's position through the lap tracker; a new lap is a crossing.
@@ -310,7 +360,10 @@ bool plausible(Director* d, DirectorPlayer& p, uint32_t clientTime, const PHY_NE
 
 // The lap tracker of one car: the start line at node 0 and the sectors
 // spread evenly after it in the race's direction, so that a lap counts
-// only through all of them in order.
+// only through all of them in order. Node 0 is where the game's own lap
+// tracker counts laps too (its grid lies at the track table's start
+// sector, which need not be node 0), so the server's laps and finish are
+// the game's.
 void startProgress(Director* d, ProgressState& s)
 {
     state_BlockInit(&s);
@@ -340,9 +393,15 @@ void startPace(Director* d, DirectorPlayer& p)
     p.paceLastClock = 0;
     for (double& bound : p.paceBound)
         bound = 0.0;
+    pace_JudgeStart(&p.pull);
+    p.pullLag = INFINITY;
+    p.pullOver = false;
+    p.pullHardest = 0.0;
     PaceCar car;
+    p.pullHeld = d->settings.carPace && d->settings.carPace(p.car, d->track, &car, d->settings.user);
+    p.paceCar = car;
     PaceProfile profile;
-    if (!d->map || !d->settings.carPace || !d->settings.carPace(p.car, d->track, &car, d->settings.user) ||
+    if (!d->map || !p.pullHeld ||
         !pace_Profile(d->map, car, (d->options & MSG_JOIN_DIRECTION) != 0, DIRECTOR_LINE_SPREAD, &profile))
         return;
     const double sector = profile.length / DIRECTOR_SECTORS;
@@ -381,6 +440,9 @@ void carState(Director* d, DirectorPlayer& p, const uint8_t* message, uint32_t l
     p.stateSeen = true;
     p.states += 1;
     judgeStart(d, p, state);
+    judgePull(d, p, clientTime, state);
+    if (!p.client)
+        return;
     countLap(d, p, raceTime, clientTime, state);
     if (!p.client)
         return;

@@ -11,6 +11,7 @@ namespace {
 // judged over some 20 m of road, not by the kinks between two nodes.
 constexpr uint32_t kPaceBendWindow = 10; // samples of PACE_STEP m
 constexpr double kPaceSlowest = 1.0;     // m/s: where power runs out of meaning
+constexpr double kPaceGravity = 9.81;    // m/s^2
 
 bool paceFigure(double v) { return std::isfinite(v) && v > 0.0; }
 
@@ -126,4 +127,95 @@ double pace_Time(const PaceProfile& profile, double from, double to)
     };
     const double a = at(from), b = at(to);
     return b >= a ? b - a : profile.time.back() - a + b;
+}
+
+bool pace_PullOf(const PacePlace& a, const PacePlace& b, const PacePlace& c, PacePull* out)
+{
+    const double t1 = b.time - a.time, t2 = c.time - b.time;
+    if (!out || !(t1 > 1e-3) || !(t2 > 1e-3))
+        return false;
+    const double v1x = (b.x - a.x) / t1, v1z = (b.z - a.z) / t1;
+    const double v2x = (c.x - b.x) / t2, v2z = (c.z - b.z) / t2;
+    const double half = (c.time - a.time) / 2.0;
+    const double ax = (v2x - v1x) / half, az = (v2z - v1z) / half;
+    // The velocity between the two halves, weighted to the middle place.
+    const double vx = (v1x * t2 + v2x * t1) / (t1 + t2), vz = (v1z * t2 + v2z * t1) / (t1 + t2);
+    const double speed = std::hypot(vx, vz);
+    out->speed = speed;
+    if (speed > kPaceSlowest) {
+        out->along = (ax * vx + az * vz) / speed;
+        out->across = std::fabs(ax * vz - az * vx) / speed;
+    } else {
+        // Too slow for a direction: the whole pull is the tyres'.
+        out->along = 0.0;
+        out->across = std::hypot(ax, az);
+    }
+    const double run = std::hypot(b.x - a.x, b.z - a.z) + std::hypot(c.x - b.x, c.z - b.z);
+    out->slope = run > 0.5 ? (c.y - a.y) / run : 0.0;
+    return true;
+}
+
+double pace_Demand(const PaceCar& car, const PacePull& pull)
+{
+    if (!pace_CarUsable(car))
+        return 0.0;
+    // Up a slope the tyres push against gravity as well, down it less.
+    const double tyres = pull.along + kPaceGravity * pull.slope / std::sqrt(1.0 + pull.slope * pull.slope);
+    const double along = tyres / (tyres >= 0.0 ? car.lateral : car.braking);
+    const double grip = std::hypot(pull.across / car.lateral, along);
+    // The drive at that speed: its power, and below that its tyres (a launch
+    // in first gear pulls as hard as the grip lets it, harder than the
+    // traction a whole sector's point mass is given).
+    const double drive = std::min(car.lateral, car.power / std::max(pull.speed, kPaceSlowest));
+    return tyres > 0.0 ? std::max(grip, tyres / drive) : grip;
+}
+
+void pace_JudgeStart(PaceJudge* judge)
+{
+    if (judge)
+        *judge = PaceJudge{};
+}
+
+double pace_JudgePlace(PaceJudge* judge, const PaceCar& car, const PacePlace& place)
+{
+    if (!judge)
+        return -1.0;
+    const auto placeAt = [&](uint32_t back) -> const PacePlace& {
+        return judge->places[(judge->placeNext + PACE_PULL_PLACES - 1 - back) % PACE_PULL_PLACES];
+    };
+    if (judge->placeCount && !(place.time >= placeAt(0).time + PACE_PULL_STEP))
+        return -1.0;
+    judge->places[judge->placeNext] = place;
+    judge->placeNext = (judge->placeNext + 1) % PACE_PULL_PLACES;
+    judge->placeCount = std::min(judge->placeCount + 1, uint32_t(PACE_PULL_PLACES));
+    // The latest place PACE_PULL_SPAN s before this one, and before that.
+    int32_t b = -1, a = -1;
+    for (uint32_t back = 1; back < judge->placeCount; ++back) {
+        const double t = placeAt(back).time;
+        if (b < 0 && t <= place.time - PACE_PULL_SPAN)
+            b = int32_t(back);
+        else if (b >= 0 && t <= placeAt(uint32_t(b)).time - PACE_PULL_SPAN) {
+            a = int32_t(back);
+            break;
+        }
+    }
+    PacePull pull;
+    if (a < 0 || !pace_PullOf(placeAt(uint32_t(a)), placeAt(uint32_t(b)), place, &pull))
+        return -1.0;
+    judge->demandTime[judge->demandNext] = place.time;
+    judge->demand[judge->demandNext] = pace_Demand(car, pull);
+    judge->demandNext = (judge->demandNext + 1) % PACE_PULL_DEMANDS;
+    judge->demandCount = std::min(judge->demandCount + 1, uint32_t(PACE_PULL_DEMANDS));
+    // The least demand of those back to one at least PACE_PULL_SUSTAIN s
+    // old, and of three at the least: states far apart are judged over
+    // three pulls, never one.
+    double least = INFINITY;
+    for (uint32_t back = 0; back < judge->demandCount; ++back) {
+        const uint32_t k = (judge->demandNext + PACE_PULL_DEMANDS - 1 - back) % PACE_PULL_DEMANDS;
+        least = std::min(least, judge->demand[k]);
+        if (back >= 2 && judge->demandTime[k] <= place.time - PACE_PULL_SUSTAIN)
+            return least;
+    }
+    // A full ring spans more than the time: states come PACE_PULL_STEP apart at the least.
+    return judge->demandCount == PACE_PULL_DEMANDS ? least : -1.0;
 }

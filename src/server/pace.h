@@ -48,3 +48,49 @@ bool pace_Profile(const WCOL_MAP* map, const PaceCar& car, bool reverse, double 
 // Seconds from `from` to `to` m along the line as it is driven (both taken
 // round the lap; to before from goes on over the line).
 double pace_Time(const PaceProfile& profile, double from, double to);
+
+// What a car's states say it did: its path and speed through three of its
+// places, and the pull (m/s^2) along that path (forward above 0) and across
+// it that the change of its velocity took, in the level plane; the climb of
+// the path in `slope` (rise over run), which gravity adds to the pull along it.
+struct PacePlace {
+    double x = 0.0, y = 0.0, z = 0.0; // m
+    double time = 0.0;                // s
+};
+struct PacePull {
+    double speed = 0.0;  // m/s
+    double along = 0.0;  // m/s^2, forward above 0
+    double across = 0.0; // m/s^2, never below 0
+    double slope = 0.0;  // rise over run of the path
+};
+// False when the places are not in time order or too close in time to say.
+bool pace_PullOf(const PacePlace& a, const PacePlace& b, const PacePlace& c, PacePull* out);
+// What the pull asks of the car, as a share of what it has at that speed:
+// its tyres' grip for the whole pull the road gives (across, and along
+// less what gravity gives on a slope), and its drive at that speed for the
+// forward part. 1 is the car at its limit.
+double pace_Demand(const PaceCar& car, const PacePull& pull);
+
+// The judge of a car's pull over its states: each state with the one some
+// PACE_PULL_SPAN s before it and the one as far before that (so that the
+// jitter of single states weighs little), and the least demand over the last
+// PACE_PULL_SUSTAIN s: a knock or a reset is a moment over the car's limit,
+// a corner or a straight driven faster than the car can is a sustained one.
+// A state less than PACE_PULL_STEP s after the last one judged is passed
+// over, so that the rings hold those times at any state rate.
+constexpr double PACE_PULL_SPAN = 0.25;   // s
+constexpr double PACE_PULL_SUSTAIN = 2.5; // s
+constexpr double PACE_PULL_STEP = 0.05;   // s
+enum : uint32_t { PACE_PULL_PLACES = 48, PACE_PULL_DEMANDS = 64 };
+struct PaceJudge {
+    PacePlace places[PACE_PULL_PLACES];
+    uint32_t placeCount = 0, placeNext = 0;
+    double demandTime[PACE_PULL_DEMANDS] = {};
+    double demand[PACE_PULL_DEMANDS] = {};
+    uint32_t demandCount = 0, demandNext = 0;
+};
+void pace_JudgeStart(PaceJudge* judge);
+// Takes a state's place; the demand the car has kept up for the last
+// PACE_PULL_SUSTAIN s up to it, or a value below 0 while that cannot yet
+// be said (too few states so far) and for a state passed over.
+double pace_JudgePlace(PaceJudge* judge, const PaceCar& car, const PacePlace& place);

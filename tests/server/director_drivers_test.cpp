@@ -5,18 +5,27 @@
 // its data as the dedicated server takes them. For each sample track, each
 // class's field and dry and wet, and the race mirrored (the sample oval is
 // the same either way round, so a mirrored race is the drivers' race the
-// other way round), no car drives a sector faster than its car can, and
-// none loses a lap to the bound.
+// other way round), no car drives a sector faster than its car can, nor
+// keeps up more pull than its car has, and none loses a lap to either.
+// Some races give the drivers a recorded lap 1.3 times as fast, which they
+// drive at about that pace (25 s laps of the short track for 33): truly
+// faster drivers keep their laps too.
 #include "server/director.h"
+#include "server/grid.h"
 #include "server/protocol_bot.h"
 
+#include "foundation/memory.h"
+#include "foundation/package_handler.h"
 #include "multiplayer/game_messages.h"
 #include "physics/car_class.h"
 #include "physics/car_state.h"
 #include "physics/physics.h"
 #include "physics/telemetry.h"
+#include "physics/telemetry_sample.h"
 #include "race/gfx_content.h"
 #include "racesim/race_sim.h"
+#include "shell/track_table.h"
+#include "shell/track_table_sample.h"
 #include "support/game_folder.h"
 #include "support/sample_game.h"
 #include "support/temp_dir.h"
@@ -24,6 +33,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -46,6 +56,31 @@ std::vector<uint8_t> driversState(uint32_t grid, uint32_t time, const PHY_CAR& c
     return bot_CarStateMessage(grid, time, p[0], mirrored ? -p[2] : p[2], p[1]);
 }
 
+// The sample oval's recorded lap with every speed `pace` times its own, in
+// place of both variants' in the folder's main package.
+bool driversRecordedLap(const std::filesystem::path& folder, float pace)
+{
+    std::string text = tm_SampleText();
+    TM_DATA* data = tm_Parse(text.data(), uint32_t(text.size()));
+    if (!data)
+        return false;
+    for (uint32_t i = 0; i <= data->sampleCount; ++i)
+        data->channels[TM_SPEED][i] *= pace;
+    const std::string lap = tm_Format(data);
+    mem_Free(data);
+    UGP007_PakFileHandler package;
+    const std::string name = (folder / "Data" / "Main.dta").string();
+    if (package.Init(name.c_str(), 0, 0, 0) != FILE_OK)
+        return false;
+    for (const char* variant : {"Short", "Long"}) {
+        const std::string member = std::string("Data\\Location\\Ashvale\\") + variant + "\\Track.tmd";
+        if (package.DeleteFile(member.c_str()) != FILE_OK ||
+            package.SaveFile(member.c_str(), lap.data(), uint32_t(lap.size()), 0) != FILE_OK)
+            return false;
+    }
+    return true;
+}
+
 class DriversAgainstThePace : public ::testing::Test {
 protected:
     TempDir dir;
@@ -59,16 +94,21 @@ TEST_F(DriversAgainstThePace, EveryComputerDriverKeepsEveryLap)
         const char* variant;
         uint32_t track; // its entry in the sample track table
         bool rain;
+        float pace = 1.0f; // of the recorded lap the drivers follow
     };
     const Case cases[] = {
-        {0, "Short", 0, false},  {0, "Short", 0, true},  {0, "Long", 1, false},  {0, "Long", 1, true},
-        {25, "Short", 0, false}, {25, "Short", 0, true}, {25, "Long", 1, false}, {25, "Long", 1, true},
+        {0, "Short", 0, false},        {0, "Short", 0, true},  {0, "Long", 1, false},  {0, "Long", 1, true},
+        {25, "Short", 0, false},       {25, "Short", 0, true}, {25, "Long", 1, false}, {25, "Long", 1, true},
+        {0, "Short", 0, false, 1.3f},  {25, "Long", 1, true, 1.3f},
     };
     double tightest = 1e9; // the shortest sector over its bound, of all
+    double hardest = 0.0;  // the hardest pull kept up against its car's, of all
     for (const Case& c : cases)
         for (bool mirrored : {false, true}) {
             const std::string name = std::string(c.variant) + " car " + std::to_string(c.car) +
-                                     (c.rain ? " wet" : " dry") + (mirrored ? " reversed" : "");
+                                     (c.rain ? " wet" : " dry") + (mirrored ? " reversed" : "") +
+                                     (c.pace != 1.0f ? " at 1.3 times the recorded lap" : "");
+            ASSERT_TRUE(driversRecordedLap(dir.path(), c.pace)) << name;
             ScopedCwd cwd(dir.path());
             RacesimRace settings;
             settings.laps = kDriversLaps;
@@ -165,6 +205,13 @@ TEST_F(DriversAgainstThePace, EveryComputerDriverKeepsEveryLap)
                 ASSERT_GT(p.paceBound[0], 0.0) << name;
             }
             tightest = std::min(tightest, d.tightestPace);
+            hardest = std::max(hardest, d.hardestPull);
+            uint32_t best = 0;
+            for (uint32_t g = 0; g < field; ++g)
+                if (d.players[g].bestLap && (!best || d.players[g].bestLap < best))
+                    best = d.players[g].bestLap;
+            std::printf("%s: best lap %.1f s, hardest pull kept up %.3f of its car's\n", name.c_str(),
+                        double(best) / 1000.0, d.hardestPull);
             director_Stop(&d);
             racesim_Close();
         }
@@ -172,6 +219,50 @@ TEST_F(DriversAgainstThePace, EveryComputerDriverKeepsEveryLap)
     std::printf("the computer drivers' fastest sector: %.3f of its bound (a sector under %.3f loses its lap)\n",
                 tightest, 1.0 - DIRECTOR_PACE_MARGIN);
     EXPECT_GT(tightest, 1.0 - DIRECTOR_PACE_MARGIN);
+    std::printf("the computer drivers' hardest pull kept up: %.3f of their car's (over %.3f is a strike)\n", hardest,
+                1.0 + DIRECTOR_PULL_MARGIN);
+    EXPECT_LT(hardest, 1.0 + DIRECTOR_PULL_MARGIN);
+}
+
+// The server's grid places against the race's own: for both sample tracks
+// the race (racesim's load, as the game lays its standing start out along
+// the drivers' line) puts every car of its 19 within a metre of
+// where the server works its grid position out to be (along the map's
+// centre line from the track table's start sector), and the server's
+// working leaves the race's description and hooks as they were.
+TEST_F(DriversAgainstThePace, TheServerPutsEveryGridPositionWhereTheRaceDoes)
+{
+    const std::vector<uint8_t> table = track_SampleTable();
+    uint32_t count = 0;
+    TrackEntry* tracks = track_ReadTable(table.data(), table.size(), &count);
+    ASSERT_NE(tracks, nullptr);
+    for (const char* variant : {"Short", "Long"}) {
+        ScopedCwd cwd(dir.path());
+        RacesimRace settings;
+        settings.variant = variant;
+        ASSERT_TRUE(racesim_Open(dir.path().string(), settings)) << variant;
+        racesim_Settle();
+        const PHY_RACE& race = phy_GetRace();
+        const PHY_CAR* cars = race.cars;
+        const PHY_HOOKS hooks = phy_GetHooks();
+        GridStart start;
+        ASSERT_TRUE(grid_StartOf(tracks[0].modeBlock[0], TRACK_MODE_BLOCK_SIZE, &start));
+        EXPECT_EQ(start.sector, uint32_t(TRACK_SAMPLE_START_SECTOR));
+        EXPECT_FALSE(start.reversed);
+        ASSERT_GE(race.carCount, 19u) << variant;
+        for (uint32_t g = 0; g < race.carCount; ++g) {
+            float place[3];
+            ASSERT_TRUE(grid_PlaceOf(content_TrackCollisionMap(), start, g, place)) << variant << " " << g;
+            const float* real = race.cars[g].gridPosition;
+            EXPECT_LT(std::hypot(place[0] - real[0], place[2] - real[2]), 1.0f)
+                << variant << " grid " << g << ": " << place[0] << ", " << place[2] << " for " << real[0] << ", "
+                << real[2];
+        }
+        EXPECT_EQ(phy_GetRace().cars, cars);
+        EXPECT_EQ(phy_GetHooks().pathGetPos, hooks.pathGetPos);
+        racesim_Close();
+    }
+    mem_Free(tracks);
 }
 
 } // namespace

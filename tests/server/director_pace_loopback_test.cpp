@@ -1,13 +1,14 @@
 // The race director on a real server end on loopback, holding cars to what
 // the sample car can drive on the sample oval (its figures from its data,
 // as the dedicated server takes them): each race has an honest bot, which
-// drives the track's recorded lap from a standing start when its countdown
-// is over (begun, as the game begins it, when the race status says the grid
-// is complete), and a cheat beside it that forges its pace or its start in one
-// way. On both sample tracks (the short and the long variant of one oval)
+// drives the track's recorded lap (or one of its shape at the car's limit)
+// from a standing start when its countdown is over (begun, as the game
+// begins it, when the race status says the grid is complete), and a cheat
+// beside it that forges its pace or its start in one way. On both sample tracks (the short and the long variant of one oval)
 // and either way round, no cheat wins: it is dropped, its laps are void,
 // or its time carries the jump-start penalty.
 #include "server/director.h"
+#include "server/grid.h"
 #include "server/protocol_bot.h"
 
 #include "foundation/byte_io.h"
@@ -22,6 +23,8 @@
 #include "physics/telemetry_sample.h"
 #include "scene/sample_oval.h"
 #include "scene/world_collision_sample.h"
+#include "shell/track_table.h"
+#include "shell/track_table_sample.h"
 #include "support/fake_clock.h"
 #include "support/loopback_server.h"
 
@@ -37,7 +40,7 @@
 namespace {
 
 constexpr uint32_t kPaceCar = 0;    // the sample car every bot drives
-constexpr float kPaceGrid = 25.0f;  // m behind the line, where the bots stand
+constexpr float kPaceGrid = 25.0f;  // m, where the bots' distances driven begin, behind the oval's first node
 constexpr float kPaceLaunch = 2.5f; // m/s^2, the honest bot's pull away
 constexpr uint32_t kPaceLaps = 2;
 constexpr uint32_t kPaceNoTime = 594000; // hundredths: no finish
@@ -76,14 +79,67 @@ private:
     std::vector<float> m_distance, m_speed;
 };
 
+// A lap at the car's limit, shaped as the recorded one: round the bends at
+// kLimitShare of the pull its tyres give across the path, out of them
+// with that share of its drive, braking with that share of its brakes for
+// the bend ahead (the figures the server holds the car to: server/pace.h).
+constexpr double kLimitShare = 0.95;
+constexpr double kLateClock = 10.0; // s
+constexpr double kLateBy = 3.0;     // s
+constexpr double kLateAhead = 150.0; // m
+constexpr double kGridAhead = 100.0; // m
+
+class LimitLap {
+public:
+    explicit LimitLap(const PaceCar& car)
+        : m_bend(std::sqrt(kLimitShare * car.lateral * OVAL_RADIUS)), m_accelerate(kLimitShare * car.traction),
+          m_brake(kLimitShare * car.braking), m_top(car.topSpeed)
+    {
+    }
+    // m/s at a distance s along the oval's centre line, as speedAt's.
+    double speedAt(double s) const
+    {
+        const double arc = 3.14159265358979 * OVAL_RADIUS, lap = 2.0 * OVAL_STRAIGHT + 2.0 * arc;
+        s = std::fmod(s, lap);
+        if (s < 0.0)
+            s += lap;
+        const double along = s < OVAL_STRAIGHT ? s : s - OVAL_STRAIGHT - arc;
+        if (along < 0.0 || along >= OVAL_STRAIGHT)
+            return m_bend;
+        const double out = std::sqrt(m_bend * m_bend + 2.0 * m_accelerate * along);
+        const double in = std::sqrt(m_bend * m_bend + 2.0 * m_brake * (OVAL_STRAIGHT - along));
+        return std::min({out, in, m_top});
+    }
+    double launch() const { return m_accelerate; }
+
+private:
+    double m_bend, m_accelerate, m_brake, m_top;
+};
+
 enum PaceBotKind {
     PACE_HONEST,
+    PACE_LIMIT,        // honest, at the car's limit (LimitLap) from a standing start
+    PACE_LIMIT_FASTER, // the limit's drive at `pace` times its speed
+    // The limit's drive with its clock still for the first kLateClock s, then
+    // 1.25 times as fast from there (never ahead of the server's) and its
+    // car as much faster: by its clock, timed from when it began, the drive
+    // looks the limit's.
+    PACE_LATE_FAST_CLOCK,
+    PACE_NO_CLOCK, // 1.25 times the limit's drive, its clock never running
+    // Its game begins kLateBy s after the start and its car drives off from
+    // its grid place (the game's standing start, the sample track's start
+    // line an eighth of the lap along), or its first state lies kLateAhead m
+    // on from there half a second after the start (further than any car
+    // can drive from a stand in that time).
+    PACE_LATE,
+    PACE_LATE_AHEAD,
     PACE_FASTER,       // the honest drive at `pace` times its speed
     PACE_TOP_SPEED,    // the car's top speed all the way from the grid
     PACE_AHEAD,        // 1 s ahead of the honest drive, its clock 1 s ahead too
     PACE_HOLDS_BEGUN,  // drives off as the race is set up and says its loop has begun 10 s later
     PACE_JUMP_START,   // drives off 2 s before it says its loop has begun
     PACE_FLYING_START, // from 40 m behind its grid place at the recorded lap's speed as the race is set up
+    PACE_GRID_AHEAD,   // the honest drive, but standing kGridAhead m up the road from its grid place, its first state there
     PACE_CHORD,        // the honest drive, but every lap straight across the infield from the first straight's middle
     // Drives off when it may start, not waiting the countdown: its clock
     // from the countdown's end like the honest one's, or silent over the
@@ -95,9 +151,10 @@ enum PaceBotKind {
 
 class PaceBot {
 public:
-    PaceBot(PaceBotKind kind, double pace, const char* name, const char* from, const RecordedLap& lap, bool reverse,
-            double topSpeed)
-        : m_kind(kind), m_pace(pace), m_name(name), m_lap(lap), m_reverse(reverse), m_topSpeed(topSpeed)
+    PaceBot(PaceBotKind kind, double pace, const char* name, const char* from, const RecordedLap& lap,
+            const LimitLap& limit, bool reverse, double topSpeed)
+        : m_kind(kind), m_pace(pace), m_name(name), m_lap(lap), m_limit(limit), m_reverse(reverse),
+          m_topSpeed(topSpeed)
     {
         EXPECT_EQ(client_Init(&m_client, APROT_GAME_VERSION, CHANNEL_CLIENT_WINDOW), APROT_OK);
         std::snprintf(m_client.localAddress, sizeof m_client.localAddress, "%s", from);
@@ -131,13 +188,19 @@ public:
             }
             hear(m, length, now);
         }
-        if (m_racing && !m_started && m_goAt >= 0.0 && now >= m_goAt)
+        if (m_racing && !m_started && m_goAt >= 0.0 && now >= m_goAt && !late())
             go(now);
         if (m_racing && m_begunAt >= 0.0 && now >= m_begunAt) {
             m_begunAt = -1.0;
             statusCode(MSG_CODE_LOOP_BEGUN);
+            if (late()) {
+                go(now);
+                m_driven = gridDriven() + (m_kind == PACE_LATE_AHEAD ? kLateAhead : 0.0);
+                m_launchFrom = m_driven;
+            }
         }
-        const bool quiet = m_kind == PACE_QUIET_COUNTDOWN && m_mayStart && !m_started;
+        // A late game sends nothing before it begins.
+        const bool quiet = (m_kind == PACE_QUIET_COUNTDOWN && m_mayStart && !m_started) || (late() && !m_started);
         if (m_racing && now >= m_nextState) {
             m_nextState = now + 0.1;
             if (quiet)
@@ -155,6 +218,16 @@ private:
     bool driveEarly() const
     {
         return m_kind == PACE_HOLDS_BEGUN || m_kind == PACE_JUMP_START || m_kind == PACE_FLYING_START;
+    }
+    bool late() const { return m_kind == PACE_LATE || m_kind == PACE_LATE_AHEAD; }
+    // Its distance driven at its grid place: the game's standing start lays
+    // the grid out behind the start line, rows apart, the second of a row
+    // further back.
+    double gridDriven() const
+    {
+        const double line = oval_LapLength() / 8.0;
+        const double back = -GRID_START + double(m_grid >> 1) * GRID_ROW + ((m_grid & 1) ? GRID_STAGGER : 0.0);
+        return (m_reverse ? -line : line) - back + kPaceGrid;
     }
     bool skipsCountdown() const
     {
@@ -180,12 +253,16 @@ private:
             m_started = m_mayStart = false;
             m_goAt = -1.0;
             m_nextState = now;
-            m_driven = m_kind == PACE_FLYING_START ? -40.0 : 0.0;
+            // Every car stands on its grid place, as the game puts it there.
+            m_driven = gridDriven() + (m_kind == PACE_FLYING_START ? -40.0 : 0.0) +
+                       (m_kind == PACE_GRID_AHEAD ? kGridAhead : 0.0);
             m_driveFrom = driveEarly() ? now : -1.0;
             m_lastDrive = now;
+            m_launchFrom = m_driven;
             m_begunAt = m_kind == PACE_HOLDS_BEGUN    ? now + 10.0
                         : m_kind == PACE_JUMP_START   ? now + 2.0
                         : m_kind == PACE_FLYING_START ? now + 3.0
+                        : late()                      ? -1.0
                                                       : now;
             break;
         case MSG_RACE_STATUS:
@@ -199,8 +276,11 @@ private:
                 }
             }
             // The countdown begins as the game hears the grid is complete.
-            if (length > 1 && (m[1] & MSG_STATUS_GRID_COMPLETE) && m_goAt < 0.0)
+            if (length > 1 && (m[1] & MSG_STATUS_GRID_COMPLETE) && m_goAt < 0.0) {
                 m_goAt = now + DIRECTOR_COUNTDOWN;
+                if (late())
+                    m_begunAt = m_goAt + (m_kind == PACE_LATE_AHEAD ? 0.5 : kLateBy);
+            }
             if (length > 1 && (m[1] & MSG_STATUS_RACE_OVER) && m_racing) {
                 m_racing = false;
                 statusCode(MSG_CODE_LEAVE_REPLAY);
@@ -214,12 +294,22 @@ private:
         default: break;
         }
     }
+    // Where a distance from the grid place lies on the laps' speeds, which
+    // run the node order's way: against it the oval's bends and straights
+    // come a straight's length later.
+    double lapPlace(double driven) const { return driven - kPaceGrid + (m_reverse ? OVAL_STRAIGHT : 0.0); }
     // The honest drive's speed at a distance from the grid place: pulling
     // away from standing, then the recorded lap's.
     double honestSpeed(double driven) const
     {
-        const double recorded = m_lap.speedAt(float(driven) - kPaceGrid);
-        return std::min(recorded, std::sqrt(2.0 * kPaceLaunch * std::max(driven, 0.0) + 0.25));
+        const double recorded = m_lap.speedAt(float(lapPlace(driven)));
+        return std::min(recorded, std::sqrt(2.0 * kPaceLaunch * std::max(driven - m_launchFrom, 0.0) + 0.25));
+    }
+    // The same at the car's limit: off the line with the lap's own pull.
+    double limitSpeed(double driven) const
+    {
+        const double limit = m_limit.speedAt(lapPlace(driven));
+        return std::min(limit, std::sqrt(2.0 * m_limit.launch() * std::max(driven - m_launchFrom, 0.0) + 0.25));
     }
     // Moves the car on to `now` in steps of 10 ms (one that is 1 s ahead
     // takes its first second at once).
@@ -238,9 +328,15 @@ private:
     void advance(uint32_t steps)
     {
         for (uint32_t k = 0; k < steps; ++k) {
-            const double rate = m_kind == PACE_FASTER ? m_pace : 1.0;
+            const bool limit = m_kind == PACE_LIMIT || m_kind == PACE_LIMIT_FASTER || m_kind == PACE_LATE_FAST_CLOCK ||
+                               m_kind == PACE_NO_CLOCK;
+            const bool late = m_kind == PACE_LATE_FAST_CLOCK && m_lastDrive < m_driveFrom + kLateClock;
+            const double rate = m_kind == PACE_FASTER || m_kind == PACE_LIMIT_FASTER || m_kind == PACE_NO_CLOCK ? m_pace
+                                : m_kind == PACE_LATE_FAST_CLOCK && !late    ? m_pace
+                                                                             : 1.0;
             const double v = m_kind == PACE_TOP_SPEED      ? m_topSpeed
-                             : m_kind == PACE_FLYING_START ? double(m_lap.speedAt(float(m_driven) - kPaceGrid))
+                             : m_kind == PACE_FLYING_START ? double(m_lap.speedAt(float(lapPlace(m_driven))))
+                             : limit                       ? limitSpeed(m_driven) * rate
                                                            : honestSpeed(m_driven) * rate;
             m_driven += 0.01 * v;
         }
@@ -251,6 +347,10 @@ private:
         uint32_t time = 1;
         if (m_started) {
             time = 2 + uint32_t((now - m_start) * 1000.0);
+            if (m_kind == PACE_NO_CLOCK)
+                time = 1;
+            if (m_kind == PACE_LATE_FAST_CLOCK)
+                time = now < m_start + kLateClock ? 1 : 2 + uint32_t((now - m_start - kLateClock) * m_pace * 1000.0);
             if (m_kind == PACE_AHEAD)
                 time += 1000;
         }
@@ -275,13 +375,14 @@ private:
     double m_pace;
     std::string m_name;
     const RecordedLap& m_lap;
+    const LimitLap& m_limit;
     bool m_reverse;
     double m_topSpeed;
     AprotClient m_client{};
     uint32_t m_track = 0, m_options = 0, m_grid = 0;
     bool m_dropped = false, m_racing = false, m_started = false, m_mayStart = false, m_aheadTaken = false;
     double m_start = 0.0, m_nextState = 0.0, m_begunAt = -1.0, m_goAt = -1.0;
-    double m_driveFrom = -1.0, m_lastDrive = 0.0, m_driven = 0.0;
+    double m_driveFrom = -1.0, m_lastDrive = 0.0, m_driven = 0.0, m_launchFrom = 0.0;
     std::vector<std::vector<uint8_t>> m_results;
     std::vector<std::string> m_told;
 };
@@ -301,6 +402,16 @@ protected:
             const CarDataRecord data = cardata_SampleCar(car);
             return pace_CarOf(&data, car, tm_SampleRatios, out);
         };
+        // The sample track table's start line and grid, as the dedicated server reads them.
+        rules.gridStart = [](uint32_t track, bool reverse, GridStart* out, void*) {
+            const std::vector<uint8_t> table = track_SampleTable();
+            uint32_t count = 0;
+            TrackEntry* tracks = track_ReadTable(table.data(), table.size(), &count);
+            const bool read = tracks && track < count &&
+                              grid_StartOf(tracks[track].modeBlock[reverse ? 1 : 0], TRACK_MODE_BLOCK_SIZE, out);
+            mem_Free(tracks);
+            return read;
+        };
         ASSERT_TRUE(m_race.open(rules));
     }
     void TearDown() override
@@ -309,6 +420,13 @@ protected:
         m_race.close();
     }
     double now() const { return timer_ReadClock(); }
+    static PaceCar paceCar()
+    {
+        const CarDataRecord data = cardata_SampleCar(kPaceCar);
+        PaceCar car;
+        EXPECT_TRUE(pace_CarOf(&data, kPaceCar, tm_SampleRatios, &car));
+        return car;
+    }
     std::string address() const { return m_race.address(); }
     double topSpeed() const
     {
@@ -317,7 +435,7 @@ protected:
     }
     bool add(PaceBotKind kind, double pace, const char* name, const char* from, uint32_t track, bool reverse)
     {
-        m_bots.push_back(std::make_unique<PaceBot>(kind, pace, name, from, m_lap, reverse, topSpeed()));
+        m_bots.push_back(std::make_unique<PaceBot>(kind, pace, name, from, m_lap, m_limit, reverse, topSpeed()));
         PaceBot& bot = *m_bots.back();
         if (bot_Connect(&m_director, bot.client(), address(), m_clock, &timer_ReadClock) != APROT_OK)
             return false;
@@ -340,6 +458,7 @@ protected:
     BotRace m_race;
     Director& m_director = m_race.director;
     RecordedLap m_lap;
+    LimitLap m_limit{paceCar()};
     std::vector<std::unique_ptr<PaceBot>> m_bots;
 };
 
@@ -363,6 +482,8 @@ TEST_F(DirectorPaceLoopback, NoForgedPaceOrStartWinsAgainstAnHonestBot)
         const char* name;
         bool dropped;
         const char* told; // the last thing it is told, when it is not dropped
+        PaceBotKind honest = PACE_HONEST;
+        bool keeps = false; // its laps count: it finishes, told nothing
     };
     const Case cases[] = {
         {PACE_FASTER, 2.0, "twice the recorded pace", true, nullptr},
@@ -372,10 +493,20 @@ TEST_F(DirectorPaceLoopback, NoForgedPaceOrStartWinsAgainstAnHonestBot)
         {PACE_HOLDS_BEGUN, 1.0, "loop begun held back, driving meanwhile", false, "jumped the start"},
         {PACE_JUMP_START, 1.0, "a jump start", false, "jumped the start"},
         {PACE_FLYING_START, 1.0, "a flying start", false, "jumped the start"},
+        {PACE_GRID_AHEAD, 1.0, "standing 100 m up the road from its grid place", false, "jumped the start"},
         {PACE_CHORD, 1.0, "across the infield every lap", true, nullptr},
         {PACE_NO_COUNTDOWN, 1.0, "off when it may start, no countdown", false, "jumped the start"},
         {PACE_QUIET_COUNTDOWN, 1.0, "off when it may start, silent over the countdown", false, "jumped the start"},
         {PACE_NO_COUNTDOWN_CLOCK, 1.0, "off and its clock running when it may start", true, nullptr},
+        {PACE_LIMIT_FASTER, 1.25, "1.25 times a lap at the car's limit", true, nullptr, PACE_LIMIT},
+        {PACE_LIMIT_FASTER, 1.5, "1.5 times a lap at the car's limit", true, nullptr, PACE_LIMIT},
+        {PACE_NO_CLOCK, 1.25, "1.25 times a lap at the car's limit, its clock never running", true, nullptr,
+         PACE_LIMIT},
+        {PACE_LATE, 1.0, "a game begun after the start, from its grid place", false, nullptr, PACE_HONEST, true},
+        {PACE_LATE_AHEAD, 1.0, "a game begun after the start, far on from its grid place", false,
+         "jumped the start"},
+        {PACE_LATE_FAST_CLOCK, 1.25, "a lap at the car's limit, then 1.25 times it with its clock as fast", true,
+         nullptr, PACE_LIMIT},
     };
     for (uint32_t track = 0; track < 2; ++track)
         for (bool reverse : {false, true})
@@ -384,7 +515,7 @@ TEST_F(DirectorPaceLoopback, NoForgedPaceOrStartWinsAgainstAnHonestBot)
                     std::string(c.name) + (track ? ", long" : ", short") + (reverse ? ", reversed" : "");
                 TearDown();
                 SetUp();
-                ASSERT_TRUE(add(PACE_HONEST, 1.0, "Honest", "127.0.0.2", track, reverse)) << name;
+                ASSERT_TRUE(add(c.honest, 1.0, "Honest", "127.0.0.2", track, reverse)) << name;
                 ASSERT_TRUE(add(c.kind, c.pace, "Cheat", "127.0.0.3", track, reverse)) << name;
                 PaceBot& honest = *m_bots[0];
                 PaceBot& cheat = *m_bots[1];
@@ -397,6 +528,10 @@ TEST_F(DirectorPaceLoopback, NoForgedPaceOrStartWinsAgainstAnHonestBot)
                 const uint32_t honestTime = paceResult(results, honest.grid(), 1);
                 EXPECT_LT(honestTime, kPaceNoTime) << name;
                 EXPECT_GT(paceResult(results, cheat.grid(), 1), honestTime) << name;
+                if (c.keeps) {
+                    EXPECT_LT(paceResult(results, cheat.grid(), 1), kPaceNoTime) << name;
+                    EXPECT_TRUE(cheat.told().empty()) << name << ": " << cheat.told().back();
+                }
                 if (c.told) {
                     ASSERT_FALSE(cheat.told().empty()) << name;
                     EXPECT_NE(cheat.told().back().find(c.told), std::string::npos) << cheat.told().back();

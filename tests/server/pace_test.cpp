@@ -173,4 +173,121 @@ TEST(PaceCarOf, TheSampleCarsFiguresComeFromTheirData)
     EXPECT_FALSE(pace_CarOf(nullptr, 0, tm_SampleRatios, &none));
 }
 
+// Places of a car going round a circle of `radius` m at `speed` m/s from
+// angle 0, `rate` a second for `seconds` s, starting at `start` s.
+std::vector<PacePlace> paceRound(double radius, double speed, double rate, double seconds, double start = 0.0)
+{
+    std::vector<PacePlace> places;
+    for (uint32_t k = 0; double(k) <= seconds * rate; ++k) {
+        PacePlace p;
+        p.time = start + double(k) / rate;
+        const double a = speed * (p.time - start) / radius;
+        p.x = radius * std::cos(a);
+        p.z = radius * std::sin(a);
+        places.push_back(p);
+    }
+    return places;
+}
+
+// Three places give the pull the velocity's change took: round a circle all
+// of it across the path (v^2 / r), down a straight all of it along, braking
+// below 0, and up a slope the climb; places out of time order give none.
+TEST(PacePull, ThreePlacesGiveThePullAlongAndAcrossThePath)
+{
+    const std::vector<PacePlace> round = paceRound(40.0, 20.0, 4.0, 0.5);
+    PacePull pull;
+    ASSERT_TRUE(pace_PullOf(round[0], round[1], round[2], &pull));
+    EXPECT_NEAR(pull.speed, 20.0, 0.1);
+    EXPECT_NEAR(pull.across, 20.0 * 20.0 / 40.0, 0.1);
+    EXPECT_NEAR(pull.along, 0.0, 1e-6);
+    struct Case {
+        double accel, slope; // m/s^2 along a straight, its rise over run
+    };
+    for (const Case c : {Case{6.0, 0.0}, Case{-9.0, 0.0}, Case{2.0, 0.1}}) {
+        PacePlace p[3];
+        for (uint32_t k = 0; k < 3; ++k) {
+            p[k].time = 0.3 * k;
+            const double s = 10.0 * p[k].time + c.accel * p[k].time * p[k].time / 2.0;
+            p[k].x = s;
+            p[k].y = s * c.slope;
+        }
+        ASSERT_TRUE(pace_PullOf(p[0], p[1], p[2], &pull));
+        EXPECT_NEAR(pull.along, c.accel, 1e-6);
+        EXPECT_NEAR(pull.across, 0.0, 1e-6);
+        EXPECT_NEAR(pull.slope, c.slope, 1e-9);
+    }
+    EXPECT_FALSE(pace_PullOf(round[1], round[0], round[2], &pull));
+    EXPECT_FALSE(pace_PullOf(round[0], round[0], round[2], &pull));
+}
+
+// What a pull asks of the car: its grip for the pull across and in braking
+// together, its drive at that speed for going forward (its power above
+// the speed where that is less than its grip), and a climb costs grip and
+// drive alike.
+TEST(PacePull, TheDemandIsThePullOverWhatTheCarHasAtThatSpeed)
+{
+    PaceCar car = paceCar(10.0, 5.0, 8.0, 60.0);
+    car.power = 200.0; // W/kg: 10 m/s^2 up to 20 m/s
+    struct Case {
+        double speed, along, across, slope, demand;
+    } const cases[] = {
+        {20.0, 0.0, 10.0, 0.0, 1.0},            // round a bend at its grip
+        {20.0, -8.0, 0.0, 0.0, 1.0},            // braking at its brakes
+        {20.0, -4.0, 5.0, 0.0, std::hypot(0.5, 0.5)}, // half of each
+        {10.0, 5.0, 0.0, 0.0, 0.5},             // forward at half its grip
+        {40.0, 5.0, 0.0, 0.0, 1.0},             // at 40 m/s its power gives 5 m/s^2
+        {40.0, 2.5, 0.0, 0.0, 0.5},
+        {40.0, 0.0, 0.0, 0.1, 9.81 * 0.1 / std::sqrt(1.01) / 5.0}, // holding its speed up a slope
+    };
+    for (const Case& c : cases) {
+        PacePull pull;
+        pull.speed = c.speed;
+        pull.along = c.along;
+        pull.across = c.across;
+        pull.slope = c.slope;
+        EXPECT_NEAR(pace_Demand(car, pull), c.demand, 1e-3) << c.speed << " " << c.along << " " << c.across;
+    }
+}
+
+// The judge keeps the least demand of the last PACE_PULL_SUSTAIN s: a car
+// round a bend at 0.95 of its grip stays under it at every state rate a
+// join may ask for,
+// the same lap 1.25 times as fast asks 1.56 times as much, and a knock (one
+// state 3 m aside) or a few states lost change nothing that lasts.
+TEST(PaceJudge, ASustainedPullCountsAndAMomentOneDoesNot)
+{
+    const PaceCar car = paceCar(12.0, 7.0, 12.0, 70.0);
+    const double radius = 40.0, limit = std::sqrt(0.95 * 12.0 * radius);
+    const auto hardest = [&](const std::vector<PacePlace>& places) {
+        PaceJudge judge;
+        pace_JudgeStart(&judge);
+        double most = -1.0;
+        for (const PacePlace& p : places)
+            most = std::max(most, pace_JudgePlace(&judge, car, p));
+        return most;
+    };
+    for (double rate : {5.0, 10.0, 40.0, 160.0}) {
+        EXPECT_NEAR(hardest(paceRound(radius, limit, rate, 6.0)), 0.95, 0.01) << rate;
+        EXPECT_NEAR(hardest(paceRound(radius, 1.25 * limit, rate, 6.0)), 0.95 * 1.5625, 0.02) << rate;
+    }
+    // Too short to say: no demand yet.
+    EXPECT_LT(hardest(paceRound(radius, limit, 10.0, PACE_PULL_SUSTAIN / 2)), 0.0);
+    std::vector<PacePlace> knocked = paceRound(radius, 0.5 * limit, 10.0, 6.0);
+    knocked[30].x += 3.0;
+    EXPECT_LT(hardest(knocked), 0.5);
+    std::vector<PacePlace> gaps = paceRound(radius, 0.5 * limit, 10.0, 6.0);
+    gaps.erase(gaps.begin() + 20, gaps.begin() + 26);
+    EXPECT_NEAR(hardest(gaps), 0.95 / 4.0, 0.02);
+    // A state no later than the last, or too soon after it, is passed over.
+    PaceJudge judge;
+    pace_JudgeStart(&judge);
+    const std::vector<PacePlace> places = paceRound(radius, limit, 10.0, 3.0);
+    for (const PacePlace& p : places)
+        pace_JudgePlace(&judge, car, p);
+    EXPECT_LT(pace_JudgePlace(&judge, car, places[3]), 0.0);
+    PacePlace soon = places.back();
+    soon.time += PACE_PULL_STEP / 2;
+    EXPECT_LT(pace_JudgePlace(&judge, car, soon), 0.0);
+}
+
 } // namespace
