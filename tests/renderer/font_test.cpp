@@ -200,6 +200,35 @@ TEST_F(FontFileTest, TheSampleFontsKernAVByTheirOwnSearch)
     }
 }
 
+// The ink of a text is the rows its glyphs cover, not their cells: blank
+// rows above or below the ink, or a blank glyph, do not count.
+TEST_F(FontFileTest, InkRowsLeaveOutTheCellsBlankRows)
+{
+    FontDesc d;
+    d.ranges = {{'C', 'A', uint16_t(-int32_t('A')), FONT_NO_MAP}};
+    // 'A' inks rows 2..3 of a cell from row 1 to 6; 'B' row 1 of one from
+    // row 3 to 5, in its second column only; 'C' nothing.
+    FontGlyphDesc a = block(2, 5, 0, 1, 1, 0), b = block(3, 2, 0, 1, 3, 0), c = block(2, 4, 0, 1, 0, 0);
+    std::fill(a.coverage.begin() + 2, a.coverage.begin() + 6, uint8_t(15));
+    b.coverage[3 + 1] = 4;
+    d.glyphs = {a, b, c};
+    std::vector<uint8_t> file = font_Write(d);
+    ASSERT_TRUE(font_LoadImage(1, file.data(), file.size()));
+    struct Case {
+        const char16_t* text;
+        int32_t first, end;
+    };
+    const Case cases[] = {{u"A", 2, 4}, {u"B", 4, 5}, {u"AB", 2, 5}, {u"C", 0, 0}, {u"CB", 4, 5}, {u"", 0, 0}};
+    for (const Case& k : cases) {
+        int32_t first = -1, end = -1;
+        ASSERT_TRUE(font_TextInkRows(1, k.text, &first, &end));
+        EXPECT_EQ(first, k.first) << int(k.text[0]) << " " << int(k.text[0] ? k.text[1] : 0);
+        EXPECT_EQ(end, k.end) << int(k.text[0]) << " " << int(k.text[0] ? k.text[1] : 0);
+    }
+    int32_t first = 0, end = 0;
+    EXPECT_FALSE(font_TextInkRows(4, u"A", &first, &end));
+}
+
 TEST_F(FontFileTest, DamagedFilesAreRefusedWithAReport)
 {
     const std::vector<uint8_t> good = font_Write(smallFont({{1, 1}, {2, 2}}));
