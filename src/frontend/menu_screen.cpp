@@ -334,8 +334,12 @@ bool MenuDrawDevice::printWide(const char16_t* wide, const MeRectRecord* rect, u
         FONT_STATE state{m_drawLayer, 0, uint16_t(menuScreenPlace(x)), uint16_t(menuScreenPlace(penY)), FONT_ALIGN_LEFT, 0, uint16_t(font)};
         const GFX_COLOUR colour = colourOf(rect);
         font_PrintW(&state, wide, &colour);
-        if (drawn && top != 0xFFFF && !scaledToRect(rect)) {
-            widenDrawn(*drawn, x, penY + float(top), x + float(width), penY + float(height));
+        // What is drawn is the glyphs' ink: their cells' blank rows, kept for
+        // the space between lines, cover nothing.
+        int32_t inkFirst = 0, inkEnd = 0;
+        if (drawn && top != 0xFFFF && !scaledToRect(rect) && font_TextInkRows(font, wide, &inkFirst, &inkEnd) &&
+            inkEnd > inkFirst) {
+            widenDrawn(*drawn, x, penY + float(inkFirst), x + float(width), penY + float(inkEnd));
         }
     }
     *penX += float(width);

@@ -132,7 +132,7 @@ void multiScreenSampleBuildScreen(MeSystem* system)
     // Track: its name, its facts and the race's laps.
     LoGroup* track = multiScreenSamplePage(system, root, "TrackPage", "TrackGroup", "Track", "ActivateTrack");
     multiScreenSampleVisual(system, track, "TrackName", 40.0f, 20.0f, 300.0f, 20.0f, multiScreenSampleText(system, namedText(system, "Circuit", "SID_227"), "normal"));
-    multiScreenSampleVisual(system, track, "TrackInfo", 40.0f, 60.0f, 260.0f, 160.0f, GrObjectRef(new GrTrackInfo(system)));
+    multiScreenSampleVisual(system, track, "TrackInfo", 40.0f, 60.0f, 260.0f, 174.0f, GrObjectRef(new GrTrackInfo(system)));
     // Below the upper right corner a saved picture's imprint covers.
     multiScreenSampleLabel(system, track, "LapsLabel", "Laps", 340.0f, 100.0f);
     multiScreenSampleVisual(system, track, "LapsValue", 500.0f, 100.0f, 60.0f, 16.0f, multiScreenSampleText(system, multiScreenSampleNamed(system, "NLaps"), "small"));
@@ -141,7 +141,7 @@ void multiScreenSampleBuildScreen(MeSystem* system)
     LoGroup* car = multiScreenSamplePage(system, root, "CarPage", "CarGroup", "Car", "ActivateCar");
     multiScreenSampleVisual(system, car, "CarInfo1", 40.0f, 20.0f, 180.0f, 60.0f, GrObjectRef(new GrCarInfo1(system)));
     multiScreenSampleVisual(system, car, "CarInfo2", 40.0f, 90.0f, 180.0f, 60.0f, GrObjectRef(new GrCarInfo2(system)));
-    multiScreenSampleVisual(system, car, "TeamInfo", 260.0f, 20.0f, 180.0f, 120.0f, GrObjectRef(new GrTeamInfo(system)));
+    multiScreenSampleVisual(system, car, "TeamInfo", 260.0f, 20.0f, 180.0f, 126.0f, GrObjectRef(new GrTeamInfo(system)));
     LoGroup* strip = widgets_SampleNewGroup(system, "MultiCarStripGroup", "Cars");
     for (uint32_t i = 0; i < 4; ++i) {
         char name[32], file[32];

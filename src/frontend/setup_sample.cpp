@@ -118,7 +118,7 @@ void setupSampleBuildScreen(MeSystem* system)
 
     // Under the response rows, in the captions' font, above the track's facts.
     auto* feedback = setupSamplePlace(system, group, new MeToggle(system), "ForceFeedback", 40, 232);
-    feedback->SetSize(170, 20);
+    feedback->SetSize(170, 16);
     *feedback->GetVariableRef() = DaObjectRef(new DaForceFeedback(system, "ForceFeedback"));
     *feedback->GetOnValueRef() = setupSampleOwnText(system, "1");
     *feedback->GetOffValueRef() = setupSampleOwnText(system, "0");
@@ -127,11 +127,12 @@ void setupSampleBuildScreen(MeSystem* system)
     // Clear of the imprint a saved picture carries in the upper right and
     // lower left corners.
     setupSampleVisual(system, group, "Curve", 475, 88, 160, 90, GrObjectRef(new GrResponseCurve(system)));
-    setupSampleVisual(system, group, "TrackInfo", 40, 258, 180, 162, GrObjectRef(new GrTrackInfo(system)));
+    // Eleven lines at the font's line step reach down to the imprint's top.
+    setupSampleVisual(system, group, "TrackInfo", 40, 248, 180, 174, GrObjectRef(new GrTrackInfo(system)));
     setupSampleVisual(system, group, "CarInfo1", 230, 290, 120, 60, GrObjectRef(new GrCarInfo1(system)));
     setupSampleVisual(system, group, "CarInfo2", 230, 360, 120, 60, GrObjectRef(new GrCarInfo2(system)));
     // Its first line's glyphs stand a unit above the box: clear of the big digits.
-    setupSampleVisual(system, group, "TeamInfo", 360, 300, 170, 120, GrObjectRef(new GrTeamInfo(system)));
+    setupSampleVisual(system, group, "TeamInfo", 360, 300, 170, 126, GrObjectRef(new GrTeamInfo(system)));
     // The small digits' glyphs stand 28 units tall.
     setupSampleVisual(system, group, "DigitalSmall", 475, 182, 80, 30,
            setupSampleText(system, DaObjectRef(new DaToeFront(system)), "digital small"));

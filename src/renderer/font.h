@@ -126,6 +126,11 @@ uint16_t font_CharacterId(uint16_t code);
 // (0xFFFF when nothing is drawn). True, or false without a font.
 bool font_TextMeasureW(uint32_t font, const char16_t* text, int32_t* width, int32_t* extent, uint32_t* top);
 bool font_TextMeasure(uint32_t font, const char* text, int32_t* width, int32_t* extent, uint32_t* top);
+// The rows a text's glyphs ink, [first, end) from the top of its line (both 0
+// when nothing is inked): a glyph's cell may hold blank rows around its ink,
+// which the extent counts and a picture of what is drawn does not. True, or
+// false without a font.
+bool font_TextInkRows(uint32_t font, const char16_t* text, int32_t* first, int32_t* end);
 bool font_TextMeasureId(uint32_t font, uint32_t id, int32_t* width, int32_t* extent, uint32_t* top);
 
 // --- Back end.

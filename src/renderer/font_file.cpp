@@ -483,6 +483,36 @@ bool font_TextMeasureW(uint32_t font, const char16_t* text, int32_t* width, int3
     return true;
 }
 
+bool font_TextInkRows(uint32_t font, const char16_t* text, int32_t* first, int32_t* end)
+{
+    const FONT* f = font_Get(font);
+    if (!f || !text || !first || !end) {
+        LOG_NULL_ARG();
+        return false;
+    }
+    *first = *end = 0;
+    bool any = false;
+    font_WalkGlyphs(f, text, nullptr, [&](const FONT_GLYPH& glyph, int32_t, char16_t c) {
+        if (c == u' ')
+            return true;
+        const uint8_t* bitmap = font_GlyphBitmap(f, glyph);
+        for (uint32_t row = 0; row < glyph.height; ++row) {
+            const uint8_t* line = bitmap + size_t(row) * FONT_BITMAP_PITCH;
+            bool inked = false;
+            for (uint32_t column = 0; column < glyph.width && !inked; ++column)
+                inked = ((column & 1) ? (line[column / 2] & 15) : (line[column / 2] >> 4)) != 0;
+            if (!inked)
+                continue;
+            const int32_t y = int32_t(glyph.top + row);
+            *first = any ? std::min(*first, y) : y;
+            *end = any ? std::max(*end, y + 1) : y + 1;
+            any = true;
+        }
+        return true;
+    });
+    return true;
+}
+
 bool font_TextMeasure(uint32_t font, const char* text, int32_t* width, int32_t* extent, uint32_t* top)
 {
     if (!text) {

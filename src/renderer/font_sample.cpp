@@ -30,34 +30,81 @@ char latinBase(uint16_t c)
     }
 }
 
-FontGlyphDesc glyphOf(char c, uint32_t scale)
+// Pages step from one line to the next by a text's measured extent less two
+// pixels, so a glyph cell holds spare blank rows under its ink: enough that
+// two lines at that step keep two clear rows between them.
+constexpr uint32_t kClearRows = 2;
+uint32_t spareRows(uint32_t rowScale)
+{
+    const uint32_t stepLoss = 2, above = rowScale;
+    return kClearRows + stepLoss > above ? kClearRows + stepLoss - above : 0;
+}
+
+// How a font's cells are drawn: each glyph column widened columnScale times
+// and each row rowScale times; a digital font keeps only the columns a
+// glyph inks, and the narrow ones narrower still, because its texts step
+// by a fixed table of narrow advances rather than by the glyphs' widths.
+struct Style {
+    uint32_t columnScale, rowScale;
+    bool digital;
+};
+
+// The source columns a digital glyph keeps, leftmost bit 4: the stem of
+// the "1", one column of the colon's dots, the "7" without the serif of its
+// bar; the others their inked columns.
+uint8_t digitalColumns(char c, const uint8_t* rows)
+{
+    switch (c) {
+    case '1': return 0x04;
+    case ':': return 0x04;
+    case '.': return 0x04;
+    case '7': return 0x0F;
+    default: break;
+    }
+    uint8_t inked = 0;
+    for (uint32_t y = 0; y < 7; ++y)
+        inked |= rows[y];
+    // Every column from the leftmost inked one to the rightmost stays, so a
+    // glyph keeps its shape.
+    uint8_t kept = 0;
+    for (uint8_t bit = 0x10; bit; bit >>= 1)
+        if ((inked & (bit - 1 | bit)) && (inked & ~(bit - 1)))
+            kept |= bit;
+    return kept;
+}
+
+FontGlyphDesc glyphOf(char c, const Style& style)
 {
     FontGlyphDesc g;
-    g.advance = int8_t(scale);
+    g.advance = int8_t(style.columnScale);
     const uint8_t* rows = platform::sysfont_GlyphRows(c);
     if (!rows) {
         // A blank: width without pixels.
-        g.width = uint8_t(3 * scale);
+        g.width = uint8_t(3 * style.columnScale);
         return g;
     }
-    g.width = uint8_t(5 * scale);
-    g.height = uint8_t(7 * scale);
-    g.top = uint8_t(scale);
+    uint8_t columns[5];
+    uint32_t kept = 0;
+    const uint8_t keep = style.digital ? digitalColumns(c, rows) : 0x1F;
+    for (uint8_t bit = 0x10; bit; bit >>= 1)
+        if (keep & bit)
+            columns[kept++] = bit;
+    g.width = uint8_t(kept * style.columnScale);
+    g.height = uint8_t(7 * style.rowScale + spareRows(style.rowScale));
+    g.top = uint8_t(style.rowScale);
     g.coverage.assign(size_t(g.width) * g.height, 0);
-    for (uint32_t y = 0; y < g.height; ++y)
+    for (uint32_t y = 0; y < 7 * style.rowScale; ++y)
         for (uint32_t x = 0; x < g.width; ++x)
-            if (rows[y / scale] & (0x10 >> (x / scale)))
+            if (rows[y / style.rowScale] & columns[x / style.columnScale])
                 g.coverage[size_t(y) * g.width + x] = 15;
     return g;
 }
 
-} // namespace
-
-std::vector<uint8_t> font_SampleFont(uint32_t scale)
+std::vector<uint8_t> sampleFont(const Style& style)
 {
     FontDesc d;
     for (uint16_t c = kFirst; c <= kLast; ++c)
-        d.glyphs.push_back(glyphOf(char(c), scale));
+        d.glyphs.push_back(glyphOf(char(c), style));
     // ' ' .. 'Z' are glyphs 0.. by delta; '[' .. '~' go through the map.
     d.ranges.push_back({kDeltaLast, kFirst, uint16_t(-int32_t(kFirst)), FONT_NO_MAP});
     d.ranges.push_back({kLast, uint16_t(kDeltaLast + 1), 0, 0});
@@ -66,10 +113,19 @@ std::vector<uint8_t> font_SampleFont(uint32_t scale)
     // The Latin-1 range by delta, after the plain glyphs.
     const auto latinGlyph = uint16_t(d.glyphs.size());
     for (uint16_t c = kLatinFirst; c <= kLatinLast; ++c)
-        d.glyphs.push_back(glyphOf(latinBase(c), scale));
+        d.glyphs.push_back(glyphOf(latinBase(c), style));
     d.ranges.push_back({kLatinLast, kLatinFirst, uint16_t(latinGlyph - kLatinFirst), FONT_NO_MAP});
-    d.kerns.push_back({uint32_t('V') << 16 | 'A', -int32_t(scale)});
+    d.kerns.push_back({uint32_t('V') << 16 | 'A', -int32_t(style.columnScale)});
     return font_Write(d);
+}
+
+} // namespace
+
+std::vector<uint8_t> font_SampleFont(uint32_t scale) { return sampleFont({scale, scale, false}); }
+
+std::vector<uint8_t> font_SampleDigitalFont(uint32_t columnScale, uint32_t rowScale)
+{
+    return sampleFont({columnScale, rowScale, true});
 }
 
 std::vector<std::pair<std::string, std::vector<uint8_t>>> font_SampleFiles()
@@ -77,8 +133,10 @@ std::vector<std::pair<std::string, std::vector<uint8_t>>> font_SampleFiles()
     return {{"Data\\Fonts\\Small.fnt", font_SampleFont(1)},
             {"Data\\Fonts\\Normal.fnt", font_SampleFont(2)},
             {"Data\\Fonts\\Big.fnt", font_SampleFont(3)},
-            {"Data\\Fonts\\DigitalSmall.fnt", font_SampleFont(2)},
-            {"Data\\Fonts\\DigitalBig.fnt", font_SampleFont(4)}};
+            // The fourth font draws the pages' "digital medium" texts, the
+            // fifth their "digital small" ones.
+            {"Data\\Fonts\\DigitalSmall.fnt", font_SampleDigitalFont(2, 2)},
+            {"Data\\Fonts\\DigitalBig.fnt", font_SampleDigitalFont(1, 2)}};
 }
 
 bool snapshot_SampleFont(std::vector<uint8_t>& out)

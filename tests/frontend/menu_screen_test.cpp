@@ -10,8 +10,10 @@
 #include "race/race_loop.h"
 #include "race/race_setup.h"
 #include "renderer/font.h"
+#include "renderer/font_sample.h"
 #include "renderer/gfx_draw.h"
 #include "renderer/gfx_texture.h"
+#include "renderer/image.h"
 #include "renderer/tga_sample.h"
 #include "shell/main_package.h"
 #include "shell/package_build.h"
@@ -551,6 +553,64 @@ TEST_F(MenuDrawing, DigitalGlyphsFollowTheSpacingAndSignsLineUp)
     // Other characters are passed over.
     ASSERT_TRUE(screen->Device().DeviceDrawText("a1.", "digital small", &left, 0));
     EXPECT_EQ(Corners().size(), 1u);
+}
+
+// The sample game's digital fonts step by a table of fixed advances, narrow
+// for "1", the colon and the signs. Their glyphs fit it: in every pair of
+// characters the table holds, each glyph's ink ends a clear column before
+// the next one's starts. The glyphs were once the letters' wide cells, and
+// every "1:" of a time drew the colon over the one.
+TEST_F(MenuDrawing, TheSampleDigitalGlyphsStandClearOfTheirNeighbours)
+{
+    const char characters[] = "0123456789-:/R+";
+    const auto files = font_SampleFiles();
+    ASSERT_EQ(files.size(), 5u);
+    const uint16_t none[] = {FONT_STRINGS};
+    menu_TextsRelease(none);
+    std::vector<uint16_t> glyphs;
+    for (uint16_t slot : {4, 5}) {
+        ASSERT_TRUE(font_LoadImage(slot, files[slot - 1].second.data(), files[slot - 1].second.size()));
+        for (const char* c = characters; *c; ++c) {
+            glyphs.push_back(font_CharacterId(uint8_t(*c)));
+            glyphs.push_back(slot);
+        }
+    }
+    glyphs.push_back(FONT_STRINGS);
+    ASSERT_EQ(menu_TextsPrerender(glyphs.data()), 1);
+    // A character's inked columns in its text picture, [first, end).
+    auto inkColumns = [](uint32_t slot, char c) {
+        const FONT_HANDLE_PC* text = menu_TextGet(slot, font_CharacterId(uint8_t(c)));
+        int32_t first = -1, end = -1;
+        if (!text || !text->image)
+            return std::make_pair(first, end);
+        const Image& image = *text->image;
+        const uint32_t bytes = image_BytesPerPixel(image.format);
+        for (uint32_t x = 0; x < text->width; ++x)
+            for (uint32_t y = 0; y < text->height; ++y) {
+                ImagePixel p{};
+                image_ReadPixel(image.pixels + size_t(y) * image.pitch + size_t(x) * bytes, image.palette,
+                                image.format, p);
+                if (p.a) {
+                    first = first < 0 ? int32_t(x) : first;
+                    end = int32_t(x) + 1;
+                    break;
+                }
+            }
+        return std::make_pair(first, end);
+    };
+    const MeRectRecord rect = Rect(100, 50, 200, 40);
+    for (const auto& [font, slot] : {std::pair<const char*, uint32_t>{"digital medium", 4}, {"digital small", 5}})
+        for (const char* a = characters; *a; ++a)
+            for (const char* b = characters; *b; ++b) {
+                const char pair[] = {*a, *b, 0};
+                ASSERT_TRUE(screen->Device().DeviceDrawText(pair, font, &rect, 0));
+                const auto corners = Corners();
+                ASSERT_EQ(corners.size(), 2u) << font << " " << pair;
+                const auto left = inkColumns(slot, *a), right = inkColumns(slot, *b);
+                ASSERT_GE(left.first, 0) << font << " " << *a;
+                ASSERT_GE(right.first, 0) << font << " " << *b;
+                EXPECT_LT(corners[0].first + left.second, corners[1].first + right.first) << font << " \"" << pair << "\"";
+            }
 }
 
 TEST_F(MenuDrawing, PicturesLoadOnceAndAMissingOneIsReportedOnce)

@@ -200,6 +200,35 @@ TEST_F(FontFileTest, TheSampleFontsKernAVByTheirOwnSearch)
     }
 }
 
+// The ink of a text is the rows its glyphs cover, not their cells: blank
+// rows above or below the ink, or a blank glyph, do not count.
+TEST_F(FontFileTest, InkRowsLeaveOutTheCellsBlankRows)
+{
+    FontDesc d;
+    d.ranges = {{'C', 'A', uint16_t(-int32_t('A')), FONT_NO_MAP}};
+    // 'A' inks rows 2..3 of a cell from row 1 to 6; 'B' row 1 of one from
+    // row 3 to 5, in its second column only; 'C' nothing.
+    FontGlyphDesc a = block(2, 5, 0, 1, 1, 0), b = block(3, 2, 0, 1, 3, 0), c = block(2, 4, 0, 1, 0, 0);
+    std::fill(a.coverage.begin() + 2, a.coverage.begin() + 6, uint8_t(15));
+    b.coverage[3 + 1] = 4;
+    d.glyphs = {a, b, c};
+    std::vector<uint8_t> file = font_Write(d);
+    ASSERT_TRUE(font_LoadImage(1, file.data(), file.size()));
+    struct Case {
+        const char16_t* text;
+        int32_t first, end;
+    };
+    const Case cases[] = {{u"A", 2, 4}, {u"B", 4, 5}, {u"AB", 2, 5}, {u"C", 0, 0}, {u"CB", 4, 5}, {u"", 0, 0}};
+    for (const Case& k : cases) {
+        int32_t first = -1, end = -1;
+        ASSERT_TRUE(font_TextInkRows(1, k.text, &first, &end));
+        EXPECT_EQ(first, k.first) << int(k.text[0]) << " " << int(k.text[0] ? k.text[1] : 0);
+        EXPECT_EQ(end, k.end) << int(k.text[0]) << " " << int(k.text[0] ? k.text[1] : 0);
+    }
+    int32_t first = 0, end = 0;
+    EXPECT_FALSE(font_TextInkRows(4, u"A", &first, &end));
+}
+
 TEST_F(FontFileTest, DamagedFilesAreRefusedWithAReport)
 {
     const std::vector<uint8_t> good = font_Write(smallFont({{1, 1}, {2, 2}}));
@@ -431,6 +460,64 @@ TEST_F(FontDrawTest, ATextIsDrawnOverTheWidthItMeasures)
         EXPECT_EQ(width, c.width) << c.text;
         EXPECT_EQ(draw(c.text, x).first, draw("A", x + c.firstPen).first) << c.text;
         EXPECT_EQ(draw(std::string(c.text) + "A", x).second, draw("A", x + width).second) << c.text;
+    }
+}
+
+// The first and last rows of the screen's top band that differ from the
+// cleared colour (its last pixel's, as nothing is drawn there).
+std::pair<int32_t, int32_t> touchedRows(uint32_t h)
+{
+    const uint32_t w = 640;
+    const std::vector<uint8_t> rgb = screenRgb(0, 0, w, h);
+    int32_t first = -1, last = -1;
+    const uint8_t* background = rgb.empty() ? nullptr : &rgb[rgb.size() - 3];
+    for (uint32_t y = 0; y < h && rgb.size() == size_t(w) * h * 3; ++y)
+        for (uint32_t x = 0; x < w; ++x) {
+            const uint8_t* p = &rgb[(size_t(y) * w + x) * 3];
+            if (p[0] != background[0] || p[1] != background[1] || p[2] != background[2]) {
+                if (first < 0)
+                    first = int32_t(y);
+                last = int32_t(y);
+                break;
+            }
+        }
+    return {first, last};
+}
+
+// Pages put the next line of a text its measured extent less two pixels
+// below the last. With every sample font two such lines, as drawn (the
+// texture's filtering smears a glyph's last row into the one below), keep a
+// clear row between them: the glyph cells once ended at their ink, and the
+// lines touched or drew over each other.
+TEST_F(FontDrawTest, TheSampleFontsLinesAtThePagesStepStandClear)
+{
+    const char line[] = "AWgjy_|[]";
+    const std::vector<std::pair<std::string, std::vector<uint8_t>>> files = font_SampleFiles();
+    ASSERT_EQ(files.size(), 5u);
+    for (uint32_t slot = 1; slot <= files.size(); ++slot) {
+        const std::string& name = files[slot - 1].first;
+        const std::vector<uint8_t>& file = files[slot - 1].second;
+        const uint16_t none[] = {FONT_STRINGS};
+        menu_TextsRelease(none);
+        ASSERT_TRUE(font_LoadImage(slot, file.data(), file.size())) << name;
+        PrerenderCharacters(slot, line);
+        int32_t width = 0, extent = 0;
+        ASSERT_TRUE(font_TextMeasure(slot, line, &width, &extent, nullptr)) << name;
+        const int32_t step = extent - 2;
+        auto draw = [&](int32_t y) {
+            FONT_STATE state{2, 0, 20, uint16_t(y), FONT_ALIGN_LEFT, 0, uint16_t(slot)};
+            const GFX_COLOUR white{255, 255, 255, 255};
+            EXPECT_EQ(gd_BeginDraw(), 1);
+            EXPECT_EQ(gd_ClearBack(30, 60, 120, 1), 1);
+            EXPECT_TRUE(font_Print(&state, line, &white)) << name;
+            EXPECT_EQ(gd_Draw2D(), 1);
+            EXPECT_EQ(gd_EndDraw(), 1);
+            return touchedRows(120);
+        };
+        const auto upper = draw(10), lower = draw(10 + step);
+        ASSERT_GE(upper.first, 0) << name;
+        ASSERT_GE(lower.first, 0) << name;
+        EXPECT_LT(upper.second + 1, lower.first) << name << ": the lines at a step of " << step;
     }
 }
 
