@@ -91,18 +91,19 @@ void setupSampleBuildScreen(MeSystem* system)
     system->Objects().AddControl(LoControlRef(root));
 
     // The set-up's values in its units: the brake balance as front / rear,
-    // camber and toe in degrees.
+    // camber and toe in degrees. The value column says where each stands,
+    // so the bars carry no range labels, which at this pitch sat on the bar.
     constexpr float kSetupRowPitch = 26.0f;
     row(system, group, "Brake", "Brake balance", 8, DaObjectRef(new DaBreakBalance(system, nullptr, "BrakeBalance")),
-        0, 2);
+        0, 2, nullptr, false);
     row(system, group, "CamberF", "Camber front", 8 + kSetupRowPitch,
-        DaObjectRef(new DaCamber(system, nullptr, "CamberFront")), 0, 6, "CamberFrontAngle");
+        DaObjectRef(new DaCamber(system, nullptr, "CamberFront")), 0, 6, "CamberFrontAngle", false);
     row(system, group, "CamberR", "Camber rear", 8 + 2 * kSetupRowPitch,
-        DaObjectRef(new DaCamber(system, nullptr, "CamberRear")), 0, 6, "CamberRearAngle");
+        DaObjectRef(new DaCamber(system, nullptr, "CamberRear")), 0, 6, "CamberRearAngle", false);
     row(system, group, "ToeF", "Toe front", 8 + 3 * kSetupRowPitch, DaObjectRef(new DaToeFront(system)), -8, 8,
-        "ToeFrontAngle");
+        "ToeFrontAngle", false);
     row(system, group, "ToeR", "Toe rear", 8 + 4 * kSetupRowPitch, DaObjectRef(new DaToeRear(system)), -5, 5,
-        "ToeRearAngle");
+        "ToeRearAngle", false);
     // The response bytes are the control's own variables: they need no
     // screen variable, reading the current layout themselves. The curve
     // beside them shows what their numbers do; their rows carry no range.
