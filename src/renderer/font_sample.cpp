@@ -68,7 +68,7 @@ uint8_t digitalColumns(char c, const uint8_t* rows)
     // glyph keeps its shape.
     uint8_t kept = 0;
     for (uint8_t bit = 0x10; bit; bit >>= 1)
-        if ((inked & (bit - 1 | bit)) && (inked & ~(bit - 1)))
+        if ((inked & ((bit - 1) | bit)) && (inked & ~(bit - 1)))
             kept |= bit;
     return kept;
 }
