@@ -38,19 +38,19 @@ bool closeat_Parse(const std::string& text, CloseStep* step)
     return true;
 }
 
-uint32_t closeat_Install()
+bool closeat_Install()
 {
     g_closeAtStep = CloseAtStep{};
     const char* text = std::getenv(kCloseAtStepVariable);
     if (!text || !text[0])
-        return 1;
+        return true;
     if (!closeat_Parse(text, &g_closeAtStep.at)) {
         LOG_ERROR("Close at a step (VRAX2_CLOSE_AT_STEP): no step (L|R c|r N)", text);
         std::fprintf(stderr, "vrax2: VRAX2_CLOSE_AT_STEP '%s' names no step (L|R c|r N)\n", text);
-        return 0;
+        return false;
     }
     g_closeAtStep.set = true;
-    return 1;
+    return true;
 }
 
 void closeat_Poll()

@@ -9,9 +9,9 @@
 #include <cstdint>
 #include <string>
 
-// Reads the variable, before the first poll. 1 when it is unset or names a
-// step; 0 (reported) when it names none.
-uint32_t closeat_Install();
+// Reads the variable, before the first poll. True when it is unset or names a
+// step; false (reported) when it names none.
+bool closeat_Install();
 // Asks the close once the step is made. Before the poll's pump.
 void closeat_Poll();
 // Forgets the step.
