@@ -154,10 +154,10 @@ bool query_Allow(QueryResponder* responder, uint32_t sourceAddress, double now)
     return false;
 }
 
-uint32_t query_Answer(QueryResponder* responder, const char* text, QuerySendFn send, void* context)
+bool query_Answer(QueryResponder* responder, const char* text, QuerySendFn send, void* context)
 {
     if (!responder || !text || !send)
-        return 0;
+        return false;
     QueryResponder& r = *responder;
     ++r.queryId;
     r.packetNumber = 0;
@@ -217,7 +217,7 @@ uint32_t query_Answer(QueryResponder* responder, const char* text, QuerySendFn s
     sendPacket(&r);
     r.send = nullptr;
     r.context = nullptr;
-    return r.sendFailures == 0 ? 1 : 0;
+    return r.sendFailures == 0;
 }
 
 uint32_t query_HeartbeatText(char* out, uint32_t size, uint32_t port, bool changed)

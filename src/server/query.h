@@ -73,9 +73,9 @@ void query_SetCallbacks(QueryResponder* responder, const QueryCallbacks* callbac
 // True when the rate limit lets an answer go to this source at now (s); a held
 // back answer is counted and reported at most once a minute.
 bool query_Allow(QueryResponder* responder, uint32_t sourceAddress, double now);
-// Answers a query text (up to its terminator) in packets handed to send. 1
-// when every packet went, 0 when a send failed.
-uint32_t query_Answer(QueryResponder* responder, const char* text, QuerySendFn send, void* context);
+// Answers a query text (up to its terminator) in packets handed to send:
+// true when every packet went, false when a send failed.
+bool query_Answer(QueryResponder* responder, const char* text, QuerySendFn send, void* context);
 
 // "\heartbeat\PORT\gamename\brimwold", and "\statechanged\" behind it when
 // announcing a change. The text's length (out is always terminated).

@@ -666,10 +666,10 @@ uint32_t server_ClientAddress(const AprotServer* server, uint32_t client, char o
     return APROT_OK;
 }
 
-uint32_t server_IsConnected(const AprotServer* server, uint32_t client)
+bool server_IsConnected(const AprotServer* server, uint32_t client)
 {
     const ServerClient* c = clientOf(server, client);
-    return c && c->state == SERVER_CONNECTED ? 1 : 0;
+    return c && c->state == SERVER_CONNECTED;
 }
 
 uint32_t server_ClientPing(const AprotServer* server, uint32_t client)

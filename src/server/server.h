@@ -156,8 +156,8 @@ double server_HoldOff(AprotServer* server, uint32_t client);
 // Refuses a dotted address for the seconds given (0: for good).
 uint32_t server_Ban(AprotServer* server, const char* address, double seconds);
 uint32_t server_ClientAddress(const AprotServer* server, uint32_t client, char out[SOCKET_TEXT_SIZE], uint16_t* port);
-// 1 when client n is connected.
-uint32_t server_IsConnected(const AprotServer* server, uint32_t client);
+// True when client n is connected.
+bool server_IsConnected(const AprotServer* server, uint32_t client);
 // Client n's round trip in whole milliseconds (0 for a bad number).
 uint32_t server_ClientPing(const AprotServer* server, uint32_t client);
 uint32_t server_ClientStatistics(const AprotServer* server, uint32_t client, AprotStatistics* out);

@@ -52,7 +52,7 @@ protected:
     std::vector<std::string> ask(const std::string& query)
     {
         Sent sent;
-        EXPECT_EQ(query_Answer(responder.get(), query.c_str(), &collect, &sent), 1u);
+        EXPECT_TRUE(query_Answer(responder.get(), query.c_str(), &collect, &sent));
         return sent.packets;
     }
 
@@ -226,7 +226,7 @@ TEST_F(Responder, AFailedSendIsReported)
 {
     Sent sent;
     sent.fail = true;
-    EXPECT_EQ(query_Answer(responder.get(), "\\status\\", &collect, &sent), 0u);
+    EXPECT_FALSE(query_Answer(responder.get(), "\\status\\", &collect, &sent));
 }
 
 TEST_F(Responder, AnswersAreRateLimitedPerAddressAndOverall)
