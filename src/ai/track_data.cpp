@@ -28,10 +28,10 @@ TrackDataState s_trackData;
 constexpr char kMainName[] = "Track.mot";
 constexpr char kPitName[] = "Trackpit.mot";
 
-uint32_t notMotion(const char* name)
+bool notMotion(const char* name)
 {
     LOG_ERROR("Not a lwo motion file: '", name, "'");
-    return 0;
+    return false;
 }
 
 // The text's lines, line feeds overwritten with zero bytes; a carriage
@@ -105,15 +105,15 @@ void freePath(AI_PATH* path)
     *path = {};
 }
 
-uint32_t buildLine(AI_PATH* path, char* text, uint32_t size, const char* name, uint32_t startSector)
+bool buildLine(AI_PATH* path, char* text, uint32_t size, const char* name, uint32_t startSector)
 {
     if (!ai_MotionRead(path, text, size, name) || !ai_PathMeasure(path, name) || !ai_PathPlace(path, startSector, name))
-        return 0;
+        return false;
     if (!ai_BuildPathWidth(path)) {
         LOG_TRACE();
-        return 0;
+        return false;
     }
-    return 1;
+    return true;
 }
 
 void hookTrackWidth(const AI_PATH* line, float distance, float* first, float* second)
