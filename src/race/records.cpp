@@ -159,13 +159,13 @@ void forEachTable(Block& b, Fn fn)
 
 // A bad file kept aside; when it cannot be, the save at shut-down leaves it
 // alone.
-uint32_t keepAside(const char* name, const char* reason)
+bool keepAside(const char* name, const char* reason)
 {
     if (race_KeepAside(name, reason))
-        return 1;
+        return true;
     LOG_ERROR("Can't keep the best-time file aside, it will not be overwritten:", name);
     g_records.blockedFile = name;
-    return 0;
+    return false;
 }
 
 // Makes the folder part of a game path when it is missing.
@@ -358,11 +358,11 @@ bool records_ReadImage(const void* data, size_t size)
     return true;
 }
 
-uint32_t records_LoadFile(const char* name)
+bool records_LoadFile(const char* name)
 {
     if (!name) {
         LOG_NULL_ARG();
-        return 0;
+        return false;
     }
     block();
     // A save killed before its rename leaves its temporary beside the file.
@@ -371,7 +371,7 @@ uint32_t records_LoadFile(const char* name)
     for (const std::string& removed : files::sweepTemporaries(cut == std::string::npos ? "." : host.substr(0, cut)))
         LOG_INFO("Removed '", removed.c_str(), "', the temporary file of a best-time save that was cut off");
     if (!files::exists(name))
-        return 1; // no best times saved yet: the defaults stand
+        return true; // no best times saved yet: the defaults stand
     UGP007_FileHandler handler;
     // A damaged file is kept aside below, and the defaults stand.
     handler.SetDamageKind(LOG_KIND_WARNING);
@@ -383,7 +383,7 @@ uint32_t records_LoadFile(const char* name)
     handler.FreeBuffer(data);
     if (refusal)
         return keepAside(name, ("Best-time file refused, it has " + std::string(refusal) + ",").c_str());
-    return 1;
+    return true;
 }
 
 bool records_SaveFile(const char* name)

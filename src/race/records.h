@@ -85,9 +85,9 @@ bool records_ReadImage(const void* data, size_t size);
 // Start-up: reads the highscore file when there is one. A file that cannot
 // be read as a block is moved aside to NAME.bak (NAME.1.bak ... when older
 // ones exist) with a warning, so that the write at shut-down does not
-// destroy it; the defaults stay. 1, or 0 when the bad file could not be
+// destroy it; the defaults stay. False when the bad file could not be
 // moved aside: records_SaveFile then leaves it alone.
-uint32_t records_LoadFile(const char* name);
+bool records_LoadFile(const char* name);
 // Shut-down: replaces the highscore file as a whole (packed and encrypted),
 // making its folder when needed. True or false.
 bool records_SaveFile(const char* name);

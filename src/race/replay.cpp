@@ -137,7 +137,7 @@ bool writeGroup(ReplayFile* file, const Packer& p)
     return writeRaw(file, group, 1 + p.pendingCount);
 }
 
-uint32_t packByte(ReplayFile* file, uint8_t b)
+bool packByte(ReplayFile* file, uint8_t b)
 {
     Packer& p = g_replay.packer;
     const uint32_t pendingBefore = p.pendingCount;
@@ -149,7 +149,7 @@ uint32_t packByte(ReplayFile* file, uint8_t b)
         p.pending[p.pendingCount++] = b;
     p.previous = b;
     if (++p.position < GROUP)
-        return 1;
+        return true;
     if (!writeGroup(file, p)) {
         // The byte was not stored: the group stays as it was before it.
         p.position = GROUP - 1;
@@ -157,27 +157,27 @@ uint32_t packByte(ReplayFile* file, uint8_t b)
         p.pendingCount = pendingBefore;
         p.previous = pendingBefore ? p.pending[pendingBefore - 1] : 0;
         LOG_ERROR("Replay file couldn't be saved to");
-        return 0;
+        return false;
     }
     p = Packer{};
-    return 1;
+    return true;
 }
 
-uint32_t unpackByte(ReplayFile* file, uint8_t* b)
+bool unpackByte(ReplayFile* file, uint8_t* b)
 {
     Packer& p = g_replay.packer;
     if (p.position == 0) {
         if (!replay_Read(file, &p.flags, 1))
-            return 0;
+            return false;
         p.previous = 0;
     }
     if (!(p.flags & (1u << p.position))) {
         if (!replay_Read(file, &p.previous, 1))
-            return 0;
+            return false;
     }
     *b = p.previous;
     p.position = (p.position + 1) % GROUP;
-    return 1;
+    return true;
 }
 
 void writeSetup(ByteWriter& w, const PHY_CARSETUP& s)
@@ -426,38 +426,38 @@ void replay_BuildHeader(uint8_t header[REPLAY_HEADER_SIZE])
     }
 }
 
-uint32_t replay_CheckHeader(const uint8_t* header, size_t size)
+bool replay_CheckHeader(const uint8_t* header, size_t size)
 {
     if (!header || size < REPLAY_HEADER_SIZE)
-        return 0;
+        return false;
     if (header[0] != REPLAY_MAGIC) {
         LOG_ERROR("Illegal replay header");
-        return 0;
+        return false;
     }
     const uint32_t players = header[HDR_PLAYERS];
     if (players > REPLAY_MAX_PLAYERS) {
         LOG_ERROR("Number of race players too high !!!");
-        return 0;
+        return false;
     }
     const RaceSetupBlock& r = RaceSetup;
     if (trackIndex(header[HDR_LOCATION], header[HDR_VARIANT]) < 0) {
         LOG_ERROR("Replay track not found!");
-        return 0;
+        return false;
     }
     // What a race is set up with: a race of no laps never ends, and the
     // weather and difficulty index tables.
     const uint32_t laps = header[HDR_LAPS];
     if (laps < 1 || laps > RACE_MAX_LAPS) {
         LOG_ERROR("Replay header out of range: laps ", std::to_string(laps).c_str());
-        return 0;
+        return false;
     }
     if (header[HDR_ATMOSPHERE] > REPLAY_MAX_ATMOSPHERE) {
         LOG_ERROR("Replay header out of range: weather ", std::to_string(header[HDR_ATMOSPHERE]).c_str());
-        return 0;
+        return false;
     }
     if (header[HDR_DIFFICULTY] > REPLAY_MAX_DIFFICULTY) {
         LOG_ERROR("Replay header out of range: difficulty ", std::to_string(header[HDR_DIFFICULTY]).c_str());
-        return 0;
+        return false;
     }
     // The kind of game picks the results page and the flag rules: one past
     // the last kind would pick neither.
@@ -465,7 +465,7 @@ uint32_t replay_CheckHeader(const uint8_t* header, size_t size)
         const std::string what = "kind of game " + std::to_string(header[RACE_BLOCK + 4]);
         LOG_WARNING("Replay header out of range", what.c_str());
         LOG_ERROR("Illegal replay header");
-        return 0;
+        return false;
     }
     // A car, driver or tyre outside the tables would be read past their ends
     // when the race loads. A replay plays back a player's controls: without
@@ -491,28 +491,28 @@ uint32_t replay_CheckHeader(const uint8_t* header, size_t size)
             // tells the player, beside the file.
             LOG_WARNING("Replay header out of range", what.c_str());
             LOG_ERROR("Illegal replay header");
-            return 0;
+            return false;
         }
         human = human || (e[ENTRY_FLAGS] & REPLAY_PLAYER_HUMAN);
     }
     if (!human) {
         LOG_ERROR("Replay has no human player");
-        return 0;
+        return false;
     }
-    return 1;
+    return true;
 }
 
-uint32_t replay_CheckFile(const uint8_t* data, size_t size)
+bool replay_CheckFile(const uint8_t* data, size_t size)
 {
     if (!replay_CheckHeader(data, size))
-        return 0;
+        return false;
     // A replay plays its player's controls: a file that ends with its header
     // has none, and would show a race that never starts.
     if (size <= REPLAY_HEADER_SIZE) {
         LOG_ERROR("Replay has no controls after its header");
-        return 0;
+        return false;
     }
-    return 1;
+    return true;
 }
 
 bool replay_ReadHeader(uint8_t header[REPLAY_HEADER_SIZE])
@@ -631,7 +631,7 @@ void replay_SetupRestore()
     g_replay.fromFile = false;
 }
 
-uint32_t replay_FileSetupInForce() { return g_replay.fromFile ? 1 : 0; }
+bool replay_FileSetupInForce() { return g_replay.fromFile; }
 
 namespace {
 
@@ -693,14 +693,14 @@ uint32_t replay_RunBegin()
     return 1;
 }
 
-uint32_t replay_RunEnd()
+bool replay_RunEnd()
 {
     ReplayFile* file = g_replay.open;
     if (!file)
-        return RaceSetup.State & STATE_REPLAY ? 1 : 0;
+        return (RaceSetup.State & STATE_REPLAY) != 0;
     if (!file->writing) {
         replay_Close(file);
-        return 1;
+        return true;
     }
     uint64_t position = 0;
     uint8_t header[REPLAY_HEADER_SIZE];
@@ -723,25 +723,25 @@ uint32_t replay_RunEnd()
     g_replay.open = nullptr;
     if (!ok)
         g_replay.liveFailed = true;
-    return ok ? 1 : 0;
+    return ok;
 }
 
-uint32_t replay_RunResults()
+bool replay_RunResults()
 {
     if (!g_replay.open || g_replay.open->writing)
-        return 0;
+        return false;
     for (uint32_t i = 0; i < g_replay.resultPlayers && i < race_PlayerCount(); ++i) {
         PHY_CAR& car = RaceSetup.Cars[i];
         car.resultPosition = g_replay.resultPosition[i];
         car.resultRaceTime = g_replay.resultRaceTime[i];
     }
-    return g_replay.finishedRace ? 1 : 0;
+    return g_replay.finishedRace;
 }
 
-uint32_t replay_HeaderResultsAgree()
+bool replay_HeaderResultsAgree()
 {
     if (!g_replay.open || g_replay.open->writing)
-        return 0;
+        return false;
     bool held = false, agree = true;
     for (uint32_t i = 0; i < g_replay.resultPlayers && i < race_PlayerCount(); ++i) {
         const PHY_CAR& car = RaceSetup.Cars[i];
@@ -749,12 +749,12 @@ uint32_t replay_HeaderResultsAgree()
         agree = agree && car.resultPosition == g_replay.resultPosition[i] &&
                 car.resultRaceTime == g_replay.resultRaceTime[i];
     }
-    return !held || agree ? 1 : 0;
+    return !held || agree;
 }
 
-uint32_t replay_RunHoldsRace() { return g_replay.open && !g_replay.open->writing && g_replay.holdsRace ? 1 : 0; }
+bool replay_RunHoldsRace() { return g_replay.open && !g_replay.open->writing && g_replay.holdsRace; }
 
-uint32_t replay_LiveRecorded() { return g_replay.liveFailed ? 0 : 1; }
+bool replay_LiveRecorded() { return !g_replay.liveFailed; }
 
 ReplayFile* replay_CurrentFile() { return g_replay.open; }
 

@@ -68,12 +68,12 @@ uint32_t replay_ReadPacked(ReplayFile* file, uint8_t* bytes, size_t n);
 void replay_BuildHeader(uint8_t header[REPLAY_HEADER_SIZE]);
 // Checks a header image against the tables of the race set-up: the magic,
 // the player count, the track, the laps, weather and difficulty, and each
-// entry's car, driver and tyre. 1, or 0 with the reason reported.
-uint32_t replay_CheckHeader(const uint8_t* header, size_t size);
+// entry's car, driver and tyre. False with the reason reported.
+bool replay_CheckHeader(const uint8_t* header, size_t size);
 // A whole replay file as a player brings one (the recordings list's, a
-// command line's): its header as above, and controls after it. 1, or 0 with
+// command line's): its header as above, and controls after it. False with
 // the reason reported.
-uint32_t replay_CheckFile(const uint8_t* data, size_t size);
+bool replay_CheckFile(const uint8_t* data, size_t size);
 // Reads the temporary file's header: true when it is whole and starts with the
 // magic, else 0 (a wrong magic is reported). The file is closed again.
 bool replay_ReadHeader(uint8_t header[REPLAY_HEADER_SIZE]);
@@ -87,10 +87,10 @@ bool replay_SetupFromHeader();
 // The kept name back into PlayerName and the kept settings back; clears
 // State bits 0x10 and 0x4.
 void replay_SetupRestore();
-// 1 between a replay_SetupFromHeader that set the race up and
+// True between a replay_SetupFromHeader that set the race up and
 // replay_SetupRestore: the cars are as the file holds them (their tyres
 // those they raced on, not the weather's choice made again at the load).
-uint32_t replay_FileSetupInForce();
+bool replay_FileSetupInForce();
 
 // Around every race run: a replay run opens the file and reads its header
 // (a header with the race block gives the run its options, its start among
@@ -98,26 +98,26 @@ uint32_t replay_FileSetupInForce();
 // cannot be opened or the header not read or written.
 uint32_t replay_RunBegin();
 // A replay run closes the file; a live run puts the cars' result words into
-// the header and closes. 1, or 0 when the live file could not be finished.
-uint32_t replay_RunEnd();
+// the header and closes. False when the live file could not be finished.
+bool replay_RunEnd();
 // A replay run of a file: the results its header holds (position and race
 // time) go to the cars, so its results pages show the race as the replay
 // after the live finish shows them. The header keeps no best lap: the race
-// loop has those from the race run ahead (hud_RaceResultsReplayed). 1 when
-// a player finished that race (has a race time), else 0 (also outside a
+// loop has those from the race run ahead (hud_RaceResultsReplayed). True when
+// a player finished that race (has a race time), else false (also outside a
 // replay run).
-uint32_t replay_RunResults();
-// A replay run of a file: 1 when every car's result words (position and
+bool replay_RunResults();
+// A replay run of a file: true when every car's result words (position and
 // race time) are those its header holds, or the header holds none (a run
-// that never ended); else 0 (also outside a replay run).
-uint32_t replay_HeaderResultsAgree();
+// that never ended); else false (also outside a replay run).
+bool replay_HeaderResultsAgree();
 // A replay run whose header holds the race block (files of this version):
 // its start and options are those the race had, so its race needs no
-// trying of starts. 0 for an older file's run, and outside a replay run.
-uint32_t replay_RunHoldsRace();
-// 1 while the live run's file has been written without a failure since its
+// trying of starts. False for an older file's run, and outside a replay run.
+bool replay_RunHoldsRace();
+// True while the live run's file has been written without a failure since its
 // begin: only such a run may be replayed.
-uint32_t replay_LiveRecorded();
+bool replay_LiveRecorded();
 // The run's file between replay_RunBegin and replay_RunEnd, else null: what
 // else a run records rides in its packed stream beside the controls.
 ReplayFile* replay_CurrentFile();

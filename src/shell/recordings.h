@@ -53,8 +53,8 @@ uint32_t record_GetHeaderFlag(uint32_t index);
 uint32_t record_GetHeaderValue(uint32_t index);
 
 // Judges a recording's bytes before they replace the temporary replay file:
-// 1 takes them, 0 (reported) refuses them.
-using RecordCheckFn = uint32_t (*)(const uint8_t* data, size_t size);
+// true takes them, false (reported) refuses them.
+using RecordCheckFn = bool (*)(const uint8_t* data, size_t size);
 // Copies a recording into the temporary replay file; 1 or 0. A file that is
 // no replay, or that `check` refuses, leaves the temporary file as it was.
 uint32_t record_LoadFile(const char* path, RecordCheckFn check = nullptr);

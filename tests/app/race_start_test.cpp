@@ -108,7 +108,7 @@ TEST_F(RaceStart, AReplayFileRunsItsOwnRace)
     RaceSetup.NumPlayers = 3;
     RaceSetup.Cars[2].carModelId = 4;
     ASSERT_EQ(replay_RunBegin(), 1u);
-    ASSERT_EQ(replay_RunEnd(), 1u);
+    ASSERT_TRUE(replay_RunEnd());
     race_End();
     g_calls.clear();
     std::strcpy(RaceSetup.PlayerName, "Someone");

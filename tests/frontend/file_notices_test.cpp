@@ -70,7 +70,7 @@ TEST_F(FileNotices, ABestTimeFileKeptAsideIsToldOnceWithItsName)
         records_Reset();
         g_noticeTrace.clear();
         dir.write("Highscores/Best.dta", std::vector<unsigned char>(c.bytes.begin(), c.bytes.end()));
-        EXPECT_EQ(records_LoadFile("Highscores\\Best.dta"), 1u);
+        EXPECT_TRUE(records_LoadFile("Highscores\\Best.dta"));
         const uint32_t told = fe_ShowKeptAside(&screen);
         if (!*c.reason) {
             EXPECT_EQ(told, 0u);

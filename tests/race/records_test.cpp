@@ -168,7 +168,7 @@ TEST_F(RecordsTest, SavedFileLoadsBack)
     ASSERT_EQ(image.size(), size_t(RECORDS_FILE_SIZE));
 
     records_Reset();
-    ASSERT_EQ(records_LoadFile(file.c_str()), 1u);
+    ASSERT_TRUE(records_LoadFile(file.c_str()));
     EXPECT_EQ(records_WriteImage(), image);
     uint32_t time, car, a, b, c;
     char name[RECORDS_NAME_OUT_SIZE];
@@ -247,7 +247,7 @@ TEST_F(RecordsTest, BadFileIsKeptAsideAndNotOverwritten)
         auto original = dir.read("Highscores.dta");
         records_Insert(kTrack3Long, 0, 3, 100, 0, "Before", 1, 0, 0, 0); // not thrown away by the bad file
 
-        EXPECT_EQ(records_LoadFile(file.c_str()), 1u) << c.what;
+        EXPECT_TRUE(records_LoadFile(file.c_str())) << c.what;
         EXPECT_TRUE(log.contains("Warning!")) << c.what;
         EXPECT_TRUE(log.contains("Highscores.dta.bak")) << c.what;
         EXPECT_FALSE(log.contains("Error!!")) << c.what << ::testing::PrintToString(log.lines());
@@ -273,7 +273,7 @@ TEST_F(RecordsTest, OlderBackupsAreNeverReplaced)
     std::string file = dir.str() + "\\Highscores.dta";
     dir.write("Highscores.dta.bak", std::string("first bad"));
     dir.write("Highscores.dta", std::string("second bad"));
-    EXPECT_EQ(records_LoadFile(file.c_str()), 1u);
+    EXPECT_TRUE(records_LoadFile(file.c_str()));
     EXPECT_EQ(dir.read("Highscores.dta.bak"),
               std::vector<unsigned char>({'f', 'i', 'r', 's', 't', ' ', 'b', 'a', 'd'}));
     EXPECT_EQ(dir.read("Highscores.dta.1.bak").size(), 10u);
@@ -284,7 +284,7 @@ TEST_F(RecordsTest, OlderBackupsAreNeverReplaced)
     dir.write("Highscores.dta", std::string("third bad"));
     records_Reset();
     log.clear();
-    EXPECT_EQ(records_LoadFile(file.c_str()), 0u);
+    EXPECT_FALSE(records_LoadFile(file.c_str()));
     EXPECT_TRUE(log.contains("Can't keep the best-time file aside"));
     EXPECT_FALSE(records_SaveFile(file.c_str()));
     EXPECT_EQ(dir.read("Highscores.dta").size(), 9u);
@@ -303,7 +303,7 @@ TEST_F(RecordsTest, TheTemporaryOfAKilledSaveGoesAtTheNextLoad)
     dir.write("Highscores/" + leftover, std::string("half a save"));
     dir.write("Highscores/.vrax-Ab12Cd", std::string("mine"));
     records_Reset();
-    ASSERT_EQ(records_LoadFile(file.c_str()), 1u);
+    ASSERT_TRUE(records_LoadFile(file.c_str()));
     EXPECT_FALSE(fs::exists(dir / "Highscores" / leftover));
     EXPECT_TRUE(fs::exists(dir / "Highscores" / ".vrax-Ab12Cd"));
     EXPECT_TRUE(fs::exists(dir / "Highscores" / "Highscores.dta"));
@@ -314,7 +314,7 @@ TEST_F(RecordsTest, TheTemporaryOfAKilledSaveGoesAtTheNextLoad)
 TEST_F(RecordsTest, MissingFileKeepsTheDefaultsQuietly)
 {
     TempDir dir;
-    EXPECT_EQ(records_LoadFile((dir.str() + "\\Missing.dta").c_str()), 1u);
+    EXPECT_TRUE(records_LoadFile((dir.str() + "\\Missing.dta").c_str()));
     EXPECT_TRUE(log.lines().empty());
     EXPECT_EQ(timeAt(0, kTrack3Long, 0), 594000u);
 }

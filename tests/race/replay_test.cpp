@@ -174,7 +174,7 @@ TEST_F(ReplayTest, ControlRecordCoding)
         EXPECT_EQ(replay_RecordControls(&record), 1u) << c.what;
         for (auto [action, value] : c.kept)
             EXPECT_EQ(record.values[action], value) << c.what << " action " << action;
-        ASSERT_EQ(replay_RunEnd(), 1u);
+        ASSERT_TRUE(replay_RunEnd());
         EXPECT_EQ(unpackAll(REPLAY_HEADER_SIZE), c.stream) << c.what;
 
         // Playing it back gives the live record's values.
@@ -215,8 +215,8 @@ TEST_F(ReplayTest, LiveAndReplayDriveAlike)
         live.emplace_back(record.previous, record.previous + 4);
         live.back().insert(live.back().end(), record.values + 4, record.values + 15);
     }
-    ASSERT_EQ(replay_RunEnd(), 1u);
-    EXPECT_EQ(replay_LiveRecorded(), 1u);
+    ASSERT_TRUE(replay_RunEnd());
+    EXPECT_TRUE(replay_LiveRecorded());
 
     state = STATE_REPLAY;
     RaceSetup.State = STATE_REPLAY;
@@ -243,7 +243,7 @@ TEST_F(ReplayTest, HeaderOfALiveRunAndItsSetUp)
     ASSERT_EQ(replay_RunBegin(), 1u);
     RaceSetup.Cars[1].resultPosition = 0x01020304;
     RaceSetup.Cars[1].resultRaceTime = 12345;
-    ASSERT_EQ(replay_RunEnd(), 1u);
+    ASSERT_TRUE(replay_RunEnd());
     const Bytes file = tempFile();
     ASSERT_EQ(file.size(), size_t(REPLAY_HEADER_SIZE));
     EXPECT_EQ(Bytes(file.begin(), file.begin() + 9), (Bytes{'B', 0x15, 3, 4, 3, 1, 1, 2, 1}));
@@ -326,8 +326,8 @@ TEST_F(ReplayTest, BadHeadersAreRefused)
     }
     // A named driver (a person) needs no table entry; a short file is no header.
     good[38 + 24] = 240;
-    EXPECT_EQ(replay_CheckHeader(good, sizeof good), 1u);
-    EXPECT_EQ(replay_CheckHeader(good, sizeof good - 1), 0u);
+    EXPECT_TRUE(replay_CheckHeader(good, sizeof good));
+    EXPECT_FALSE(replay_CheckHeader(good, sizeof good - 1));
     dir.write("$Temp$.RC", Bytes(good, good + 100));
     EXPECT_FALSE(replay_SetupFromHeader());
 }
@@ -364,17 +364,17 @@ TEST_F(ReplayTest, AFileIsRefusedNamingThePlayerAndTheField)
         std::vector<uint8_t> bad = file;
         bad[c.offset] = c.value;
         log.clear();
-        EXPECT_EQ(replay_CheckFile(bad.data(), bad.size()), *c.said ? 0u : 1u);
+        EXPECT_EQ(replay_CheckFile(bad.data(), bad.size()), !*c.said);
         if (*c.said) {
             EXPECT_TRUE(log.contains(c.said)) << ::testing::PrintToString(log.lines());
             EXPECT_TRUE(log.contains("Illegal replay header"));
         }
     }
     log.clear();
-    EXPECT_EQ(replay_CheckFile(file.data(), file.size()), 1u);
-    EXPECT_EQ(replay_CheckFile(file.data(), REPLAY_HEADER_SIZE), 0u);
+    EXPECT_TRUE(replay_CheckFile(file.data(), file.size()));
+    EXPECT_FALSE(replay_CheckFile(file.data(), REPLAY_HEADER_SIZE));
     EXPECT_TRUE(log.contains("Replay has no controls after its header"));
-    EXPECT_EQ(replay_CheckFile(file.data(), REPLAY_HEADER_SIZE - 1), 0u);
+    EXPECT_FALSE(replay_CheckFile(file.data(), REPLAY_HEADER_SIZE - 1));
 }
 
 // A value of the human's set-up brought into its range is told, with the
@@ -467,14 +467,14 @@ TEST_F(ReplayTest, TheRaceBlockCarriesWhatTheRaceWasSetUpWith)
         RaceSetup.TrackObjectDetail = 3;
         dir.write("$Temp$.RC", Bytes(header, header + sizeof header));
         ASSERT_TRUE(replay_SetupFromHeader());
-        EXPECT_EQ(replay_FileSetupInForce(), 1u);
+        EXPECT_TRUE(replay_FileSetupInForce());
         EXPECT_EQ(RaceSetup.RaceOptions, c.options);
         EXPECT_EQ(RaceSetup.GameType, c.gameType);
         EXPECT_EQ(RaceSetup.GameDamage, c.damage);
         EXPECT_EQ(RaceSetup.GameRules, c.rules);
         EXPECT_EQ(RaceSetup.TrackObjectDetail, c.objects);
         replay_SetupRestore();
-        EXPECT_EQ(replay_FileSetupInForce(), 0u);
+        EXPECT_FALSE(replay_FileSetupInForce());
         EXPECT_EQ(RaceSetup.GameType, 9u);
         EXPECT_EQ(RaceSetup.GameDamage, 3u);
         EXPECT_EQ(RaceSetup.GameRules, 7u);
@@ -505,21 +505,21 @@ TEST_F(ReplayTest, AReplayRunTellsWhetherItsFileHoldsItsStart)
     RaceSetup.RaceOptions |= RACE_OPT_COUNTDOWN_4;
     const uint32_t raced = RaceSetup.RaceOptions;
     ASSERT_EQ(replay_RunBegin(), 1u);
-    EXPECT_EQ(replay_RunHoldsRace(), 0u) << "a live run";
-    ASSERT_EQ(replay_RunEnd(), 1u);
+    EXPECT_FALSE(replay_RunHoldsRace()) << "a live run";
+    ASSERT_TRUE(replay_RunEnd());
     RaceSetup.State = STATE_REPLAY;
     RaceSetup.RaceOptions = RACE_OPT_COUNTDOWN_3;
     ASSERT_EQ(replay_RunBegin(), 1u);
-    EXPECT_EQ(replay_RunHoldsRace(), 1u);
+    EXPECT_TRUE(replay_RunHoldsRace());
     EXPECT_EQ(RaceSetup.RaceOptions, raced) << "the start and options the file holds";
     replay_RunEnd();
-    EXPECT_EQ(replay_RunHoldsRace(), 0u) << "after the run";
+    EXPECT_FALSE(replay_RunHoldsRace()) << "after the run";
     Bytes older = tempFile();
     older[9] = 0;
     dir.write("$Temp$.RC", older);
     RaceSetup.RaceOptions = RACE_OPT_COUNTDOWN_3;
     ASSERT_EQ(replay_RunBegin(), 1u);
-    EXPECT_EQ(replay_RunHoldsRace(), 0u) << "an older file";
+    EXPECT_FALSE(replay_RunHoldsRace()) << "an older file";
     EXPECT_EQ(RaceSetup.RaceOptions, uint32_t(RACE_OPT_COUNTDOWN_3)) << "an older file leaves the set-up's";
     replay_RunEnd();
     RaceSetup.State = 0;
@@ -531,10 +531,10 @@ TEST_F(ReplayTest, AFileThatCannotBeOpenedIsReportedAndNotReplayed)
                   dir.str().c_str());
     EXPECT_EQ(replay_RunBegin(), 0u);
     EXPECT_TRUE(log.contains("Replay file couldn't be opened for writing"));
-    EXPECT_EQ(replay_LiveRecorded(), 0u);
+    EXPECT_FALSE(replay_LiveRecorded());
     PlayerControl record{};
     EXPECT_EQ(replay_RecordControls(&record), 0u);
-    EXPECT_EQ(replay_RunEnd(), 0u);
+    EXPECT_FALSE(replay_RunEnd());
     RaceSetup.State = STATE_REPLAY;
     EXPECT_EQ(replay_RunBegin(), 0u);
     EXPECT_TRUE(log.contains("Replay file couldn't be opened for reading"));
