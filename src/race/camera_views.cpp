@@ -64,23 +64,23 @@ CAM_VIEW readView(ByteReader& in)
     return v;
 }
 
-uint32_t allocate(uint32_t count)
+bool allocate(uint32_t count)
 {
     g_cameraViews.views = static_cast<CAM_VIEW*>(mem_Alloc(nullptr, count * uint32_t(sizeof(CAM_VIEW)), 4));
     if (!g_cameraViews.views) {
         LOG_ERROR("Couldn't allocate memory for Camera Views!");
-        return 0;
+        return false;
     }
-    return 1;
+    return true;
 }
 
-uint32_t defaultViews()
+bool defaultViews()
 {
     const uint32_t n = g_cameraViews.line->segmentCount;
     LOG_WARNING("No camera Views found!");
     uint32_t v = n / CAM_VIEW_DEFAULT_SPAN;
     if (!allocate(v + 1))
-        return 0;
+        return false;
     for (uint32_t k = 0; k < v; ++k) {
         CAM_VIEW& view = g_cameraViews.views[k];
         view = CAM_VIEW{};
@@ -106,7 +106,7 @@ uint32_t defaultViews()
         cam_ViewLength(&g_cameraViews.views[k]);
         cam_ViewSetup(&g_cameraViews.views[k]);
     }
-    return 1;
+    return true;
 }
 
 // Walks the ring from view 0 and says whether count steps bring it back.
@@ -128,7 +128,7 @@ bool linksWithinList()
     return true;
 }
 
-uint32_t checkViews()
+bool checkViews()
 {
     const uint32_t n = g_cameraViews.line->segmentCount;
     uint32_t largest = 0, holder = 0;
@@ -151,7 +151,7 @@ uint32_t checkViews()
     }
     if (c != 0) {
         LOG_ERROR(kViewsError);
-        return 0;
+        return false;
     }
     if (!wraps && largest < n - 1) {
         LOG_ERROR("Error in CameraViews! Views dont cover all segments. Relinking closest segment.");
@@ -159,16 +159,16 @@ uint32_t checkViews()
     }
     if (largest >= n) {
         LOG_ERROR("Error in CameraViews! Views use too many segments.");
-        return 0;
+        return false;
     }
     if (!ringCloses() || !linksWithinList()) {
         LOG_ERROR(kViewsError);
-        return 0;
+        return false;
     }
-    return 1;
+    return true;
 }
 
-uint32_t loadViews(const void* image, uint32_t size)
+bool loadViews(const void* image, uint32_t size)
 {
     ByteReader in(image, size);
     const uint32_t count = in.u16le();
@@ -176,10 +176,10 @@ uint32_t loadViews(const void* image, uint32_t size)
     const uint32_t n = g_cameraViews.line->segmentCount;
     if (count == 0 || count > (size - CAM_VIEWS_HEADER_SIZE) / CAM_VIEW_SIZE) {
         LOG_ERROR(kViewsError);
-        return 0;
+        return false;
     }
     if (!allocate(count))
-        return 0;
+        return false;
     g_cameraViews.count = count;
     for (uint32_t i = 0; i < count; ++i) {
         g_cameraViews.views[i] = readView(in);
@@ -187,7 +187,7 @@ uint32_t loadViews(const void* image, uint32_t size)
         const CAM_VIEW& v = g_cameraViews.views[i];
         if (v.next >= count || v.prev >= count || v.first >= n) {
             LOG_ERROR(kViewsError);
-            return 0;
+            return false;
         }
     }
     return checkViews();
@@ -249,7 +249,7 @@ uint32_t cam_ViewsInit(const WCOL_MAP* line, const void* image, uint32_t size, c
         LOG_WARNING("Wrong size of '", fileName ? fileName : "Track.cam", "'");
         image = nullptr;
     }
-    const uint32_t result = image ? loadViews(image, size) : defaultViews();
+    const bool result = image ? loadViews(image, size) : defaultViews();
     if (!result)
         dropViews();
     return result;

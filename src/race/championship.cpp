@@ -789,10 +789,10 @@ bool champ_SaveSummaryOf(const uint8_t* data, size_t size, ChampSaveSummary* out
     return true;
 }
 
-uint32_t champ_SaveSummary(uint32_t i, ChampSaveSummary* out)
+bool champ_SaveSummary(uint32_t i, ChampSaveSummary* out)
 {
     std::vector<uint8_t> bytes;
-    return readSave(i, &bytes) && champ_SaveSummaryOf(bytes.data(), bytes.size(), out) ? 1 : 0;
+    return readSave(i, &bytes) && champ_SaveSummaryOf(bytes.data(), bytes.size(), out);
 }
 
 uint32_t champ_SaveDelete(uint32_t i)

@@ -162,7 +162,7 @@ struct ChampSaveSummary {
 };
 // False when save i cannot be read or is no save of either kind.
 bool champ_SaveSummaryOf(const uint8_t* data, size_t size, ChampSaveSummary* out);
-uint32_t champ_SaveSummary(uint32_t i, ChampSaveSummary* out);
+bool champ_SaveSummary(uint32_t i, ChampSaveSummary* out);
 
 // Reads a whole save image into the championship (kind byte, record and
 // the optional car set-up image); nothing changes when it is refused. A

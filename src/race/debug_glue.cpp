@@ -16,46 +16,46 @@ DebugGlueState g_debugGlue;
 
 } // namespace
 
-uint32_t dbgmenu_GameTypeNext()
+bool dbgmenu_GameTypeNext()
 {
     if (RaceSetup.GameType < DBG_MAX_GAME_TYPE)
         ++RaceSetup.GameType;
-    return 1;
+    return true;
 }
 
-uint32_t dbgmenu_GameTypePrev()
+bool dbgmenu_GameTypePrev()
 {
     if (RaceSetup.GameType > 0)
         --RaceSetup.GameType;
-    return 1;
+    return true;
 }
 
-uint32_t dbgmenu_ConditionNext()
+bool dbgmenu_ConditionNext()
 {
     if (RaceSetup.GameAtmosphere == 0)
         RaceSetup.GameAtmosphere = 1;
-    return 1;
+    return true;
 }
 
-uint32_t dbgmenu_ConditionPrev()
+bool dbgmenu_ConditionPrev()
 {
     if (RaceSetup.GameAtmosphere != 0)
         --RaceSetup.GameAtmosphere;
-    return 1;
+    return true;
 }
 
-uint32_t dbgmenu_CircuitNext()
+bool dbgmenu_CircuitNext()
 {
     if (RaceSetup.TrackCount > 0 && RaceSetup.TrackId < RaceSetup.TrackCount - 1)
         ++RaceSetup.TrackId;
-    return 1;
+    return true;
 }
 
-uint32_t dbgmenu_CircuitPrev()
+bool dbgmenu_CircuitPrev()
 {
     if (RaceSetup.TrackId > 0)
         --RaceSetup.TrackId;
-    return 1;
+    return true;
 }
 
 void dbgchamp_SetValueRecord(DbgValueRecord* r, float value, float minimum, float maximum, float step)

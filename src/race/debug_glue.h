@@ -11,12 +11,12 @@ enum : uint32_t {
     DBGCHAMP_SORT_MAX = 19,
 };
 
-uint32_t dbgmenu_GameTypeNext();
-uint32_t dbgmenu_GameTypePrev();
-uint32_t dbgmenu_ConditionNext();
-uint32_t dbgmenu_ConditionPrev();
-uint32_t dbgmenu_CircuitNext();
-uint32_t dbgmenu_CircuitPrev();
+bool dbgmenu_GameTypeNext();
+bool dbgmenu_GameTypePrev();
+bool dbgmenu_ConditionNext();
+bool dbgmenu_ConditionPrev();
+bool dbgmenu_CircuitNext();
+bool dbgmenu_CircuitPrev();
 
 struct DbgValueRecord {
     float value, minimum, maximum, step;

@@ -224,7 +224,7 @@ void game_CarModelsShow(uint32_t viewValue, uint32_t firstModel, uint32_t second
     applyModel(secondModel, s.second, s.secondFlag);
 }
 
-uint32_t game_CarModelsSelect()
+bool game_CarModelsSelect()
 {
     const CameraRecord* record = cam_Record(0);
     const uint32_t camera = record ? record->camera : 0;
@@ -242,7 +242,7 @@ uint32_t game_CarModelsSelect()
         if (first)
             ge_ObjectSetOwnerIndex(first, i);
     }
-    return 1;
+    return true;
 }
 
 void game_SetSnapshotLock(uint32_t lock) { g_gameGlue.snapshotLock = lock; }

@@ -56,7 +56,7 @@ uint32_t game_FrontMirrorWanted(uint32_t mirror, uint32_t cameraMode, uint32_t s
 
 // Shows, hides and flags each race player's two car models by its view bytes
 // (the camera step's) and marks the first as owned by the car's grid index.
-uint32_t game_CarModelsSelect();
+bool game_CarModelsSelect();
 // One car's two models by a view value.
 void game_CarModelsShow(uint32_t viewValue, uint32_t firstModel, uint32_t secondModel);
 

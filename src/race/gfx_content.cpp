@@ -39,7 +39,7 @@ const uint32_t kSpecialFirst = 941, kSpecialLast = 946;
 const uint32_t kSkySeed = 1;
 
 struct ContentState {
-    uint32_t lastObjectSpecial = 0;
+    bool lastObjectSpecial = false;
     uint32_t world = 0;
     WCOL_MAP* map = nullptr;
     CAM_LIGHT* light = nullptr;
@@ -356,15 +356,15 @@ void setFog(const TrackEntry& entry, uint32_t condition)
     ge_SetFogColour(int32_t((colour >> 16) & 0xFF), int32_t((colour >> 8) & 0xFF), int32_t(colour & 0xFF));
 }
 
-uint32_t loadSpecialTrack(uint32_t* world, uint32_t special)
+bool loadSpecialTrack(uint32_t* world, uint32_t special)
 {
     if (special != 0) {
         LOG_ERROR("Invalid 'special' track specified");
-        return 0;
+        return false;
     }
     if (!ge_WorldCreate(world)) {
         LOG_TRACE();
-        return 0;
+        return false;
     }
     ge_WorldSetAmbientColour(*world, 0.5f, 0.5f, 0.5f);
     ge_WorldSetLightColour(*world, 1.0f, 1.0f, 1.0f);
@@ -373,7 +373,7 @@ uint32_t loadSpecialTrack(uint32_t* world, uint32_t special)
     ge_SetFogEnable(0);
     ge_WorldSetCurrent(*world);
     g_gfxContent.world = *world;
-    return 1;
+    return true;
 }
 
 } // namespace
@@ -431,25 +431,25 @@ std::vector<uint8_t> content_LightMapWrite(const CAM_LIGHT* lights, uint32_t cou
     return w.take();
 }
 
-uint32_t content_SceneFileLoad(GfxSceneFile* out, const char* name, uint32_t world)
+bool content_SceneFileLoad(GfxSceneFile* out, const char* name, uint32_t world)
 {
     if (!out || !name) {
         LOG_NULL_ARG();
-        return 0;
+        return false;
     }
     *out = GfxSceneFile{};
     uint32_t size = 0;
     if (!file_Exists(name, &size, 0))
-        return 0;
+        return false;
     out->image = file_Load(name, &size);
     if (!out->image)
-        return 0;
+        return false;
     out->scene = scene_Open(out->image, size);
     if (!out->scene) {
         LOG_ERROR("Scene init failed. Incompatible scene data?");
         file_Free(out->image);
         out->image = nullptr;
-        return 0;
+        return false;
     }
     for (uint32_t number = scene_ObjectFirst(out->scene); number; number = scene_ObjectNext(out->scene)) {
         char object[64];
@@ -462,7 +462,7 @@ uint32_t content_SceneFileLoad(GfxSceneFile* out, const char* name, uint32_t wor
         ge_ObjectPutInWorld(world, handle);
         scene_ObjectSetHandle(out->scene, handle);
     }
-    return 1;
+    return true;
 }
 
 void content_SceneFileFree(GfxSceneFile* file)
@@ -567,10 +567,10 @@ uint32_t gfx_CarFreePlatform(GFX_CAR** handle)
     return 1;
 }
 
-uint32_t content_CarFreeKeepTextures(GFX_CAR** handle)
+void content_CarFreeKeepTextures(GFX_CAR** handle)
 {
     if (!handle || !*handle)
-        return 1;
+        return;
     GFX_CAR* car = *handle;
     for (uint32_t level = 0; level < GFX_CAR_LEVELS; ++level) {
         freeTyped(car->damaged[level]);
@@ -582,7 +582,6 @@ uint32_t content_CarFreeKeepTextures(GFX_CAR** handle)
         ge_ObjectDelete(car->body); // its wheels go with it
     mem_Free(car);
     *handle = nullptr;
-    return 1;
 }
 
 uint32_t gfx_CarPutInWorld(uint32_t* world, GFX_CAR** handle)
@@ -637,7 +636,7 @@ uint32_t gfx_ObjectLoadPlatform(uint32_t* handle, uint32_t number)
     return 1;
 }
 
-uint32_t content_ObjectLastWasSpecial() { return g_gfxContent.lastObjectSpecial; }
+bool content_ObjectLastWasSpecial() { return g_gfxContent.lastObjectSpecial; }
 
 uint32_t gfx_TrackLoadPlatform(uint32_t* world, uint32_t trackIndex)
 {
@@ -704,7 +703,7 @@ uint32_t gfx_TrackLoadPlatform(uint32_t* world, uint32_t trackIndex)
     return 1;
 }
 
-uint32_t gfx_TrackFreePlatform()
+bool gfx_TrackFreePlatform()
 {
     if (g_gfxContent.zones)
         zone_Exit();
@@ -734,23 +733,21 @@ uint32_t gfx_TrackFreePlatform()
         ge_TexturesReleaseAll();
     }
     g_gfxContent.world = 0;
-    return 1;
+    return true;
 }
 
 void content_SetSceneSoundHooks(const GfxSceneSoundHooks& hooks) { g_sceneSound = hooks; }
 
-uint32_t content_Init()
+void content_Init()
 {
     gfx_TrackFreePlatform();
     g_gfxContent = ContentState{};
-    return 1;
 }
 
-uint32_t content_Exit()
+void content_Exit()
 {
     gfx_TrackFreePlatform();
     g_gfxContent = ContentState{};
-    return 1;
 }
 
 WCOL_MAP* content_TrackCollisionMap() { return g_gfxContent.map; }

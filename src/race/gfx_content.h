@@ -34,8 +34,8 @@ void content_SetSceneSoundHooks(const GfxSceneSoundHooks& hooks);
 
 // The module's state: Exit frees a loaded track; both forget the previous
 // race's sky set and put the sky's draw back to its first seed.
-uint32_t content_Init();
-uint32_t content_Exit();
+void content_Init();
+void content_Exit();
 
 // Cars. The handle is set at once, so the caller frees a half-loaded car too.
 // carIndex is the model id into the race's car table; variant picks the body
@@ -52,7 +52,7 @@ uint32_t gfx_CarRecentre(GFX_CAR** handle);
 uint32_t gfx_CarFreePlatform(GFX_CAR** handle);
 // Frees the car and keeps the textures: the menus free a car between
 // frames that draw their own pictures.
-uint32_t content_CarFreeKeepTextures(GFX_CAR** handle);
+void content_CarFreeKeepTextures(GFX_CAR** handle);
 uint32_t gfx_CarPutInWorld(uint32_t* world, GFX_CAR** handle);
 uint32_t gfx_CarRemoveFromWorld(uint32_t* world, GFX_CAR** handle);
 // Index 0 the body, 1 the cockpit (0 when there is none); others give 0.
@@ -65,24 +65,24 @@ void content_CarBindPhysics(GFX_CAR* model, PHY_CAR* car);
 
 // A scene file with its objects ("Data\Objects\%03u.PDO") put into the
 // world and bound to the scene's objects (one that does not load is left
-// out). 0 without the file or with a damaged one (reported); the caller
+// out). False without the file or with a damaged one (reported); the caller
 // frees a loaded one with content_SceneFileFree, which deletes its objects.
 struct SCENE;
 struct GfxSceneFile {
     SCENE* scene = nullptr;
     void* image = nullptr; // the file, which the scene's keys point into
 };
-uint32_t content_SceneFileLoad(GfxSceneFile* out, const char* name, uint32_t world);
+bool content_SceneFileLoad(GfxSceneFile* out, const char* name, uint32_t world);
 void content_SceneFileFree(GfxSceneFile* file);
 
 // "Data\Objects\%03ld.PDO".
 uint32_t gfx_ObjectLoadPlatform(uint32_t* handle, uint32_t number);
-// 1 when the last object loaded was one of the numbers 941 to 946.
-uint32_t content_ObjectLastWasSpecial();
+// True when the last object loaded was one of the numbers 941 to 946.
+bool content_ObjectLastWasSpecial();
 
 // The track of the race's track table at trackIndex, in RaceSetup's weather.
 uint32_t gfx_TrackLoadPlatform(uint32_t* world, uint32_t trackIndex);
-uint32_t gfx_TrackFreePlatform();
+bool gfx_TrackFreePlatform();
 // What the loaded track holds for the race: the collision map (null before
 // a load) and the light map (null with count 0 when the track has none).
 WCOL_MAP* content_TrackCollisionMap();

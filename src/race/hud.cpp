@@ -184,16 +184,16 @@ void playSample(uint32_t sample)
 // A damage warning: off below 0.05, on from 0.95, between them blinking
 // faster the worse the damage (period (1 - d) x 10000 ticks, on in its
 // second half).
-uint32_t damageFlag(bool bitSet, float level, uint32_t raceTicks)
+bool damageFlag(bool bitSet, float level, uint32_t raceTicks)
 {
     if (!bitSet || !(level >= 0.05f))
-        return 0;
+        return false;
     if (level >= 0.95f)
-        return 1;
+        return true;
     const uint32_t period = uint32_t((1.0f - level) * 10000.0f);
     if (period == 0)
-        return 1;
-    return raceTicks % period > period / 2 ? 1 : 0;
+        return true;
+    return raceTicks % period > period / 2;
 }
 
 void damageFlags(HudState& h, const PHY_CAR& car)

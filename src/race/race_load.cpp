@@ -78,16 +78,16 @@ bool carObjects(GFX_CAR* graphics, uint32_t objects[PHY_CAR_OBJECTS])
     return true;
 }
 
-uint32_t physicsInit(PHY_CAR& car, GFX_CAR* graphics)
+bool physicsInit(PHY_CAR& car, GFX_CAR* graphics)
 {
     const bool human = car.playerType == PHY_PLAYER_HUMAN;
     const uint32_t manual = human ? RaceSetup.GameTransmission : 0;
     PHY_CARSETUP* setup = human ? &car.humanSetup : nullptr;
     uint32_t objects[PHY_CAR_OBJECTS];
     if (!carObjects(graphics, objects) || !RaceSetup.CarData || car.carModelId >= RaceSetup.CarDataCount)
-        return 0;
+        return false;
     if (!phy_Init(&car, &RaceSetup.CarData[car.carModelId], objects, car.tyre, manual, setup))
-        return 0;
+        return false;
     if (human) {
         // The log says what the player's set-up made of the car: a set-up
         // that did not reach the race shows here.
@@ -99,7 +99,7 @@ uint32_t physicsInit(PHY_CAR& car, GFX_CAR* graphics)
                       double(d.ratio[3]), double(d.ratio[4]), double(d.ratio[5]), double(d.ratio[6]));
         LOG_INFO(text);
     }
-    return 1;
+    return true;
 }
 
 void describeRace()
@@ -116,14 +116,14 @@ void describeRace()
 }
 
 // The human's control layout: the chosen one, else the built-in one.
-uint32_t bindControls(PHY_CAR& car)
+bool bindControls(PHY_CAR& car)
 {
     ControlLayout* layout = ctrllayout_FindByName(RaceSetup.GameControlLayout);
     if (!layout)
         layout = ctrllayout_FindByName(ctrllayout_GetDefaultName());
     if (!layout) {
         LOG_ERROR("Input.pControl == NULL");
-        return 0;
+        return false;
     }
     std::snprintf(RaceSetup.GameControlLayout, sizeof RaceSetup.GameControlLayout, "%s", layout->name);
     layout->actions[VIEW_TURN_ACTION].combinations[0].handles[0] = VIEW_TURN_CONTROL;
@@ -133,7 +133,7 @@ uint32_t bindControls(PHY_CAR& car)
                 if (handle && handle != 0xFFFFFFFFu)
                     di_DeviceEnable(handle);
     car.input.control.layout = layout;
-    return 1;
+    return true;
 }
 
 RaceFlowHooks makeFlowHooks()
@@ -442,7 +442,7 @@ const LoadedCar* event_LoadedCars(uint32_t* count)
     return g_raceLoad.cars;
 }
 
-uint32_t event_TrackLoaded() { return g_raceLoad.track ? 1 : 0; }
+bool event_TrackLoaded() { return g_raceLoad.track; }
 
 uint32_t event_World() { return g_raceLoad.world; }
 

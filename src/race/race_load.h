@@ -36,8 +36,8 @@ const RaceFlowHooks* event_FlowHooks();
 
 // The loaded models and the loaded track, for tests and the display.
 const LoadedCar* event_LoadedCars(uint32_t* count);
-// 1 while a track is loaded; the race world its load made (0 none).
-uint32_t event_TrackLoaded();
+// True while a track is loaded; the race world its load made (0 none).
+bool event_TrackLoaded();
 uint32_t event_World();
 // Takes every player's car model out of the race world (the race loop's end).
 void event_CarsOutOfWorld();

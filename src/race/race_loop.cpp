@@ -342,14 +342,14 @@ ActivityTask<int32_t> runPhase(Phase phase)
 }
 
 // With music playing, its level is faded out before the race.
-uint32_t musicFadeOut()
+bool musicFadeOut()
 {
     const RaceSoundHooks& h = race_SoundHooks();
     if (RaceSetup.SoundVolumeMusic == 0.0f || !h.musicLevel || !h.musicTarget || !h.update)
-        return 1;
+        return true;
     Timer timer;
     if (!timer_Reset(&timer))
-        return 0;
+        return false;
     h.musicTarget(0.0f);
     // At least one pass: a level that reads 0 at once still reaches the
     // music's line only through the update, and a track stopped while its
@@ -363,7 +363,7 @@ uint32_t musicFadeOut()
     // A faded track still plays: the race's fade-in would bring it back.
     if (h.musicStop)
         h.musicStop();
-    return 1;
+    return true;
 }
 
 // A finished race is kept among the recordings under a name of its own
@@ -425,7 +425,7 @@ uint32_t race_FinishCountdown() { return g_raceLoop.finishCountdown; }
 
 uint32_t game_RunPhase() { return g_raceLoop.phase; }
 
-uint32_t game_SessionLoopRuns() { return g_raceLoop.sessionLoop ? 1 : 0; }
+bool game_SessionLoopRuns() { return g_raceLoop.sessionLoop; }
 
 RaceMenuWords& game_MenuWords() { return g_raceLoop.menu; }
 

@@ -82,8 +82,8 @@ int32_t game_MenuStep(uint32_t intro, float seconds);
 // still speaks.
 ActivityTask<int32_t> game_SessionLoopTask(uint32_t argument);
 int32_t game_SessionLoop(uint32_t argument); // run to its end from plain code
-// 1 while the weekend-session loop runs (its menu, not a race).
-uint32_t game_SessionLoopRuns();
+// True while the weekend-session loop runs (its menu, not a race).
+bool game_SessionLoopRuns();
 
 // The race without its picture, for tools whose figures must be the game's
 // (racesim): the same set-up, fixed steps and per-frame updates as a shown

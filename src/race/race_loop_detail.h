@@ -92,16 +92,16 @@ void raceSetupPhysics();
 void runFlags();
 // The run's clocks back to 0.
 void clearTimes();
-// The field on the grid for the intro or for the countdown, settled; 0 when
-// a settling step failed. placeForCountdown clears the clocks and the
+// The field on the grid for the intro or for the countdown, settled; false
+// when a settling step failed. placeForCountdown clears the clocks and the
 // controls and places the field as loaded.
-uint32_t placeIntro();
-uint32_t placeCountdown();
-uint32_t placeForCountdown();
+bool placeIntro();
+bool placeCountdown();
+bool placeForCountdown();
 // The simulation of a fixed step of the countdown or the race, once the
-// controls are read; 1, or 0 when it failed. endStep writes its hash line
+// controls are read; false when it failed. endStep writes its hash line
 // and counts it.
-uint32_t simulateStep(Phase phase);
+bool simulateStep(Phase phase);
 void endStep(Phase phase, uint32_t stepCount);
 // What a frame of a phase updates after its steps.
 void frameUpdate(Phase phase, double seconds);

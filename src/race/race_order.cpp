@@ -160,9 +160,9 @@ void race_OrderSort(PHY_CAR** cars, const uint32_t* scores, uint32_t count)
 
 ProgressState* race_CarProgress(uint32_t grid) { return grid < PHY_MAX_CARS ? &g_raceOrder.progress[grid] : nullptr; }
 
-uint32_t race_CarFinished(uint32_t grid)
+bool race_CarFinished(uint32_t grid)
 {
-    return grid < PHY_MAX_CARS && (g_raceOrder.progress[grid].flags & PROGRESS_FINISHED) ? 1 : 0;
+    return grid < PHY_MAX_CARS && (g_raceOrder.progress[grid].flags & PROGRESS_FINISHED);
 }
 
 uint32_t race_CarPosition(uint32_t grid) { return grid < PHY_MAX_CARS ? g_raceOrder.position[grid] : 0; }

@@ -18,7 +18,7 @@ void race_OrderInit(uint32_t nodeCount, uint32_t startNode, uint32_t laps, uint3
 bool race_OrderStep(uint32_t raceTime);
 // The car's progress block; null beyond the car table.
 ProgressState* race_CarProgress(uint32_t grid);
-uint32_t race_CarFinished(uint32_t grid);
+bool race_CarFinished(uint32_t grid);
 // 0 = leading; the car's index in the sorted field.
 uint32_t race_CarPosition(uint32_t grid);
 // The car at a place of the sorted field, null beyond the players.

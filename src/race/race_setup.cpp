@@ -187,7 +187,7 @@ void moveSettings(bool toRace)
 
 void race_SetFlowHooks(const RaceFlowHooks* hooks) { g_raceSetup.hooks = hooks ? *hooks : RaceFlowHooks{}; }
 
-uint32_t race_FlowInstalled() { return g_raceSetup.hooks.load && g_raceSetup.hooks.run ? 1 : 0; }
+bool race_FlowInstalled() { return g_raceSetup.hooks.load && g_raceSetup.hooks.run; }
 
 uint32_t race_SetupClear()
 {

@@ -245,8 +245,8 @@ struct RaceFlowHooks {
     ActivityTask<int32_t> (*sessionTask)(uint32_t argument) = nullptr;
 };
 void race_SetFlowHooks(const RaceFlowHooks* hooks);
-// 1 when a race can load and run: the flow hooks are installed.
-uint32_t race_FlowInstalled();
+// True when a race can load and run: the flow hooks are installed.
+bool race_FlowInstalled();
 
 uint32_t race_SetupClear();
 uint32_t race_SetFlags(uint32_t mask);

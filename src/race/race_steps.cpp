@@ -40,20 +40,20 @@ void placeGrid(float start, float spacing, float side, float stagger)
 }
 
 // The field placed, then settled by fixed steps.
-uint32_t settle(uint32_t driveMode, bool drive)
+bool settle(uint32_t driveMode, bool drive)
 {
     const double step = GAME_STEP_SECONDS;
     for (uint32_t i = 0; i < INTRO_SETTLE_STEPS; ++i)
         if (!physicsStep(PHY_MODE_SETTLE, step))
-            return 0;
+            return false;
     physicsFrame(kSettleFrame);
     if (!drive)
-        return 1;
+        return true;
     for (uint32_t i = 0; i < INTRO_DRIVE_STEPS; ++i)
         if (!physicsStep(driveMode, step))
-            return 0;
+            return false;
     physicsFrame(kDriveFrame);
-    return 1;
+    return true;
 }
 
 uint32_t countdownMode()
@@ -84,14 +84,14 @@ namespace race_loop_detail {
 
 uint32_t physicsStep(uint32_t mode, double seconds) { return phy_Update(mode, seconds); }
 
-uint32_t placeIntro()
+bool placeIntro()
 {
     placeGrid(-140.0f, 30.0f, 0.0f, 15.0f);
     placeGrid(-5.1f, 7.4f, 5.0f, 1.5f);
     return settle(PHY_MODE_INTRO, true);
 }
 
-uint32_t placeCountdown()
+bool placeCountdown()
 {
     const uint32_t options = RaceSetup.RaceOptions;
     if (options & RACE_OPT_COUNTDOWN_3) {
@@ -149,15 +149,15 @@ void raceSetupPhysics()
 // The simulation of a fixed step of the countdown or the race, once the
 // controls are read: the cars in the phase's mode, then on a race step the
 // race order. 1, or 0 when either failed.
-uint32_t simulateStep(Phase phase)
+bool simulateStep(Phase phase)
 {
     if (!physicsStep(phase == PHASE_RACE ? uint32_t(PHY_MODE_RACE) : countdownMode(), GAME_STEP_SECONDS))
-        return 0;
+        return false;
     if (phase == PHASE_RACE && !networked() && !race_OrderStep(RaceSetup.RaceTime)) {
         LOG_TRACE();
-        return 0;
+        return false;
     }
-    return 1;
+    return true;
 }
 
 // A countdown or race step ends: its hash line, and the count moves on.
@@ -223,12 +223,12 @@ void runFlags()
 }
 
 // The field placed and settled for the countdown, its clocks at 0.
-uint32_t placeForCountdown()
+bool placeForCountdown()
 {
     clearTimes();
     ginput_ClearAll();
     raceSetupPhysics();
-    return networked() || placeCountdown() ? 1 : 0;
+    return networked() || placeCountdown();
 }
 
 namespace {
@@ -320,11 +320,11 @@ bool replayRunAhead()
         r.RaceOptions = start;
         r.State = state;
         ran = replay_RunBegin() && replayAheadSteps();
-        const bool startHeld = replay_RunHoldsRace() != 0;
+        const bool startHeld = replay_RunHoldsRace();
         const uint32_t steps = r.StepCount;
         if (ran) {
             hud_RaceResultsReplayed();
-            agreed = replay_HeaderResultsAgree() != 0;
+            agreed = replay_HeaderResultsAgree();
         }
         replay_RunEnd();
         if (!ran || agreed)

@@ -103,7 +103,7 @@ TEST_F(SampleGame, ARaceOfTheStoredSettingsLoadsBindsAndUnloads)
     EXPECT_GT(std::filesystem::file_size("Recordings/$Temp$.RC"), 4180u) << "the run was recorded";
     event_RaceCleanup();
     EXPECT_EQ(race_End(), 1u);
-    EXPECT_EQ(event_TrackLoaded(), 0u);
+    EXPECT_FALSE(event_TrackLoaded());
     main_RaceHooksRemove();
     font_ExitPlatform();
     for (uint32_t font : fonts)

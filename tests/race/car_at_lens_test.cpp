@@ -125,7 +125,7 @@ protected:
     // taken out of the world.
     void frames(FrameFigures* drawn, FrameFigures* without)
     {
-        ASSERT_EQ(game_CarModelsSelect(), 1u);
+        ASSERT_TRUE(game_CarModelsSelect());
         shown[0] = ge_ObjectIsShown(body[0]);
         shown[1] = ge_ObjectIsShown(body[1]);
         *drawn = frameFigures();

@@ -23,7 +23,7 @@ protected:
 TEST_F(DebugGlueTest, SteppersStayInsideTheirBounds)
 {
     struct Case {
-        uint32_t (*step)();
+        bool (*step)();
         uint32_t RaceSetupBlock::*field;
         uint32_t before, after;
     } cases[] = {
@@ -41,7 +41,7 @@ TEST_F(DebugGlueTest, SteppersStayInsideTheirBounds)
     };
     for (const Case& c : cases) {
         RaceSetup.*c.field = c.before;
-        EXPECT_EQ(c.step(), 1u);
+        EXPECT_TRUE(c.step());
         EXPECT_EQ(RaceSetup.*c.field, c.after) << c.before;
     }
     RaceSetup.TrackCount = 0; // no tracks: nothing to step to

@@ -87,7 +87,7 @@ TEST_F(CarModels, EveryPlayerByItsViewByte)
     RaceSetup.Cars[1].loadedModel = &model;
     RaceSetup.Cars[1].cameraDraw[0] = 2;
     reset(false, true);
-    EXPECT_EQ(game_CarModelsSelect(), 1u);
+    EXPECT_TRUE(game_CarModelsSelect());
     EXPECT_EQ(ge_ObjectIsShown(first), 1u);
     EXPECT_EQ(ge_ObjectIsShown(second), 0u);
     EXPECT_EQ(ge_ObjectTestFlag2(first), 0u);

@@ -106,7 +106,7 @@ TEST_F(RaceContentTest, TheSampleTrackAndNineteenCarsLoadAndFreeLeavingNoBlock)
         EXPECT_EQ(gfx_CarFreePlatform(&car), 1u);
         EXPECT_EQ(car, nullptr);
     }
-    EXPECT_EQ(gfx_TrackFreePlatform(), 1u);
+    EXPECT_TRUE(gfx_TrackFreePlatform());
     EXPECT_EQ(content_TrackCollisionMap(), nullptr);
     EXPECT_EQ(RaceSetup.CameraViews, nullptr);
     EXPECT_EQ(ge_WorldValid(world), 0u);
@@ -128,7 +128,7 @@ TEST_F(RaceContentTest, TheTracksSceneIsPlayedWhileTheTrackIsLoaded)
     ASSERT_NE(gfx_TrackSceneGet(), nullptr);
     EXPECT_TRUE(gfx_SceneAnimStep(20000));
     EXPECT_FLOAT_EQ(scene_GetTime(gfx_TrackSceneGet()), 2.0f);
-    ASSERT_EQ(gfx_TrackFreePlatform(), 1u);
+    ASSERT_TRUE(gfx_TrackFreePlatform());
     EXPECT_EQ(gfx_TrackSceneGet(), nullptr);
 }
 
@@ -170,13 +170,13 @@ TEST_F(RaceContentTest, SceneObjectsStartTheirSoundsOnLoadAndStopThemOnFree)
         ASSERT_EQ(ge_ObjectGetPosition(scene->objects[i].handle, &p), 1u);
         EXPECT_EQ(SceneSounds::at[i], (std::array<float, 3>{p.x, p.y, p.z})) << i;
     }
-    ASSERT_EQ(gfx_TrackFreePlatform(), 1u);
+    ASSERT_TRUE(gfx_TrackFreePlatform());
     EXPECT_EQ(SceneSounds::stopped, (std::vector<uint32_t>{501, 502}));
 
     // Without the hooks the scene is silent and still loads.
     content_SetSceneSoundHooks(GfxSceneSoundHooks{});
     ASSERT_EQ(gfx_TrackLoadPlatform(&world, 0), 1u);
-    ASSERT_EQ(gfx_TrackFreePlatform(), 1u);
+    ASSERT_TRUE(gfx_TrackFreePlatform());
     EXPECT_EQ(SceneSounds::started.size(), 2u);
     std::filesystem::remove("Data/Objects/001.PDO");
     std::filesystem::remove("Data/Objects/002.PDO");
@@ -389,7 +389,7 @@ TEST_F(RaceContentTest, SpecialTrackZeroIsAnEmptyLitWorld)
     GE_VECTOR light{};
     ASSERT_TRUE(ge_CurrentWorldGetLightDirection(&light));
     EXPECT_GT(light.z, light.x);
-    EXPECT_EQ(gfx_TrackFreePlatform(), 1u);
+    EXPECT_TRUE(gfx_TrackFreePlatform());
     EXPECT_EQ(ge_WorldValid(world), 0u);
 }
 
@@ -449,10 +449,10 @@ TEST_F(RaceContentTest, ObjectsLoadByNumberAndTheSixSpecialNumbersAreMarked)
     ASSERT_TRUE(package_Write("Data/Objects/941.PDO", pi_SamplePackages()[3].members, 0));
     uint32_t object = 0;
     ASSERT_EQ(gfx_ObjectLoadPlatform(&object, 941), 1u);
-    EXPECT_EQ(content_ObjectLastWasSpecial(), 1u);
+    EXPECT_TRUE(content_ObjectLastWasSpecial());
     ge_ObjectDelete(object);
     EXPECT_EQ(gfx_ObjectLoadPlatform(&object, 12), 0u);
-    EXPECT_EQ(content_ObjectLastWasSpecial(), 0u);
+    EXPECT_FALSE(content_ObjectLastWasSpecial());
     EXPECT_TRUE(log.contains("Called by module ->"));
 }
 

@@ -84,7 +84,7 @@ TEST_F(RaceLoad, PlayersTakeTheLoadedModels)
 {
     const RaceCar cars[] = {{3, 0, 0, 0}, {3, 0, 0, 0}, {1, 0, 0, 1}, {2, 0, 0, 0}};
     ASSERT_EQ(event_RaceLoad(4, cars), 1u) << ::testing::PrintToString(log.lines());
-    EXPECT_EQ(event_TrackLoaded(), 1u);
+    EXPECT_TRUE(event_TrackLoaded());
     EXPECT_NE(event_World(), 0u);
     uint32_t count = 0;
     const LoadedCar* loaded = event_LoadedCars(&count);
@@ -118,7 +118,7 @@ TEST_F(RaceLoad, PlayersTakeTheLoadedModels)
     EXPECT_NE(RaceSetup.Cars[0].input.control.layout, nullptr);
     EXPECT_EQ(RaceSetup.Cars[1].input.control.layout, nullptr);
     EXPECT_EQ(event_RaceUnload(), 1u);
-    EXPECT_EQ(event_TrackLoaded(), 0u);
+    EXPECT_FALSE(event_TrackLoaded());
     EXPECT_EQ(event_World(), 0u);
 }
 
