@@ -311,15 +311,15 @@ void replay_Close(ReplayFile* file)
         g_replay.open = nullptr;
 }
 
-uint32_t replay_CloseWrite(ReplayFile* file)
+bool replay_CloseWrite(ReplayFile* file)
 {
     if (!file || file->handle == files::INVALID_HANDLE)
-        return 0;
+        return false;
     Packer& p = g_replay.packer;
-    uint32_t result = 1;
+    bool result = true;
     if (p.position && !writeGroup(file, p)) {
         LOG_ERROR("Replay file couldn't be saved to");
-        result = 0;
+        result = false;
     }
     p = Packer{};
     replay_Close(file);

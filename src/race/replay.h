@@ -50,9 +50,9 @@ ReplayFile* replay_OpenWrite();
 ReplayFile* replay_OpenRead();
 // Closes without writing a pending group (a file opened for reading).
 void replay_Close(ReplayFile* file);
-// Writes the pending group of the packer, then closes. 1, or 0 when the
+// Writes the pending group of the packer, then closes. False when the
 // group could not be written.
-uint32_t replay_CloseWrite(ReplayFile* file);
+bool replay_CloseWrite(ReplayFile* file);
 
 // True when all n bytes went; 0 for a null file or buffer, or a failed write
 // (reported).

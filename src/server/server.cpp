@@ -28,7 +28,7 @@ const ServerClient* clientOf(const AprotServer* server, uint32_t client)
     return clientOf(const_cast<AprotServer*>(server), client);
 }
 
-uint32_t sendTo(AprotServer* server, const SocketAddress& to, const AprotTransport& message, uint32_t count = 1)
+bool sendTo(AprotServer* server, const SocketAddress& to, const AprotTransport& message, uint32_t count = 1)
 {
     server->socket.peer = to;
     return link_SendTransport(&server->socket, message, count);
@@ -56,12 +56,12 @@ uint32_t affordable(const ServerClient& c, uint32_t length, uint32_t count)
 }
 
 // Sends what the client's budget allows: 1 unless a send failed.
-uint32_t sendToClient(AprotServer* server, ServerClient& c, const AprotTransport& message, uint32_t count = 1)
+bool sendToClient(AprotServer* server, ServerClient& c, const AprotTransport& message, uint32_t count = 1)
 {
     uint32_t length = aprot_TransportLength(message.type);
     count = affordable(c, length, count);
     if (count == 0)
-        return 1;
+        return true;
     if (c.state != SERVER_CONNECTED)
         c.bytesOut += count * length;
     return sendTo(server, c.address, message, count);
@@ -106,14 +106,14 @@ uint32_t failStart(AprotServer* server, const char* message, uint32_t result)
     return result;
 }
 
-uint32_t sendHeartbeat(AprotServer* server, bool changed)
+bool sendHeartbeat(AprotServer* server, bool changed)
 {
     if (!server->hasMaster)
-        return 1;
+        return true;
     char text[128];
     uint32_t length = query_HeartbeatText(text, sizeof text, server->settings.port, changed);
     server->socket.peer = server->master;
-    uint32_t ok = socket_Send(&server->socket, text, length);
+    const bool ok = socket_Send(&server->socket, text, length);
     server->lastHeartbeat = now(server);
     return ok;
 }

@@ -112,7 +112,7 @@ TEST_F(ReplayTest, PackerGroupsOfEight)
         ASSERT_NE(f, nullptr);
         const uint8_t none = 0;
         ASSERT_EQ(replay_WritePacked(f, c.in.empty() ? &none : c.in.data(), c.in.size()), 1u);
-        ASSERT_EQ(replay_CloseWrite(f), 1u);
+        ASSERT_TRUE(replay_CloseWrite(f));
         EXPECT_EQ(tempFile(), c.packed) << c.in.size();
         EXPECT_EQ(unpackAll(0), c.in);
     }
@@ -128,7 +128,7 @@ TEST_F(ReplayTest, PackerRoundTripsAnyBytes)
     }
     ReplayFile* f = replay_OpenWrite();
     ASSERT_EQ(replay_WritePacked(f, in.data(), in.size()), 1u);
-    ASSERT_EQ(replay_CloseWrite(f), 1u);
+    ASSERT_TRUE(replay_CloseWrite(f));
     EXPECT_LT(tempFile().size(), in.size());
     EXPECT_EQ(unpackAll(0), in);
 }
