@@ -111,12 +111,12 @@ EffectSlot effect_TableAllocate(T* (&table)[N], uint32_t* handle)
 // The get-pointer calls: the null out pointer is reported with the caller's
 // text, and an invalid handle leaves *out null.
 template <typename T, size_t N>
-uint32_t effect_TablePointer(T* const (&table)[N], T** out, uint32_t handle, const char* nullMessage)
+bool effect_TablePointer(T* const (&table)[N], T** out, uint32_t handle, const char* nullMessage)
 {
     if (!out) {
         LOG_ERROR(nullMessage);
-        return 0;
+        return false;
     }
     *out = effect_TableLookUp(table, handle);
-    return *out ? 1 : 0;
+    return *out != nullptr;
 }

@@ -22,9 +22,9 @@ constexpr uint32_t FX_LENS_RINGS = 16;
 // Builds everything for the race that RaceSetup describes (its wet flag and
 // the track's location); 0 at the first failing step, which reports itself.
 uint32_t fx_EffectsInitPlatform();
-uint32_t fx_EffectsExitPlatform();
+void fx_EffectsExitPlatform();
 void fx_EffectsReset();
-uint32_t fx_EffectsInitialised();
+bool fx_EffectsInitialised();
 
 // The parameters of a particle type: texture scale, life, rate factor,
 // colour factors, inherit velocity, drag, spin, depth bias and its scale.
@@ -97,7 +97,7 @@ const FX_CAR_SLOTS* fx_CarSlots(uint32_t car);
 
 // --- Wind: a force "globalwind" in every particle system; the rain drifts
 // with it too.
-uint32_t fx_WindUpdate();
+void fx_WindUpdate();
 void fx_WindSetSpeed(float speed);
 // Normalised; a vector shorter than 0.0001 stills the wind.
 bool fx_WindSetDirection(const GE_VECTOR* direction);
@@ -105,7 +105,7 @@ void fx_WindGet(GE_VECTOR* direction, float* speed);
 
 // --- Car maps for the car models' extra texture slots.
 uint32_t fx_EnvMapLoad();
-uint32_t fx_EnvMapFree();
+void fx_EnvMapFree();
 VideoTexture* fx_EnvMap();
 VideoTexture* fx_WindowMap();
 VideoTexture* fx_WindowCrashedMap();

@@ -40,7 +40,7 @@ uint32_t fx_LightningCounter();
 // Idle lightning; the option and the thunder hook stay.
 void fx_LightningReset();
 uint32_t fx_SkidmarksEnabled();
-uint32_t fx_Wet();
+bool fx_Wet();
 
 // The set-up's slots of a car, for the frame to keep its backfire state in.
 FX_CAR_SLOTS* fx_CarSlotsWritable(uint32_t car);

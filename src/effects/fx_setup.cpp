@@ -34,8 +34,8 @@ enum { SYS_HEAT, SYS_WEAKHEAT, SYS_WEAKGRAVITY, SYS_GRAVITY, SYS_ENGINESMOKE, SY
 constexpr const char* kLocationPrefixes[] = {"and", "fal", "gel", "knu", "man", "moi", "kin", "lin"};
 
 struct SetupState {
-    uint32_t initialised;
-    uint32_t wet;
+    bool initialised;
+    bool wet;
     uint32_t formatChoice;
     uint32_t skidmarks = 1;
     uint32_t systems[SYS_COUNT];
@@ -149,15 +149,15 @@ bool mipMappedFilter()
     return filter == 1 || filter == 2 || filter == 4 || filter == 5;
 }
 
-uint32_t loadTexture(VideoTexture** target, const char* name)
+bool loadTexture(VideoTexture** target, const char* name)
 {
     if (fx_CreateTexture(target, nullptr, 1.0f, name))
-        return 1;
+        return true;
     LOG_TRACE();
-    return 0;
+    return false;
 }
 
-uint32_t makeSystems()
+bool makeSystems()
 {
     for (uint32_t i = 0; i < SYS_COUNT; ++i) {
         const SystemInfo& s = kSystems[i];
@@ -165,17 +165,18 @@ uint32_t makeSystems()
             !pfx_SystemAddForce(g_fx.systems[i], s.name, s.direction.x, s.direction.y, s.direction.z, s.strength) ||
             !pfx_SystemAddForce(g_fx.systems[i], "globalwind", 0, 0, 0, 0)) {
             LOG_TRACE();
-            return 0;
+            return false;
         }
     }
-    return fx_WindUpdate();
+    fx_WindUpdate();
+    return true;
 }
 
-uint32_t makeSkidmarks()
+bool makeSkidmarks()
 {
     if (!skidmark_Init()) {
         LOG_TRACE();
-        return 0;
+        return false;
     }
     for (FX_CAR_SLOTS& car : g_fx.cars)
         for (uint32_t w = 0; w < FX_WHEELS; ++w) {
@@ -189,10 +190,10 @@ uint32_t makeSkidmarks()
                 !skidmark_GeneratorSetBreakDistance(generator, 7.0f) ||
                 !skidmark_GeneratorAssignType(generator, type)) {
                 LOG_TRACE();
-                return 0;
+                return false;
             }
         }
-    return 1;
+    return true;
 }
 
 constexpr FX_PARTICLE_PARAMS kSmokeType = {1.0f, 1.0f, 0.7f, 1, 1, 1, 0.25f, 0.25f, 0.3f, 0.2f, 1.0f};
@@ -208,21 +209,21 @@ constexpr FX_EMITTER_PARAMS kDirtSmokeEmitter = {{}, {}, 0.35f, 0, 1.0f, 0.5f, 0
 constexpr FX_EMITTER_PARAMS kGravelEmitter = {{}, {}, 0.1f, 0, 0, 0.5f, 0, 0.3f, 0.07f};
 constexpr FX_EMITTER_PARAMS kGrassEmitter = {{}, {}, 0.1f, 0, 1.5f, 0.5f, 0.1f, 0.6f, 0.1f};
 
-uint32_t makeCarEffects(uint32_t location)
+bool makeCarEffects(uint32_t location)
 {
     for (FX_CAR_SLOTS& car : g_fx.cars) {
         if (!fx_ParticleCreate(&car.asphaltType, 1, "data\\fx\\asphalt_smoke.tga", &kSmokeType, asphaltSize,
                                asphaltColour))
-            return 0;
+            return false;
         for (uint32_t& emitter : car.asphaltEmitter)
             if (!fx_EmitterCreate(&emitter, 30, &kAsphaltEmitter, car.asphaltType, g_fx.systems[SYS_HEAT]))
-                return 0;
+                return false;
     }
     for (FX_CAR_SLOTS& car : g_fx.cars) {
         if (!fx_ParticleCreate(&car.backfireType, PFX_DRAW_MODE_NO_FOG, "data\\fx\\backfire.tga", &kBackfireType,
                                backfireSize, backfireColour) ||
             !fx_EmitterCreate(&car.backfireEmitter, 31, &kBackfireEmitter, car.backfireType, g_fx.systems[SYS_HEAT]))
-            return 0;
+            return false;
         pfx_EmitterSetMatrixIdentity(car.backfireEmitter);
         pfx_ParticleSetColour(car.backfireType, 1, 1, 1);
         pfx_EmitterSetSpeed(car.backfireEmitter, 5.0f);
@@ -233,10 +234,10 @@ uint32_t makeCarEffects(uint32_t location)
         if (!fx_ParticleCreate(&car.engineType, 1, "data\\fx\\engine_smoke.tga", &kSmokeType, asphaltSize,
                                engineColour) ||
             !fx_EmitterCreate(&car.engineEmitter, 15, &kEngineEmitter, car.engineType, g_fx.systems[SYS_ENGINESMOKE]))
-            return 0;
+            return false;
     const char* prefix = fx_LocationPrefix(location);
     if (!prefix)
-        return 1;
+        return true;
     char smoke[64], gravel[64], grass[64];
     std::snprintf(smoke, sizeof smoke, "data\\fx\\%s_smoke.tga", prefix);
     std::snprintf(gravel, sizeof gravel, "data\\fx\\%s_gravel.tga", prefix);
@@ -250,14 +251,14 @@ uint32_t makeCarEffects(uint32_t location)
             !fx_ParticleCreate(&car.grassType, 3, grass, &kGrassType, grassSize, grassColour) ||
             !fx_EmitterCreate(&car.dirtSmokeEmitter, 20, &kDirtSmokeEmitter, car.dirtSmokeType,
                               g_fx.systems[SYS_WEAKHEAT]))
-            return 0;
+            return false;
         for (uint32_t w = 0; w < FX_WHEELS; ++w)
             if (!fx_EmitterCreate(&car.gravelEmitter[w], 12, &kGravelEmitter, car.gravelType,
                                   g_fx.systems[SYS_WEAKGRAVITY]) ||
                 !fx_EmitterCreate(&car.grassEmitter[w], 12, &kGrassEmitter, car.grassType, g_fx.systems[SYS_GRAVITY]))
-                return 0;
+                return false;
     }
-    return 1;
+    return true;
 }
 
 } // namespace
@@ -273,7 +274,7 @@ const char* fx_LocationPrefix(uint32_t location)
 const FX_CAR_SLOTS* fx_CarSlots(uint32_t car) { return car < FX_MAX_CARS ? &g_fx.cars[car] : nullptr; }
 FX_CAR_SLOTS* fx_CarSlotsWritable(uint32_t car) { return car < FX_MAX_CARS ? &g_fx.cars[car] : nullptr; }
 
-uint32_t fx_EffectsInitialised() { return g_fx.initialised; }
+bool fx_EffectsInitialised() { return g_fx.initialised; }
 
 FX_SIZE_FUNCTION fx_SizeCurve(FxCurve curve)
 {
@@ -392,7 +393,7 @@ uint32_t fx_EmitterCreate(uint32_t* handle, uint32_t ringSize, const FX_EMITTER_
 
 uint32_t fx_EffectsInitPlatform()
 {
-    g_fx.wet = race_Setup().RainLevel > 0.0f || race_Setup().GameAtmosphere == 1 ? 1 : 0;
+    g_fx.wet = race_Setup().RainLevel > 0.0f || race_Setup().GameAtmosphere == 1;
     if (!drender_IsInitiated()) {
         LOG_ERROR("fx_EffectsInitPlatform: DRender not initiated");
         return 0;
@@ -425,11 +426,11 @@ uint32_t fx_EffectsInitPlatform()
     if (!makeSystems() || !makeCarEffects(race_Setup().TrackLocation))
         return 0;
     fx_FrameClockReset();
-    g_fx.initialised = 1;
+    g_fx.initialised = true;
     return 1;
 }
 
-uint32_t fx_EffectsExitPlatform()
+void fx_EffectsExitPlatform()
 {
     FX_TEXTURES& t = g_fx.textures;
     for (VideoTexture** texture : {&t.windowMap, &t.windowCrashedMap, &t.demoMap, &t.ring, &t.brake, &t.reverse,
@@ -449,7 +450,6 @@ uint32_t fx_EffectsExitPlatform()
     g_fx = SetupState{};
     g_fx.formatChoice = choice;
     g_fx.skidmarks = skidmarks;
-    return 1;
 }
 
 void fx_EffectsReset()
@@ -475,4 +475,4 @@ void fx_SetSkidmarksEnabled(uint32_t flag)
 }
 
 uint32_t fx_SkidmarksEnabled() { return g_fx.skidmarks; }
-uint32_t fx_Wet() { return g_fx.wet; }
+bool fx_Wet() { return g_fx.wet; }

@@ -53,34 +53,33 @@ GD_PRIMQUAD* nextSprite(VideoTexture* texture)
     return quad;
 }
 
-uint32_t addSprite(const FX_SCREEN_POINT* centre, float depth, uint32_t colour, float w, float h, uint32_t specular,
+bool addSprite(const FX_SCREEN_POINT* centre, float depth, uint32_t colour, float w, float h, uint32_t specular,
                    VideoTexture* texture)
 {
     if (!centre) {
         LOG_NULL_ARG();
-        return 0;
+        return false;
     }
     GD_PRIMQUAD* quad = nextSprite(texture);
     if (!quad)
-        return 0;
+        return false;
     const float dx[4] = {-w, w, w, -w}, dy[4] = {-h, -h, h, h};
     for (uint32_t i = 0; i < 4; ++i)
         quad->vertices[i] = {centre->x + dx[i], centre->y + dy[i], depth,        centre->rhw, colour,
                              specular,          kCorners[i].u,     kCorners[i].v};
-    return 1;
+    return true;
 }
 
 } // namespace
 
 // --- Wind.
 
-uint32_t fx_WindUpdate()
+void fx_WindUpdate()
 {
     for (uint32_t i = 0; i < FX_SYSTEM_COUNT; ++i)
         if (const uint32_t system = fx_SystemHandle(i))
             pfx_SystemSetForce(system, "globalwind", g_sprite.windDirection.x, g_sprite.windDirection.y,
                                g_sprite.windDirection.z, g_sprite.windSpeed * kWindFactors[i]);
-    return 1;
 }
 
 void fx_WindSetSpeed(float speed)
@@ -99,7 +98,8 @@ bool fx_WindSetDirection(const GE_VECTOR* direction)
     const float length = std::sqrt(d.x * d.x + d.y * d.y + d.z * d.z);
     g_sprite.windDirection =
         length < 0.0001f ? GE_VECTOR{0, 0, 0} : GE_VECTOR{d.x / length, d.y / length, d.z / length};
-    return fx_WindUpdate();
+    fx_WindUpdate();
+    return true;
 }
 
 void fx_WindGet(GE_VECTOR* direction, float* speed)
@@ -122,13 +122,12 @@ uint32_t fx_EnvMapLoad()
     return fx_CreateTexture(&t.envMap, nullptr, 1.0f, "data\\fx\\Map_Env.tga");
 }
 
-uint32_t fx_EnvMapFree()
+void fx_EnvMapFree()
 {
     FX_TEXTURES& t = fx_Textures();
     if (t.envMap)
         drender_TextureFree(t.envMap);
     t.envMap = nullptr;
-    return 1;
 }
 
 VideoTexture* fx_EnvMap() { return fx_Textures().envMap; }

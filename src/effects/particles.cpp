@@ -47,11 +47,11 @@ PFX_PARTICLE* particleOf(uint32_t handle) { return effect_TableLookUp(g_pfx.part
 PFX_SYSTEM* systemOf(uint32_t handle) { return effect_TableLookUp(g_pfx.systems, handle); }
 PFX_EMITTER* emitterOf(uint32_t handle) { return effect_TableLookUp(g_pfx.emitters, handle); }
 
-// A full table and a failed allocation both give 0 without a message.
+// A full table and a failed allocation both give false without a message.
 template <typename T>
-uint32_t allocate(T* (&table)[PFX_TABLE_SIZE], uint32_t* handle)
+bool allocate(T* (&table)[PFX_TABLE_SIZE], uint32_t* handle)
 {
-    return handle && effect_TableAllocate(table, handle) == EffectSlot::TAKEN ? 1 : 0;
+    return handle && effect_TableAllocate(table, handle) == EffectSlot::TAKEN;
 }
 
 float clamped(float value, float low, float high)
@@ -123,17 +123,17 @@ void freeSlot(PFX_EMITTER*& slot)
 }
 
 template <typename T>
-uint32_t freeHandle(T* (&table)[PFX_TABLE_SIZE], uint32_t* handle)
+bool freeHandle(T* (&table)[PFX_TABLE_SIZE], uint32_t* handle)
 {
     if (!handle)
-        return 0;
+        return false;
     if (*handle == 0)
-        return 1;
+        return true;
     if (!effect_TableLookUp(table, *handle))
-        return 0;
+        return false;
     freeSlot(table[*handle - 1]);
     *handle = 0;
-    return 1;
+    return true;
 }
 
 template <typename T>
@@ -146,23 +146,23 @@ void freeAll(T* (&table)[PFX_TABLE_SIZE])
 
 // Runs a change on a valid type's record.
 template <typename F>
-uint32_t withParticle(uint32_t handle, F change)
+bool withParticle(uint32_t handle, F change)
 {
     PFX_PARTICLE* p = particleOf(handle);
     if (!p)
-        return 0;
+        return false;
     change(*p);
-    return 1;
+    return true;
 }
 
 template <typename F>
-uint32_t withEmitter(uint32_t handle, F change)
+bool withEmitter(uint32_t handle, F change)
 {
     PFX_EMITTER* e = emitterOf(handle);
     if (!e)
-        return 0;
+        return false;
     change(*e);
-    return 1;
+    return true;
 }
 
 void spawn(PFX_EMITTER& e, const PFX_PARTICLE& type, float age, float life, float r)

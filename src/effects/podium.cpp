@@ -111,7 +111,7 @@ void gfx_SetColourWords(float red, float green, float blue)
 
 void podium_RequestSnapshot() { g_podium.snapshotAsked = 1; }
 
-uint32_t podium_Step()
+bool podium_Step()
 {
     SCENE* scene = gfx_TrackSceneGet();
     if (scene != g_podium.scene) {
@@ -142,10 +142,10 @@ uint32_t podium_Step()
         }
     }
     ge_ViewportSet(0, 0, int32_t(sys_ScreenWidth), int32_t(sys_ScreenHeight), 1.0f, 0, 0);
-    return 1;
+    return true;
 }
 
-uint32_t podium_Draw()
+bool podium_Draw()
 {
     if (g_podium.snapshotAsked) {
         g_podium.snapshotAsked = 0;
@@ -156,5 +156,5 @@ uint32_t podium_Draw()
         gd_Draw3DPicture();
         gd_EndDraw();
     }
-    return 1;
+    return true;
 }

@@ -24,11 +24,12 @@ void gfx_SetColourWords(float red, float green, float blue);
 void podium_RequestSnapshot();
 // A podium frame comes in two halves around the show of the frame drawn
 // before. The step moves the sprays along with the scene time (their drops
-// go to the particle pass) and sets the viewport. 1.
-uint32_t podium_Step();
+// go to the particle pass) and sets the viewport. Always true.
+bool podium_Step();
 // Once the previous frame is shown: takes an asked-for shot, clears, draws
-// the scene and the drops through the menus' 3D pass and ends the frame. 1.
-uint32_t podium_Draw();
+// the scene and the drops through the menus' 3D pass and ends the frame.
+// Always true.
+bool podium_Draw();
 
 // The drops' size and colour as their life runs (life fraction t, 0..1),
 // scaled by the podium's current size and intensity.

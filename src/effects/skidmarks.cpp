@@ -40,13 +40,13 @@ SKIDMARK_TYPE* typeOf(uint32_t handle)
 }
 
 template <typename F>
-uint32_t withGenerator(uint32_t handle, F change)
+bool withGenerator(uint32_t handle, F change)
 {
     SKIDMARK_GENERATOR* g = generatorOf(handle);
     if (!g)
-        return 0;
+        return false;
     change(*g);
-    return 1;
+    return true;
 }
 
 void freeGenerator(SKIDMARK_GENERATOR*& slot)

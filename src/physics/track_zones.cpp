@@ -31,7 +31,7 @@ uint32_t vertexOf(float*& vertices, uint32_t& count, std::vector<float>& added, 
     return count + uint32_t(added.size() / 2) - 1;
 }
 
-uint32_t addPolygon(ZONE_SET* set, int32_t kind, const float (*corners)[2], uint32_t n)
+bool addPolygon(ZONE_SET* set, int32_t kind, const float (*corners)[2], uint32_t n)
 {
     ZONE zone{};
     zone.cornerCount = n;
@@ -59,7 +59,7 @@ uint32_t addPolygon(ZONE_SET* set, int32_t kind, const float (*corners)[2], uint
     if (!vertices || !zones) {
         mem_Free(vertices);
         mem_Free(zones);
-        return 0;
+        return false;
     }
     if (set->vertexCount)
         std::memcpy(vertices, set->vertices, set->vertexCount * 2 * sizeof(float));
@@ -74,7 +74,7 @@ uint32_t addPolygon(ZONE_SET* set, int32_t kind, const float (*corners)[2], uint
     set->vertexCount = vertexCount;
     set->zones = zones;
     ++set->zoneCount;
-    return 1;
+    return true;
 }
 
 } // namespace
@@ -88,12 +88,12 @@ void zone_SetFree(ZONE_SET* set)
     zone_SetClear(set);
 }
 
-uint32_t zone_AddTriangle(ZONE_SET* set, int32_t kind, const float corners[3][2])
+bool zone_AddTriangle(ZONE_SET* set, int32_t kind, const float corners[3][2])
 {
     return addPolygon(set, kind, corners, 3);
 }
 
-uint32_t zone_AddQuad(ZONE_SET* set, int32_t kind, const float corners[4][2])
+bool zone_AddQuad(ZONE_SET* set, int32_t kind, const float corners[4][2])
 {
     return addPolygon(set, kind, corners, 4);
 }

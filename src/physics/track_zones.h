@@ -43,9 +43,9 @@ struct ZONE_SET {
 
 void zone_SetClear(ZONE_SET* set);
 void zone_SetFree(ZONE_SET* set);
-// Corners are (x, z) pairs. Both always succeed (short of memory).
-uint32_t zone_AddTriangle(ZONE_SET* set, int32_t kind, const float corners[3][2]);
-uint32_t zone_AddQuad(ZONE_SET* set, int32_t kind, const float corners[4][2]);
+// Corners are (x, z) pairs. Both always succeed (false only short of memory).
+bool zone_AddTriangle(ZONE_SET* set, int32_t kind, const float corners[3][2]);
+bool zone_AddQuad(ZONE_SET* set, int32_t kind, const float corners[4][2]);
 // Points on an edge count as inside.
 bool zone_PointIn(const ZONE_SET* set, const ZONE* zone, float x, float z);
 // The kind bit of the first zone (in the order added) whose bit is in the mask

@@ -622,15 +622,15 @@ void setUpCloth(ExtraFlag& f, const GE_VECTOR* v)
         }
 }
 
-uint32_t loadModel(const char* model, uint32_t* handle)
+bool loadModel(const char* model, uint32_t* handle)
 {
     char path[64];
     std::snprintf(path, sizeof path, "Data\\Objects\\%s", model);
     if (!pi_LoadObject(path, handle) || !*handle) {
         LOG_ERROR("Couldn't load trackside object", path);
-        return 0;
+        return false;
     }
-    return 1;
+    return true;
 }
 
 // Largest squared vertex distance and the box of the first level.

@@ -69,18 +69,18 @@ void scaleFar(GE_CAMERA& c, float factor)
     c.flags |= GE_CAMERA_PROJECTION_CHANGED;
 }
 
-uint32_t getZoom(const GE_CAMERA* camera, float* out)
+bool getZoom(const GE_CAMERA* camera, float* out)
 {
     if (!camera || !out)
-        return 0;
+        return false;
     *out = camera->zoom;
-    return 1;
+    return true;
 }
 
-uint32_t notImplemented(const char* message)
+bool notImplemented(const char* message)
 {
     LOG_WARNING(message);
-    return 0;
+    return false;
 }
 
 const TMAT3* currentAxes()

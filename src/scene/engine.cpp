@@ -37,12 +37,12 @@ EngineState g_engine;
 
 bool knownKind(uint32_t kind) { return kind >= GE_KIND_CAMERA && kind <= GE_KIND_WORLD; }
 
-uint32_t setMaximum(uint32_t kind, uint32_t maximum)
+bool setMaximum(uint32_t kind, uint32_t maximum)
 {
     if (g_engine.initiated || maximum > kLimit[kind])
-        return 0;
+        return false;
     g_engine.maximum[kind] = maximum;
-    return 1;
+    return true;
 }
 
 uint32_t deleteAll(uint32_t kind)
@@ -55,28 +55,28 @@ uint32_t deleteAll(uint32_t kind)
     }
 }
 
-uint32_t tableFree(uint32_t kind)
+bool tableFree(uint32_t kind)
 {
     Pool& pool = g_engine.pools[kind];
     if (!pool.slots)
-        return 1;
+        return true;
     if (!deleteAll(kind))
-        return 0;
+        return false;
     mem_Free(pool.slots);
     pool = Pool{};
-    return 1;
+    return true;
 }
 
-uint32_t tableAlloc(uint32_t kind)
+bool tableAlloc(uint32_t kind)
 {
     if (!tableFree(kind))
-        return 0;
+        return false;
     const uint32_t maximum = g_engine.maximum[kind];
     void** slots = ge_AllocArray<void*>(uint64_t(maximum) + 1);
     if (!slots)
-        return 0;
+        return false;
     g_engine.pools[kind] = Pool{slots, maximum, 0};
-    return 1;
+    return true;
 }
 
 // 1 when the handle names a filled slot of the kind; 2 when only the slot
@@ -97,12 +97,12 @@ Record* record(uint32_t kind, uint32_t handle)
 }
 
 template <typename Record>
-uint32_t getPointer(Record** out, Record* found)
+bool getPointer(Record** out, Record* found)
 {
     if (!out || !found)
-        return 0;
+        return false;
     *out = found;
-    return 1;
+    return true;
 }
 
 // The record of a camera, object or light handle handed to f; 0 for others.
@@ -134,12 +134,12 @@ uint32_t ge_ObjectTableFree() { return tableFree(GE_KIND_OBJECT); }
 uint32_t ge_WorldTableAlloc() { return tableAlloc(GE_KIND_WORLD); }
 uint32_t ge_WorldTableFree() { return tableFree(GE_KIND_WORLD); }
 
-uint32_t ge_TablesAlloc()
+bool ge_TablesAlloc()
 {
     for (uint32_t (*alloc)() : {ge_CameraTableAlloc, ge_LightTableAlloc, ge_ObjectTableAlloc, ge_WorldTableAlloc})
         if (!alloc())
-            return 0;
-    return 1;
+            return false;
+    return true;
 }
 
 void ge_TablesReady() { g_engine.initiated = 1; }
@@ -235,7 +235,7 @@ void ge_SlotRelease(uint32_t kind, uint32_t slot)
     --pool.count;
 }
 
-uint32_t ge_DeleteEvery(uint32_t kind, uint32_t (*remove)(uint32_t& handle))
+bool ge_DeleteEvery(uint32_t kind, uint32_t (*remove)(uint32_t& handle))
 {
     // A delete may empty other slots too (an object's children).
     for (uint32_t slot = 1; slot <= ge_SlotMaximum(kind); ++slot) {
@@ -243,7 +243,7 @@ uint32_t ge_DeleteEvery(uint32_t kind, uint32_t (*remove)(uint32_t& handle))
         if (ge_SlotRecord(kind, slot))
             remove(handle);
     }
-    return 1;
+    return true;
 }
 
 uint32_t ge_HandleOf(uint32_t kind, const void* found)

@@ -28,11 +28,11 @@ uint32_t ge_GetMaxObjects();
 // scene_draw/engine_start.h.
 uint32_t ge_IsInitiated();
 
-// The record side of ge_Init and ge_Exit: the four slot tables (0 at the
-// first that cannot be allocated), the initialised flag set once the rest of
-// the start has passed, and the tables freed with every state of the pools
-// (flag, maxima, current camera and world) back to its first value.
-uint32_t ge_TablesAlloc();
+// The record side of ge_Init and ge_Exit: the four slot tables (false at
+// the first that cannot be allocated), the initialised flag set once the
+// rest of the start has passed, and the tables freed with every state of the
+// pools (flag, maxima, current camera and world) back to its first value.
+bool ge_TablesAlloc();
 void ge_TablesReady();
 void ge_TablesFree();
 

@@ -14,14 +14,14 @@ T* ge_AllocArray(uint64_t count)
     return static_cast<T*>(ge_Alloc(count * sizeof(T)));
 }
 
-// Applies the change to a found record: 1, or 0 when it was not found.
+// Applies the change to a found record; false when it was not found.
 template <typename Record, typename Change>
-uint32_t ge_ChangeRecord(Record* record, Change change)
+bool ge_ChangeRecord(Record* record, Change change)
 {
     if (!record)
-        return 0;
+        return false;
     change(*record);
-    return 1;
+    return true;
 }
 
 // The record in a slot of a kind; null when the slot is empty or outside
@@ -35,8 +35,9 @@ uint32_t ge_SlotMaximum(uint32_t kind);
 bool ge_SlotFill(uint32_t kind, uint32_t size, uint32_t* handle, void** record, bool* full, bool* fishy);
 // Frees the record of a slot, empties it and lowers the count.
 void ge_SlotRelease(uint32_t kind, uint32_t slot);
-// Deletes every record of the kind through its own delete. 1.
-uint32_t ge_DeleteEvery(uint32_t kind, uint32_t (*remove)(uint32_t& handle));
+// Deletes every record of the kind through its own delete; always true, the
+// delete-all's 1.
+bool ge_DeleteEvery(uint32_t kind, uint32_t (*remove)(uint32_t& handle));
 // The handle of the slot holding the record; 0 when none does.
 uint32_t ge_HandleOf(uint32_t kind, const void* record);
 // The record of a valid handle of the kind, else null (objects warn for an

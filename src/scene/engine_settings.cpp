@@ -18,10 +18,10 @@ float rampFactor(float scale, float start) { return start < 1.0f ? scale / (1.0f
 
 void fogChanged() { g_settings.fogFactor = rampFactor(g_settings.fogEnd * 255.0f, g_settings.fogStart); }
 
-uint32_t store(uint32_t& field, uint32_t value)
+bool store(uint32_t& field, uint32_t value)
 {
     field = value;
-    return 1;
+    return true;
 }
 
 } // namespace

@@ -446,22 +446,22 @@ uint32_t builtFromFile(UGP007_FileHandler* handler, const char* name, const char
 // A new record filled by the load; on failure it is deleted again, so the
 // engine holds what it held before.
 template <typename Record, typename Load>
-uint32_t createLoaded(uint32_t* handle, uint32_t (*create)(uint32_t*), uint32_t (*get)(Record**, uint32_t),
+bool createLoaded(uint32_t* handle, uint32_t (*create)(uint32_t*), uint32_t (*get)(Record**, uint32_t),
                       uint32_t (*remove)(uint32_t&), Load load)
 {
     uint32_t made = 0;
     Record* record = nullptr;
     if (!create(&made) || !get(&record, made)) {
         LOG_TRACE();
-        return 0;
+        return false;
     }
     if (!load(record)) {
         LOG_TRACE();
         remove(made);
-        return 0;
+        return false;
     }
     *handle = made;
-    return 1;
+    return true;
 }
 
 } // namespace

@@ -42,20 +42,20 @@ bool lightAndWorld(uint32_t first, uint32_t second, GE_LIGHT** light, GE_WORLD**
     return *light && *world;
 }
 
-uint32_t putIn(GE_LIGHT* light, GE_WORLD* world)
+bool putIn(GE_LIGHT* light, GE_WORLD* world)
 {
     light->flags |= GE_LIGHT_CHANGED;
     const GE_WORLD* holder = worldListing(light);
     if (holder == world)
-        return 1;
+        return true;
     if (holder) {
         LOG_WARNING("ge_LightPutInWorld: Light is in another world.");
-        return 0;
+        return false;
     }
     light->next = world->lights;
     world->lights = light;
     ++world->lightCount;
-    return 1;
+    return true;
 }
 
 } // namespace

@@ -44,9 +44,9 @@ T* copyArray(const T* source, uint32_t count, bool& ok)
     return copy;
 }
 
-// Unlinks the object from the list at head (next/previous links); 1 when it
-// was there.
-uint32_t unlinkFrom(GE_OBJECT** head, GE_OBJECT* object)
+// Unlinks the object from the list at head (next/previous links); true when
+// it was there.
+bool unlinkFrom(GE_OBJECT** head, GE_OBJECT* object)
 {
     GE_OBJECT* before = nullptr;
     GE_OBJECT* o = *head;
@@ -55,7 +55,7 @@ uint32_t unlinkFrom(GE_OBJECT** head, GE_OBJECT* object)
         o = o->next;
     }
     if (!o)
-        return 0;
+        return false;
     if (before)
         before->next = object->next;
     else
@@ -64,7 +64,7 @@ uint32_t unlinkFrom(GE_OBJECT** head, GE_OBJECT* object)
         object->next->previous = before;
     object->next = nullptr;
     object->previous = nullptr;
-    return 1;
+    return true;
 }
 
 void detach(GE_OBJECT* object)
@@ -194,10 +194,10 @@ uint16_t markOf(const GE_TRIANGLE& t, Marking how)
     return GE_MARK_PAINT;
 }
 
-uint32_t markLevel(GE_OBJECT_DATA& level, Marking how)
+bool markLevel(GE_OBJECT_DATA& level, Marking how)
 {
     if (!level.triangles)
-        return 1;
+        return true;
     uint32_t count = 0;
     for (uint32_t i = 0; i < level.triangleCount; ++i)
         count += markOf(level.triangles[i], how) != 0;
@@ -205,7 +205,7 @@ uint32_t markLevel(GE_OBJECT_DATA& level, Marking how)
     if (count) {
         marked = ge_AllocArray<GE_MARKED_TRIANGLE>(count);
         if (!marked)
-            return 0;
+            return false;
     }
     uint32_t n = 0;
     for (uint32_t i = 0; i < level.triangleCount; ++i) {
@@ -228,18 +228,18 @@ uint32_t markLevel(GE_OBJECT_DATA& level, Marking how)
     mem_Free(level.marked);
     level.marked = marked;
     level.markedCount = count;
-    return 1;
+    return true;
 }
 
-uint32_t markTriangles(uint32_t handle, Marking how)
+bool markTriangles(uint32_t handle, Marking how)
 {
     GE_OBJECT* object = ge_ObjectRecord(handle);
     if (!object)
-        return 0;
+        return false;
     for (GE_OBJECT_DATA* level = object->lod; level; level = level->next)
         if (!markLevel(*level, how))
-            return 0;
-    return 1;
+            return false;
+    return true;
 }
 
 } // namespace

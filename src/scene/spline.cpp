@@ -196,14 +196,14 @@ uint32_t spline_Interpolate(const SPLINE_DATA* spline, float* out, float t)
     return spline_InterpolateNear(spline, out, t, -1);
 }
 
-uint32_t spline_InterpolateNear(const SPLINE_DATA* spline, float* out, float t, int32_t guess)
+bool spline_InterpolateNear(const SPLINE_DATA* spline, float* out, float t, int32_t guess)
 {
     const int32_t channels = spline->numInfo;
     if (spline->numPoints == 1) {
         const float* p = spline_KnotData(spline, 0);
         for (int32_t c = 0; c < channels; ++c)
             out[c] = p[c];
-        return 1;
+        return true;
     }
     t = spline_ClampTime(spline, t);
     int32_t i = guessedSegment(spline, t, guess);
@@ -219,7 +219,7 @@ uint32_t spline_InterpolateNear(const SPLINE_DATA* spline, float* out, float t, 
     if (linear) {
         for (int32_t c = 0; c < channels; ++c)
             out[c] = p1[c] + (p2[c] - p1[c]) * u;
-        return 1;
+        return true;
     }
 
     const Neighbours nb = neighboursOf(spline, i, p1, p2);
@@ -235,7 +235,7 @@ uint32_t spline_InterpolateNear(const SPLINE_DATA* spline, float* out, float t, 
             const Tangents m = cardinalTangents(p0[c], p1[c], p2[c], p3[c], hasPrev, hasNext);
             out[c] = h1 * p1[c] + h2 * p2[c] + h3 * m.m1 + h4 * m.m2;
         }
-        return 1;
+        return true;
     }
 
     const SPLINE_CONTROL* k1 = spline_KnotControl(spline, i);
@@ -263,7 +263,7 @@ uint32_t spline_InterpolateNear(const SPLINE_DATA* spline, float* out, float t, 
         const float m2 = hasNext ? g2 * (a2 * d12 + b2 * d23) : (a2 + b2) * d12 / 2.0f;
         out[c] = h1 * p1[c] + h2 * p2[c] + h3 * m1 + h4 * m2;
     }
-    return 1;
+    return true;
 }
 
 namespace {

@@ -42,7 +42,8 @@ uint32_t spline_Interpolate(const SPLINE_DATA* spline, float* out, float t);
 // for a curve whose knot times never decrease (spline_TimesNeverDecrease):
 // the guess and the knot after it are tried before the search, and on such a
 // curve a segment that holds the parameter is the one the search would find.
-uint32_t spline_InterpolateNear(const SPLINE_DATA* spline, float* out, float t, int32_t guess);
+// Always true.
+bool spline_InterpolateNear(const SPLINE_DATA* spline, float* out, float t, int32_t guess);
 bool spline_TimesNeverDecrease(const SPLINE_DATA* spline);
 // A curve evaluated many times a step keeps a table of its segments (each
 // segment's knot times, its two points and the tangents there),

@@ -13,22 +13,22 @@ inline void ge_MarkMoved(GE_CAMERA* camera) { camera->flags |= GE_CAMERA_MOVED; 
 inline void ge_MarkMoved(GE_LIGHT* light) { light->flags |= GE_LIGHT_CHANGED; }
 
 template <typename Record, typename Change>
-uint32_t ge_TransformChange(Record* record, Change change)
+bool ge_TransformChange(Record* record, Change change)
 {
     if (!record)
-        return 0;
+        return false;
     change(&record->transform);
     ge_MarkMoved(record);
-    return 1;
+    return true;
 }
 
 template <typename Record, typename Out, typename Read>
-uint32_t ge_TransformRead(Record* record, Out* out, Read read)
+bool ge_TransformRead(Record* record, Out* out, Read read)
 {
     if (!record || !out)
-        return 0;
+        return false;
     read(record->transform, out);
-    return 1;
+    return true;
 }
 
 #define GE_HANDLE_WITH uint32_t handle,

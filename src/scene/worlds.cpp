@@ -10,29 +10,29 @@ namespace {
 
 const GE_VECTOR kFirstLightDirection = {0.4f, 0.4f, 0.7f};
 
-uint32_t setColour(GE_WORLD* world, GE_RGB GE_WORLD::*field, GE_RGB colour)
+bool setColour(GE_WORLD* world, GE_RGB GE_WORLD::*field, GE_RGB colour)
 {
     if (!world)
-        return 0;
+        return false;
     world->*field = colour;
-    return 1;
+    return true;
 }
 
-uint32_t setDirection(GE_WORLD* world, GE_VECTOR direction)
+bool setDirection(GE_WORLD* world, GE_VECTOR direction)
 {
     if (!world)
-        return 0;
+        return false;
     world->lightDirection = gevec_Normalised(direction);
-    return 1;
+    return true;
 }
 
-uint32_t setExtra(GE_WORLD* world, uint32_t object)
+bool setExtra(GE_WORLD* world, uint32_t object)
 {
     GE_OBJECT* o = world ? ge_ObjectRecord(object) : nullptr;
     if (!o)
-        return 0;
+        return false;
     world->extraObject = o;
-    return 1;
+    return true;
 }
 
 } // namespace
@@ -68,12 +68,12 @@ void ge_GridFree(GE_GRID* grid)
 
 namespace {
 
-uint32_t gridCorner(const GE_WORLD* world, GE_VECTOR* out, bool second)
+bool gridCorner(const GE_WORLD* world, GE_VECTOR* out, bool second)
 {
     if (!world || !world->grid || !out)
-        return 0;
+        return false;
     *out = second ? world->grid->secondCorner : world->grid->firstCorner;
-    return 1;
+    return true;
 }
 
 } // namespace

@@ -37,7 +37,7 @@ void ge_TexturesReset();
 struct GE_ENVMAP_SOURCE {
     uint32_t (*load)();
     VideoTexture* (*texture)();
-    uint32_t (*release)();
+    void (*release)();
 };
 void ge_SetEnvMapSource(const GE_ENVMAP_SOURCE& source);
 // Loads the environment map through the source; its texture number, 0 none.

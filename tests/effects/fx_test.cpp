@@ -43,7 +43,7 @@ TEST_F(Effects, AMissingDirtPictureStopsTheSetUp)
     Race(1, false);
     EXPECT_EQ(fx_EffectsInitPlatform(), 0u);
     EXPECT_TRUE(log.contains("pfx_ParticleSetTexture: Couldn't load texture"));
-    EXPECT_EQ(fx_EffectsInitialised(), 0u);
+    EXPECT_FALSE(fx_EffectsInitialised());
 }
 
 TEST_F(Effects, TheFormatChoicePicksSmallOrDeepTextures)

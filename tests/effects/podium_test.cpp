@@ -20,9 +20,9 @@ namespace {
 // the frame drawn before, the next frame drawn.
 uint32_t podiumFrame()
 {
-    const uint32_t stepped = podium_Step();
+    const bool stepped = podium_Step();
     frame_Present(FRAME_PRESENT_PACED);
-    return stepped == 1 && podium_Draw() == 1 ? 1u : 0u;
+    return stepped && podium_Draw() ? 1u : 0u;
 }
 
 class Podium : public EffectsTest {

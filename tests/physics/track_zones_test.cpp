@@ -40,9 +40,9 @@ TEST_F(TrackZones, PointsInsideOutsideAndOnEdges)
     square(a, 0, 0, 10, 10);
     square(b, 10, 0, 20, 10); // shares the edge x = 10
     const float tri[3][2] = {{30, 0}, {35, 10}, {40, 0}};
-    ASSERT_EQ(zone_AddQuad(&set, ZONE_PITSTART, a), 1u);
-    ASSERT_EQ(zone_AddQuad(&set, ZONE_RESET, b), 1u);
-    ASSERT_EQ(zone_AddTriangle(&set, ZONE_BLACKFLAG, tri), 1u);
+    ASSERT_TRUE(zone_AddQuad(&set, ZONE_PITSTART, a));
+    ASSERT_TRUE(zone_AddQuad(&set, ZONE_RESET, b));
+    ASSERT_TRUE(zone_AddTriangle(&set, ZONE_BLACKFLAG, tri));
     struct Case {
         float x, z;
         uint32_t mask, expected;
@@ -72,7 +72,7 @@ TEST_F(TrackZones, UnknownSurfacesAnswerOnlyBit31)
 {
     float a[4][2];
     square(a, 0, 0, 1, 1);
-    ASSERT_EQ(zone_AddQuad(&set, ZONE_OTHER, a), 1u);
+    ASSERT_TRUE(zone_AddQuad(&set, ZONE_OTHER, a));
     EXPECT_EQ(zone_FindIn(&set, 0.5f, 0.5f, 0x7FFFFFFFu), 0u);
     EXPECT_EQ(zone_FindIn(&set, 0.5f, 0.5f, 0x80000000u), 0x80000000u);
     ZONE_SET empty{};

@@ -84,7 +84,7 @@ TEST_F(ObjectImages, AnObjectTakesTheEnvironmentMapAndTheReleaseFreesIt)
     GE_ENVMAP_SOURCE source{};
     source.load = [] { return uint32_t(++loads > 0); };
     source.texture = [] { return reinterpret_cast<VideoTexture*>(&envMapStandIn); };
-    source.release = [] { return uint32_t(++releases > 0); };
+    source.release = [] { ++releases; };
     ge_SetEnvMapSource(source);
     const std::vector<uint8_t> bytes = ge_WriteObjectImage(squareObject());
     GE_OBJECT* o = record(newObject());
