@@ -41,11 +41,11 @@ enum : uint32_t {
     GRAPHICS_FLAGS_ALL = 0xff,
 };
 
-uint32_t racePending()
+bool racePending()
 {
     uint32_t cars = 0;
     race_GetCarList(&cars);
-    return race_IsLoaded() || cars ? 1u : 0u;
+    return race_IsLoaded() || cars;
 }
 
 const MenuRaceLogic kGameLogic = {
