@@ -31,7 +31,7 @@ namespace {
 using platform::DialogItem;
 using platform::DialogSpec;
 
-enum : uint32_t { DEVICE_SETUP_PACKAGE_CAPACITY = 4096, DEFAULT_GFX_FLAGS = 21503, ADDRESS_SIZE = 512 };
+enum : uint32_t { DEVICE_SETUP_PACKAGE_CAPACITY = 4096, ADDRESS_SIZE = 512 };
 // The rows a list of the device setup shows before it scrolls.
 constexpr int32_t kSetupListRows = 4;
 
@@ -161,11 +161,16 @@ uint32_t dlg_RenderSetup()
         if (result == DLG_RENDER_CANCEL)
             return 0;
         if (result == DLG_RENDER_DEFAULT) {
-            flags = DEFAULT_GFX_FLAGS;
-            scale = 1.0f;
-            width = 640;
-            height = 480;
-            depth = 0;
+            // The display's settings as the settings table gives them.
+            ConfigSettings defaults = s;
+            for (const char* name :
+                 {"GfxFlags", "GfxTextureScaleObject", "GfxDisplayWidth", "GfxDisplayHeight", "GfxRenderDepth"})
+                config_ResetNamed(defaults, name);
+            flags = defaults.gfxFlags;
+            scale = defaults.textureScaleObject;
+            width = defaults.displayWidth;
+            height = defaults.displayHeight;
+            depth = defaults.renderDepth == 1 ? 1 : 0;
             continue;
         }
         if (check[3])

@@ -278,13 +278,13 @@ Video3DDevice* beginScene()
     return device;
 }
 
-uint32_t endScene(Video3DDevice* device)
+bool endScene(Video3DDevice* device)
 {
     if (device->EndScene() != VIDEO_OK) {
         LOG_TRACE();
-        return 0;
+        return false;
     }
-    return 1;
+    return true;
 }
 
 void plainStates(Video3DDevice* device)
@@ -529,7 +529,7 @@ private:
             textStyle(DBGMENU_LOADING_COLOUR);
             drender_TextPrintf(width / 2, height / 2, "Loading..");
         }
-        return endScene(device) != 0;
+        return endScene(device);
     }
 
     uint32_t m_frames = 0;
@@ -599,7 +599,7 @@ bool dbgmenu_Loading()
     return true;
 }
 
-uint32_t dbgmenu_QuickRace()
+bool dbgmenu_QuickRace()
 {
     const RacePlayerChoices c = race_PlayerChoices();
     const uint32_t gameType = race_Setup().GameType, startMode = *c.startMode;
@@ -622,7 +622,7 @@ uint32_t dbgmenu_QuickRace()
     *c.startMode = startMode;
     if (!ran)
         LOG_WARNING("The quick race did not run: back to the debug menu");
-    return ran ? 1 : 0;
+    return ran;
 }
 
 ActivityTask<bool> dbgmenu_Run()

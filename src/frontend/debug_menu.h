@@ -101,9 +101,9 @@ bool dbgmenu_Loading();
 // the single race of their class, any other a race against GameNOpponents
 // computer drivers; started as the main menu starts its races, with
 // "Loading.." shown while it loads and the menu's font back afterwards.
-// The chosen game type and the player's start mode are kept. 1 when the
+// The chosen game type and the player's start mode are kept. True when the
 // race ran.
-uint32_t dbgmenu_QuickRace();
+bool dbgmenu_QuickRace();
 // The whole menu: dbgmenu_Start, then the loop and a quick race after each
 // Enter or Space until the game's quit bit is set. True, or false when a step of
 // the menu failed.

@@ -268,7 +268,7 @@ uint32_t MainMenu::Leave()
     return 1;
 }
 
-uint32_t MainMenu::release()
+bool MainMenu::release()
 {
     // A race makes a world of its own, which would take the scene's objects.
     fe_ShowClose();
@@ -276,14 +276,14 @@ uint32_t MainMenu::release()
     audio_SampleUnload(MENU_CLICK_SAMPLE);
     if (!menu_TextsRelease(fe_TextPrerenderTable()) || !gfx_PrimitivesReset()) {
         LOG_TRACE();
-        return 0;
+        return false;
     }
     fe_PictureCacheFree();
     for (int32_t& id : m_shown)
         id = -1;
     ginput_SetActive(nullptr);
     keepSpeedometer();
-    return 1;
+    return true;
 }
 
 void MainMenu::MusicStep()

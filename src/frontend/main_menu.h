@@ -120,7 +120,7 @@ private:
     const LoGroup* shownPage(const char* frame = "MainFrame");
     void registerAll(bool runsRaces);
     // Leave without its trace line: the loop's end, which "quit" traces.
-    uint32_t release();
+    bool release();
     // The queued frame drawn over the kept one; false when nothing was drawn.
     bool drawKept();
 

@@ -16,6 +16,7 @@
 #include "shell_media/control_layout.h"
 #include "shell_media/main_window.h"
 #include "shell/prefs.h"
+#include "shell/setting_table.h"
 #include "widgets/action.h"
 #include "widgets/button.h"
 #include "widgets/effects_cull.h"
@@ -26,6 +27,7 @@
 #include <cstdarg>
 #include <cstdio>
 #include <string>
+#include <utility>
 
 namespace {
 
@@ -38,14 +40,13 @@ enum : uint32_t {
     RACE_FLAG_TIME_ATTACK = 0x10,
     RC_DEFAULT_DEADZONE = 0,
     RC_DEFAULT_OTHERS = 128,
-    GRAPHICS_FLAGS_ALL = 0xff,
 };
 
-uint32_t racePending()
+bool racePending()
 {
     uint32_t cars = 0;
     race_GetCarList(&cars);
-    return race_IsLoaded() || cars ? 1u : 0u;
+    return race_IsLoaded() || cars;
 }
 
 const MenuRaceLogic kGameLogic = {
@@ -455,25 +456,41 @@ bool fe_SetCarSetupDefault(MainMenuHost&, uint32_t)
 
 bool fe_SetDifficultyDefault(MainMenuHost&, uint32_t)
 {
+    // The race set-up holds these between the settings file's reads: each
+    // takes its default from its row of the settings table.
     const RacePlayerChoices c = race_PlayerChoices();
-    *c.catchup = 0;
-    *c.aiPhysics = 0;
-    *c.difficulty = 2;
-    *c.damage = 2;
-    *c.rules = 1;
+    const SettingTable table = setting_Table();
+    const std::pair<uint32_t*, const char*> choices[] = {
+        {c.catchup, "GameCatchup"}, {c.aiPhysics, "GameAIPhysics"}, {c.difficulty, "GameDifficulty"},
+        {c.damage, "GameDamage"},   {c.rules, "GameRules"},
+    };
+    for (const auto& [choice, fileName] : choices)
+        if (const SettingDecl* row = setting_FindFileName(table, fileName))
+            *choice = row->defaultValue;
     return true;
 }
 
 bool fe_SetGraphicsDefault(MainMenuHost&, uint32_t)
 {
-    ConfigSettings& s = main_Settings;
-    s.fieldOfView = 80.0f;
-    s.carDetail = 2;
-    s.trackDetail = 2;
-    s.viewDistance = 1.0f;
-    s.rearMirror = 0;
-    s.nameTags = 1;
-    race_SetGraphicsChoices(GRAPHICS_FLAGS_ALL);
+    // Every setting of the main menu's graphics page back to its table
+    // default; the switches are bits of one word the race set-up holds, which
+    // takes the default of the row that keeps that word.
+    const SettingTable table = setting_Table();
+    const SettingDecl* flags = nullptr;
+    for (uint32_t i = 0; i < table.count; ++i) {
+        const SettingDecl& row = table.rows[i];
+        if (row.options.page != SettingPage::Graphics)
+            continue;
+        if (row.bind != SettingBind::GraphicsFlag) {
+            config_ResetValue(main_Settings, row);
+            continue;
+        }
+        for (uint32_t w = 0; !flags && w < table.count; ++w)
+            if (table.rows[w].fileName && table.rows[w].offset == row.offset)
+                flags = &table.rows[w];
+    }
+    if (flags)
+        race_SetGraphicsChoices(flags->defaultValue);
     return true;
 }
 

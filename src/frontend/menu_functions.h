@@ -48,7 +48,7 @@ struct MenuRaceLogic {
     int32_t (*frame)(uint32_t runMode);
     uint32_t (*end)();
     // A race loaded, or cars listed for one: what race_End must clear.
-    uint32_t (*pending)();
+    bool (*pending)();
     uint32_t (*weekendStart)(ChampWeekend& weekend, uint32_t entryCount, uint32_t gameType, uint32_t index);
     uint32_t (*weekendStep)(ChampWeekend& weekend, uint32_t difficulty);
     uint32_t (*championshipNew)(ChampPlayerData& championship, uint32_t entryCount, uint32_t gameType,

@@ -105,7 +105,7 @@ void fe_ShowClose()
     g_sceneShow = ShowState{};
 }
 
-uint32_t fe_ShowIsOpen() { return g_sceneShow.open ? 1 : 0; }
+bool fe_ShowIsOpen() { return g_sceneShow.open; }
 const char* fe_ShowSceneFile() { return g_sceneShow.sceneFile.c_str(); }
 uint32_t fe_ShowCar() { return g_sceneShow.carId; }
 SCENE* fe_ShowScene() { return g_sceneShow.file.scene; }

@@ -24,7 +24,7 @@ enum : uint32_t {
 // that does not load leaves the scene shown without it.
 bool fe_ShowOpen(const char* sceneFile, uint32_t carId, const FeShowView& view);
 void fe_ShowClose();
-uint32_t fe_ShowIsOpen();
+bool fe_ShowIsOpen();
 // The scene file of the open showing ("" when none) and the car on it.
 const char* fe_ShowSceneFile();
 uint32_t fe_ShowCar();

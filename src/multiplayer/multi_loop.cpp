@@ -123,7 +123,7 @@ void tellPlayer(const char* title, const char* text)
 }
 
 // The deadline of a wait whose link broke: set once, then passed or not.
-bool givenUp(uint32_t received)
+bool givenUp(bool received)
 {
     if (!received && !g_multiLoop.deadlineSet) {
         g_multiLoop.deadlineSet = true;
@@ -259,19 +259,19 @@ void show(const char* format, uint32_t a, uint32_t b = 0)
     chatLine(text);
 }
 
-uint32_t afterRaceReceive()
+bool afterRaceReceive()
 {
     if (race_Setup().NetRaceWord & NET_REPLAY_OVER)
-        return 1;
+        return true;
     const uint8_t* message = nullptr;
     uint32_t length = 0;
     const uint32_t result = poll(&message, &length, 0.0);
     if (linkBroken(result))
-        return 0;
+        return false;
     if (result != APROT_OK || length == 0)
-        return 1;
+        return true;
     switch (message[0]) {
-    case MSG_ERROR: LOG_ERROR("Error packet received!, closing connection..."); return 0;
+    case MSG_ERROR: LOG_ERROR("Error packet received!, closing connection..."); return false;
     case MSG_CHAT: multi_ReceiveChat(message, length); break;
     // The results come as the race ends; on a slow link the replay may
     // have begun by then.
@@ -282,7 +282,7 @@ uint32_t afterRaceReceive()
         break;
     default: reportIllegal(message[0]); break;
     }
-    return 1;
+    return true;
 }
 
 bool readPassword(const char* path)
@@ -461,17 +461,17 @@ public:
         // One frame's wait for the first message.
         const uint8_t* message = nullptr;
         uint32_t length = 0;
-        uint32_t received = 1;
+        bool received = true;
         for (uint32_t n = 0; n < MULTI_MESSAGES_PER_FRAME; ++n) {
             const uint32_t result = poll(&message, &length, n == 0 ? kFrameSeconds : 0.0);
             if (result == APROT_NOTHING)
                 break;
             if (linkBroken(result)) {
-                received = 0;
+                received = false;
                 break;
             }
             if (result == APROT_OK && !multi_DispatchInRace(message, length, false)) {
-                received = 0;
+                received = false;
                 break;
             }
         }
@@ -733,12 +733,12 @@ uint32_t multi_Tick()
     return 1;
 }
 
-uint32_t multi_DispatchInRace(const uint8_t* message, uint32_t length, bool playback)
+bool multi_DispatchInRace(const uint8_t* message, uint32_t length, bool playback)
 {
     if (!message || length == 0)
-        return 1;
+        return true;
     switch (message[0]) {
-    case MSG_ERROR: LOG_ERROR("Error packet received!, closing connection..."); return 0;
+    case MSG_ERROR: LOG_ERROR("Error packet received!, closing connection..."); return false;
     case MSG_RESULTS: multi_ReceiveResults(message, length); break;
     case MSG_CHAT:
         // A replay's recorded chat was shown when it came.
@@ -756,25 +756,25 @@ uint32_t multi_DispatchInRace(const uint8_t* message, uint32_t length, bool play
     case MSG_CAR_FLAGS: multi_ReceiveCarFlags(message, length); break;
     default: reportIllegal(message[0]); break;
     }
-    return 1;
+    return true;
 }
 
-uint32_t multi_ReceiveInRace(bool playback, bool recording)
+bool multi_ReceiveInRace(bool playback, bool recording)
 {
     ReplayFile* file = replay_CurrentFile();
     for (uint32_t n = 0; n < MULTI_MESSAGES_PER_FRAME; ++n) {
         if (playback) {
             uint8_t size[2];
             if (!replay_ReadPacked(file, size, 2))
-                return 0;
+                return false;
             const uint32_t length = uint32_t(size[0]) | uint32_t(size[1]) << 8;
             if (length == 0)
-                return 1;
+                return true;
             uint8_t message[APROT_DATAGRAM_SIZE];
             if (length > sizeof message || !replay_ReadPacked(file, message, length))
-                return 0;
+                return false;
             if (!multi_DispatchInRace(message, length, true))
-                return 0;
+                return false;
             continue;
         }
         const uint8_t* message = nullptr;
@@ -783,7 +783,7 @@ uint32_t multi_ReceiveInRace(bool playback, bool recording)
         if (result == APROT_NOTHING)
             break;
         if (linkBroken(result))
-            return 0;
+            return false;
         if (result != APROT_OK || length == 0 || length > APROT_DATAGRAM_SIZE)
             continue;
         if (recording) {
@@ -791,12 +791,12 @@ uint32_t multi_ReceiveInRace(bool playback, bool recording)
             replay_WritePacked(file, message, length);
         }
         if (!multi_DispatchInRace(message, length, false))
-            return 0;
+            return false;
     }
     // The frame's messages end here in the replay too.
     if (recording)
         writeLength(file, 0);
-    return 1;
+    return true;
 }
 
 void multi_ResetAndNotify()
@@ -813,7 +813,7 @@ void multi_ResetAndNotify()
 
 uint32_t multi_WaitForServerStart()
 {
-    const uint32_t received = multi_ReceiveInRace(false, false);
+    const bool received = multi_ReceiveInRace(false, false);
     if (givenUp(received))
         return 1;
     const uint32_t ticks = race_Setup().RunTicks;
@@ -849,7 +849,7 @@ ActivityTask<uint32_t> multi_WaitForRaceSetup()
 uint32_t multi_WaitForRaceEnd()
 {
     if (!(race_Setup().State & STATE_REPLAY)) {
-        const uint32_t received = multi_ReceiveInRace(false, true);
+        const bool received = multi_ReceiveInRace(false, true);
         if (givenUp(received))
             return 1;
         if (race_Setup().NetRaceWord & NET_RACE_OVER)
@@ -858,7 +858,7 @@ uint32_t multi_WaitForRaceEnd()
         if (!multi_ReceiveInRace(true, false))
             return 3;
         if (!watchingOffline()) {
-            const uint32_t received = afterRaceReceive();
+            const bool received = afterRaceReceive();
             // The server hears what came (its reliable messages wait for that).
             flush();
             if (givenUp(received))

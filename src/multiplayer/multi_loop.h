@@ -89,10 +89,10 @@ void multi_ScreenFrame();
 
 // The in-race receive: messages until none is left (at most 256). playback:
 // from the replay instead of the network; recording: each message (and the
-// frame's end) written to the replay. 1, or 0 when the link broke.
-uint32_t multi_ReceiveInRace(bool playback, bool recording);
-// Dispatches one in-race message; 0 for an error message.
-uint32_t multi_DispatchInRace(const uint8_t* message, uint32_t length, bool playback);
+// frame's end) written to the replay. False when the link broke.
+bool multi_ReceiveInRace(bool playback, bool recording);
+// Dispatches one in-race message; false for an error message.
+bool multi_DispatchInRace(const uint8_t* message, uint32_t length, bool playback);
 // Dispatches one between-races message: 2 a race is set up, 1 go on, 0 end.
 uint32_t multi_DispatchBetween(const uint8_t* message, uint32_t length);
 // The deferred messages in order, then freed.

@@ -94,19 +94,19 @@ uint32_t aprot_WriteTransport(const AprotTransport* message, uint8_t* out, uint3
     return w.ok() && w.size() == total ? total : 0;
 }
 
-uint32_t aprot_ReadTransport(const uint8_t* datagram, uint32_t length, AprotTransport* message)
+bool aprot_ReadTransport(const uint8_t* datagram, uint32_t length, AprotTransport* message)
 {
     if (!datagram || !message || length < APROT_HEADER_SIZE || !(datagram[0] & APROT_SENDER_FLAG))
-        return 0;
+        return false;
     *message = AprotTransport{};
     ByteReader r(datagram, length);
     message->sender = r.u8();
     message->type = uint8_t(r.u16le() & APROT_TYPE_MASK);
     if (message->type == APROT_ERROR)
-        return 1;
+        return true;
     uint32_t total = aprot_TransportLength(message->type);
     if (!total || length < total)
-        return 0;
+        return false;
     // The length field is redundant with the type's fixed size.
     r.u16le();
     switch (message->type) {
@@ -124,7 +124,7 @@ uint32_t aprot_ReadTransport(const uint8_t* datagram, uint32_t length, AprotTran
     case APROT_DISCONNECT: message->reason = r.u32le(); break;
     default: break;
     }
-    return r.ok() ? 1 : 0;
+    return r.ok();
 }
 
 uint32_t aprot_Compress(uint8_t* destination, const uint8_t* source, uint32_t length)

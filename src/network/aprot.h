@@ -110,9 +110,10 @@ void aprot_CopyPassword(char out[APROT_PASSWORD_SIZE], const char* text);
 // Writes a transport message into out: its length, or 0 when the type has no
 // transport form or out is too small.
 uint32_t aprot_WriteTransport(const AprotTransport* message, uint8_t* out, uint32_t capacity);
-// Reads a transport message: 1, or 0 when the datagram is no APROT datagram,
-// carries another type or is too short for its type (dropped unreported).
-uint32_t aprot_ReadTransport(const uint8_t* datagram, uint32_t length, AprotTransport* message);
+// Reads a transport message: true, or false when the datagram is no APROT
+// datagram, carries another type or is too short for its type (dropped
+// unreported).
+bool aprot_ReadTransport(const uint8_t* datagram, uint32_t length, AprotTransport* message);
 
 // What aprot_Decompress reports for malformed input.
 extern const char APROT_COMPRESSION_ERROR[]; // "aprot_Decompress: Error in compression!"

@@ -85,23 +85,23 @@ void append(PacketSlot* slot, uint16_t lengthWord, const void* data, uint32_t co
 
 // An unreliable entry: a message, or (lengthWord 0) an acknowledgement whose
 // two data bytes are the acknowledged control word.
-uint32_t queueUnreliable(Channel* channel, uint16_t lengthWord, const void* data, uint32_t count)
+bool queueUnreliable(Channel* channel, uint16_t lengthWord, const void* data, uint32_t count)
 {
     for (;;) {
         PacketSlot* slot = openSlotOf(channel, false, channel->unreliableSequence);
         if (!slot)
             slot = openNewSlot(channel, false, channel->unreliableSequence);
         if (!slot)
-            return 0;
+            return false;
         if (slot->used + kLengthWordSize + count <= APROT_DATAGRAM_SIZE) {
             append(slot, lengthWord, data, count);
-            return 1;
+            return true;
         }
         channel->unreliableSequence = aprot_NextSequence(channel->unreliableSequence);
     }
 }
 
-uint32_t queueAck(Channel* channel, uint16_t control)
+bool queueAck(Channel* channel, uint16_t control)
 {
     uint8_t word[2] = {uint8_t(control), uint8_t(control >> 8)};
     return queueUnreliable(channel, 0, word, sizeof word);
@@ -127,13 +127,13 @@ uint32_t packetsNeeded(const PacketSlot* filling, uint32_t length)
     }
 }
 
-uint32_t queueReliable(Channel* channel, const uint8_t* data, uint32_t length)
+bool queueReliable(Channel* channel, const uint8_t* data, uint32_t length)
 {
     // A message only partly queued would tear the stream apart: it goes in
     // whole or not at all.
     PacketSlot* slot = openSlotOf(channel, true, channel->reliableSequence);
     if (packetsNeeded(slot, length) > freeSendSlots(channel))
-        return 0;
+        return false;
     uint32_t rest = length;
     for (;;) {
         if (!slot)
@@ -141,7 +141,7 @@ uint32_t queueReliable(Channel* channel, const uint8_t* data, uint32_t length)
         uint32_t room = APROT_DATAGRAM_SIZE - slot->used;
         if (rest + kLengthWordSize <= room) {
             append(slot, uint16_t(rest + kLengthWordSize), data + (length - rest), rest);
-            return 1;
+            return true;
         }
         if (room > kLengthWordSize) {
             // A piece: the length word counts everything still to come.
@@ -243,7 +243,7 @@ void freeAcknowledged(Channel* channel, uint16_t control)
 
 // The next message of the held unreliable packet; acknowledgements on the way
 // are applied.
-uint32_t readHeld(Channel* channel, const uint8_t** message, uint32_t* length)
+bool readHeld(Channel* channel, const uint8_t** message, uint32_t* length)
 {
     HeldPacket& held = channel->held;
     while (held.readOffset < held.used) {
@@ -258,12 +258,12 @@ uint32_t readHeld(Channel* channel, const uint8_t** message, uint32_t* length)
         channel->lastReadTime = held.timeReceived;
         *message = held.buffer + offset + kLengthWordSize;
         *length = lengthWord - kLengthWordSize;
-        return 1;
+        return true;
     }
-    return 0;
+    return false;
 }
 
-uint32_t readReliable(Channel* channel, const uint8_t** message, uint32_t* length)
+bool readReliable(Channel* channel, const uint8_t** message, uint32_t* length)
 {
     PacketSlot* first = receivedOf(channel, channel->expectedReliable);
     // A packet without entries is read out at once.
@@ -272,7 +272,7 @@ uint32_t readReliable(Channel* channel, const uint8_t** message, uint32_t* lengt
         first = receivedOf(channel, channel->expectedReliable);
     }
     if (!first)
-        return 0;
+        return false;
     uint32_t lengthWord = wordAt(first->buffer, first->readOffset);
     uint32_t total = lengthWord - kLengthWordSize;
     uint32_t collected = std::min(first->used - first->readOffset - kLengthWordSize, total);
@@ -287,12 +287,12 @@ uint32_t readReliable(Channel* channel, const uint8_t** message, uint32_t* lengt
         sequence = aprot_NextSequence(sequence);
         PacketSlot* next = receivedOf(channel, sequence);
         if (!next)
-            return 0; // not arrived yet
+            return false; // not arrived yet
         if (next->used < APROT_HEADER_SIZE + kLengthWordSize ||
             wordAt(next->buffer, APROT_HEADER_SIZE) != total - collected + kLengthWordSize ||
             pieceCount == sizeof pieces / sizeof pieces[0]) {
             protocolError(channel, "piece does not continue its message");
-            return 0;
+            return false;
         }
         uint32_t available = std::min(next->used - APROT_HEADER_SIZE - kLengthWordSize, total - collected);
         std::memcpy(channel->reassembly + collected, next->buffer + APROT_HEADER_SIZE + kLengthWordSize, available);
@@ -306,7 +306,7 @@ uint32_t readReliable(Channel* channel, const uint8_t** message, uint32_t* lengt
         advance(channel, pieces[i], wordAt(pieces[i]->buffer, APROT_HEADER_SIZE));
     *message = channel->reassembly;
     *length = total;
-    return 1;
+    return true;
 }
 
 } // namespace
@@ -349,17 +349,17 @@ void channel_Close(Channel* channel)
     *channel = Channel{};
 }
 
-uint32_t channel_Queue(Channel* channel, const void* data, uint32_t length, uint32_t flags)
+bool channel_Queue(Channel* channel, const void* data, uint32_t length, uint32_t flags)
 {
     if (!channel || !channel->windowSize || (!data && length))
-        return 0;
+        return false;
     if (flags & CHANNEL_RELIABLE) {
         if (length == 0 || length > CHANNEL_MAX_MESSAGE)
-            return 0;
+            return false;
         return queueReliable(channel, static_cast<const uint8_t*>(data), length);
     }
     if (length > APROT_MAX_UNRELIABLE)
-        return 0;
+        return false;
     return queueUnreliable(channel, uint16_t(length + kLengthWordSize), data, length);
 }
 
@@ -463,13 +463,13 @@ uint32_t channel_Take(Channel* channel, const uint8_t* packet, uint32_t length, 
     return APROT_OK;
 }
 
-uint32_t channel_Read(Channel* channel, const uint8_t** message, uint32_t* length)
+bool channel_Read(Channel* channel, const uint8_t** message, uint32_t* length)
 {
     if (!channel || !channel->windowSize || channel->failure || !message || !length)
-        return 0;
+        return false;
     channel->lastReadReliable = false;
     if (readHeld(channel, message, length))
-        return 1;
+        return true;
     channel->lastReadReliable = true;
     return readReliable(channel, message, length);
 }

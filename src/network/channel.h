@@ -73,10 +73,10 @@ uint32_t channel_Open(Channel* channel, uint32_t windowSize, uint32_t ownSlot);
 // Frees the window; the record is cleared.
 void channel_Close(Channel* channel);
 
-// Queues a message (flags: CHANNEL_RELIABLE). 1 when queued whole; 0 when the
-// window cannot take it, an unreliable message is over APROT_MAX_UNRELIABLE or
-// a reliable one over CHANNEL_MAX_MESSAGE bytes.
-uint32_t channel_Queue(Channel* channel, const void* data, uint32_t length, uint32_t flags);
+// Queues a message (flags: CHANNEL_RELIABLE). True when queued whole; false
+// when the window cannot take it, an unreliable message is over
+// APROT_MAX_UNRELIABLE or a reliable one over CHANNEL_MAX_MESSAGE bytes.
+bool channel_Queue(Channel* channel, const void* data, uint32_t length, uint32_t flags);
 // The next datagram due at now: 1 with a pointer valid until the next call.
 // The caller sends at most N per flush.
 bool channel_NextDatagram(Channel* channel, double now, const uint8_t** datagram, uint32_t* length);
@@ -85,7 +85,7 @@ bool channel_NextDatagram(Channel* channel, double now, const uint8_t** datagram
 // dropped, APROT_OVERFLOW when the receive window overflowed, APROT_FATAL
 // for a malformed packet (reported); the caller closes with that reason.
 uint32_t channel_Take(Channel* channel, const uint8_t* packet, uint32_t length, double now);
-// The next complete message: 1 with a pointer valid until the next call, 0
-// when none is complete (check failure: a malformed long message is found
-// only here).
-uint32_t channel_Read(Channel* channel, const uint8_t** message, uint32_t* length);
+// The next complete message: true with a pointer valid until the next call,
+// false when none is complete (check failure: a malformed long message is
+// found only here).
+bool channel_Read(Channel* channel, const uint8_t** message, uint32_t* length);

@@ -20,13 +20,13 @@ AprotTransport transport(const AprotClient* client, uint32_t type)
     return message;
 }
 
-uint32_t sendToServer(AprotClient* client, const AprotTransport& message, uint32_t count = 1)
+bool sendToServer(AprotClient* client, const AprotTransport& message, uint32_t count = 1)
 {
     client->socket.peer = client->server;
     return link_SendTransport(&client->socket, message, count);
 }
 
-uint32_t sendRequest(AprotClient* client)
+bool sendRequest(AprotClient* client)
 {
     AprotTransport request = transport(client, APROT_CONNECT);
     request.sender = APROT_CONNECT_SENDER;
@@ -44,7 +44,7 @@ uint32_t receiveFromServer(AprotClient* client)
 {
     for (;;) {
         uint32_t length = APROT_DATAGRAM_SIZE;
-        uint32_t got = socket_ReceiveFrom(&client->socket, client->receive, &length);
+        bool got = socket_ReceiveFrom(&client->socket, client->receive, &length);
         SocketAddress from = client->socket.peer;
         client->socket.peer = client->server;
         if (!got)

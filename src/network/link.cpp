@@ -36,15 +36,17 @@ bool link_ParseAddress(const char* text, uint16_t defaultPort, char host[LINK_HO
     return true;
 }
 
-uint32_t link_SendTransport(SocketRecord* socket, const AprotTransport& message, uint32_t count)
+bool link_SendTransport(SocketRecord* socket, const AprotTransport& message, uint32_t count)
 {
     uint8_t datagram[APROT_DATAGRAM_SIZE];
     uint32_t length = aprot_WriteTransport(&message, datagram, sizeof datagram);
     if (!length)
-        return 0;
-    uint32_t ok = 1;
+        return false;
+    // Every copy goes out even after one failed.
+    bool ok = true;
     for (uint32_t i = 0; i < count; ++i)
-        ok &= socket_Send(socket, datagram, length);
+        if (!socket_Send(socket, datagram, length))
+            ok = false;
     return ok;
 }
 

@@ -21,8 +21,8 @@ enum : uint32_t {
 // host or a port that is not a number from 1 to 65535.
 bool link_ParseAddress(const char* text, uint16_t defaultPort, char host[LINK_HOST_SIZE], uint16_t* port);
 // Writes a transport message and sends it to the record's peer, count times.
-// 1 when every send went.
-uint32_t link_SendTransport(SocketRecord* socket, const AprotTransport& message, uint32_t count = 1);
+// True when every send went.
+bool link_SendTransport(SocketRecord* socket, const AprotTransport& message, uint32_t count = 1);
 // Queues a message on a connection's channel: APROT_BAD_ARGUMENT without
 // data, APROT_EMPTY_MESSAGE for length 0, APROT_SEND_FAILED when the channel
 // cannot take it, else APROT_OK.
@@ -32,7 +32,7 @@ uint32_t link_Queue(Channel* channel, const void* data, uint32_t length, uint32_
 uint32_t link_SendDue(SocketRecord* socket, Channel* channel, TrafficHistory* sent, double now);
 // The round trip (s) a pong tells, into *trip: true when its echoed clock is a
 // finite time between the last ping's sending and now, both rounded as a
-// ping carries them; else 0 and the pong is ignored, since otherwise a peer
+// ping carries them; else false and the pong is ignored, since otherwise a peer
 // could set the round trip to anything it likes.
 bool link_RoundTrip(float echoed, double pingSent, double now, double* trip);
 // Whether two socket addresses are the same address and port.

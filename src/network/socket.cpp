@@ -32,16 +32,16 @@ bool lookUp(const char* host, uint32_t* address)
 }
 
 // Closes a socket that failed half way, after the report.
-uint32_t fail(SocketRecord* record, const char* message)
+bool fail(SocketRecord* record, const char* message)
 {
     LOG_ERROR(message);
     socket_Close(record);
-    return 0;
+    return false;
 }
 
 // Makes a non-blocking socket bound to address:port, broadcast-capable on
 // request. The record's handle and local address are set.
-uint32_t openBound(SocketRecord* record, uint32_t address, uint16_t port, bool broadcast)
+bool openBound(SocketRecord* record, uint32_t address, uint16_t port, bool broadcast)
 {
     socket_Close(record);
     record->handle = platform::udp_Create();
@@ -57,26 +57,26 @@ uint32_t openBound(SocketRecord* record, uint32_t address, uint16_t port, bool b
     uint16_t boundPort = port;
     platform::udp_LocalAddress(record->handle, &boundAddress, &boundPort);
     record->local = makeAddress(boundAddress, boundPort);
-    return 1;
+    return true;
 }
 
-uint32_t receive(SocketRecord* record, void* buffer, uint32_t* length, bool takeSender)
+bool receive(SocketRecord* record, void* buffer, uint32_t* length, bool takeSender)
 {
     if (!length)
-        return 0;
+        return false;
     uint32_t capacity = *length;
     *length = 0;
     if (!record || !buffer)
-        return 0;
+        return false;
     uint32_t address = 0;
     uint16_t port = 0;
     long n = platform::udp_ReceiveFrom(record->handle, buffer, capacity, &address, &port);
     if (n <= 0)
-        return 0;
+        return false;
     *length = uint32_t(n);
     if (takeSender)
         record->peer = makeAddress(address, port);
-    return 1;
+    return true;
 }
 
 } // namespace
@@ -193,26 +193,24 @@ void socket_AddressText(const SocketAddress* address, char out[SOCKET_TEXT_SIZE]
         *port = address->port;
 }
 
-uint32_t socket_Send(SocketRecord* record, const void* data, uint32_t length)
+bool socket_Send(SocketRecord* record, const void* data, uint32_t length)
 {
     if (!record || (!data && length))
-        return 0;
-    return platform::udp_SendTo(record->handle, record->peer.address, record->peer.port, data, length) == long(length)
-               ? 1
-               : 0;
+        return false;
+    return platform::udp_SendTo(record->handle, record->peer.address, record->peer.port, data, length) == long(length);
 }
 
-uint32_t socket_Receive(SocketRecord* record, void* buffer, uint32_t* length)
+bool socket_Receive(SocketRecord* record, void* buffer, uint32_t* length)
 {
     return receive(record, buffer, length, false);
 }
 
-uint32_t socket_ReceiveFrom(SocketRecord* record, void* buffer, uint32_t* length)
+bool socket_ReceiveFrom(SocketRecord* record, void* buffer, uint32_t* length)
 {
     return receive(record, buffer, length, true);
 }
 
-uint32_t socket_Wait(SocketRecord* const* records, uint32_t count, double seconds)
+bool socket_Wait(SocketRecord* const* records, uint32_t count, double seconds)
 {
     if (count > SOCKET_MAX_WAIT)
         count = SOCKET_MAX_WAIT;
@@ -224,5 +222,5 @@ uint32_t socket_Wait(SocketRecord* const* records, uint32_t count, double second
     uint64_t microseconds = 0;
     if (seconds > 0)
         microseconds = seconds >= 1e9 ? uint64_t(1e15) : uint64_t(seconds * 1e6);
-    return platform::udp_Wait(handles, used, microseconds) > 0 ? 1 : 0;
+    return platform::udp_Wait(handles, used, microseconds) > 0;
 }

@@ -2,7 +2,7 @@
 // aimed at a host (or at every host of the network) or bound to a port, name
 // resolution, and a bounded wait. Every socket is non-blocking; only
 // socket_Wait blocks, and never longer than it is told. Failures are reported
-// through the error reporter and give 0. Main thread only.
+// through the error reporter and give false. Main thread only.
 #pragma once
 #include <cstdint>
 
@@ -53,14 +53,15 @@ void socket_SetPeer(SocketRecord* record, const SocketAddress* address);
 void socket_PeerText(const SocketRecord* record, char out[SOCKET_TEXT_SIZE], uint16_t* port);
 void socket_AddressText(const SocketAddress* address, char out[SOCKET_TEXT_SIZE], uint16_t* port);
 
-// 1 when the whole datagram went to the peer.
-uint32_t socket_Send(SocketRecord* record, const void* data, uint32_t length);
+// True when the whole datagram went to the peer.
+bool socket_Send(SocketRecord* record, const void* data, uint32_t length);
 // *length is the room in buffer on entry and the datagram's length on
-// return: 1 with a datagram, 0 and length 0 when none waits. Never waits.
-uint32_t socket_Receive(SocketRecord* record, void* buffer, uint32_t* length);
+// return: true with a datagram, false and length 0 when none waits. Never
+// waits.
+bool socket_Receive(SocketRecord* record, void* buffer, uint32_t* length);
 // As socket_Receive; a datagram's sender becomes the record's peer.
-uint32_t socket_ReceiveFrom(SocketRecord* record, void* buffer, uint32_t* length);
+bool socket_ReceiveFrom(SocketRecord* record, void* buffer, uint32_t* length);
 
 // Waits until one of the first SOCKET_MAX_WAIT sockets has a datagram or the
-// seconds pass; with none it only sleeps. 1 when one is readable, else 0.
-uint32_t socket_Wait(SocketRecord* const* records, uint32_t count, double seconds);
+// seconds pass; with none it only sleeps. True when one is readable.
+bool socket_Wait(SocketRecord* const* records, uint32_t count, double seconds);

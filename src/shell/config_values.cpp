@@ -223,3 +223,29 @@ int32_t config_ReadTimer()
     config_SetChoice("Timer", CHOICES_TIMER, main_Settings.timer);
     return main_Settings.timer;
 }
+
+bool config_ResetValue(ConfigSettings& s, const SettingDecl& v)
+{
+    // The values a settings file without the name gives (readValue).
+    switch (v.store) {
+    case SettingStore::Dword: field<uint32_t>(s, v.offset) = v.defaultValue; return true;
+    case SettingStore::Low16: field<uint32_t>(s, v.offset) = v.defaultValue & 0xFFFF; return true;
+    case SettingStore::Percent: field<float>(s, v.offset) = config_StoredToPercent(v.defaultValue); return true;
+    case SettingStore::Degrees: field<float>(s, v.offset) = float(v.defaultValue); return true;
+    case SettingStore::Choice: field<int32_t>(s, v.offset) = int32_t(v.defaultValue); return true;
+    case SettingStore::Unit: field<uint32_t>(s, v.offset) &= ~uint32_t(v.size); return true;
+    case SettingStore::Text: copyText(&field<char>(s, v.offset), v.defaultText, uint32_t(v.size)); return true;
+    // A preference's percent is its own default; a device is the machine's
+    // choice; a bit of another row's word goes back with that word.
+    case SettingStore::PercentPref:
+    case SettingStore::DeviceChoice:
+    case SettingStore::None: return false;
+    }
+    return false;
+}
+
+bool config_ResetNamed(ConfigSettings& s, const char* fileName)
+{
+    const SettingDecl* row = setting_FindFileName(setting_Table(), fileName);
+    return row && config_ResetValue(s, *row);
+}

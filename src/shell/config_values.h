@@ -7,6 +7,8 @@
 
 #include <cstdint>
 
+struct SettingDecl; // shell/setting_table.h
+
 // Choice lists of the table (see shell/config.h for the form).
 extern const char CHOICES_RENDER_DEPTH[]; // "HighColour", "TrueColour"
 extern const char CHOICES_TRANSMISSION[]; // "Automatic", "Manual"
@@ -143,6 +145,15 @@ void main_ConfigReadGame();
 uint32_t main_ConfigWrite();
 // Reads the clock choice and writes it back at once.
 int32_t config_ReadTimer();
+
+// A setting back to the default its row of the settings table gives, the
+// value a settings file without it reads as. False, and the field as it
+// was, for a row that holds no default of its own: a preference's percent,
+// a device choice, a bit of another row's word.
+bool config_ResetValue(ConfigSettings& s, const SettingDecl& row);
+// The same for the row the settings file keeps under fileName in the table
+// in use; false when there is none.
+bool config_ResetNamed(ConfigSettings& s, const char* fileName);
 
 // The track whose location and variant names, joined by a blank, equal the
 // two texts ignoring case; 0 when none does.

@@ -4,9 +4,11 @@
 #include "foundation/error_reporter.h"
 #include "shell/config_values.h"
 #include "shell/languages.h"
+#include "shell/setting_table.h"
 
 #include <algorithm>
 #include <array>
+#include <cstddef>
 #include <cstring>
 #include <vector>
 
@@ -151,7 +153,7 @@ uint32_t prefs_Init()
 void prefs_SoundDefaults()
 {
     ConfigSettings& s = main_Settings;
-    s.soundFlags = 3;
+    config_ResetNamed(s, "SoundFlags");
     s.volumeMusic = 0.7f;
     s.volumeCars = 0.6f;
     s.volumeEnv = 0.7f;
@@ -160,7 +162,15 @@ void prefs_SoundDefaults()
     s.balance = 0.0f;
 }
 
-void prefs_CarSetupDefaults() { main_Settings.carSetup = CarSetupValues{}; }
+void prefs_CarSetupDefaults()
+{
+    // Each value of the set-up has its row in the settings table.
+    const SettingTable table = setting_Table();
+    const size_t first = offsetof(ConfigSettings, carSetup);
+    for (uint32_t i = 0; i < table.count; ++i)
+        if (table.rows[i].offset >= first && table.rows[i].offset < first + sizeof(CarSetupValues))
+            config_ResetValue(main_Settings, table.rows[i]);
+}
 
 void prefs_UnitsDefault() { main_Settings.units &= ~uint32_t(0x3F); }
 

@@ -259,6 +259,14 @@ const SettingDecl* setting_FindVariable(SettingTable table, const char* variable
     return nullptr;
 }
 
+const SettingDecl* setting_FindFileName(SettingTable table, const char* fileName)
+{
+    for (uint32_t i = 0; fileName && i < table.count; ++i)
+        if (table.rows[i].fileName && std::strcmp(table.rows[i].fileName, fileName) == 0)
+            return &table.rows[i];
+    return nullptr;
+}
+
 const SettingDecl* setting_AtRow(SettingTable table, SettingPage page, uint32_t row, bool inRace)
 {
     for (uint32_t i = 0; page != SettingPage::None && i < table.count; ++i) {

@@ -102,6 +102,8 @@ void setting_UseTable(SettingTable table);
 
 // The row a menu variable is bound by, or null.
 const SettingDecl* setting_FindVariable(SettingTable table, const char* variable);
+// The row the settings file keeps under this name, or null.
+const SettingDecl* setting_FindFileName(SettingTable table, const char* fileName);
 // The row shown at this row of an options page (main menu or in-race), or null.
 const SettingDecl* setting_AtRow(SettingTable table, SettingPage page, uint32_t row, bool inRace);
 // The rows of an options page (one past the last row used).

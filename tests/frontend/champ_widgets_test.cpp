@@ -52,7 +52,7 @@ const MenuRaceLogic kRecording = {
     [](uint32_t, const char*, uint32_t, uint32_t, const PHY_CARSETUP*) { return record("setPlayer"); },
     [](uint32_t) { return int32_t(record("frame")); },
     [] { return record("end"); },
-    [] { return 0u; },
+    [] { return false; },
     [](ChampWeekend&, uint32_t, uint32_t, uint32_t) { return record("weekendStart"); },
     [](ChampWeekend&, uint32_t) { return record("weekendStep"); },
     [](ChampPlayerData&, uint32_t, uint32_t, uint32_t) { return record("championshipNew"); },

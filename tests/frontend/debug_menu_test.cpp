@@ -348,7 +348,7 @@ const MenuRaceLogic kDebugRecording = {
         loaded = false;
         return answer("end");
     },
-    [] { return uint32_t(loaded); },
+    [] { return loaded; },
     [](ChampWeekend&, uint32_t n, uint32_t type, uint32_t) {
         gameTypeInRace = RaceSetup.GameType;
         return answer(str("weekendStart", {n, type}));
@@ -412,7 +412,7 @@ TEST_F(QuickRace, EachGameTypeStartsItsRaceWithLoadingShownAndComesBack)
         RaceSetup.GameStartMode = 0;
         dbgmenu_State().startType = c.startType;
         gameTypeInRace = 99;
-        EXPECT_EQ(dbgmenu_QuickRace(), 1u) << c.gameType;
+        EXPECT_TRUE(dbgmenu_QuickRace()) << c.gameType;
         ASSERT_GT(calls.size(), c.first.size());
         EXPECT_EQ(calls[0], "settingsSave");
         EXPECT_EQ(std::vector<std::string>(calls.begin() + 1, calls.begin() + 1 + c.first.size()), c.first)
@@ -428,7 +428,7 @@ TEST_F(QuickRace, EachGameTypeStartsItsRaceWithLoadingShownAndComesBack)
     // A car outside the class refuses the class's single race: nothing starts.
     calls.clear();
     RaceSetup.GameType = 6;
-    EXPECT_EQ(dbgmenu_QuickRace(), 0u);
+    EXPECT_FALSE(dbgmenu_QuickRace());
     EXPECT_TRUE(calls.empty());
 }
 

@@ -80,7 +80,7 @@ const MenuRaceLogic kMenuRecording = {
         rec.cars = 0;
         return rec.answer("end");
     },
-    [] { return uint32_t(rec.loaded || rec.cars); },
+    [] { return rec.loaded || rec.cars; },
     [](ChampWeekend&, uint32_t n, uint32_t type, uint32_t index) {
         return uint32_t(rec.loaded = rec.answer(callText("weekendStart", {n, type, index})) != 0);
     },

@@ -2,14 +2,17 @@
 // it shows on its options page, on the in-race menu's page where marked,
 // is bound by the menus that bind it, and goes to the settings file and
 // back. And the game's own table holds together: no two settings on one
-// row of a page, one binding place each.
+// row of a page, one binding place each. The defaults' resets give what a
+// settings file without the value reads, from the table in use.
 #include "frontend/ingame_sample.h"
 #include "frontend/main_menu_sample.h"
+#include "frontend/menu_functions.h"
 #include "frontend/menu_screen.h"
 #include "frontend/registration.h"
 #include "frontend/setup_variables.h"
 #include "frontend/sound_device_variables.h"
 #include "platform/settings.h"
+#include "race/race_setup.h"
 #include "shell/config.h"
 #include "shell/config_values.h"
 #include "shell/setting_table.h"
@@ -23,6 +26,9 @@
 #include <gtest/gtest.h>
 
 #include <cstddef>
+#include <cstdio>
+#include <cstring>
+#include <functional>
 #include <set>
 #include <tuple>
 #include <string>
@@ -215,6 +221,174 @@ TEST_F(SettingTableTest, TheGameTableGivesEachRowOfAPageOneSetting)
     EXPECT_EQ(setting_FindVariable(table, "SoundDevice")->maximum, float(FE_SOUND_DEVICE_STEPS));
     EXPECT_STREQ(setting_FindVariable(table, "FOV")->fileName, "GfxFieldOfView");
     EXPECT_EQ(setting_FindVariable(table, "NoSuchSetting"), nullptr);
+}
+
+// A row's value in the settings: its four bytes, its bits of the units
+// word, or its text.
+std::string valueOf(const ConfigSettings& s, const SettingDecl& row)
+{
+    const char* at = reinterpret_cast<const char*>(&s) + row.offset;
+    if (row.store == SettingStore::Text)
+        return std::string(at, strnlen(at, row.size));
+    if (row.store == SettingStore::Unit)
+        return std::to_string(s.units & uint32_t(row.size));
+    return std::string(at, 4);
+}
+
+// Anything but the default in a row's field.
+void scramble(ConfigSettings& s, const SettingDecl& row)
+{
+    char* at = reinterpret_cast<char*>(&s) + row.offset;
+    if (row.store == SettingStore::Text)
+        std::snprintf(at, row.size, "scrambled");
+    else
+        std::memset(at, 0x5A, 4);
+}
+
+class OwnHost : public MainMenuHost {
+public:
+    uint32_t Enter() override { return 1; }
+    uint32_t Leave() override { return 1; }
+};
+
+// The settings as a fresh settings file reads them with the table in use:
+// each value its table default, or the preference held in the field for a
+// preference's percent.
+ConfigSettings freshRead()
+{
+    TempDir dir;
+    ScopedEnv xdg{"XDG_CONFIG_HOME", dir.str().c_str()};
+    LogCapture log;
+    main_Settings = ConfigSettings{};
+    EXPECT_TRUE(config_Open());
+    main_ConfigReadDevices();
+    main_ConfigReadGame();
+    const ConfigSettings read = main_Settings;
+    config_Close();
+    return read;
+}
+
+class SettingDefaultsTest : public SettingTableTest {
+protected:
+    void SetUp() override
+    {
+        SettingTableTest::SetUp();
+        fresh = freshRead();
+    }
+
+    ConfigSettings fresh;
+    OwnHost host;
+};
+
+// Every row with a default of its own: the reset gives it as the reader does.
+TEST_F(SettingDefaultsTest, AResetGivesWhatAFreshSettingsFileReads)
+{
+    const SettingTable table = setting_GameTable();
+    uint32_t reset = 0;
+    for (uint32_t i = 0; i < table.count; ++i) {
+        const SettingDecl& row = table.rows[i];
+        if (!row.fileName)
+            continue;
+        SCOPED_TRACE(row.fileName);
+        ConfigSettings s = fresh;
+        scramble(s, row);
+        const bool own = config_ResetValue(s, row);
+        const bool kept = row.store == SettingStore::PercentPref || row.store == SettingStore::DeviceChoice;
+        EXPECT_EQ(own, !kept);
+        if (own) {
+            ++reset;
+            EXPECT_EQ(valueOf(s, row), valueOf(fresh, row));
+        }
+    }
+    EXPECT_GT(reset, 50u);
+    EXPECT_FALSE(config_ResetNamed(main_Settings, "NoSuchSetting"));
+}
+
+// Each group's reset puts back the rows of its group, from the table in use:
+// a row added to the graphics page goes back with the page.
+TEST_F(SettingDefaultsTest, EachGroupsResetPutsItsRowsBack)
+{
+    SettingDecl added;
+    added.fileName = "GfxHeadlights";
+    added.store = SettingStore::Dword;
+    added.offset = offsetof(ConfigSettings, winnerVRAX);
+    added.defaultValue = 7;
+    added.variable = "Headlights";
+    added.bind = SettingBind::Word;
+    added.options = {SettingPage::Graphics, 14, "Headlights"};
+    const size_t setup = offsetof(ConfigSettings, carSetup);
+    struct Group {
+        const char* name;
+        std::function<bool(const SettingDecl&)> holds;
+        std::function<void()> reset;
+    };
+    const Group groups[] = {
+        {"graphics",
+         [](const SettingDecl& d) {
+             return d.options.page == SettingPage::Graphics && d.bind != SettingBind::GraphicsFlag;
+         },
+         [this] { fe_SetGraphicsDefault(host, 0); }},
+        {"car set-up", [&](const SettingDecl& d) { return d.offset >= setup && d.offset < setup + sizeof(CarSetupValues); },
+         [this] { fe_SetCarSetupDefault(host, 0); }},
+        {"sound", [](const SettingDecl& d) { return d.fileName && std::strcmp(d.fileName, "SoundFlags") == 0; },
+         [this] { fe_SetSoundDefault(host, 0); }},
+    };
+    AddedSetting withHeadlights(added);
+    fresh = freshRead();
+    ASSERT_EQ(fresh.winnerVRAX, 7u) << "the added row read last";
+    const SettingTable table = setting_Table();
+    for (const Group& g : groups) {
+        SCOPED_TRACE(g.name);
+        main_Settings = fresh;
+        uint32_t held = 0;
+        for (uint32_t i = 0; i < table.count; ++i)
+            if (g.holds(table.rows[i])) {
+                scramble(main_Settings, table.rows[i]);
+                ++held;
+            }
+        EXPECT_GT(held, 0u);
+        race_SetGraphicsChoices(3);
+        g.reset();
+        for (uint32_t i = 0; i < table.count; ++i)
+            if (g.holds(table.rows[i])) {
+                SCOPED_TRACE(table.rows[i].fileName);
+                EXPECT_EQ(valueOf(main_Settings, table.rows[i]), valueOf(fresh, table.rows[i]));
+            }
+    }
+    main_Settings.winnerVRAX = 0;
+    fe_SetGraphicsDefault(host, 0);
+    EXPECT_EQ(main_Settings.winnerVRAX, 7u) << "the added row";
+    EXPECT_EQ(race_Setup().GfxAdvanced, fresh.gfxAdvanced) << "the switches: the word that keeps them";
+
+    // The race set-up holds the difficulty's values between the file's reads.
+    const RacePlayerChoices c = race_PlayerChoices();
+    const std::pair<uint32_t*, const char*> difficulty[] = {
+        {c.catchup, "GameCatchup"}, {c.aiPhysics, "GameAIPhysics"}, {c.difficulty, "GameDifficulty"},
+        {c.damage, "GameDamage"},   {c.rules, "GameRules"},
+    };
+    for (const auto& [choice, name] : difficulty)
+        *choice = 0x5A5A5A5A;
+    fe_SetDifficultyDefault(host, 0);
+    for (const auto& [choice, name] : difficulty)
+        EXPECT_EQ(valueOf(fresh, *setting_FindFileName(table, name)), std::string(reinterpret_cast<char*>(choice), 4))
+            << name;
+}
+
+// What a settings record holds before any read is the table's default, for
+// each value the table gives one.
+TEST_F(SettingDefaultsTest, ASettingsRecordStartsAtTheTableDefaults)
+{
+    const SettingTable table = setting_GameTable();
+    const ConfigSettings start{};
+    for (uint32_t i = 0; i < table.count; ++i) {
+        const SettingDecl& row = table.rows[i];
+        if (!row.fileName || row.store == SettingStore::Text)
+            continue;
+        SCOPED_TRACE(row.fileName);
+        ConfigSettings s = start;
+        if (config_ResetValue(s, row))
+            EXPECT_EQ(valueOf(start, row), valueOf(s, row));
+    }
 }
 
 } // namespace

@@ -163,10 +163,10 @@ TEST_F(MultiLoop, InRaceMessagesOfAnotherPhaseAreSkipped)
     setUpRace(0, 2);
     const Bytes unknown[] = {{1, 0, 0, 0}, {2}, {3}, {5}, {4}, {200, 1, 2}};
     for (const Bytes& m : unknown)
-        EXPECT_EQ(multi_DispatchInRace(m.data(), uint32_t(m.size()), false), 1u);
+        EXPECT_TRUE(multi_DispatchInRace(m.data(), uint32_t(m.size()), false));
     EXPECT_EQ(RaceSetup.NetRaceWord, 0u);
     const Bytes error = {0};
-    EXPECT_EQ(multi_DispatchInRace(error.data(), 1, false), 0u);
+    EXPECT_FALSE(multi_DispatchInRace(error.data(), 1, false));
     // A replay's chat was shown live; watching a saved one shows it.
     const Bytes chat = {9, 'h', 'i', 0};
     multi_DispatchInRace(chat.data(), uint32_t(chat.size()), true);
@@ -232,7 +232,7 @@ TEST_F(MultiLoop, WithoutAServerTheStatsAreZeroAndTheWaitsGiveUp)
     EXPECT_EQ(predict, 2u);
     EXPECT_EQ(misses, 0u);
     // No client: the receive says the link is gone, and the quit bit is set.
-    EXPECT_EQ(multi_ReceiveInRace(false, false), 0u);
+    EXPECT_FALSE(multi_ReceiveInRace(false, false));
     EXPECT_TRUE(RaceSetup.State & STATE_QUIT);
     EXPECT_EQ(newestChat(), "Gameserver disconnected!");
 }

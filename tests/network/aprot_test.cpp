@@ -168,7 +168,7 @@ TEST(AprotTransport, MessagesHaveTheirExactLayouts)
         EXPECT_EQ(n, aprot_TransportLength(c.message.type)) << c.name;
 
         AprotTransport read{};
-        ASSERT_EQ(aprot_ReadTransport(c.bytes.data(), uint32_t(c.bytes.size()), &read), 1u) << c.name;
+        ASSERT_TRUE(aprot_ReadTransport(c.bytes.data(), uint32_t(c.bytes.size()), &read)) << c.name;
         EXPECT_EQ(read.sender, c.message.sender) << c.name;
         EXPECT_EQ(read.type, c.message.type) << c.name;
         EXPECT_EQ(read.version, c.message.version) << c.name;
@@ -178,7 +178,7 @@ TEST(AprotTransport, MessagesHaveTheirExactLayouts)
         EXPECT_EQ(read.clock, c.message.clock) << c.name;
 
         // One byte short of its type is no message.
-        EXPECT_EQ(aprot_ReadTransport(c.bytes.data(), uint32_t(c.bytes.size() - 1), &read), 0u) << c.name;
+        EXPECT_FALSE(aprot_ReadTransport(c.bytes.data(), uint32_t(c.bytes.size() - 1), &read)) << c.name;
         EXPECT_EQ(aprot_WriteTransport(&c.message, out, n - 1), 0u) << c.name;
     }
 }
@@ -194,7 +194,7 @@ TEST(AprotTransport, PasswordsTravelCutToFifteenCharacters)
     // A sender that fills all sixteen bytes is still read terminated.
     std::memset(out + 9, 'x', 16);
     AprotTransport read{};
-    ASSERT_EQ(aprot_ReadTransport(out, 25, &read), 1u);
+    ASSERT_TRUE(aprot_ReadTransport(out, 25, &read));
     EXPECT_EQ(std::string(read.password), std::string(15, 'x'));
 }
 

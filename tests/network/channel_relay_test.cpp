@@ -74,7 +74,7 @@ protected:
         uint32_t length = 0;
         for (uint32_t i = 0; i < end.channel.windowSize && channel_NextDatagram(&end.channel, now, &datagram, &length);
              ++i) {
-            ASSERT_EQ(socket_Send(&end.socket, datagram, length), 1u);
+            ASSERT_TRUE(socket_Send(&end.socket, datagram, length));
             ++toRelay;
         }
     }
@@ -82,7 +82,7 @@ protected:
     void forward(End& to, const Bytes& datagram)
     {
         relay.peer = to.socket.local;
-        ASSERT_EQ(socket_Send(&relay, datagram.data(), uint32_t(datagram.size())), 1u);
+        ASSERT_TRUE(socket_Send(&relay, datagram.data(), uint32_t(datagram.size())));
         ++to.arrivals;
     }
 
@@ -95,7 +95,7 @@ protected:
             uint8_t buffer[APROT_RECEIVE_BUFFER_SIZE];
             uint32_t length = APROT_DATAGRAM_SIZE;
             if (!socket_ReceiveFrom(&relay, buffer, &length)) {
-                ASSERT_EQ(socket_Wait(waitOn, 1, 5.0), 1u) << "a datagram went missing on loopback";
+                ASSERT_TRUE(socket_Wait(waitOn, 1, 5.0)) << "a datagram went missing on loopback";
                 continue;
             }
             End* to = relay.peer.port == a.socket.local.port ? &b : &a;
@@ -133,7 +133,7 @@ protected:
             uint8_t buffer[APROT_RECEIVE_BUFFER_SIZE];
             uint32_t length = APROT_DATAGRAM_SIZE;
             if (!socket_ReceiveFrom(&end.socket, buffer, &length)) {
-                ASSERT_EQ(socket_Wait(waitOn, 1, 5.0), 1u) << "a datagram went missing on loopback";
+                ASSERT_TRUE(socket_Wait(waitOn, 1, 5.0)) << "a datagram went missing on loopback";
                 continue;
             }
             ++end.received;

@@ -70,29 +70,29 @@ TEST_F(Sockets, AnAnswerGoesBackToWhoeverSentLast)
     uint32_t length = sizeof buffer;
     // Nothing queued: nothing received, without a wait (a blocking receive
     // would hang here).
-    EXPECT_EQ(socket_ReceiveFrom(&server, buffer, &length), 0u);
+    EXPECT_FALSE(socket_ReceiveFrom(&server, buffer, &length));
     EXPECT_EQ(length, 0u);
 
-    ASSERT_EQ(socket_Send(&client, "query", 5), 1u);
+    ASSERT_TRUE(socket_Send(&client, "query", 5));
     SocketRecord* both[] = {&client, &server};
-    ASSERT_EQ(socket_Wait(both, 2, 5.0), 1u);
+    ASSERT_TRUE(socket_Wait(both, 2, 5.0));
     length = sizeof buffer;
-    ASSERT_EQ(socket_ReceiveFrom(&server, buffer, &length), 1u);
+    ASSERT_TRUE(socket_ReceiveFrom(&server, buffer, &length));
     EXPECT_EQ(std::string(buffer, length), "query");
     uint32_t none = sizeof buffer;
-    EXPECT_EQ(socket_ReceiveFrom(&server, buffer + 32, &none), 0u) << "one datagram, received once";
+    EXPECT_FALSE(socket_ReceiveFrom(&server, buffer + 32, &none)) << "one datagram, received once";
     char text[SOCKET_TEXT_SIZE];
     uint16_t port = 0;
     socket_PeerText(&server, text, &port);
     EXPECT_STREQ(text, "127.0.0.1");
     EXPECT_EQ(port, client.local.port);
 
-    ASSERT_EQ(socket_Send(&server, "answer", 6), 1u);
-    ASSERT_EQ(socket_Wait(both, 1, 5.0), 1u);
+    ASSERT_TRUE(socket_Send(&server, "answer", 6));
+    ASSERT_TRUE(socket_Wait(both, 1, 5.0));
     SocketAddress before;
     socket_GetPeer(&client, &before);
     length = sizeof buffer;
-    ASSERT_EQ(socket_Receive(&client, buffer, &length), 1u);
+    ASSERT_TRUE(socket_Receive(&client, buffer, &length));
     EXPECT_EQ(std::string(buffer, length), "answer");
     // A plain receive leaves the peer alone.
     EXPECT_EQ(client.peer.port, before.port);
@@ -102,11 +102,11 @@ TEST_F(Sockets, AnAnswerGoesBackToWhoeverSentLast)
 TEST_F(Sockets, AWaitWithoutSocketsSleeps)
 {
     auto start = std::chrono::steady_clock::now();
-    EXPECT_EQ(socket_Wait(nullptr, 0, 0.05), 0u);
+    EXPECT_FALSE(socket_Wait(nullptr, 0, 0.05));
     EXPECT_GE(secondsSince(start), 0.05);
     ASSERT_TRUE(socket_OpenOnPort(&server, "127.0.0.1", 0));
     SocketRecord* one[] = {&server};
-    EXPECT_EQ(socket_Wait(one, 1, 0.0), 0u);
+    EXPECT_FALSE(socket_Wait(one, 1, 0.0));
 }
 
 TEST_F(Sockets, ResolvingCopiesDottedAddressesAndLooksUpNames)
