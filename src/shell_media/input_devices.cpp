@@ -73,7 +73,7 @@ InputControl* insertControls(ControlTable* table, InputDevice* d, uint32_t posit
     return grown + position;
 }
 
-int addObject(void* context, const platform::SysInputObject* object)
+bool addObject(void* context, const platform::SysInputObject* object)
 {
     auto* ctx = static_cast<AddContext*>(context);
     InputDevice* d = ctx->device;
@@ -84,7 +84,7 @@ int addObject(void* context, const platform::SysInputObject* object)
     case platform::SYSINPUT_PUSH_BUTTON: kind = CONTROL_PUSH_BUTTON; break;
     case platform::SYSINPUT_TOGGLE_BUTTON: kind = CONTROL_TOGGLE_BUTTON; break;
     case platform::SYSINPUT_HAT: kind = CONTROL_HAT; break;
-    default: return 1; // not a control the game reads
+    default: return true; // not a control the game reads
     }
     const bool axis = kind == CONTROL_ABSOLUTE_AXIS || kind == CONTROL_RELATIVE_AXIS;
     uint32_t subIndex = object->instance & 0xFF;
@@ -102,7 +102,7 @@ int addObject(void* context, const platform::SysInputObject* object)
     if (!c) {
         LOG_TRACE();
         ctx->failed = true;
-        return 0;
+        return false;
     }
     if (axis)
         d->axisCount += 2;
@@ -132,7 +132,7 @@ int addObject(void* context, const platform::SysInputObject* object)
             copyName(direction.name, name);
         }
     }
-    return 1;
+    return true;
 }
 
 // Takes the device record at index out of the array (the array keeps its size
