@@ -15,13 +15,13 @@
 #include <vector>
 
 // Saves the 32-bit back buffer as an uncompressed TGA file, with the
-// imprint a screenshot of the game carries when asked. On failure, *why
+// imprint a screenshot of the game carries when asked. On failure, *error
 // (when given) says which step failed.
-inline bool tool_SaveBackBufferTga(const std::string& path, const char** why = nullptr, bool imprint = false)
+inline bool tool_SaveBackBufferTga(const std::string& path, bool imprint = false, std::string* error = nullptr)
 {
-    const auto failed = [why](const char* step) {
-        if (why)
-            *why = step;
+    const auto failed = [error](const char* step) {
+        if (error)
+            *error = step;
         return false;
     };
     DRENDER_SCREEN shown{};

@@ -18,11 +18,11 @@ struct Script {
 
 Script g_dialogScript;
 
-uint32_t answer(void*, const platform::DialogSpec* spec, uint32_t* result)
+bool answer(void*, const platform::DialogSpec* spec, uint32_t* result)
 {
     *result = spec->defaultResult;
     if (g_dialogScript.next >= g_dialogScript.labels.size())
-        return 1;
+        return true;
     const std::string& label = g_dialogScript.labels[g_dialogScript.next++];
     const std::string dialog = std::string("Dialog '") + (spec->title ? spec->title : "") + "'";
     for (uint32_t i = 0; i < spec->itemCount; ++i) {
@@ -32,11 +32,11 @@ uint32_t answer(void*, const platform::DialogSpec* spec, uint32_t* result)
             !platform::dialog_ItemDisabled(item)) {
             LOG_INFO((dialog + " answered with its button '" + label + "'").c_str());
             *result = item.result;
-            return 1;
+            return true;
         }
     }
     LOG_WARNING((dialog + " has no button '" + label + "': its default answer").c_str());
-    return 1;
+    return true;
 }
 
 } // namespace

@@ -22,12 +22,12 @@ struct EventScript {
 EventScript g_eventScript;
 
 // A file that does not read is told, and none of it is played.
-uint32_t refuse(const char* path, const char* why)
+bool refuse(const char* path, const char* why)
 {
     g_eventScript = EventScript{};
     LOG_ERROR("Input events (VRAX2_INPUT_EVENTS)", path, why);
     std::fprintf(stderr, "vrax2: input events '%s': %s\n", path, why);
-    return 0;
+    return false;
 }
 
 } // namespace
@@ -68,12 +68,12 @@ bool eventscript_ParseLine(const std::string& line, ScriptedEvent* event, bool* 
     return true;
 }
 
-uint32_t eventscript_Install()
+bool eventscript_Install()
 {
     g_eventScript = EventScript{};
     const char* path = std::getenv(kVariable);
     if (!path || !path[0])
-        return 1;
+        return true;
     std::vector<uint8_t> bytes;
     if (files::readFile(path, &bytes) != files::ERR_NONE)
         return refuse(path, "cannot be read");
@@ -96,7 +96,7 @@ uint32_t eventscript_Install()
     }
     const std::string count = std::to_string(g_eventScript.events.size()) + " events";
     LOG_INFO("Input events", count.c_str(), path);
-    return 1;
+    return true;
 }
 
 void eventscript_Poll()

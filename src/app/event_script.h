@@ -14,10 +14,10 @@
 #include <cstdint>
 #include <string>
 
-// Reads the variable's file, before the first poll. 1 when the variable is
-// unset or its file reads; 0 (reported, with the line) when the file cannot
-// be read or a line does not read as an event.
-uint32_t eventscript_Install();
+// Reads the variable's file, before the first poll. True when the variable is
+// unset or its file reads; false (reported, with the line) when the file
+// cannot be read or a line does not read as an event.
+bool eventscript_Install();
 // The events due at this poll onto the queue; counts the poll. Before the
 // poll's pump.
 void eventscript_Poll();

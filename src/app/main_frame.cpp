@@ -66,7 +66,7 @@ void holdToWallClock(uint64_t frame)
     g_mainFrame.wallShown = platform::clock_WallNanoseconds();
 }
 
-uint32_t present(uint32_t flags)
+bool present(uint32_t flags)
 {
     if (flags & FRAME_PRESENT_WALL_CLOCK)
         if (const uint64_t frame = platform::clock_FixedFrameNanoseconds())
@@ -98,7 +98,7 @@ uint32_t present(uint32_t flags)
     if (!g_mainFrame.pacing.shown++)
         g_mainFrame.firstShown = now;
     g_mainFrame.pacing.shownNanoseconds = now - g_mainFrame.firstShown;
-    return shown == 1 ? 1 : 0;
+    return shown == 1;
 }
 
 // Nothing on the screen moves until input arrives or the time is up: the

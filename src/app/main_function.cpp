@@ -76,12 +76,8 @@ int32_t wholeNumber(const char* text)
     return int32_t(value);
 }
 
-// Reports an option given without its value; 0 ends the parsing.
-uint32_t missingValue(const char* what, const char* option)
-{
-    LOG_ERROR(what, option, "' argument!");
-    return 0;
-}
+// Reports an option given without its value, which ends the parsing.
+void missingValue(const char* what, const char* option) { LOG_ERROR(what, option, "' argument!"); }
 
 enum OptionId : uint32_t {
     OPTION_SAVE_FRAMES,
@@ -237,8 +233,10 @@ uint32_t gmain_ParseOptions()
                 unknownOption(arg);
             continue;
         }
-        if (option->value && !next && !option->valueOptional)
-            return missingValue(option->missing, option->name);
+        if (option->value && !next && !option->valueOptional) {
+            missingValue(option->missing, option->name);
+            return 0;
+        }
         if (option->value && next)
             ++i;
         switch (option->id) {
@@ -331,51 +329,51 @@ const uint32_t kFontFreeOrder[] = {3, 4, 5, 1, 2};
 // The saved race "-replay" names becomes the temporary replay once the
 // settings say where recordings live and the tables can judge its header; a
 // file that is no playable replay ends the start.
-uint32_t takeReplayFile()
+bool takeReplayFile()
 {
     if (!gmain_ReplayName)
-        return 1;
+        return true;
     log_ClearLastError();
     if (record_LoadFile(gmain_ReplayName, replay_CheckFile))
-        return 1;
+        return true;
     static std::string text;
     const char* why = log_LastError();
     text = std::string("Couldn't play the replay '") + gmain_ReplayName + "': " + (*why ? why : "it cannot be read");
     LOG_ERROR(text.c_str());
     windows_SetErrorMessage(text.c_str());
-    return 0;
+    return false;
 }
 
-uint32_t startGame()
+bool startGame()
 {
     if (!gmain_ParseOptions()) {
         LOG_TRACE();
-        return 0;
+        return false;
     }
     snapshot_SetImprint(gmain_ScreenshotLogos);
     snapshot_SetFrameOptions(gmain_MixFrames, gmain_ScaleFrames);
     main_RequestSetup(main_SetupRequested);
     if (!prefs_Init() || !main_GlobalInit()) {
         LOG_TRACE();
-        return 0;
+        return false;
     }
     if (!takeReplayFile()) {
         LOG_TRACE();
-        return 0;
+        return false;
     }
     input_SelectMode((race_Setup().State & STATE_SCRIPT) ? gmain_ScriptName : nullptr, recordInputSetting());
     if (!input_PlaybackOpen() || !eventscript_Install() || !closeat_Install()) {
         LOG_TRACE();
-        return 0;
+        return false;
     }
     if (!gmain_PlayIntro()) {
         LOG_TRACE();
-        return 0;
+        return false;
     }
     // No car override exists yet: the chosen car is kept within the table.
     if (!prefs_Apply(race_Setup().CarDataCount, 0)) {
         LOG_TRACE();
-        return 0;
+        return false;
     }
     race_SettingsFromConfig();
     g_mainFunction.raceSettingsTaken = true;
@@ -384,36 +382,36 @@ uint32_t startGame()
     champ_Init();
     if (!fe_RaceSeriesCreate()) {
         LOG_TRACE();
-        return 0;
+        return false;
     }
     main_RaceHooksInstall();
     // Game audio starts here once it exists.
     if (!view_Init(&g_mainFunction.fullView) || !view_Activate(&g_mainFunction.fullView)) {
         LOG_TRACE();
-        return 0;
+        return false;
     }
     gfx_SetViews(&g_mainFunction.fullView, 1);
     for (uint32_t font : kFontLoadOrder)
         if (!font_Load(font)) {
             LOG_TRACE();
-            return 0;
+            return false;
         }
     for (uint32_t font : kFontLoadOrder)
         if (!font_Relocate(font)) {
             LOG_TRACE();
-            return 0;
+            return false;
         }
     if (!font_InitPlatform() || font_TextsFreeAllPlatform() <= 0) {
         LOG_TRACE();
-        return 0;
+        return false;
     }
     // A game server that cannot be reached ends network mode, not the game.
     if ((race_Setup().State & STATE_NETWORK) && !multi_Init())
         race_ClearStateBits(STATE_NETWORK);
-    return 1;
+    return true;
 }
 
-uint32_t endGame()
+void endGame()
 {
     font_ExitPlatform();
     for (uint32_t font : kFontFreeOrder)
@@ -428,7 +426,6 @@ uint32_t endGame()
     g_mainFunction.raceSettingsTaken = false;
     main_GlobalExit();
     input_Exit();
-    return 1;
 }
 
 } // namespace
@@ -439,17 +436,17 @@ uint32_t endGame()
 uint32_t gmain_Init()
 {
     config_BeginChanges();
-    const uint32_t started = startGame();
+    const bool started = startGame();
     config_EndChanges();
-    return started;
+    return started ? 1 : 0;
 }
 
 uint32_t gmain_Exit()
 {
     config_BeginChanges();
-    const uint32_t ended = endGame();
+    endGame();
     config_EndChanges();
-    return ended;
+    return 1;
 }
 
 namespace {

@@ -114,7 +114,7 @@ void writeHeader()
     std::fclose(f);
 }
 
-uint32_t openLogFile()
+void openLogFile()
 {
     config_Open();
     const char* configured = config_GetString("FileLog", main_LogDefaultName);
@@ -135,7 +135,6 @@ uint32_t openLogFile()
     config_Close();
     log_SetOutput(&main_Log);
     writeHeader();
-    return 1;
 }
 
 void appendLine(const char* text)
@@ -290,8 +289,10 @@ uint32_t main_Log(const char* text)
     if (!main_LogSwitch)
         return 1;
     std::lock_guard<std::recursive_mutex> lock(g_programEntry.logLock);
-    if (!text)
-        return openLogFile();
+    if (!text) {
+        openLogFile();
+        return 1;
+    }
     if (*text)
         appendLine(text);
     return 1;

@@ -120,15 +120,15 @@ enum : uint32_t {
     GAME_TYPE_MULTIPLAYER = 9,
 };
 
-uint32_t addCars()
+bool addCars()
 {
     // The human's model with its cockpit, then one model per computer car.
     for (uint32_t i = 0; i < race_PlayerCount(); ++i) {
         const PHY_CAR& car = race_Setup().Cars[i];
         if (!race_AddCar(car.carModelId, car.tyre, car.playerType == PHY_PLAYER_HUMAN ? 1 : 0))
-            return 0;
+            return false;
     }
-    return 1;
+    return true;
 }
 
 } // namespace
@@ -339,13 +339,13 @@ void main_RaceHooksRemove()
     game_SetRandomTimeSource(nullptr);
 }
 
-uint32_t gmain_RaceSetupFromSettings()
+bool gmain_RaceSetupFromSettings()
 {
     const RaceSetupBlock& r = race_Setup();
     const uint32_t opponents = r.GameNOpponents < RACE_MAX_CARS ? r.GameNOpponents : RACE_MAX_CARS - 1;
     if (!r.DriverCount && opponents) {
         LOG_ERROR("Driver ID not allowed!");
-        return 0;
+        return false;
     }
     race_SetupClear();
     if (r.GameAtmosphere)
@@ -354,10 +354,10 @@ uint32_t gmain_RaceSetupFromSettings()
         race_SetFlags(RACE_FLAG_TRACK_MODE);
     if (!race_SetTrack(r.TrackId) || !race_SetLaps(r.GameNLaps) || !race_SetNumPlayers(opponents + 1) ||
         !race_SetPlayer(0, r.PlayerName, r.GameCar, r.GameTyre, &r.CarSetup))
-        return 0;
+        return false;
     for (uint32_t d = 0; d < opponents; ++d)
         if (!race_SetComputerPlayer(d + 1, d % r.DriverCount, r.GameCar, r.GameTyre))
-            return 0;
+            return false;
     return addCars();
 }
 
@@ -423,11 +423,10 @@ namespace {
 
 // A lost server in a game started by hand opens the main menu; the lobby
 // waits for its game to end, and comes back itself.
-uint32_t menuAfterLostLink()
+void menuAfterLostLink()
 {
     multi_Exit();
     race_ClearStateBits(STATE_QUIT | STATE_NETWORK);
-    return 1;
 }
 
 // The waits between races and the races, each an activity on the loop's
@@ -444,8 +443,10 @@ ActivityTask<uint32_t> multiplayerLoop()
         // set-up however the race ended: the main menu after a lost link
         // shows them, and the game's exit writes them to the settings.
         multi_Tick();
-        if (multi_MenuAfterLostLink())
-            co_return menuAfterLostLink();
+        if (multi_MenuAfterLostLink()) {
+            menuAfterLostLink();
+            co_return 1;
+        }
         if (!ended || !ran) {
             LOG_TRACE();
             co_return 0;
@@ -453,8 +454,10 @@ ActivityTask<uint32_t> multiplayerLoop()
         if (r.State & STATE_QUIT)
             break;
     }
-    if (multi_MenuAfterLostLink())
-        co_return menuAfterLostLink();
+    if (multi_MenuAfterLostLink()) {
+        menuAfterLostLink();
+        co_return 1;
+    }
     // The network ends the game: the server closed, the link broke or the
     // player left.
     race_SetStateBits(STATE_QUIT);

@@ -15,8 +15,8 @@ uint32_t game_CPULoad(uint32_t trackId);
 
 // The race set-up from the stored settings, in the order a race start makes
 // it: the human at grid 0, GameNOpponents computer drivers on GameCar, the
-// car models to load. 1, or 0 when a set-up call refused.
-uint32_t gmain_RaceSetupFromSettings();
+// car models to load. False when a set-up call refused.
+bool gmain_RaceSetupFromSettings();
 // The race of a replay file given with "-replay": its set-up from the
 // file's header, the race with its replay once, then the player's settings
 // back. 1 when the race ran.

@@ -139,7 +139,7 @@ void soundcapture_Install()
     LOG_INFO("Sound capture: the mix of every race frame goes into '", path, "'");
 }
 
-uint32_t soundcapture_Active() { return g_soundCapture.active ? 1 : 0; }
+bool soundcapture_Active() { return g_soundCapture.active; }
 
 void soundcapture_Frame(double seconds)
 {
@@ -168,10 +168,10 @@ void soundcapture_Presented()
         captureFrame(seconds);
 }
 
-uint32_t soundcapture_Finish()
+bool soundcapture_Finish()
 {
     if (!g_soundCapture.active)
-        return 1;
+        return true;
     const std::vector<uint8_t> image =
         wave_Write16(g_soundCapture.sound.pcm.data(), uint32_t(g_soundCapture.sound.pcm.size() / 2), 2, g_soundCapture.sound.rate);
     const std::vector<uint8_t> music =
@@ -184,5 +184,5 @@ uint32_t soundcapture_Finish()
     if (!ok)
         LOG_ERROR("Could not write the sound capture '", g_soundCapture.path.c_str(), "'");
     g_soundCapture = Capture{};
-    return ok ? 1 : 0;
+    return ok;
 }

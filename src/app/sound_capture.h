@@ -24,12 +24,12 @@
 // the sound driver is made.
 void soundcapture_Install();
 // Whether the variable was set at the install.
-uint32_t soundcapture_Active();
+bool soundcapture_Active();
 // After a race frame's sound step: that many seconds of the mix.
 void soundcapture_Frame(double seconds);
 // After a frame was shown: a frame outside a race's run, when the menus are
 // captured.
 void soundcapture_Presented();
-// Writes the files and forgets the capture. 1, or 0 when a file could not be
+// Writes the files and forgets the capture. False when a file could not be
 // written (reported).
-uint32_t soundcapture_Finish();
+bool soundcapture_Finish();

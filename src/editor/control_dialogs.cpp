@@ -8,17 +8,20 @@
 #include <cstring>
 #include <string>
 
-const char* ed_CheckNewControlName(MeSystem* system, const char* name)
+bool ed_CheckNewControlName(MeSystem* system, const char* name, std::string* error)
 {
-    if (const char* refused = ed_CheckFileName(name))
-        return refused;
+    if (!ed_CheckFileName(name, error))
+        return false;
     for (uint32_t i = 0; system && i < system->Objects().GetControlCount(); ++i) {
         LoControlRef control = system->Objects().GetControl(i);
         const char* other = control ? control->GetNameText() : nullptr;
-        if (other && std::strcmp(other, name) == 0)
-            return "Name in use";
+        if (other && std::strcmp(other, name) == 0) {
+            if (error)
+                *error = "Name in use";
+            return false;
+        }
     }
-    return nullptr;
+    return true;
 }
 
 // ---------------------------------------------------------------- ControlList
@@ -158,8 +161,8 @@ bool EdNewControlDialog::OkPressed(uint8_t)
     std::string name = GetName();
     if (name.empty())
         name = system->Objects().MakeDefaultName();
-    if (const char* refused = ed_CheckNewControlName(system, name.c_str())) {
-        me_OpenDialog<EdMessageDialog>(system, refused, name.c_str());
+    if (std::string refused; !ed_CheckNewControlName(system, name.c_str(), &refused)) {
+        me_OpenDialog<EdMessageDialog>(system, refused.c_str(), name.c_str());
         return true;
     }
     ObjectRef made;
@@ -183,7 +186,10 @@ bool EdNewControlDialog::CancelPressed(uint8_t)
 
 EdLoadControlDialog::EdLoadControlDialog(MeSystem* system) : EdTextDialog(system, "Load control", DaObjectRef()) {}
 
-const char* EdLoadControlDialog::CheckLine(const char* line) { return *line ? ed_CheckFileName(line) : nullptr; }
+bool EdLoadControlDialog::CheckLine(const char* line, std::string* error)
+{
+    return !*line || ed_CheckFileName(line, error);
+}
 
 void EdLoadControlDialog::OnOk()
 {

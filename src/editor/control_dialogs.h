@@ -64,7 +64,7 @@ public:
     explicit EdLoadControlDialog(MeSystem* system);
     uint32_t GetSize() const override { return sizeof(*this); }
     void OnOk() override;
-    const char* CheckLine(const char* line) override;
+    bool CheckLine(const char* line, std::string* error) override;
     const char* GetTraceClass() override { return "EdLoadControlDialog"; }
 };
 
@@ -87,5 +87,6 @@ private:
 };
 
 // The check of a name typed for a control: a file name of the editor's
-// kind, not used by another loaded control. Null when it may be used.
-const char* ed_CheckNewControlName(MeSystem* system, const char* name);
+// kind, not used by another loaded control. False when it may not be used,
+// with the message title in *error when given.
+bool ed_CheckNewControlName(MeSystem* system, const char* name, std::string* error);

@@ -37,9 +37,23 @@ std::string ed_UnescapeLine(const char* line)
     return text;
 }
 
-const char* ed_CheckFileName(const char* name)
+namespace {
+
+// A refused line: the title of the message that says why, when wanted.
+bool refuse(std::string* error, const char* title)
 {
-    return MeObjects::IsPlainFileName(name) && std::strlen(name) <= ED_NAME_MAX ? nullptr : "Invalid name";
+    if (error)
+        *error = title;
+    return false;
+}
+
+} // namespace
+
+bool ed_CheckFileName(const char* name, std::string* error)
+{
+    if (MeObjects::IsPlainFileName(name) && std::strlen(name) <= ED_NAME_MAX)
+        return true;
+    return refuse(error, "Invalid name");
 }
 
 namespace {
@@ -102,25 +116,25 @@ const char* EdTextDialog::GetLine()
     return line ? line : "";
 }
 
-const char* EdTextDialog::CheckLine(const char* line)
+bool EdTextDialog::CheckLine(const char* line, std::string* error)
 {
     const std::string title = GetTitle();
     const bool control = title == "Control Name", group = title == "ControlGroup Name";
     if (!control && !group)
-        return nullptr;
+        return true;
     const std::string name = ed_UnescapeLine(line);
-    if (const char* refused = ed_CheckFileName(name.c_str()))
-        return refused;
+    if (!ed_CheckFileName(name.c_str(), error))
+        return false;
     const bool taken = control ? controlNameTaken(GetSystem(), name.c_str(), m_variable.Get())
                                : groupNameTaken(GetSystem(), name.c_str(), m_variable.Get());
-    return taken ? "Name in use" : nullptr;
+    return !taken || refuse(error, "Name in use");
 }
 
 bool EdTextDialog::OkPressed(uint8_t)
 {
     const std::string line = GetLine();
-    if (const char* refused = CheckLine(line.c_str())) {
-        me_OpenDialog<EdMessageDialog>(GetSystem(), refused, line.c_str());
+    if (std::string refused; !CheckLine(line.c_str(), &refused)) {
+        me_OpenDialog<EdMessageDialog>(GetSystem(), refused.c_str(), line.c_str());
         return true;
     }
     if (m_variable)
@@ -145,13 +159,13 @@ EdNewGroupDialog::EdNewGroupDialog(MeSystem* system) : EdTextDialog(system, "New
         m_entry->SetFromText(system->Objects().MakeDefaultName());
 }
 
-const char* EdNewGroupDialog::CheckLine(const char* line)
+bool EdNewGroupDialog::CheckLine(const char* line, std::string* error)
 {
     if (!*line)
-        return nullptr;
-    if (const char* refused = ed_CheckFileName(line))
-        return refused;
-    return groupNameTaken(GetSystem(), line, nullptr) ? "Name in use" : nullptr;
+        return true;
+    if (!ed_CheckFileName(line, error))
+        return false;
+    return !groupNameTaken(GetSystem(), line, nullptr) || refuse(error, "Name in use");
 }
 
 void EdNewGroupDialog::OnOk()
@@ -169,7 +183,10 @@ void EdNewGroupDialog::OnOk()
 
 EdLoadGroupDialog::EdLoadGroupDialog(MeSystem* system) : EdTextDialog(system, "Load group", DaObjectRef()) {}
 
-const char* EdLoadGroupDialog::CheckLine(const char* line) { return *line ? ed_CheckFileName(line) : nullptr; }
+bool EdLoadGroupDialog::CheckLine(const char* line, std::string* error)
+{
+    return !*line || ed_CheckFileName(line, error);
+}
 
 void EdLoadGroupDialog::OnOk()
 {

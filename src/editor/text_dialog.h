@@ -16,9 +16,9 @@ std::string ed_EscapeLine(const char* text);
 std::string ed_UnescapeLine(const char* line);
 
 // What a name that becomes a file name must be: B3's plain file name of at
-// most ED_NAME_MAX characters. Null when it is one, else the message title
-// ("Invalid name").
-const char* ed_CheckFileName(const char* name);
+// most ED_NAME_MAX characters. False when it is not, with the message title
+// ("Invalid name") in *error when given.
+bool ed_CheckFileName(const char* name, std::string* error);
 
 class EdTextDialog : public EdDialog {
 public:
@@ -31,10 +31,10 @@ public:
     // After Ok wrote the variable; before Cancel closes.
     virtual void OnOk();
     virtual void OnCancel();
-    // Null when Ok may go on with the line, else the title of the message
-    // that refuses it (the prompt stays open). Names of controls and groups
-    // are checked by their titles.
-    virtual const char* CheckLine(const char* line);
+    // True when Ok may go on with the line; false with the title of the
+    // message that refuses it in *error (the prompt stays open). Names of
+    // controls and groups are checked by their titles.
+    virtual bool CheckLine(const char* line, std::string* error);
 
     bool OkPressed(uint8_t argument);
     bool CancelPressed(uint8_t argument);
@@ -58,7 +58,7 @@ public:
     explicit EdNewGroupDialog(MeSystem* system);
     uint32_t GetSize() const override { return sizeof(*this); }
     void OnOk() override;
-    const char* CheckLine(const char* line) override;
+    bool CheckLine(const char* line, std::string* error) override;
     const char* GetTraceClass() override { return "EdNewGroupDialog"; }
 };
 
@@ -68,6 +68,6 @@ public:
     explicit EdLoadGroupDialog(MeSystem* system);
     uint32_t GetSize() const override { return sizeof(*this); }
     void OnOk() override;
-    const char* CheckLine(const char* line) override;
+    bool CheckLine(const char* line, std::string* error) override;
     const char* GetTraceClass() override { return "EdLoadGroupDialog"; }
 };

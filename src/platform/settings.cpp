@@ -105,12 +105,13 @@ bool statFile(const std::string& path, Stamp& stamp, bool& exists)
     return true;
 }
 
-// The whole file, or false with the reason.
-bool readWhole(const std::string& path, std::string& text, std::string& why)
+// The whole file, or false with the reason (when wanted).
+bool readWhole(const std::string& path, std::string& text, std::string* error)
 {
     int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) {
-        why = std::strerror(errno);
+        if (error)
+            *error = std::strerror(errno);
         return false;
     }
     text.clear();
@@ -120,12 +121,14 @@ bool readWhole(const std::string& path, std::string& text, std::string& why)
         if (n < 0 && errno == EINTR)
             continue;
         if (n < 0) {
-            why = std::strerror(errno);
+            if (error)
+            *error = std::strerror(errno);
             close(fd);
             return false;
         }
         if (text.size() + size_t(n) > kMaxFileSize) {
-            why = "larger than " + std::to_string(kMaxFileSize >> 20) + " MB";
+            if (error)
+                *error = "larger than " + std::to_string(kMaxFileSize >> 20) + " MB";
             close(fd);
             return false;
         }
@@ -167,12 +170,12 @@ bool loadLocked(const std::string& path)
         return true;
     }
     std::string text, why;
-    if (!readWhole(path, text, why)) {
+    if (!readWhole(path, text, &why)) {
         setProblem("Couldn't read settings file '" + path + "': " + why);
         return false;
     }
     std::string error;
-    if (!settings_Parse(text.data(), text.size(), g_settings.cache, error)) {
+    if (!settings_Parse(text.data(), text.size(), g_settings.cache, &error)) {
         std::string aside = path + ".corrupt";
         if (rename(path.c_str(), aside.c_str()) != 0) {
             setProblem("Settings file '" + path + "' is corrupt (" + error + ") and could not be moved aside");

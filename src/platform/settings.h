@@ -77,8 +77,8 @@ struct SettingsDocument {
 };
 
 // Parses the text form; on failure returns false with a message naming the
-// line, and the document holds what came before it.
-bool settings_Parse(const char* text, size_t size, SettingsDocument& document, std::string& error);
+// line in *error (when given), and the document holds what came before it.
+bool settings_Parse(const char* text, size_t size, SettingsDocument& document, std::string* error);
 std::string settings_Format(const SettingsDocument& document);
 
 } // namespace platform

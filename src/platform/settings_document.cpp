@@ -48,6 +48,14 @@ int hexDigit(char c)
     return -1;
 }
 
+// The parse's failure: its reason when one is wanted.
+bool refuse(std::string* error, const char* why)
+{
+    if (error)
+        *error = why;
+    return false;
+}
+
 struct LineParser {
     std::string_view line;
     size_t pos = 0;
@@ -74,13 +82,11 @@ struct LineParser {
         return true;
     }
 
-    bool quoted(std::string& out, std::string& error)
+    bool quoted(std::string& out, std::string* error)
     {
         out.clear();
-        if (!take('"')) {
-            error = "expected '\"'";
-            return false;
-        }
+        if (!take('"'))
+            return refuse(error, "expected '\"'");
         while (pos < line.size()) {
             char c = line[pos++];
             if (c == '"')
@@ -101,22 +107,19 @@ struct LineParser {
             case 'x': {
                 int hi = pos < line.size() ? hexDigit(line[pos]) : -1;
                 int lo = pos + 1 < line.size() ? hexDigit(line[pos + 1]) : -1;
-                if (hi < 0 || lo < 0 || (hi == 0 && lo == 0)) {
-                    error = "bad \\x escape";
-                    return false;
-                }
+                if (hi < 0 || lo < 0 || (hi == 0 && lo == 0))
+                    return refuse(error, "bad \\x escape");
                 out += char(hi * 16 + lo);
                 pos += 2;
                 break;
             }
-            default: error = "unknown escape"; return false;
+            default: return refuse(error, "unknown escape");
             }
         }
-        error = "unterminated text";
-        return false;
+        return refuse(error, "unterminated text");
     }
 
-    bool number(uint32_t& value, std::string& error)
+    bool number(uint32_t& value, std::string* error)
     {
         uint64_t v = 0;
         int base = 10;
@@ -130,21 +133,17 @@ struct LineParser {
             if (d < 0 || d >= base)
                 break;
             v = v * uint64_t(base) + uint64_t(d);
-            if (v > 0xFFFFFFFFull) {
-                error = "number out of range";
-                return false;
-            }
+            if (v > 0xFFFFFFFFull)
+                return refuse(error, "number out of range");
             ++pos;
         }
-        if (pos == start) {
-            error = "expected a number";
-            return false;
-        }
+        if (pos == start)
+            return refuse(error, "expected a number");
         value = uint32_t(v);
         return true;
     }
 
-    bool hexBytes(std::vector<uint8_t>& out, std::string& error)
+    bool hexBytes(std::vector<uint8_t>& out, std::string* error)
     {
         out.clear();
         skipBlanks();
@@ -154,10 +153,8 @@ struct LineParser {
             skipBlanks();
             int hi = pos < line.size() ? hexDigit(line[pos]) : -1;
             int lo = pos + 1 < line.size() ? hexDigit(line[pos + 1]) : -1;
-            if (hi < 0 || lo < 0) {
-                error = "expected two hex digits";
-                return false;
-            }
+            if (hi < 0 || lo < 0)
+                return refuse(error, "expected two hex digits");
             out.push_back(uint8_t(hi * 16 + lo));
             pos += 2;
             skipBlanks();
@@ -247,10 +244,11 @@ bool isBelow(std::string_view path, std::string_view parent)
            equalNoCase(path.substr(0, parent.size()), parent);
 }
 
-bool settings_Parse(const char* text, size_t size, SettingsDocument& document, std::string& error)
+bool settings_Parse(const char* text, size_t size, SettingsDocument& document, std::string* error)
 {
     document = SettingsDocument{};
-    error.clear();
+    if (error)
+        error->clear();
     if (!text && size)
         return false;
     std::string_view all(text ? text : "", text ? size : 0);
@@ -267,7 +265,8 @@ bool settings_Parse(const char* text, size_t size, SettingsDocument& document, s
         if (!line.empty() && line.back() == '\r')
             line.remove_suffix(1);
         auto fail = [&](const std::string& what) {
-            error = "line " + std::to_string(lineNumber) + ": " + what;
+            if (error)
+                *error = "line " + std::to_string(lineNumber) + ": " + what;
             return false;
         };
         if (line.find('\0') != std::string_view::npos)
@@ -293,7 +292,7 @@ bool settings_Parse(const char* text, size_t size, SettingsDocument& document, s
         }
 
         std::string name, what;
-        if (!p.quoted(name, what))
+        if (!p.quoted(name, &what))
             return fail(what);
         if (!current)
             return fail("value outside a key");
@@ -304,15 +303,15 @@ bool settings_Parse(const char* text, size_t size, SettingsDocument& document, s
         SettingValue value;
         if (p.takeWord("dword:")) {
             value.type = SettingType::Dword;
-            if (!p.number(value.dword, what))
+            if (!p.number(value.dword, &what))
                 return fail(what);
         } else if (p.takeWord("hex:")) {
             value.type = SettingType::Binary;
-            if (!p.hexBytes(value.bytes, what))
+            if (!p.hexBytes(value.bytes, &what))
                 return fail(what);
         } else {
             value.type = SettingType::String;
-            if (!p.quoted(value.text, what))
+            if (!p.quoted(value.text, &what))
                 return fail(what);
         }
         p.skipBlanks();

@@ -87,11 +87,11 @@ void dialog_SetForceInteractive(uint32_t on);
 bool dialog_Shown();
 // Tests: while set, every modal dialog is answered by the hook in place of a
 // person (display or not). It may change the values and texts the items point
-// at, as a person would, and gives the result (1) or fails the dialog (0); a
+// at, as a person would, and gives the result (true) or fails the dialog; a
 // result that only a disabled button gives is taken as the cancel result,
 // since no one can press such a button. Null removes it; returns the hook set
 // before.
-using DialogAnswerFn = uint32_t (*)(void* context, const DialogSpec* spec, uint32_t* result);
+using DialogAnswerFn = bool (*)(void* context, const DialogSpec* spec, uint32_t* result);
 DialogAnswerFn dialog_SetAnswerHook(DialogAnswerFn hook, void* context);
 
 } // namespace platform

@@ -55,41 +55,41 @@ public:
     }
 
     // SDL has no actuator switch: the motors are on while the device is open.
-    uint32_t actuatorsOn(uint32_t haptic) override { return get(haptic) ? 1 : 0; }
-    uint32_t setActuators(uint32_t haptic, uint32_t) override { return get(haptic) ? 1 : 0; }
+    bool actuatorsOn(uint32_t haptic) override { return get(haptic) != nullptr; }
+    bool setActuators(uint32_t haptic, uint32_t) override { return get(haptic) != nullptr; }
 
     // SDL cannot read the auto-centre back; devices start with it on.
-    uint32_t autoCenter(uint32_t haptic) override
+    bool autoCenter(uint32_t haptic) override
     {
         auto it = m_devices.find(haptic);
-        return it == m_devices.end() ? 0 : it->second.autoCenter;
+        return it != m_devices.end() && it->second.autoCenter;
     }
 
-    uint32_t setAutoCenter(uint32_t haptic, uint32_t on) override
+    bool setAutoCenter(uint32_t haptic, uint32_t on) override
     {
         auto it = m_devices.find(haptic);
         if (it == m_devices.end())
-            return 0;
+            return false;
         if (!(SDL_HapticQuery(it->second.haptic) & SDL_HAPTIC_AUTOCENTER))
-            return 0;
+            return false;
         if (SDL_HapticSetAutocenter(it->second.haptic, on ? 100 : 0) != 0)
-            return 0;
+            return false;
         it->second.autoCenter = on ? 1 : 0;
-        return 1;
+        return true;
     }
 
-    uint32_t setGain(uint32_t haptic, uint32_t gain) override
+    bool setGain(uint32_t haptic, uint32_t gain) override
     {
         SDL_Haptic* h = get(haptic);
         if (!h || !(SDL_HapticQuery(h) & SDL_HAPTIC_GAIN))
-            return 0;
-        return SDL_HapticSetGain(h, int(std::min<uint32_t>(gain, HAPTIC_FULL) / 100)) == 0 ? 1 : 0;
+            return false;
+        return SDL_HapticSetGain(h, int(std::min<uint32_t>(gain, HAPTIC_FULL) / 100)) == 0;
     }
 
-    uint32_t reset(uint32_t haptic) override
+    bool reset(uint32_t haptic) override
     {
         SDL_Haptic* h = get(haptic);
-        return h && SDL_HapticStopAll(h) == 0 ? 1 : 0;
+        return h && SDL_HapticStopAll(h) == 0;
     }
 
     int32_t createEffect(uint32_t haptic, const HapticEffect& effect) override
@@ -102,33 +102,33 @@ public:
         return id < 0 ? -1 : id;
     }
 
-    uint32_t updateEffect(uint32_t haptic, int32_t id, const HapticEffect& effect) override
+    bool updateEffect(uint32_t haptic, int32_t id, const HapticEffect& effect) override
     {
         SDL_Haptic* h = get(haptic);
         SDL_HapticEffect e;
         if (!h || !convert(effect, &e))
-            return 0;
-        return SDL_HapticUpdateEffect(h, id, &e) == 0 ? 1 : 0;
+            return false;
+        return SDL_HapticUpdateEffect(h, id, &e) == 0;
     }
 
-    uint32_t startEffect(uint32_t haptic, int32_t id) override
+    bool startEffect(uint32_t haptic, int32_t id) override
     {
         SDL_Haptic* h = get(haptic);
-        return h && SDL_HapticRunEffect(h, id, 1) == 0 ? 1 : 0;
+        return h && SDL_HapticRunEffect(h, id, 1) == 0;
     }
 
-    uint32_t stopEffect(uint32_t haptic, int32_t id) override
+    bool stopEffect(uint32_t haptic, int32_t id) override
     {
         SDL_Haptic* h = get(haptic);
-        return h && SDL_HapticStopEffect(h, id) == 0 ? 1 : 0;
+        return h && SDL_HapticStopEffect(h, id) == 0;
     }
 
-    uint32_t isPlaying(uint32_t haptic, int32_t id) override
+    bool isPlaying(uint32_t haptic, int32_t id) override
     {
         SDL_Haptic* h = get(haptic);
         if (!h || !(SDL_HapticQuery(h) & SDL_HAPTIC_STATUS))
-            return 0;
-        return SDL_HapticGetEffectStatus(h, id) == 1 ? 1 : 0;
+            return false;
+        return SDL_HapticGetEffectStatus(h, id) == 1;
     }
 
     void destroyEffect(uint32_t haptic, int32_t id) override
@@ -286,10 +286,10 @@ std::vector<uint32_t> RecordingHaptics::effectTypes(uint32_t haptic)
     return d ? d->types : std::vector<uint32_t>{};
 }
 
-uint32_t RecordingHaptics::actuatorsOn(uint32_t haptic)
+bool RecordingHaptics::actuatorsOn(uint32_t haptic)
 {
     Device* d = device(haptic);
-    return d ? d->actuators : 0;
+    return d && d->actuators;
 }
 
 bool RecordingHaptics::setValue(const char* op, uint32_t haptic, uint32_t value, uint32_t Device::*field)
@@ -302,36 +302,36 @@ bool RecordingHaptics::setValue(const char* op, uint32_t haptic, uint32_t value,
     return true;
 }
 
-uint32_t RecordingHaptics::setActuators(uint32_t haptic, uint32_t on)
+bool RecordingHaptics::setActuators(uint32_t haptic, uint32_t on)
 {
     return setValue("actuators", haptic, on, &Device::actuators);
 }
 
-uint32_t RecordingHaptics::autoCenter(uint32_t haptic)
+bool RecordingHaptics::autoCenter(uint32_t haptic)
 {
     Device* d = device(haptic);
-    return d ? d->autoCenter : 0;
+    return d && d->autoCenter;
 }
 
-uint32_t RecordingHaptics::setAutoCenter(uint32_t haptic, uint32_t on)
+bool RecordingHaptics::setAutoCenter(uint32_t haptic, uint32_t on)
 {
     return setValue("autocenter", haptic, on, &Device::autoCenter);
 }
 
-uint32_t RecordingHaptics::setGain(uint32_t haptic, uint32_t gain)
+bool RecordingHaptics::setGain(uint32_t haptic, uint32_t gain)
 {
     return setValue("gain", haptic, gain, &Device::gain);
 }
 
-uint32_t RecordingHaptics::reset(uint32_t haptic)
+bool RecordingHaptics::reset(uint32_t haptic)
 {
     record("reset", haptic);
     if (!device(haptic))
-        return 0;
+        return false;
     for (Effect& e : effects)
         if (e.haptic == haptic)
             e.playing = false;
-    return 1;
+    return true;
 }
 
 int32_t RecordingHaptics::createEffect(uint32_t haptic, const HapticEffect& e)
@@ -350,14 +350,14 @@ int32_t RecordingHaptics::createEffect(uint32_t haptic, const HapticEffect& e)
     return id;
 }
 
-uint32_t RecordingHaptics::updateEffect(uint32_t haptic, int32_t id, const HapticEffect& e)
+bool RecordingHaptics::updateEffect(uint32_t haptic, int32_t id, const HapticEffect& e)
 {
     record("update", haptic, id, e.type, &e);
     Effect* made = effect(haptic, id);
     if (!made)
-        return 0;
+        return false;
     made->effect = e;
-    return 1;
+    return true;
 }
 
 bool RecordingHaptics::setPlaying(const char* op, uint32_t haptic, int32_t id, bool playing)
@@ -370,14 +370,14 @@ bool RecordingHaptics::setPlaying(const char* op, uint32_t haptic, int32_t id, b
     return true;
 }
 
-uint32_t RecordingHaptics::startEffect(uint32_t haptic, int32_t id) { return setPlaying("start", haptic, id, true); }
+bool RecordingHaptics::startEffect(uint32_t haptic, int32_t id) { return setPlaying("start", haptic, id, true); }
 
-uint32_t RecordingHaptics::stopEffect(uint32_t haptic, int32_t id) { return setPlaying("stop", haptic, id, false); }
+bool RecordingHaptics::stopEffect(uint32_t haptic, int32_t id) { return setPlaying("stop", haptic, id, false); }
 
-uint32_t RecordingHaptics::isPlaying(uint32_t haptic, int32_t id)
+bool RecordingHaptics::isPlaying(uint32_t haptic, int32_t id)
 {
     Effect* made = effect(haptic, id);
-    return made && made->playing ? 1 : 0;
+    return made && made->playing;
 }
 
 void RecordingHaptics::destroyEffect(uint32_t haptic, int32_t id)

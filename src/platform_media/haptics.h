@@ -38,6 +38,8 @@ struct HapticEffect {
     int32_t deadBand = 0; // condition, 0..10000
 };
 
+// Each bool answers true for done, or yes to a question (actuators on,
+// auto-centre on, an effect playing).
 class HapticBackend {
 public:
     virtual ~HapticBackend() = default;
@@ -47,19 +49,19 @@ public:
     virtual void close(uint32_t haptic) = 0;
     // The effect types the device plays, in the order it lists them.
     virtual std::vector<uint32_t> effectTypes(uint32_t haptic) = 0;
-    virtual uint32_t actuatorsOn(uint32_t haptic) = 0;
-    virtual uint32_t setActuators(uint32_t haptic, uint32_t on) = 0;
-    virtual uint32_t autoCenter(uint32_t haptic) = 0;
-    virtual uint32_t setAutoCenter(uint32_t haptic, uint32_t on) = 0;
-    virtual uint32_t setGain(uint32_t haptic, uint32_t gain) = 0;
+    virtual bool actuatorsOn(uint32_t haptic) = 0;
+    virtual bool setActuators(uint32_t haptic, uint32_t on) = 0;
+    virtual bool autoCenter(uint32_t haptic) = 0;
+    virtual bool setAutoCenter(uint32_t haptic, uint32_t on) = 0;
+    virtual bool setGain(uint32_t haptic, uint32_t gain) = 0;
     // Stops every effect of the device.
-    virtual uint32_t reset(uint32_t haptic) = 0;
+    virtual bool reset(uint32_t haptic) = 0;
     // The new effect's id, -1 on failure. It does not play until started.
     virtual int32_t createEffect(uint32_t haptic, const HapticEffect& effect) = 0;
-    virtual uint32_t updateEffect(uint32_t haptic, int32_t id, const HapticEffect& effect) = 0;
-    virtual uint32_t startEffect(uint32_t haptic, int32_t id) = 0;
-    virtual uint32_t stopEffect(uint32_t haptic, int32_t id) = 0;
-    virtual uint32_t isPlaying(uint32_t haptic, int32_t id) = 0;
+    virtual bool updateEffect(uint32_t haptic, int32_t id, const HapticEffect& effect) = 0;
+    virtual bool startEffect(uint32_t haptic, int32_t id) = 0;
+    virtual bool stopEffect(uint32_t haptic, int32_t id) = 0;
+    virtual bool isPlaying(uint32_t haptic, int32_t id) = 0;
     virtual void destroyEffect(uint32_t haptic, int32_t id) = 0;
 };
 
@@ -106,17 +108,17 @@ public:
     uint32_t open(uint32_t deviceId) override;
     void close(uint32_t haptic) override;
     std::vector<uint32_t> effectTypes(uint32_t haptic) override;
-    uint32_t actuatorsOn(uint32_t haptic) override;
-    uint32_t setActuators(uint32_t haptic, uint32_t on) override;
-    uint32_t autoCenter(uint32_t haptic) override;
-    uint32_t setAutoCenter(uint32_t haptic, uint32_t on) override;
-    uint32_t setGain(uint32_t haptic, uint32_t gain) override;
-    uint32_t reset(uint32_t haptic) override;
+    bool actuatorsOn(uint32_t haptic) override;
+    bool setActuators(uint32_t haptic, uint32_t on) override;
+    bool autoCenter(uint32_t haptic) override;
+    bool setAutoCenter(uint32_t haptic, uint32_t on) override;
+    bool setGain(uint32_t haptic, uint32_t gain) override;
+    bool reset(uint32_t haptic) override;
     int32_t createEffect(uint32_t haptic, const HapticEffect& effect) override;
-    uint32_t updateEffect(uint32_t haptic, int32_t id, const HapticEffect& effect) override;
-    uint32_t startEffect(uint32_t haptic, int32_t id) override;
-    uint32_t stopEffect(uint32_t haptic, int32_t id) override;
-    uint32_t isPlaying(uint32_t haptic, int32_t id) override;
+    bool updateEffect(uint32_t haptic, int32_t id, const HapticEffect& effect) override;
+    bool startEffect(uint32_t haptic, int32_t id) override;
+    bool stopEffect(uint32_t haptic, int32_t id) override;
+    bool isPlaying(uint32_t haptic, int32_t id) override;
     void destroyEffect(uint32_t haptic, int32_t id) override;
 
 private:

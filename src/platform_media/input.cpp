@@ -754,7 +754,7 @@ bool sysinput_EnumObjects(uint32_t id, SysInputObjectFn callback, void* context)
         o.instance = instance;
         o.offset = offset;
         copyName(o.name, name);
-        return callback(context, &o) != 0;
+        return callback(context, &o);
     };
     char name[SYSINPUT_NAME_SIZE];
     switch (d->info.type) {

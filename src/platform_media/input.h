@@ -69,7 +69,7 @@ struct SysInputObject {
     char name[SYSINPUT_NAME_SIZE]; // UTF-8
 };
 
-using SysInputObjectFn = int (*)(void* context, const SysInputObject* object);
+using SysInputObjectFn = bool (*)(void* context, const SysInputObject* object);
 
 // Starts the joystick and event subsystems and lists the devices: the keyboard,
 // the mouse, then every joystick. Joysticks plugged in later join the list when
@@ -87,7 +87,7 @@ uint32_t sysinput_DeviceListChanges();
 // Opens a listed device for reading (true), false when it cannot be opened.
 bool sysinput_OpenDevice(uint32_t id);
 bool sysinput_CloseDevice(uint32_t id);
-// Calls back once per object; a 0 from the callback stops. True when all ran.
+// Calls back once per object; false from the callback stops. True when all ran.
 bool sysinput_EnumObjects(uint32_t id, SysInputObjectFn callback, void* context);
 // Fills the device's state block; false when the device is gone or size is short.
 // A mouse read hands over the movement since the previous read; every read

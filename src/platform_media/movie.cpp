@@ -88,7 +88,7 @@ FFmpeg& ff()
 
 // True once every library and function is there; the first failure is kept as
 // the reason and given to every later open.
-bool ffmpegLoad(std::string* why)
+bool ffmpegLoad(std::string* error)
 {
     static std::once_flag once;
     FFmpeg& libs = ff();
@@ -110,8 +110,8 @@ bool ffmpegLoad(std::string* why)
 #undef VRAX_RESOLVE_FUNCTION
         libs.ready = ok;
     });
-    if (!libs.ready && why)
-        *why = "the movie decoder is missing (" + libs.error + ")";
+    if (!libs.ready && error)
+        *error = "the movie decoder is missing (" + libs.error + ")";
     return libs.ready;
 }
 

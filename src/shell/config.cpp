@@ -236,23 +236,23 @@ namespace {
 
 // The setters' common path: an open configuration, a name, a write.
 template <typename Write>
-uint32_t storeValue(const char* name, bool haveData, Write write)
+bool storeValue(const char* name, bool haveData, Write write)
 {
     if (!g_config.open) {
         LOG_ERROR("Config not opened");
-        return 0;
+        return false;
     }
     if (!name || !haveData) {
         LOG_NULL_ARG();
-        return 0;
+        return false;
     }
     bool ok = write();
     reportStoreProblem();
     if (!ok) {
         LOG_ERROR("Couldn't save value to registry", name);
-        return 0;
+        return false;
     }
-    return 1;
+    return true;
 }
 
 } // namespace

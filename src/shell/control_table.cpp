@@ -9,14 +9,14 @@ struct ControlTableState {
 
 ControlTableState g_controlTable;
 
-uint32_t push(uint32_t* ring, uint32_t& read, uint32_t& write, uint32_t handle)
+bool push(uint32_t* ring, uint32_t& read, uint32_t& write, uint32_t handle)
 {
     const uint32_t next = (write + 1) % INPUT_QUEUE_SIZE;
     if (next == read)
-        return 0; // full: the newest handle is dropped
+        return false; // full: the newest handle is dropped
     ring[write] = handle;
     write = next;
-    return 1;
+    return true;
 }
 
 uint32_t pop(const uint32_t* ring, uint32_t& read, uint32_t write)
@@ -141,17 +141,17 @@ const char16_t* hdl_GetName(uint32_t handle)
     return g_controlTable.nameBuffer;
 }
 
-uint32_t hdl_QueuePush(uint32_t handle)
+bool hdl_QueuePush(uint32_t handle)
 {
     if (!g_controlTable.table)
-        return 0;
+        return false;
     return push(g_controlTable.table->queue, g_controlTable.table->queueRead, g_controlTable.table->queueWrite, handle);
 }
 
-uint32_t hdl_HeldQueuePush(uint32_t handle)
+bool hdl_HeldQueuePush(uint32_t handle)
 {
     if (!g_controlTable.table)
-        return 0;
+        return false;
     return push(g_controlTable.table->held, g_controlTable.table->heldRead, g_controlTable.table->heldWrite, handle);
 }
 

@@ -117,8 +117,9 @@ uint32_t hdl_HasForceFeedback(uint32_t handle);
 // call overwrites; null for an invalid handle.
 const char16_t* hdl_GetName(uint32_t handle);
 
-uint32_t hdl_QueuePush(uint32_t handle);
-uint32_t hdl_HeldQueuePush(uint32_t handle);
+// False when the queue is full (the handle is dropped) or without a table.
+bool hdl_QueuePush(uint32_t handle);
+bool hdl_HeldQueuePush(uint32_t handle);
 // The oldest handle, or 0xFFFFFFFF (-1) when empty or without a table.
 uint32_t hdl_QueuePop();
 uint32_t hdl_HeldQueuePop();

@@ -73,7 +73,7 @@ InputControl* insertControls(ControlTable* table, InputDevice* d, uint32_t posit
     return grown + position;
 }
 
-int addObject(void* context, const platform::SysInputObject* object)
+bool addObject(void* context, const platform::SysInputObject* object)
 {
     auto* ctx = static_cast<AddContext*>(context);
     InputDevice* d = ctx->device;
@@ -84,7 +84,7 @@ int addObject(void* context, const platform::SysInputObject* object)
     case platform::SYSINPUT_PUSH_BUTTON: kind = CONTROL_PUSH_BUTTON; break;
     case platform::SYSINPUT_TOGGLE_BUTTON: kind = CONTROL_TOGGLE_BUTTON; break;
     case platform::SYSINPUT_HAT: kind = CONTROL_HAT; break;
-    default: return 1; // not a control the game reads
+    default: return true; // not a control the game reads
     }
     const bool axis = kind == CONTROL_ABSOLUTE_AXIS || kind == CONTROL_RELATIVE_AXIS;
     uint32_t subIndex = object->instance & 0xFF;
@@ -102,7 +102,7 @@ int addObject(void* context, const platform::SysInputObject* object)
     if (!c) {
         LOG_TRACE();
         ctx->failed = true;
-        return 0;
+        return false;
     }
     if (axis)
         d->axisCount += 2;
@@ -132,7 +132,7 @@ int addObject(void* context, const platform::SysInputObject* object)
             copyName(direction.name, name);
         }
     }
-    return 1;
+    return true;
 }
 
 // Takes the device record at index out of the array (the array keeps its size
@@ -226,7 +226,7 @@ int32_t readI32(const uint8_t* state, uint32_t offset)
     return v;
 }
 
-uint32_t readDevice(InputDevice* d)
+bool readDevice(InputDevice* d)
 {
     uint8_t state[STATE_BLOCK_SIZE];
     const uint32_t size = d->type == platform::SYSINPUT_DEVICE_KEYBOARD ? platform::SYSINPUT_KEYBOARD_STATE_SIZE
@@ -234,7 +234,7 @@ uint32_t readDevice(InputDevice* d)
                                                                         : platform::SYSINPUT_JOYSTICK_STATE_SIZE;
     // A device that cannot be read keeps its previous values.
     if (!platform::sysinput_ReadState(d->platformId, state, size))
-        return 0;
+        return false;
     const bool keyboard = d->type == platform::SYSINPUT_DEVICE_KEYBOARD;
     for (uint32_t i = 0; i < controlCount(d); ++i) {
         InputControl* c = &d->controls[i];
@@ -283,18 +283,18 @@ uint32_t readDevice(InputDevice* d)
         default: break;
         }
     }
-    return 1;
+    return true;
 }
 
 InputDevice* deviceOfHandle(uint32_t handle) { return hdl_GetDevice(handle); }
 
 } // namespace
 
-uint32_t di_DevicesChanged()
+bool di_DevicesChanged()
 {
     if (!hdl_GetTable())
-        return 0;
-    return platform::sysinput_DeviceListChanges() != g_inputDevices.changesAtOpen ? 1 : 0;
+        return false;
+    return platform::sysinput_DeviceListChanges() != g_inputDevices.changesAtOpen;
 }
 
 uint32_t di_RelativeAxisRaw(int64_t count)
@@ -350,7 +350,7 @@ uint32_t di_Close(ControlTable* table)
     return 1;
 }
 
-uint32_t di_ControlUpdate(InputControl* control, uint32_t raw, float value, const uint8_t* keyboardState)
+void di_ControlUpdate(InputControl* control, uint32_t raw, float value, const uint8_t* keyboardState)
 {
     control->raw = raw;
     control->value = value;
@@ -369,7 +369,6 @@ uint32_t di_ControlUpdate(InputControl* control, uint32_t raw, float value, cons
     } else {
         control->flags &= static_cast<uint8_t>(~(CONTROL_DOWN | CONTROL_WAS_DOWN | CONTROL_WENT_DOWN));
     }
-    return 1;
 }
 
 uint32_t di_ReadDevices()
@@ -410,15 +409,19 @@ uint32_t di_ForEachControl(ControlFn callback, void* context)
 bool di_RefreshControls()
 {
     return di_ForEachControl(
-        [](void*, InputControl* c) -> uint32_t { return di_ControlUpdate(c, c->raw, c->value, nullptr); }, nullptr);
+        [](void*, InputControl* c) {
+            di_ControlUpdate(c, c->raw, c->value, nullptr);
+            return true;
+        },
+        nullptr);
 }
 
-static uint32_t setSkip(bool skip)
+static bool setSkip(bool skip)
 {
     ControlTable* t = hdl_GetTable();
     if (!t) {
         LOG_ERROR(kNoHandler);
-        return 0;
+        return false;
     }
     for (uint32_t i = 0; i < totalDevices(t); ++i) {
         if (skip)
@@ -426,7 +429,7 @@ static uint32_t setSkip(bool skip)
         else
             t->devices[i].flags &= ~DEVICE_SKIP;
     }
-    return 1;
+    return true;
 }
 
 uint32_t di_DevicesDisable() { return setSkip(true); }

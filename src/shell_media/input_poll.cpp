@@ -94,15 +94,15 @@ struct RecordContext {
     uint32_t count;
 };
 
-uint32_t recordControl(void* context, InputControl* control)
+bool recordControl(void* context, InputControl* control)
 {
     auto* ctx = static_cast<RecordContext*>(context);
     const uint32_t index = ctx->index++;
     if (index >= INPUT_RECORD_CONTROLS)
-        return 1;
+        return true;
     const ControlState now = stateOf(control);
     if (sameState(now, g_inputPoll.previous[index]))
-        return 1;
+        return true;
     g_inputPoll.previous[index] = now;
     ByteWriter& w = *ctx->entries;
     w.u32le(control->handle);
@@ -112,7 +112,7 @@ uint32_t recordControl(void* context, InputControl* control)
     w.u8(control->flags);
     w.u8(control->kind);
     ++ctx->count;
-    return 1;
+    return true;
 }
 
 void recordFrame()
@@ -303,11 +303,11 @@ uint32_t input_SelectMode(const char* scriptFile, uint32_t record)
     return g_inputPoll.mode;
 }
 
-uint32_t input_PlaybackOpen()
+bool input_PlaybackOpen()
 {
     if (g_inputPoll.mode != INPUT_MODE_PLAYBACK || g_inputPoll.playbackLoaded)
-        return 1;
-    return loadPlayback() ? 1 : 0;
+        return true;
+    return loadPlayback();
 }
 
 uint32_t input_Update(uint32_t readMode)
@@ -385,32 +385,32 @@ void input_ClearFrameStats()
     g_inputPoll.elapsed = 0.0;
 }
 
-uint32_t input_ControlClearCallback(void*, InputControl* control)
+bool input_ControlClearCallback(void*, InputControl* control)
 {
     control->raw = 0;
     control->value = 0.0f;
     control->character = 0;
     control->flags = 0;
     control->kind = 0;
-    return 1;
+    return true;
 }
 
-uint32_t input_ControlSaveCallback(void* context, InputControl* control)
+bool input_ControlSaveCallback(void* context, InputControl* control)
 {
     auto* ctx = static_cast<IndexContext*>(context);
     const uint32_t index = ctx->index++;
     if (index < INPUT_RECORD_CONTROLS)
         g_inputPoll.previous[index] = stateOf(control);
-    return 1;
+    return true;
 }
 
-uint32_t input_ControlRestoreCallback(void* context, InputControl* control)
+bool input_ControlRestoreCallback(void* context, InputControl* control)
 {
     auto* ctx = static_cast<IndexContext*>(context);
     const uint32_t index = ctx->index++;
     if (index < INPUT_RECORD_CONTROLS)
         applyState(control, g_inputPoll.previous[index]);
-    return 1;
+    return true;
 }
 
 bool input_ApplyFrame(const uint8_t* data, size_t size, size_t* position)

@@ -57,8 +57,8 @@ void input_Exit();
 // to "Brimwold.Input"; otherwise live. Returns the mode.
 uint32_t input_SelectMode(const char* scriptFile, uint32_t record);
 // Reads the script file of playback mode now rather than at the first poll,
-// so a file that cannot be played ends the start-up; 1 in the other modes.
-uint32_t input_PlaybackOpen();
+// so a file that cannot be played ends the start-up; true in the other modes.
+bool input_PlaybackOpen();
 // readMode 1 reads the devices, anything else only refreshes the controls.
 // Begins a frame of the clock too (fixed frame time, platform/clock.h).
 uint32_t input_Update(uint32_t readMode);
@@ -83,9 +83,9 @@ double input_GetFrameRate();
 double input_GetAverageFrameRate();
 void input_ClearFrameStats();
 
-uint32_t input_ControlClearCallback(void* context, InputControl* control);
-uint32_t input_ControlSaveCallback(void* context, InputControl* control);
-uint32_t input_ControlRestoreCallback(void* context, InputControl* control);
+bool input_ControlClearCallback(void* context, InputControl* control);
+bool input_ControlSaveCallback(void* context, InputControl* control);
+bool input_ControlRestoreCallback(void* context, InputControl* control);
 
 // Applies one recorded frame from data at *position and moves past it. 1 on
 // success, false when the frame is short, runs past the end or lists more

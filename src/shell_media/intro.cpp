@@ -103,12 +103,12 @@ void intro_MusicRestore()
         g_intro.music.play(int32_t(track), 1);
 }
 
-int intro_SkipKeysWentDown(void*)
+bool intro_SkipKeysWentDown(void*)
 {
     if (!hdl_GetTable())
-        return 0;
+        return false;
     if (!windows_PumpMessages())
-        return 1;
+        return true;
     di_ReadDevices();
     return intro_SkipKeysDown();
 }

@@ -32,16 +32,16 @@ struct IntroDisplay {
 // Null: no display, every movie is skipped with a warning.
 void intro_SetDisplay(const IntroDisplay* display);
 
-// Asked while a movie plays: non-zero when the player wants it skipped (a key
+// Asked while a movie plays: true when the player wants it skipped (a key
 // that went down since the last question). Null: movies cannot be skipped.
-using IntroSkipFn = int (*)(void* context);
+using IntroSkipFn = bool (*)(void* context);
 void intro_SetSkipCheck(IntroSkipFn check, void* context);
 
 // The game's skip check, in force until another is set: pumps the window and
 // reads the input devices, then answers yes when Escape, Enter, numpad Enter
 // or Space went down in that read (a key held since before does not count),
 // or when the window was asked to close. No without open input devices.
-int intro_SkipKeysWentDown(void* context);
+bool intro_SkipKeysWentDown(void* context);
 // The same answer from the input read that the caller made (the frame
 // loops' own poll, which a "-script" run feeds), without pumping or reading.
 bool intro_SkipKeysDown();

@@ -98,7 +98,7 @@ void loaderThread(LoaderStartFn start, void* parameter, uint32_t* result)
     closeSetupButton();
 }
 
-uint32_t runSetupButton()
+bool runSetupButton()
 {
     static const platform::DialogItem items[] = {
         {platform::DIALOG_BUTTON, "Device Setup", nullptr, nullptr, 0, 0, 0, SETUP_BUTTON_RESULT},
@@ -108,13 +108,13 @@ uint32_t runSetupButton()
                                     LOADER_BUTTON_MARGIN};
     uint32_t result = 0;
     g_loaderWindow.button = BUTTON_OPEN;
-    const uint32_t ok = dlgbox_Run(&spec, &result);
+    const bool ok = dlgbox_Run(&spec, &result);
     g_loaderWindow.button = BUTTON_DONE;
     if (ok && result == SETUP_BUTTON_RESULT) {
         LOG_INFO("Device setup menu");
-        return 1;
+        return true;
     }
-    return 0;
+    return false;
 }
 
 } // namespace

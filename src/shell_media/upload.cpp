@@ -199,7 +199,7 @@ DialogTexts currentTexts()
     return texts;
 }
 
-bool accountRule(void* context) { return upload_AccountAccepted(static_cast<const char*>(context)) != 0; }
+bool accountRule(void* context) { return upload_AccountAccepted(static_cast<const char*>(context)); }
 
 void showResult(bool bugReport, int32_t result)
 {
@@ -221,10 +221,10 @@ void loadAccount(char* account)
 
 } // namespace
 
-uint32_t upload_AccountAccepted(const char* account)
+bool upload_AccountAccepted(const char* account)
 {
     const size_t length = account ? std::strlen(account) : 0;
-    return length >= UPLOAD_ACCOUNT_MIN && length <= UPLOAD_ACCOUNT_MAX ? 1 : 0;
+    return length >= UPLOAD_ACCOUNT_MIN && length <= UPLOAD_ACCOUNT_MAX;
 }
 
 std::string upload_RemoteName(const char* account)

@@ -37,8 +37,8 @@ enum : uint32_t { UPLOAD_ACCOUNT_MIN = 3, UPLOAD_ACCOUNT_MAX = 120, UPLOAD_ACCOU
 // Told each step's status text before it starts; 0 cancels the upload.
 using UploadStatusFn = uint32_t (*)(void* context, const char* status);
 
-// 1 when the dialogs take the account (3 to 120 characters).
-uint32_t upload_AccountAccepted(const char* account);
+// Whether the dialogs take the account (3 to 120 characters).
+bool upload_AccountAccepted(const char* account);
 // Every byte of the account as two lower-case hex digits ("abc": "616263").
 std::string upload_RemoteName(const char* account);
 // Sends the highscore file named by "FileHighscores". UPLOAD_* result; an

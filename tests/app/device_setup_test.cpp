@@ -28,16 +28,16 @@ struct Person {
     std::deque<Step> steps;
     std::vector<std::string> titles;
 
-    static uint32_t answer(void* context, const DialogSpec* spec, uint32_t* result)
+    static bool answer(void* context, const DialogSpec* spec, uint32_t* result)
     {
         auto* self = static_cast<Person*>(context);
         self->titles.push_back(spec->title ? spec->title : "");
         if (self->steps.empty())
-            return 0; // an unexpected dialog fails
+            return false; // an unexpected dialog fails
         Step step = std::move(self->steps.front());
         self->steps.pop_front();
         *result = step(*spec);
-        return 1;
+        return true;
     }
 };
 

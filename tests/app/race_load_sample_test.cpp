@@ -58,7 +58,7 @@ TEST_F(SampleGame, ARaceOfTheStoredSettingsLoadsBindsAndUnloads)
     main_RaceHooksInstall();
     RaceSetup.GameNOpponents = 3;
     RaceSetup.GameAtmosphere = 0;
-    ASSERT_EQ(gmain_RaceSetupFromSettings(), 1u);
+    ASSERT_TRUE(gmain_RaceSetupFromSettings());
     ASSERT_EQ(race_Start(), 1u) << ::testing::PrintToString(log.lines());
     uint32_t count = 0;
     const LoadedCar* cars = event_LoadedCars(&count);

@@ -77,7 +77,7 @@ protected:
 
 TEST_F(RaceStart, ARaceFromTheStoredSettings)
 {
-    ASSERT_EQ(gmain_RaceSetupFromSettings(), 1u);
+    ASSERT_TRUE(gmain_RaceSetupFromSettings());
     EXPECT_EQ(RaceSetup.NumPlayers, 5u);
     EXPECT_EQ(RaceSetup.RaceOptions & RACE_OPT_TRACK_MODE, uint32_t(RACE_OPT_TRACK_MODE));
     EXPECT_EQ(RaceSetup.TrackVariant, 1u);
@@ -104,7 +104,7 @@ TEST_F(RaceStart, ARaceFromTheStoredSettings)
 // player's name back.
 TEST_F(RaceStart, AReplayFileRunsItsOwnRace)
 {
-    ASSERT_EQ(gmain_RaceSetupFromSettings(), 1u);
+    ASSERT_TRUE(gmain_RaceSetupFromSettings());
     RaceSetup.NumPlayers = 3;
     RaceSetup.Cars[2].carModelId = 4;
     ASSERT_EQ(replay_RunBegin(), 1u);

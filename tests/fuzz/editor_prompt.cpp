@@ -35,7 +35,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         ObjectRef::ReleaseData(&variable);
     }
 
-    if (!ed_CheckFileName(text.c_str())) {
+    if (ed_CheckFileName(text.c_str(), nullptr)) {
         const bool outside = text.empty() || text.size() > ED_NAME_MAX || text.find('/') != std::string::npos ||
                              text.find('\\') != std::string::npos || text.find(':') != std::string::npos ||
                              text.find("..") != std::string::npos;

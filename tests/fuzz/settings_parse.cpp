@@ -8,11 +8,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     platform::SettingsDocument doc;
     std::string error;
-    if (!platform::settings_Parse(reinterpret_cast<const char*>(data), size, doc, error))
+    if (!platform::settings_Parse(reinterpret_cast<const char*>(data), size, doc, &error))
         return 0;
     std::string text = platform::settings_Format(doc);
     platform::SettingsDocument again;
-    if (!platform::settings_Parse(text.data(), text.size(), again, error))
+    if (!platform::settings_Parse(text.data(), text.size(), again, &error))
         std::abort();
     if (platform::settings_Format(again) != text)
         std::abort();

@@ -49,7 +49,7 @@ TEST_F(Settings, TypedValuesRoundTripThroughTheFile)
     // Parsed again from the text alone, not from the cached document.
     SettingsDocument doc;
     std::string error;
-    ASSERT_TRUE(settings_Parse(text.data(), text.size(), doc, error)) << error;
+    ASSERT_TRUE(settings_Parse(text.data(), text.size(), doc, &error)) << error;
     EXPECT_EQ(settings_Format(doc), text);
 
     // Value names and key paths ignore case; doubled separators are one.
@@ -155,7 +155,7 @@ SettingsDocument onDisk(const TempDir& dir)
     auto bytes = dir.read("vrax2/settings.txt");
     SettingsDocument doc;
     std::string error;
-    EXPECT_TRUE(settings_Parse(reinterpret_cast<const char*>(bytes.data()), bytes.size(), doc, error)) << error;
+    EXPECT_TRUE(settings_Parse(reinterpret_cast<const char*>(bytes.data()), bytes.size(), doc, &error)) << error;
     return doc;
 }
 
@@ -359,14 +359,16 @@ TEST(SettingsParse, RejectsMalformedLinesNamingThem)
     for (const Case& c : cases) {
         SettingsDocument doc;
         std::string error;
-        EXPECT_FALSE(settings_Parse(c.text, std::strlen(c.text), doc, error)) << c.text;
+        EXPECT_FALSE(settings_Parse(c.text, std::strlen(c.text), doc, &error)) << c.text;
         EXPECT_EQ(error, c.error) << c.text;
+        // A caller that wants no reason hears the same refusal.
+        EXPECT_FALSE(settings_Parse(c.text, std::strlen(c.text), doc, nullptr)) << c.text;
     }
     // Blank lines, comments, CRLF and spacing are accepted.
     const char ok[] = "\r\n  ; c\r\n# c\r\n[ K ]  \r\n  \"N\" = dword:0X10 \r\n\"B\"=hex:\r\n";
     SettingsDocument doc;
     std::string error;
-    ASSERT_TRUE(settings_Parse(ok, sizeof ok - 1, doc, error)) << error;
+    ASSERT_TRUE(settings_Parse(ok, sizeof ok - 1, doc, &error)) << error;
     ASSERT_EQ(doc.keys.size(), 1u);
     EXPECT_EQ(doc.keys[0].path, " K ");
     ASSERT_EQ(doc.keys[0].values.size(), 2u);

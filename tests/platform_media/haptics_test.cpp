@@ -33,7 +33,7 @@ TEST(Haptics, DevicesWithoutForceFeedbackOpenNothing)
     effect.type = HAPTIC_CONSTANT;
     EXPECT_EQ(sdl->createEffect(0, effect), -1);
     EXPECT_EQ(sdl->effectTypes(0).size(), 0u);
-    EXPECT_EQ(sdl->startEffect(0, 0), 0u);
+    EXPECT_FALSE(sdl->startEffect(0, 0));
     sysinput_Close();
     SDL_JoystickDetachVirtual(index);
     SDL_QuitSubSystem(SDL_INIT_JOYSTICK);
@@ -55,15 +55,15 @@ TEST(Haptics, TheRecordingBackEndPlaysOnlyWhatItsDevicesList)
     push.type = HAPTIC_CONSTANT;
     const int32_t id = b->createEffect(h, push);
     ASSERT_EQ(id, 0);
-    EXPECT_EQ(b->isPlaying(h, id), 0u);
-    EXPECT_EQ(b->startEffect(h, id), 1u);
-    EXPECT_EQ(b->isPlaying(h, id), 1u);
-    EXPECT_EQ(b->reset(h), 1u);
-    EXPECT_EQ(b->isPlaying(h, id), 0u);
+    EXPECT_FALSE(b->isPlaying(h, id));
+    EXPECT_TRUE(b->startEffect(h, id));
+    EXPECT_TRUE(b->isPlaying(h, id));
+    EXPECT_TRUE(b->reset(h));
+    EXPECT_FALSE(b->isPlaying(h, id));
     b->destroyEffect(h, id);
-    EXPECT_EQ(b->startEffect(h, id), 0u);
+    EXPECT_FALSE(b->startEffect(h, id));
     b->close(h);
-    EXPECT_EQ(b->setGain(h, 10000), 0u);
+    EXPECT_FALSE(b->setGain(h, 10000));
     haptics_Set(nullptr);
     EXPECT_NE(haptics_Get(), &rec);
 }

@@ -112,7 +112,7 @@ TEST(ControlTable, QueuesHold255AndDropTheRest)
         ASSERT_EQ(hdl_QueuePop(), i + 1);
     EXPECT_EQ(hdl_QueuePop(), HDL_QUEUE_EMPTY); // the 256th was dropped
     // Indexes wrap: after the pops there is room again.
-    EXPECT_EQ(hdl_HeldQueuePush(7), 1u);
+    EXPECT_TRUE(hdl_HeldQueuePush(7));
     EXPECT_EQ(hdl_HeldQueuePop(), 7u);
     EXPECT_EQ(hdl_HeldQueuePop(), HDL_QUEUE_EMPTY);
     hdl_QueuePush(5);
@@ -123,7 +123,7 @@ TEST(ControlTable, QueuesHold255AndDropTheRest)
 TEST(ControlTable, WithoutATableNothingHappens)
 {
     hdl_SetTable(nullptr);
-    EXPECT_EQ(hdl_QueuePush(1), 0u);
+    EXPECT_FALSE(hdl_QueuePush(1));
     EXPECT_EQ(hdl_QueuePop(), HDL_QUEUE_EMPTY);
     EXPECT_EQ(hdl_HeldQueuePop(), HDL_QUEUE_EMPTY);
     EXPECT_EQ(hdl_GetControl(28), nullptr);

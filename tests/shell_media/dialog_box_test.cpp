@@ -188,7 +188,7 @@ TEST_F(DialogBox, AYesNoQuestionIsAnsweredNoByEnterEscapeAndNobody)
     static std::vector<std::string> buttons;
     buttons.clear();
     platform::dialog_SetAnswerHook(
-        [](void*, const platform::DialogSpec* spec, uint32_t* result) -> uint32_t {
+        [](void*, const platform::DialogSpec* spec, uint32_t* result) {
             defaultResult = spec->defaultResult;
             cancelResult = spec->cancelResult;
             uint32_t yes = 99;
@@ -199,7 +199,7 @@ TEST_F(DialogBox, AYesNoQuestionIsAnsweredNoByEnterEscapeAndNobody)
                         yes = spec->items[i].result;
                 }
             yesResult = *result = yes;
-            return 1;
+            return true;
         },
         nullptr);
     EXPECT_TRUE(dlgbox_AskLeaveNetworkGame());

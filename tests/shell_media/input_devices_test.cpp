@@ -168,21 +168,21 @@ TEST_F(InputDevices, PluggingIsNoticedAndAnUnpluggedWheelLetsGo)
 {
     virtualJoysticks.push_back(attachJoystick(2, 1, 0));
     open();
-    EXPECT_EQ(di_DevicesChanged(), 0u);
+    EXPECT_FALSE(di_DevicesChanged());
     SDL_JoystickSetVirtualButton(joystick(0), 0, SDL_PRESSED);
     poll();
     ASSERT_EQ(hdl_GetFlag0(0x20000080), 1u);
     SDL_JoystickDetachVirtual(virtualJoysticks.back());
     virtualJoysticks.pop_back();
     poll();
-    EXPECT_EQ(di_DevicesChanged(), 1u);
+    EXPECT_TRUE(di_DevicesChanged());
     EXPECT_EQ(hdl_GetFlag0(0x20000080), 0u);
     di_Close(table);
     virtualJoysticks.push_back(attachJoystick(3, 2, 0));
     LogCapture log;
     open(); // the new wheel takes the first joystick's place
     EXPECT_FALSE(log.contains("Couldn't"));
-    EXPECT_EQ(di_DevicesChanged(), 0u);
+    EXPECT_FALSE(di_DevicesChanged());
     EXPECT_EQ(table->joystickCount, 1u);
     EXPECT_NE(hdl_GetControl(0x20000002), nullptr); // its third axis
 }
@@ -202,9 +202,9 @@ TEST_F(InputDevices, ClassMaskAndSkippedDevices)
     EXPECT_EQ(hdl_GetRaw(kDevicesKeyA), 0x40000000u);
     uint32_t n = 0;
     di_ForEachControl(
-        [](void* c, InputControl*) -> uint32_t {
+        [](void* c, InputControl*) {
             ++*static_cast<uint32_t*>(c);
-            return 1;
+            return true;
         },
         &n);
     EXPECT_GT(n, 100u);

@@ -22,9 +22,9 @@ Snapshot snapshot()
 {
     Snapshot s;
     di_ForEachControl(
-        [](void* context, InputControl* c) -> uint32_t {
+        [](void* context, InputControl* c) {
             static_cast<Snapshot*>(context)->emplace_back(c->handle, c->raw, c->value, c->character, c->flags, c->kind);
-            return 1;
+            return true;
         },
         &s);
     return s;

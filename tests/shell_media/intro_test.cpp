@@ -38,7 +38,7 @@ struct SkipAfter {
     int skipAt = -1; // answer yes on this question (1-based); -1 never
 };
 
-int askSkip(void* context)
+bool askSkip(void* context)
 {
     auto* s = static_cast<SkipAfter*>(context);
     ++s->questions;
@@ -260,7 +260,7 @@ struct Script {
     std::vector<std::pair<int, std::pair<uint32_t, bool>>> keys; // question, key, down
 };
 
-int scriptedSkip(void* context)
+bool scriptedSkip(void* context)
 {
     auto* s = static_cast<Script*>(context);
     ++s->questions;

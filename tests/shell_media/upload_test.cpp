@@ -154,7 +154,7 @@ TEST_F(Upload, AccountsOutsideThreeTo120CharactersAreRefusedBeforeSending)
     for (const auto& [account, accepted] : std::vector<std::pair<std::string, bool>>{
              {"", false}, {"ab", false}, {"abc", true}, {longest, true}, {longest + "a", false}}) {
         SCOPED_TRACE(account.size());
-        EXPECT_EQ(upload_AccountAccepted(account.c_str()), accepted ? 1u : 0u);
+        EXPECT_EQ(upload_AccountAccepted(account.c_str()), accepted);
         if (!accepted) {
             EXPECT_EQ(upload_Highscores(account.c_str(), nullptr, nullptr), UPLOAD_NO_REMOTE_FILE);
             EXPECT_TRUE(fs::is_empty(serverRoot / "highscores"));
@@ -171,7 +171,7 @@ struct Typist {
     uint32_t press;
     bool uploadEnabled = false;
     int dialogs = 0;
-    static uint32_t answer(void* context, const platform::DialogSpec* spec, uint32_t* result)
+    static bool answer(void* context, const platform::DialogSpec* spec, uint32_t* result)
     {
         auto* self = static_cast<Typist*>(context);
         ++self->dialogs;
@@ -186,7 +186,7 @@ struct Typist {
                 self->uploadEnabled = !platform::dialog_ItemDisabled(item);
         }
         *result = self->press;
-        return 1;
+        return true;
     }
 };
 

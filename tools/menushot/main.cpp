@@ -478,7 +478,7 @@ int shoot(const Options& options)
                              : fail("the screen ended before its pages were walked");
             }
             if (walk) {
-                if (result == 0 && !options.out.empty() && !tool_SaveBackBufferTga(out.string(), nullptr, options.imprint))
+                if (result == 0 && !options.out.empty() && !tool_SaveBackBufferTga(out.string(), options.imprint))
                     result = fail("the picture was not written");
             } else {
             const bool ok = options.events.empty() ? run(*screen, local, options.seconds, step, &ended)
@@ -493,7 +493,7 @@ int shoot(const Options& options)
             if (!ok) {
                 if (!g_scriptFailed)
                     fail("a frame was not drawn");
-            } else if (!drawn || (!options.out.empty() && !tool_SaveBackBufferTga(out.string(), nullptr, options.imprint))) {
+            } else if (!drawn || (!options.out.empty() && !tool_SaveBackBufferTga(out.string(), options.imprint))) {
                 fail("the picture was not written");
             } else if (options.lint) {
                 const std::set<std::string> findings = lintFindings(*screen);

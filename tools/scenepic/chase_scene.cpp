@@ -173,6 +173,6 @@ bool chase_SaveSnapshot(const std::string& path)
 
 bool chase_SaveTga(const std::string& path)
 {
-    const char* why = nullptr;
-    return tool_SaveBackBufferTga(path, &why) || fail(why);
+    std::string why;
+    return tool_SaveBackBufferTga(path, false, &why) || fail(why.c_str());
 }
