@@ -44,28 +44,28 @@ set(present_whole_frames renderer/menu_background.cpp renderer/gfx_draw.cpp)
 # The activity stack is flat: the loop is run only by the program (src/app:
 # its roots, and the loop itself) and by its own definitions. A screen
 # pushes an activity and resumes with its result (activity_Push,
-# activity_PushTask); a sequence awaits it (frame_Await, activity_Await),
-# and the loop steps it from its own pass. A run of the loop anywhere else
-# runs it from inside the step that called it. The files named in
-# nested_runs_left still do, until their chains are sequences too; those in
-# plain_runs keep a form of their sequences that plain code runs to its end
-# (the program's start, tests), which the game calls from no step.
+# activity_PushTask, activity_StartTask); a sequence awaits it (frame_Await,
+# activity_Await), and the loop steps it from its own pass. A run of the
+# loop anywhere else runs it from inside the step that called it. The files
+# in plain_runs keep a form of their sequences that plain code runs to its
+# end (the program's start, tests), which the game calls from no step.
 set(nested_run "(^|[^A-Za-z0-9_])(loop_Run|activity_Run|activity_RunTask|frame_RunActivity)[ \t]*(<[^>]*>)?[ \t]*\\(")
 set(nested_run_allowed shell_media/activity.h shell_media/activity.cpp shell_media/activity_sequence.h
   shell_media/activity_sequence.cpp renderer/frame_present.h renderer/frame_present.cpp)
-# The main menu's and the debug menu's race functions run a race
-# (race_Frame, race_setup.cpp), a weekend (ChampWeekend::Step,
-# race_weekend.cpp) and a season (ChampPlayerData::Run, championship.cpp)
-# from inside the menu's step, whose widget actions cannot suspend; the
-# multiplayer screen (multi_screen.cpp) runs from the step of the wait
-# between network races, through the screen hook.
-set(nested_runs_left race/race_setup.cpp race/race_weekend.cpp race/championship.cpp frontend/multi_screen.cpp)
 # The sync forms of the start-up movies (the program's start runs them
 # before its root), of the race's run and session, which the tests and
-# the flow hooks' plain members use, and of the podium and the season's end
-# (the plain championship result hook).
+# the flow hooks' plain members use (race_loop.cpp, race_session.cpp,
+# race_load.cpp, race_setup.cpp's race_Frame and race_RunSession), of a
+# weekend and a season (race_weekend.cpp's ChampWeekend::Step,
+# championship.cpp's Run), of the podium and the season's end (the plain
+# championship result hook), of the main menu's race functions
+# (menu_functions.cpp: fe_TimeAttack and the others, and the sequence a
+# widget action hands a host that is no program's menu) and of the debug
+# menu's quick race (debug_menu.cpp's dbgmenu_QuickRace): each a test's
+# or the program start's, none called from a step.
 set(plain_runs shell_media/intro.cpp race/race_loop.cpp race/race_session.cpp race/race_load.cpp
-  frontend/podium_loop.cpp frontend/main_menu.cpp)
+  race/race_setup.cpp race/race_weekend.cpp race/championship.cpp frontend/podium_loop.cpp frontend/main_menu.cpp
+  frontend/menu_functions.cpp frontend/debug_menu.cpp)
 # Nothing but the program's loop waits for a frame's time. The waits named
 # here are no frame's: a key held until it is let go and the debugger's
 # pause (input_poll.cpp), the loader's thread and its button
@@ -139,7 +139,7 @@ foreach(source IN LISTS sources)
       string(APPEND loop_presents "  ${source}:${number}: ${line}\n")
     endif()
     if(NOT source MATCHES "^app/" AND code MATCHES "${nested_run}" AND NOT source IN_LIST nested_run_allowed AND
-       NOT source IN_LIST nested_runs_left AND NOT source IN_LIST plain_runs)
+       NOT source IN_LIST plain_runs)
       string(APPEND nested_runs "  ${source}:${number}: ${line}\n")
     endif()
     if(NOT source MATCHES "^(app|platform|platform_media)/" AND code MATCHES "${sleep}" AND

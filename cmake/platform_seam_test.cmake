@@ -135,6 +135,12 @@ run_check(${tree} frontend/menu.cpp "frames = uint32_t(co_await frame_Await(podi
 run_check(${tree} shell_media/movie.cpp "return activity_Await(movie, frame_RunActivity)" FALSE nested)
 run_check(${tree} shell_media/activity.cpp "return activity_RunPlain(activity, nullptr)" FALSE nested)
 run_check(${tree} frontend/menu.cpp "activity_PushTask(\"Race\", fe_RaceTask())" FALSE nested)
+run_check(${tree} multiplayer/wait.cpp "if (activity_StartTask(*this, \"Screen\", screenTask()))" FALSE nested)
+# No file is let off running the loop from a step: the multiplayer screen
+# and the race functions the main menu's widgets reach run it no more, and
+# a file keeps only the plain forms of its sequences that tests call.
+run_check(${tree} frontend/multi_screen.cpp "const uint32_t result = uint32_t(frame_RunActivity(screen))" TRUE nested)
+run_check(${tree} race/race_weekend.cpp "return activity_RunTask(\"Weekend\", StepTask(difficulty))" FALSE nested)
 
 # The core serves the game server: system headers, but no window, sound or
 # movie library's.

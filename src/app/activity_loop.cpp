@@ -21,6 +21,7 @@ struct Entry {
 struct LoopState {
     std::vector<Entry> stack;
     bool trace = false;
+    uint32_t passing = 0; // passes on the call stack: a run inside one nests
 };
 
 LoopState loop;
@@ -52,6 +53,10 @@ void pop()
 // One frame of the game.
 void pass()
 {
+    ++loop.passing;
+    struct Leave {
+        ~Leave() { --loop.passing; }
+    } leave;
     Entry& top = loop.stack.back();
     if (!top.begun || top.activity->Done()) {
         pop();
@@ -81,6 +86,11 @@ void pushKept(Activity& activity) { pushEntry(&activity, nullptr); }
 
 int32_t loop_Run(Activity& activity)
 {
+    // A run from inside a pass (an activity's step, start, end or resume)
+    // holds the activities under it until this one ends: the stack is meant
+    // flat, and the trace says where it is not.
+    if (loop.trace && loop.passing)
+        fe_MenuTrace("nested run %s", activity.Name());
     const size_t depth = loop.stack.size();
     pushEntry(&activity, nullptr);
     while (loop.stack.size() > depth)
@@ -93,6 +103,7 @@ uint32_t loop_Depth() { return uint32_t(loop.stack.size()); }
 void loop_Install()
 {
     loop.stack.clear();
+    loop.passing = 0;
     const char* trace = std::getenv(kActivityTraceVariable);
     loop.trace = trace && std::strcmp(trace, "1") == 0;
     ActivityHooks hooks;

@@ -6,12 +6,13 @@
 // result to the one under it. A screen pushes an activity and resumes with
 // its result; a sequence of activities (shell_media/activity_sequence.h)
 // pushes each it awaits and goes on when it is popped. The program runs its
-// roots with loop_Run (ActivityHooks::run); a run from inside a step (a
-// race still started from the main menu's widgets) nests, and the seam
-// check names the few left.
+// roots with loop_Run (ActivityHooks::run); no activity runs it from inside
+// a step, which the seam check holds the sources to.
 //
 // With VRAX2_ACTIVITY_TRACE=1 every push and pop is a line of the menu trace
-// (VRAX2_MENU_TRACE): "push NAME", "pop NAME RESULT".
+// (VRAX2_MENU_TRACE): "push NAME", "pop NAME RESULT"; a run of the loop from
+// inside one of its passes (a plain form called from a step) is a line
+// "nested run NAME".
 #pragma once
 #include "shell_media/activity.h"
 

@@ -629,7 +629,7 @@ bool main_GlobalInit()
     // Between network races the server's pages show on the multiplayer
     // screen, its rows with the points the server gave, the link kept alive.
     multi_SetScreenHook([](uint32_t pageWord) {
-        return multimenu_Init(
+        return multimenu_ShowTask(
             pageWord, [](uint32_t car) { return car < MULTI_CARS ? multi_Messages().cars[car].listValue : 0u; },
             multi_ScreenFrame);
     });

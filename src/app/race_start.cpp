@@ -272,11 +272,11 @@ void main_RaceHooksInstall()
         me_SetDialogTrace([](const char* line) { fe_MenuTrace("%s", line); });
     fe_SetLobbyProgram(main_LobbyProgram);
     // The Replays page plays a kept race as "-replay" does.
-    fe_SetReplayPlayer([]() -> uint32_t {
+    fe_SetReplayPlayer([]() -> ActivityTask<uint32_t> {
         race_SetStateBits(STATE_REPLAY | STATE_NO_BEST_TIMES);
-        const uint32_t ran = gmain_ReplayFileRace();
+        const uint32_t ran = co_await gmain_ReplayFileRaceTask();
         race_ClearStateBits(STATE_REPLAY | STATE_NO_BEST_TIMES);
-        return ran;
+        co_return ran;
     });
     MainMenuMusic music;
     music.play = music_PlayTrack;
@@ -361,21 +361,23 @@ bool gmain_RaceSetupFromSettings()
     return addCars();
 }
 
-uint32_t gmain_ReplayFileRace()
+ActivityTask<uint32_t> gmain_ReplayFileRaceTask()
 {
     uint32_t ran = 0;
     game_SetLeaveAfterReplay(1);
     if (replay_SetupFromHeader() && addCars()) {
         if (race_Start())
-            ran = race_Frame(1) > 0;
+            ran = co_await race_FrameTask(1) > 0;
         race_End();
     }
     replay_SetupRestore();
     game_SetLeaveAfterReplay(0);
     if (!ran)
         LOG_TRACE();
-    return ran;
+    co_return ran;
 }
+
+uint32_t gmain_ReplayFileRace() { return activity_RunTask("ReplayFileRace", gmain_ReplayFileRaceTask()); }
 
 namespace {
 

@@ -2,6 +2,8 @@
 // at start-up, and the two play modes: single-player (the main menu) and
 // network mode.
 #pragma once
+#include "shell_media/activity_sequence.h"
+
 #include <cstdint>
 
 // Installs the race-flow hooks (race load, run and unload) and the race
@@ -21,6 +23,8 @@ bool gmain_RaceSetupFromSettings();
 // file's header, the race with its replay once, then the player's settings
 // back. 1 when the race ran.
 uint32_t gmain_ReplayFileRace();
+// The same as a sequence: the Replays page's player awaits it.
+ActivityTask<uint32_t> gmain_ReplayFileRaceTask();
 // Single-player mode: the replay of a file given with "-replay" first, then
 // the main menu until the player leaves it; the quit bit is set then. 1, or
 // 0 when the replay failed or the menu could not start.

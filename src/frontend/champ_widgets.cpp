@@ -11,6 +11,7 @@
 #include "widgets/data_string.h"
 #include "widgets/popup_menu.h"
 
+#include <memory>
 #include <string>
 
 ME_DEFINE_CLASS(MeLoadChamp)
@@ -118,6 +119,73 @@ void tellWhy(MeSystem* system, uint32_t chosen, const std::string& why)
 
 } // namespace
 
+namespace {
+
+// What came of a load the action started: its answer, and whether the
+// action had already answered (the sequence ran on after it).
+struct LoadOutcome {
+    bool ended = false;
+    bool answer = true;
+    bool answered = false;
+};
+
+// The answer to the chosen save's load, as the action gives it: false when
+// the menu could not be left or taken back, or a close of the window came
+// during the season.
+bool loadAnswer(MeSystem* system, uint32_t chosen, const std::string& name, FeChampLoad loaded)
+{
+    switch (loaded) {
+    case FE_CHAMP_LOAD_RAN:
+        // The season was saved as its weekend left it (a retire included),
+        // and the page is still the one shown: its rows and the chosen
+        // save's details are read again now, not at its next opening.
+        champWidgetsSavesChanged(name);
+        return true;
+    case FE_CHAMP_LOAD_NO_KIND: {
+        std::string why = lastErrorReason();
+        if (why.empty()) {
+            const uint32_t kind = champ_SaveReadFirstByte(chosen);
+            why = kind == 0 ? "the file is empty or is no saved championship"
+                      : "it is no saved championship (kind " + std::to_string(kind) + ")";
+        }
+        tellWhy(system, chosen, why);
+        return true;
+    }
+    case FE_CHAMP_LOAD_REFUSED:
+        tellWhy(system, chosen, lastErrorReason());
+        // A refused save of its kind is kept aside, off the list.
+        champ_SaveListBuild();
+        g_champWidgetsSelection = -1;
+        return true;
+    case FE_CHAMP_LOAD_RACE_FAILED:
+        // A close of the window ends the menu as before; a weekend that
+        // could not be set up is told on the page.
+        if (race_Setup().State & STATE_QUIT)
+            return false;
+        tellWhy(system, chosen, "its race could not be loaded (" + lastErrorReason() + ")");
+        champWidgetsSavesChanged(name);
+        return true;
+    case FE_CHAMP_LOAD_FAILED:
+        return false;
+    }
+    return true;
+}
+
+ActivityTask<bool> loadSequence(MeSystem* system, MainMenuHost& host, uint32_t chosen, bool runsRaces,
+                                std::string name, std::shared_ptr<LoadOutcome> outcome)
+{
+    const FeChampLoad loaded = co_await fe_LoadChampionshipTask(host, chosen, runsRaces);
+    outcome->answer = loadAnswer(system, chosen, name, loaded);
+    outcome->ended = true;
+    // The action answered when the season began: a false answer ends the
+    // screen as the action's own would have.
+    if (!outcome->answer && outcome->answered && system)
+        system->Quit(0.0f);
+    co_return outcome->answer;
+}
+
+} // namespace
+
 bool AcLoadChamp::Run(MeSystem* system, LoEntry*)
 {
     const int32_t chosen = champWidgetsBoundedSelection();
@@ -132,42 +200,13 @@ bool AcLoadChamp::Run(MeSystem* system, LoEntry*)
     }
     log_ClearLastError();
     const char* chosenName = champ_SaveListGetName(uint32_t(chosen));
-    const std::string name = chosenName ? chosenName : "";
-    switch (fe_LoadChampionship(*host, uint32_t(chosen), runsRaces)) {
-    case FE_CHAMP_LOAD_RAN:
-        // The season was saved as its weekend left it (a retire included),
-        // and the page is still the one shown: its rows and the chosen
-        // save's details are read again now, not at its next opening.
-        champWidgetsSavesChanged(name);
-        return true;
-    case FE_CHAMP_LOAD_NO_KIND: {
-        std::string why = lastErrorReason();
-        if (why.empty()) {
-            const uint32_t kind = champ_SaveReadFirstByte(uint32_t(chosen));
-            why = kind == 0 ? "the file is empty or is no saved championship"
-                      : "it is no saved championship (kind " + std::to_string(kind) + ")";
-        }
-        tellWhy(system, uint32_t(chosen), why);
-        return true;
-    }
-    case FE_CHAMP_LOAD_REFUSED:
-        tellWhy(system, uint32_t(chosen), lastErrorReason());
-        // A refused save of its kind is kept aside, off the list.
-        champ_SaveListBuild();
-        g_champWidgetsSelection = -1;
-        return true;
-    case FE_CHAMP_LOAD_RACE_FAILED:
-        // A close of the window ends the menu as before; a weekend that
-        // could not be set up is told on the page.
-        if (race_Setup().State & STATE_QUIT)
-            return false;
-        tellWhy(system, uint32_t(chosen), "its race could not be loaded (" + lastErrorReason() + ")");
-        champWidgetsSavesChanged(name);
-        return true;
-    case FE_CHAMP_LOAD_FAILED:
-        return false;
-    }
-    return true;
+    auto outcome = std::make_shared<LoadOutcome>();
+    // On the program's loop the season runs after this step's widgets, and
+    // what the page says of it comes when it ends.
+    host->StartSequence("LoadChampionship", loadSequence(system, *host, uint32_t(chosen), runsRaces,
+                                                         chosenName ? chosenName : "", outcome));
+    outcome->answered = true;
+    return outcome->ended ? outcome->answer : true;
 }
 
 bool AcDeleteChamp::Run(MeSystem*, LoEntry*)

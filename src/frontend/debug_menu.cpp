@@ -141,32 +141,35 @@ public:
 // A race of the race set-up's values against GameNOpponents computer
 // drivers on the player's car, in the frame the main menu's races have: the
 // settings kept aside and restored, the host left and entered again.
-bool opponentsRace(MainMenuHost& host)
+ActivityTask<uint32_t> opponentsRaceBody(const MenuRaceLogic& race)
 {
-    return fe_RaceFrame(host, [](const MenuRaceLogic& race) -> uint32_t {
-        const RaceSetupBlock& r = race_Setup();
-        const uint32_t opponents = r.GameNOpponents < RACE_MAX_CARS ? r.GameNOpponents : RACE_MAX_CARS - 1;
-        if (opponents && !r.DriverCount) {
-            LOG_ERROR("Driver ID not allowed!");
-            return 0;
-        }
-        if (!(race.setupClear() && (!r.GameAtmosphere || race.setFlags(RACE_FLAG_RAIN)) &&
-              (!r.GameTrackMode || race.setFlags(RACE_FLAG_TRACK_MODE)) &&
-              (r.GameStartMode != 1 || race.setFlags(RACE_FLAG_TIME_ATTACK_ROLLING)) && race.setTrack(r.TrackId) &&
-              race.setLaps(r.GameNLaps) && race.setNumPlayers(opponents + 1) &&
-              race.setPlayer(0, r.PlayerName, r.GameCar, r.GameTyre, &r.CarSetup)))
-            return 0;
-        bool ready = true;
-        for (uint32_t d = 0; d < opponents && ready; ++d)
-            ready = race_SetComputerPlayer(d + 1, d % r.DriverCount, r.GameCar, r.GameTyre);
-        // The player's model with its cockpit, then one for each computer car.
-        for (uint32_t i = 0; i <= opponents && ready; ++i)
-            ready = race.addCar(r.GameCar, r.GameTyre, i == 0 ? 1 : 0) != 0;
-        if (!ready || !race.start())
-            return 0;
-        const int32_t ran = race.frame(0);
-        return race.end() && ran > 0 ? 1 : 0;
-    });
+    const RaceSetupBlock& r = race_Setup();
+    const uint32_t opponents = r.GameNOpponents < RACE_MAX_CARS ? r.GameNOpponents : RACE_MAX_CARS - 1;
+    if (opponents && !r.DriverCount) {
+        LOG_ERROR("Driver ID not allowed!");
+        co_return 0;
+    }
+    if (!(race.setupClear() && (!r.GameAtmosphere || race.setFlags(RACE_FLAG_RAIN)) &&
+          (!r.GameTrackMode || race.setFlags(RACE_FLAG_TRACK_MODE)) &&
+          (r.GameStartMode != 1 || race.setFlags(RACE_FLAG_TIME_ATTACK_ROLLING)) && race.setTrack(r.TrackId) &&
+          race.setLaps(r.GameNLaps) && race.setNumPlayers(opponents + 1) &&
+          race.setPlayer(0, r.PlayerName, r.GameCar, r.GameTyre, &r.CarSetup)))
+        co_return 0;
+    bool ready = true;
+    for (uint32_t d = 0; d < opponents && ready; ++d)
+        ready = race_SetComputerPlayer(d + 1, d % r.DriverCount, r.GameCar, r.GameTyre);
+    // The player's model with its cockpit, then one for each computer car.
+    for (uint32_t i = 0; i <= opponents && ready; ++i)
+        ready = race.addCar(r.GameCar, r.GameTyre, i == 0 ? 1 : 0) != 0;
+    if (!ready || !race.start())
+        co_return 0;
+    const int32_t ran = co_await race.frame(0);
+    co_return race.end() && ran > 0 ? 1 : 0;
+}
+
+ActivityTask<bool> opponentsRace(MainMenuHost& host)
+{
+    return fe_RaceFrameTask(host, opponentsRaceBody(fe_MenuRaceLogic()));
 }
 
 } // namespace
@@ -599,7 +602,7 @@ bool dbgmenu_Loading()
     return true;
 }
 
-bool dbgmenu_QuickRace()
+ActivityTask<bool> dbgmenu_QuickRaceTask()
 {
     const RacePlayerChoices c = race_PlayerChoices();
     const uint32_t gameType = race_Setup().GameType, startMode = *c.startMode;
@@ -607,23 +610,25 @@ bool dbgmenu_QuickRace()
     QuickRaceHost host;
     bool ran = false;
     switch (gameType) {
-    case FE_GAME_TYPE_TIME_ATTACK: ran = fe_TimeAttack(host, 0); break;
-    case FE_GAME_TYPE_VRAX_RACE: ran = fe_VraxSingleRace(host, 0); break;
-    case FE_GAME_TYPE_ZID_RACE: ran = fe_ZidSingleRace(host, 0); break;
+    case FE_GAME_TYPE_TIME_ATTACK: ran = co_await fe_TimeAttackTask(host, 0); break;
+    case FE_GAME_TYPE_VRAX_RACE: ran = co_await fe_VraxSingleRaceTask(host, 0); break;
+    case FE_GAME_TYPE_ZID_RACE: ran = co_await fe_ZidSingleRaceTask(host, 0); break;
     default:
         // Without a championship or a network session behind it, a race of
         // those types runs as a debug race.
         if (gameType >= FE_GAME_TYPE_VRAX_CHAMPIONSHIP)
             race_SetGameType(GAME_TYPE_DEBUG);
-        ran = opponentsRace(host);
+        ran = co_await opponentsRace(host);
         break;
     }
     race_SetGameType(gameType);
     *c.startMode = startMode;
     if (!ran)
         LOG_WARNING("The quick race did not run: back to the debug menu");
-    return ran;
+    co_return ran;
 }
+
+bool dbgmenu_QuickRace() { return activity_RunTask("QuickRace", dbgmenu_QuickRaceTask()); }
 
 ActivityTask<bool> dbgmenu_Run()
 {
@@ -635,7 +640,7 @@ ActivityTask<bool> dbgmenu_Run()
         if (!co_await dbgmenu_Loop())
             co_return false;
         if (!(r.State & STATE_QUIT))
-            dbgmenu_QuickRace();
+            co_await dbgmenu_QuickRaceTask();
         if (r.State & STATE_QUIT) {
             fe_MenuTrace("quit");
             co_return true;

@@ -102,7 +102,9 @@ bool dbgmenu_Loading();
 // computer drivers; started as the main menu starts its races, with
 // "Loading.." shown while it loads and the menu's font back afterwards.
 // The chosen game type and the player's start mode are kept. True when the
-// race ran.
+// race ran. A sequence (dbgmenu_Run awaits it); dbgmenu_QuickRace runs it
+// to its end from plain code (the tests).
+ActivityTask<bool> dbgmenu_QuickRaceTask();
 bool dbgmenu_QuickRace();
 // The whole menu: dbgmenu_Start, then the loop and a quick race after each
 // Enter or Space until the game's quit bit is set. True, or false when a step of

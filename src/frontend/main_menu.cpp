@@ -299,7 +299,67 @@ void MainMenu::MusicStep()
         g_music.stop();
 }
 
+void MainMenu::StartSequence(const char* name, ActivityTask<bool> sequence)
+{
+    if (!m_onLoop || !activity_SequencesFlat()) {
+        MainMenuHost::StartSequence(name, std::move(sequence));
+        return;
+    }
+    // Two in one step (a click and a key) run one after the other, as
+    // their calls came.
+    if (m_sequence.Valid()) {
+        auto both = [](ActivityTask<bool> earlier, ActivityTask<bool> later) -> ActivityTask<bool> {
+            co_await earlier;
+            co_return co_await later;
+        };
+        m_sequence = both(std::move(m_sequence), std::move(sequence));
+        return;
+    }
+    m_sequenceName = name;
+    m_sequence = std::move(sequence);
+}
+
+std::unique_ptr<Activity> MainMenu::TakeSequence()
+{
+    if (!m_sequence.Valid())
+        return nullptr;
+    return std::make_unique<ActivitySequence<bool>>(m_sequenceName, std::move(m_sequence));
+}
+
 bool MainMenu::FrameStep()
+{
+    // A step that a sequence cut short goes on where it stopped.
+    StepPart part = std::exchange(m_resumeAt, StepPart::INPUT);
+    if (part == StepPart::END)
+        return false;
+    if (part == StepPart::INPUT) {
+        const bool read = frameInput();
+        if (cutShort(read, StepPart::UPDATE))
+            return true;
+        if (!read)
+            return false;
+        part = StepPart::UPDATE;
+    }
+    if (part == StepPart::UPDATE) {
+        const bool updated = frameUpdate();
+        if (cutShort(updated, StepPart::DRAW))
+            return true;
+        if (!updated)
+            return false;
+    }
+    return frameDraw();
+}
+
+bool MainMenu::cutShort(bool goesOn, StepPart next)
+{
+    if (!m_sequence.Valid())
+        return false;
+    // The menu that was to end runs the sequence first, as its call came.
+    m_resumeAt = goesOn ? next : StepPart::END;
+    return true;
+}
+
+bool MainMenu::frameInput()
 {
     // The input's poll begins the frame (on a fixed frame time it moves the
     // clock on by one frame), so the frame's time is read after it: a frame
@@ -308,15 +368,21 @@ bool MainMenu::FrameStep()
     if (!ginput_ReadControls(0))
         return false;
     timer_Update(&m_frameTimer);
-    const double seconds = m_frameTimer.delta;
+    m_stepSeconds = m_frameTimer.delta;
     race_SetMenuClock(timer_WrappedMilliseconds(m_frameTimer.accumulated));
     MusicStep();
-    if (!InputStep(float(seconds)))
-        return false;
-    audio_Update(float(seconds), false);
-    if (!Update(float(seconds)))
-        return false;
-    // A close of the window during a race the update ran ends the menu
+    return InputStep(float(m_stepSeconds)) != 0;
+}
+
+bool MainMenu::frameUpdate()
+{
+    audio_Update(float(m_stepSeconds), false);
+    return Update(float(m_stepSeconds));
+}
+
+bool MainMenu::frameDraw()
+{
+    // A close of the window during a race the step ran ends the menu
     // here: its frame would load and draw its pictures again for nobody.
     if (windows_QuitRequested())
         return false;
@@ -446,14 +512,26 @@ MainMenuActivity::MainMenuActivity(bool runsRaces) : m_menu(std::make_unique<Mai
 
 MainMenuActivity::~MainMenuActivity() = default;
 
-bool MainMenuActivity::Begin() { return m_menu->Begin(); }
+bool MainMenuActivity::Begin()
+{
+    m_menu->SetOnLoop(true);
+    return m_menu->Begin();
+}
 
 ActivityFrame MainMenuActivity::Step()
 {
-    if (m_menu->FrameStep())
-        return m_menu->FrameOut();
-    Finish(0);
-    return {false, FRAME_PRESENT_PACED};
+    if (!m_menu->FrameStep()) {
+        Finish(0);
+        return {false, FRAME_PRESENT_PACED};
+    }
+    // A race's frames follow the click at once: the step that started it
+    // shows nothing, and the menu's next step, once the race is popped,
+    // draws the frame this one would have.
+    if (std::unique_ptr<Activity> sequence = m_menu->TakeSequence()) {
+        activity_Push(std::move(sequence));
+        return {false, FRAME_PRESENT_PACED};
+    }
+    return m_menu->FrameOut();
 }
 
 void MainMenuActivity::Presented(bool shown) { m_menu->FramePresented(shown); }

@@ -1,9 +1,10 @@
 // The main menu of single-player mode: the title screen with the race,
 // championship, time-attack, car set-up, options, control-layout and
 // highscore pages, loaded from "Data\Menu\Data\Main\". It binds the game's
-// settings to named variables and registers the menu functions; races run
-// nested inside those functions, around which the screen gives up its
-// resources (Leave) and takes them back (Enter).
+// settings to named variables and registers the menu functions; a race
+// function's sequence starts from the menu's step and runs on the loop's
+// stack above it, and around it the screen gives up its resources (Leave)
+// and takes them back (Enter).
 #pragma once
 #include "foundation/timers.h"
 #include "frontend/menu_functions.h"
@@ -70,6 +71,12 @@ public:
     void End();
     uint32_t Enter() override;
     uint32_t Leave() override;
+    // On the program's loop (the menu's activity steps it) the sequence is
+    // kept until the widgets' part of the step that asked for it is over:
+    // the step then ends without a frame, the sequence is pushed over the
+    // menu, and the menu's next step goes on where this one stopped.
+    // Anywhere else it runs to its end in the call.
+    void StartSequence(const char* name, ActivityTask<bool> sequence) override;
 
     OutStream* OpenWrite(const char* name) override;
     InStream* OpenRead(const char* name) override;
@@ -88,8 +95,16 @@ public:
     int32_t ShownLogoCar() const { return m_shown[0]; }
     int32_t ShownTrackInfo() const { return m_shown[1]; }
     int32_t ShownCarInfo() const { return m_shown[2]; }
-    // One frame until its widgets are queued; false leaves the menu.
+    // One frame until its widgets are queued; false leaves the menu. A
+    // widget action that started a sequence ends the step after the
+    // widgets' input or update (TakeSequence gives it); the next step goes
+    // on from there, with that step's frame time, and draws.
     bool FrameStep();
+    // The sequence a widget action of this step started (null: none).
+    std::unique_ptr<Activity> TakeSequence();
+    // Stepped by its activity on the program's loop: sequences wait for the
+    // step's end (StartSequence).
+    void SetOnLoop(bool onLoop) { m_onLoop = onLoop; }
     // The frame drawn over the kept one, on the wall clock before it is shown:
     // nothing shown and an idle wait when nothing on the screen changed. With
     // a fixed frame time it is drawn after the show (FramePresented).
@@ -123,6 +138,17 @@ private:
     bool release();
     // The queued frame drawn over the kept one; false when nothing was drawn.
     bool drawKept();
+    // The parts of FrameStep: the input read and handed to the widgets,
+    // the widgets moved on, the page traced and the frame queued.
+    bool frameInput();
+    bool frameUpdate();
+    bool frameDraw();
+
+    // Where a step cut short by a sequence goes on (END: the menu ends).
+    enum class StepPart { INPUT, UPDATE, DRAW, END };
+    // True when a sequence was started: the step stops, and the next one
+    // goes on at `next`, or ends the menu when this part ended it.
+    bool cutShort(bool goesOn, StepPart next);
 
     Timer m_frameTimer{};
     float m_lastMusicVolume = 0.0f;
@@ -138,6 +164,11 @@ private:
     uint32_t m_sceneCar = ~0u;  // the car the scene last tried to show
     uint32_t m_backdropQuads = 0; // the 2D quads of this frame up to the last full-screen picture
     MainMenuDevice m_device{*this};
+    bool m_onLoop = false;
+    ActivityTask<bool> m_sequence; // started by this step's widgets, not yet pushed
+    const char* m_sequenceName = nullptr;
+    StepPart m_resumeAt = StepPart::INPUT;
+    double m_stepSeconds = 0.0; // the frame time of the step cut short
 };
 
 // The end of a season as the main menu shows it (the race's championship

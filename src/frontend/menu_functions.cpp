@@ -60,13 +60,13 @@ const MenuRaceLogic kGameLogic = {
     race_Start,
     race_SetNumPlayers,
     race_SetPlayer,
-    race_Frame,
+    race_FrameTask,
     race_End,
     racePending,
     [](ChampWeekend& w, uint32_t n, uint32_t type, uint32_t index) { return w.Start(n, type, index); },
-    [](ChampWeekend& w, uint32_t difficulty) { return w.Step(difficulty); },
+    [](ChampWeekend& w, uint32_t difficulty) { return w.StepTask(difficulty); },
     [](ChampPlayerData& c, uint32_t n, uint32_t type, uint32_t difficulty) { return c.New(n, type, difficulty); },
-    [](ChampPlayerData& c, uint32_t resume) { return c.Run(resume); },
+    [](ChampPlayerData& c, uint32_t resume) { return c.RunTask(resume); },
     windows_QuitRequested,
 };
 
@@ -205,34 +205,77 @@ uint32_t singleRaceLoad(const MenuRaceLogic& race, const ClassRules& rules, Cham
     return race.weekendStart(weekend, players, rules.gameType, 0);
 }
 
-bool singleRace(MainMenuHost& host, const ClassRules& rules, ChampWeekend* weekend)
+ActivityTask<uint32_t> singleRaceBody(const MenuRaceLogic& race, const ClassRules& rules, ChampWeekend& weekend)
 {
-    if (!singleRaceAllowed(rules, weekend))
-        return false;
-    return fe_RaceFrame(host, [&](const MenuRaceLogic& race) -> uint32_t {
-        if (!singleRaceLoad(race, rules, *weekend))
-            return 0;
-        return race.weekendStep(*weekend, race_Setup().GameDifficulty);
-    });
+    if (!singleRaceLoad(race, rules, weekend))
+        co_return 0;
+    co_return co_await race.weekendStep(weekend, race_Setup().GameDifficulty);
 }
 
-bool championship(MainMenuHost& host, uint32_t gameType, ChampPlayerData* season)
+ActivityTask<bool> singleRace(MainMenuHost& host, const ClassRules& rules, ChampWeekend* weekend)
+{
+    if (!singleRaceAllowed(rules, weekend))
+        co_return false;
+    co_return co_await fe_RaceFrameTask(host, singleRaceBody(g_logic, rules, *weekend));
+}
+
+ActivityTask<uint32_t> championshipBody(const MenuRaceLogic& race, uint32_t gameType, ChampPlayerData& season)
+{
+    const RaceSetupBlock& r = race_Setup();
+    race_SetGameType(gameType);
+    if (!race.championshipNew(season, r.GameNOpponents + 1, gameType, r.GameDifficulty))
+        co_return 0;
+    co_return co_await race.championshipRun(season, 0);
+}
+
+ActivityTask<bool> championship(MainMenuHost& host, uint32_t gameType, ChampPlayerData* season)
 {
     if (!season) {
         LOG_ERROR("Race series not made");
-        return false;
+        co_return false;
     }
     const ClassRules* rules =
         classRules(gameType == FE_GAME_TYPE_VRAX_CHAMPIONSHIP ? FE_GAME_TYPE_VRAX_RACE : FE_GAME_TYPE_ZID_RACE);
     if (!carInClass(*rules))
-        return false;
-    return fe_RaceFrame(host, [&](const MenuRaceLogic& race) -> uint32_t {
-        const RaceSetupBlock& r = race_Setup();
-        race_SetGameType(gameType);
-        if (!race.championshipNew(*season, r.GameNOpponents + 1, gameType, r.GameDifficulty))
-            return 0;
-        return race.championshipRun(*season, 0);
-    });
+        co_return false;
+    co_return co_await fe_RaceFrameTask(host, championshipBody(g_logic, gameType, *season));
+}
+
+ActivityTask<uint32_t> timeAttackBody(const MenuRaceLogic& race)
+{
+    const RaceSetupBlock& r = race_Setup();
+    race_SetGameType(FE_GAME_TYPE_TIME_ATTACK);
+    if (!race.setupClear() || !race.setFlags(RACE_FLAG_TIME_ATTACK))
+        co_return 0;
+    if (r.GameTrackMode == 1 && !race.setFlags(RACE_FLAG_TRACK_MODE))
+        co_return 0;
+    if (r.GameStartMode == 1 && !race.setFlags(RACE_FLAG_COUNTDOWN_4))
+        co_return 0;
+    if (r.GameAtmosphere && !race.setFlags(RACE_FLAG_RAIN))
+        co_return 0;
+    if (!race.setTrack(r.TrackId) || !race.setLaps(r.GameNLaps) || !race.addCar(r.GameCar, r.GameTyre, 1) ||
+        !race.start())
+        co_return 0;
+    if (!race.setNumPlayers(1) || !race.setPlayer(0, r.PlayerName, r.GameCar, r.GameTyre, &r.CarSetup))
+        co_return 0;
+    const int32_t result = co_await race.frame(0);
+    if (!race.end())
+        co_return 0;
+    co_return result > 0 ? 1u : 0u;
+}
+
+// A saved season of either kind, on from where its save left it.
+ActivityTask<uint32_t> loadedSeasonBody(const MenuRaceLogic& race, uint32_t kind, ChampPlayerData& season,
+                                        bool* failed)
+{
+    if (kind == CHAMP_KIND_4)
+        speech_SubjectTableInit();
+    // Both kinds go on where the save left them: a fresh draw of the
+    // computer drivers' times would also wipe the player's times of the
+    // weekend in progress.
+    const uint32_t result = co_await race.championshipRun(season, 1);
+    *failed = result == 0;
+    co_return result;
 }
 
 bool setSaveName(const char* prefix)
@@ -298,13 +341,13 @@ const std::string& fe_SessionLapsText()
 
 void fe_SetMenuRaceLogic(const MenuRaceLogic* logic) { g_logic = logic ? *logic : kGameLogic; }
 
-bool fe_RaceFrame(MainMenuHost& host, const std::function<uint32_t(const MenuRaceLogic&)>& body)
+ActivityTask<bool> fe_RaceFrameTask(MainMenuHost& host, ActivityTask<uint32_t> body)
 {
     const MenuRaceLogic& race = g_logic;
     race.settingsSave();
     if (!host.Leave())
-        return false;
-    const uint32_t result = body(race);
+        co_return false;
+    const uint32_t result = co_await body;
     if (race.pending())
         race.end();
     // A close asked during the race ends the program: taking the menu back
@@ -312,15 +355,20 @@ bool fe_RaceFrame(MainMenuHost& host, const std::function<uint32_t(const MenuRac
     // the close the player waits for.
     const uint32_t entered = race.quitPending() ? 1 : host.Enter();
     race.settingsRestore();
-    return result && entered;
+    co_return result && entered;
+}
+
+void MainMenuHost::StartSequence(const char* name, ActivityTask<bool> sequence)
+{
+    activity_RunTask(name, std::move(sequence));
 }
 
 const MainMenuFunctionEntry kMainMenuFunctions[FE_MAIN_FUNCTIONS] = {
-    {"TimeAttack", fe_TimeAttack},
-    {"VraxSingleRace", fe_VraxSingleRace},
-    {"ZidSingleRace", fe_ZidSingleRace},
-    {"VraxChampionship", fe_VraxChampionship},
-    {"ZidChampionship", fe_ZidChampionship},
+    {"TimeAttack", fe_TimeAttack, fe_TimeAttackTask},
+    {"VraxSingleRace", fe_VraxSingleRace, fe_VraxSingleRaceTask},
+    {"ZidSingleRace", fe_ZidSingleRace, fe_ZidSingleRaceTask},
+    {"VraxChampionship", fe_VraxChampionship, fe_VraxChampionshipTask},
+    {"ZidChampionship", fe_ZidChampionship, fe_ZidChampionshipTask},
     {"Multiplayer", fe_Multiplayer},
     {"SetCarInVraxRange", fe_SetCarInVraxRange},
     {"SetCarInZidRange", fe_SetCarInZidRange},
@@ -331,46 +379,51 @@ const MainMenuFunctionEntry kMainMenuFunctions[FE_MAIN_FUNCTIONS] = {
     {"SetSoundDefault", fe_SetSoundDefault},
 };
 
-bool fe_TimeAttack(MainMenuHost& host, uint32_t)
+ActivityTask<bool> fe_TimeAttackTask(MainMenuHost& host, uint32_t)
 {
-    return fe_RaceFrame(host, [](const MenuRaceLogic& race) -> uint32_t {
-        const RaceSetupBlock& r = race_Setup();
-        race_SetGameType(FE_GAME_TYPE_TIME_ATTACK);
-        if (!race.setupClear() || !race.setFlags(RACE_FLAG_TIME_ATTACK))
-            return 0;
-        if (r.GameTrackMode == 1 && !race.setFlags(RACE_FLAG_TRACK_MODE))
-            return 0;
-        if (r.GameStartMode == 1 && !race.setFlags(RACE_FLAG_COUNTDOWN_4))
-            return 0;
-        if (r.GameAtmosphere && !race.setFlags(RACE_FLAG_RAIN))
-            return 0;
-        if (!race.setTrack(r.TrackId) || !race.setLaps(r.GameNLaps) || !race.addCar(r.GameCar, r.GameTyre, 1) ||
-            !race.start())
-            return 0;
-        if (!race.setNumPlayers(1) || !race.setPlayer(0, r.PlayerName, r.GameCar, r.GameTyre, &r.CarSetup))
-            return 0;
-        const int32_t result = race.frame(0);
-        if (!race.end())
-            return 0;
-        return result > 0 ? 1u : 0u;
-    });
+    return fe_RaceFrameTask(host, timeAttackBody(g_logic));
 }
 
-bool fe_VraxSingleRace(MainMenuHost& host, uint32_t) { return singleRace(host, kVrax, weekend4); }
+ActivityTask<bool> fe_VraxSingleRaceTask(MainMenuHost& host, uint32_t) { return singleRace(host, kVrax, weekend4); }
 
-bool fe_ZidSingleRace(MainMenuHost& host, uint32_t) { return singleRace(host, kZid, weekend3); }
+ActivityTask<bool> fe_ZidSingleRaceTask(MainMenuHost& host, uint32_t) { return singleRace(host, kZid, weekend3); }
 
-bool fe_VraxChampionship(MainMenuHost& host, uint32_t)
+ActivityTask<bool> fe_VraxChampionshipTask(MainMenuHost& host, uint32_t)
 {
     return championship(host, FE_GAME_TYPE_VRAX_CHAMPIONSHIP, championship4);
 }
 
-bool fe_ZidChampionship(MainMenuHost& host, uint32_t)
+ActivityTask<bool> fe_ZidChampionshipTask(MainMenuHost& host, uint32_t)
 {
     return championship(host, FE_GAME_TYPE_ZID_CHAMPIONSHIP, championship3);
 }
 
-FeChampLoad fe_LoadChampionship(MainMenuHost& host, uint32_t index, bool runsRaces)
+bool fe_TimeAttack(MainMenuHost& host, uint32_t argument)
+{
+    return activity_RunTask("TimeAttack", fe_TimeAttackTask(host, argument));
+}
+
+bool fe_VraxSingleRace(MainMenuHost& host, uint32_t argument)
+{
+    return activity_RunTask("VraxSingleRace", fe_VraxSingleRaceTask(host, argument));
+}
+
+bool fe_ZidSingleRace(MainMenuHost& host, uint32_t argument)
+{
+    return activity_RunTask("ZidSingleRace", fe_ZidSingleRaceTask(host, argument));
+}
+
+bool fe_VraxChampionship(MainMenuHost& host, uint32_t argument)
+{
+    return activity_RunTask("VraxChampionship", fe_VraxChampionshipTask(host, argument));
+}
+
+bool fe_ZidChampionship(MainMenuHost& host, uint32_t argument)
+{
+    return activity_RunTask("ZidChampionship", fe_ZidChampionshipTask(host, argument));
+}
+
+ActivityTask<FeChampLoad> fe_LoadChampionshipTask(MainMenuHost& host, uint32_t index, bool runsRaces)
 {
     const uint32_t kind = champ_SaveReadFirstByte(index);
     ChampPlayerData* season = kind == CHAMP_KIND_4   ? static_cast<ChampPlayerData*>(championship4)
@@ -379,29 +432,19 @@ FeChampLoad fe_LoadChampionship(MainMenuHost& host, uint32_t index, bool runsRac
     if (!season) {
         if (kind == CHAMP_KIND_4 || kind == CHAMP_KIND_3)
             LOG_ERROR("Race series not made");
-        return FE_CHAMP_LOAD_NO_KIND;
+        co_return FE_CHAMP_LOAD_NO_KIND;
     }
     race_SetGameType(kind == CHAMP_KIND_4 ? FE_GAME_TYPE_VRAX_CHAMPIONSHIP : FE_GAME_TYPE_ZID_CHAMPIONSHIP);
     // Refused, the object may hold what it held before: nothing runs on it.
     if (!champ_Load(season, index))
-        return FE_CHAMP_LOAD_REFUSED;
+        co_return FE_CHAMP_LOAD_REFUSED;
     fe_MenuTrace("championship loaded %s kind %u weekend %u", champ_GetSaveName(), kind, season->currentWeekend);
     if (!runsRaces)
-        return FE_CHAMP_LOAD_RAN;
+        co_return FE_CHAMP_LOAD_RAN;
     bool seasonFailed = false;
-    const bool ran = fe_RaceFrame(host, [&](const MenuRaceLogic& race) -> uint32_t {
-        if (kind == CHAMP_KIND_4)
-            speech_SubjectTableInit();
-        // Both kinds go on where the save left them: a fresh draw of the
-        // computer drivers' times would also wipe the player's times of
-        // the weekend in progress.
-        const uint32_t result = race.championshipRun(*season, 1);
-        seasonFailed = result == 0;
-        return result;
-    });
-    if (ran)
-        return FE_CHAMP_LOAD_RAN;
-    return seasonFailed ? FE_CHAMP_LOAD_RACE_FAILED : FE_CHAMP_LOAD_FAILED;
+    if (co_await fe_RaceFrameTask(host, loadedSeasonBody(g_logic, kind, *season, &seasonFailed)))
+        co_return FE_CHAMP_LOAD_RAN;
+    co_return seasonFailed ? FE_CHAMP_LOAD_RACE_FAILED : FE_CHAMP_LOAD_FAILED;
 }
 
 bool fe_Multiplayer(MainMenuHost&, uint32_t)
@@ -522,13 +565,33 @@ MainMenuFunction::MainMenuFunction(MeSystem* system, MainMenuHost* host, const M
 
 bool MainMenuFunction::Call()
 {
-    const char* name = m_entry->name;
-    fe_MenuTrace("call %s", name);
+    fe_MenuTrace("call %s", m_entry->name);
     const bool startsPlay = m_entry >= kMainMenuFunctions && m_entry < kMainMenuFunctions + FE_RACE_FUNCTIONS;
     if (!m_runsRaces && startsPlay)
         return true;
+    if (m_host && m_entry->sequence) {
+        m_host->StartSequence(m_entry->name, callSequence(ObjectRef(this), m_entry->sequence(*m_host, m_argument)));
+        return true;
+    }
     g_refusal = nullptr;
-    m_lastResult = m_host && m_entry->run(*m_host, m_argument);
+    finish(m_host && m_entry->run(*m_host, m_argument));
+    // A false answer would end the screen.
+    return true;
+}
+
+ActivityTask<bool> MainMenuFunction::callSequence(ObjectRef self, ActivityTask<bool> run)
+{
+    auto* function = static_cast<MainMenuFunction*>(self.Get());
+    g_refusal = nullptr;
+    const bool result = co_await run;
+    function->finish(result);
+    co_return result;
+}
+
+void MainMenuFunction::finish(bool result)
+{
+    const char* name = m_entry->name;
+    m_lastResult = result;
     if (!m_lastResult)
         LOG_WARNING("Menu function refused or failed: ", name);
     fe_MenuTrace("return %s %d", name, m_lastResult ? 1 : 0);
@@ -538,8 +601,6 @@ bool MainMenuFunction::Call()
         me_OpenDialog<GameMessageDialog>(m_system, FE_TEXT_REFUSAL_TITLE, g_refusal ? g_refusal : FE_TEXT_FUNCTION_FAILED);
     }
     g_refusal = nullptr;
-    // A false answer would end the screen.
-    return true;
 }
 
 void fe_MainMenuAddFunctions(MeSystem* system, MainMenuHost* host, bool runsRaces)

@@ -5,16 +5,19 @@
 // defaults. Also the championship's closing page, the car frame's scroll
 // reach, and the menu trace (VRAX2_MENU_TRACE).
 //
-// A race runs nested inside its function: the screen gives up its
-// resources (Leave), the race logic runs the whole race with its replays,
-// and the screen takes them back (Enter).
+// A race function is a sequence (shell_media/activity_sequence.h): the
+// screen gives up its resources (Leave), the race logic's activities (the
+// sessions, the race with its replays) are pushed on the loop's stack one
+// after another, and the screen takes its resources back (Enter). The
+// widget action that calls it hands the sequence to its host, which starts
+// it from its step (MainMenuHost::StartSequence).
 #pragma once
 #include "platform/clock.h"
+#include "shell_media/activity_sequence.h"
 #include "widgets/object.h"
 
 #include <cstddef>
 #include <cstdint>
-#include <functional>
 #include <string>
 
 class ChampWeekend;
@@ -29,6 +32,11 @@ public:
     // 1, or 0 when the resources could not be taken or given up.
     virtual uint32_t Enter() = 0;
     virtual uint32_t Leave() = 0;
+    // Starts a widget action's sequence (a race function with what its
+    // action does after it). Here it runs to its end in the call: a host
+    // on the program's loop (the main menu) starts it from its step
+    // instead, so the race's frames are the loop's own.
+    virtual void StartSequence(const char* name, ActivityTask<bool> sequence);
 };
 
 // The race-logic calls of the race-starting functions, in one table so that
@@ -45,15 +53,17 @@ struct MenuRaceLogic {
     uint32_t (*setNumPlayers)(uint32_t count);
     uint32_t (*setPlayer)(uint32_t grid, const char* name, uint32_t carModelId, uint32_t tyre,
                           const PHY_CARSETUP* setup);
-    int32_t (*frame)(uint32_t runMode);
+    // The running calls are sequences: their activities go on the loop's
+    // stack while the function's sequence waits for them.
+    ActivityTask<int32_t> (*frame)(uint32_t runMode);
     uint32_t (*end)();
     // A race loaded, or cars listed for one: what race_End must clear.
     bool (*pending)();
     uint32_t (*weekendStart)(ChampWeekend& weekend, uint32_t entryCount, uint32_t gameType, uint32_t index);
-    uint32_t (*weekendStep)(ChampWeekend& weekend, uint32_t difficulty);
+    ActivityTask<uint32_t> (*weekendStep)(ChampWeekend& weekend, uint32_t difficulty);
     uint32_t (*championshipNew)(ChampPlayerData& championship, uint32_t entryCount, uint32_t gameType,
                                 uint32_t difficulty);
-    uint32_t (*championshipRun)(ChampPlayerData& championship, uint32_t resume);
+    ActivityTask<uint32_t> (*championshipRun)(ChampPlayerData& championship, uint32_t resume);
     // A close of the program asked (during the race): 1, and the menu is
     // not taken back.
     uint32_t (*quitPending)();
@@ -71,12 +81,13 @@ struct MenuRaceLogic {
 ChampWeekend* fe_SingleRaceWeekendLoad(uint32_t gameType);
 const MenuRaceLogic& fe_MenuRaceLogic();
 // The frame every race-starting function shares: the race settings kept
-// aside, the screen's resources given up, the body, then whatever the body
-// left loaded ended, the resources taken back (unless the program is
-// closing) and the settings restored, on every way out once Leave succeeded.
-// True when the body's result was non-zero and the screen came back or is
-// not wanted.
-bool fe_RaceFrame(MainMenuHost& host, const std::function<uint32_t(const MenuRaceLogic&)>& body);
+// aside, the screen's resources given up, the body (a sequence not yet
+// started, begun only once Leave succeeded), then whatever the body left
+// loaded ended, the resources taken back (unless the program is closing)
+// and the settings restored, on every way out once Leave succeeded. True
+// when the body's result was non-zero and the screen came back or is not
+// wanted.
+ActivityTask<bool> fe_RaceFrameTask(MainMenuHost& host, ActivityTask<uint32_t> body);
 // Null puts the game's own calls back.
 void fe_SetMenuRaceLogic(const MenuRaceLogic* logic);
 
@@ -112,10 +123,13 @@ enum : uint32_t {
 
 // A function of the table: its name and what it runs. The argument is
 // ignored; the result is the function's own (true done, false refused or
-// failed).
+// failed). A function that starts play has its sequence too, which the
+// widget action hands to its host (run is then the same run to its end,
+// for plain code).
 struct MainMenuFunctionEntry {
     const char* name;
     bool (*run)(MainMenuHost& host, uint32_t argument);
+    ActivityTask<bool> (*sequence)(MainMenuHost& host, uint32_t argument) = nullptr;
 };
 // In registration order: "TimeAttack", "VraxSingleRace", "ZidSingleRace",
 // "VraxChampionship", "ZidChampionship", "Multiplayer", "SetCarInVraxRange",
@@ -123,6 +137,13 @@ struct MainMenuFunctionEntry {
 // "SetDifficultyDefault", "SetGraphicsDefault", "SetSoundDefault".
 extern const MainMenuFunctionEntry kMainMenuFunctions[FE_MAIN_FUNCTIONS];
 
+// The race functions as sequences.
+ActivityTask<bool> fe_TimeAttackTask(MainMenuHost& host, uint32_t argument);
+ActivityTask<bool> fe_VraxSingleRaceTask(MainMenuHost& host, uint32_t argument);
+ActivityTask<bool> fe_ZidSingleRaceTask(MainMenuHost& host, uint32_t argument);
+ActivityTask<bool> fe_VraxChampionshipTask(MainMenuHost& host, uint32_t argument);
+ActivityTask<bool> fe_ZidChampionshipTask(MainMenuHost& host, uint32_t argument);
+// The same run to their end from plain code (the tests).
 bool fe_TimeAttack(MainMenuHost& host, uint32_t argument);
 bool fe_VraxSingleRace(MainMenuHost& host, uint32_t argument);
 bool fe_ZidSingleRace(MainMenuHost& host, uint32_t argument);
@@ -140,8 +161,8 @@ bool fe_SetSoundDefault(MainMenuHost& host, uint32_t argument);
 // Continues saved championship `index` of the race logic's list: its kind
 // byte picks the series (kind 1 the four-session championship, game type 7;
 // kind 2 the three-session one, game type 8), the save is loaded into it and
-// the season runs on from its current weekend between Leave and Enter.
-// Races off (menushot): loaded and traced, not run.
+// the season runs on from its current weekend between Leave and Enter, a
+// sequence. Races off (menushot): loaded and traced, not run.
 enum FeChampLoad : uint32_t {
     FE_CHAMP_LOAD_RAN,       // ran (or traced) and came back
     FE_CHAMP_LOAD_NO_KIND,   // neither kind: nothing loaded
@@ -149,7 +170,7 @@ enum FeChampLoad : uint32_t {
     FE_CHAMP_LOAD_FAILED,    // Leave or Enter failed
     FE_CHAMP_LOAD_RACE_FAILED, // the season's weekend could not be set up or run
 };
-FeChampLoad fe_LoadChampionship(MainMenuHost& host, uint32_t index, bool runsRaces);
+ActivityTask<FeChampLoad> fe_LoadChampionshipTask(MainMenuHost& host, uint32_t index, bool runsRaces);
 
 // A championship's save name for the class prefix ("VRAX" or "ZID") at that
 // time: "VRAX(yymmdd-hhmmss)", the month counted from 01. False when it does
@@ -179,7 +200,9 @@ void fe_RefuseWith(const char* textCode);
 // the trace (and a false one to the log): a false answer would end the
 // screen. With race functions off (menushot), the first six only trace
 // their call. A false result opens a GameMessageDialog on the system
-// that tells the player why.
+// that tells the player why. An entry with a sequence goes to the host
+// (MainMenuHost::StartSequence) with the rest of the call after it: the
+// result's trace line and the refusal come when the sequence ends.
 class MainMenuFunction : public MeFunction {
 public:
     MainMenuFunction(MeSystem* system, MainMenuHost* host, const MainMenuFunctionEntry& entry, uint32_t argument,
@@ -190,6 +213,11 @@ public:
     bool LastResult() const { return m_lastResult; }
 
 private:
+    // The call's end: the result kept, traced and, when false, told.
+    void finish(bool result);
+    // The entry's sequence, then the call's end; `self` holds this function.
+    static ActivityTask<bool> callSequence(ObjectRef self, ActivityTask<bool> run);
+
     MeSystem* m_system;
     MainMenuHost* m_host;
     const MainMenuFunctionEntry* m_entry;

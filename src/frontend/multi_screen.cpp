@@ -10,6 +10,7 @@
 #include "race/race_setup.h"
 #include "renderer/font.h"
 #include "renderer/geodraw.h"
+#include "renderer/frame_present.h"
 #include "renderer/gfx.h"
 #include "scene/cameras.h"
 #include "shell/control_table.h"
@@ -264,13 +265,13 @@ void MultiMenu::Refresh()
     h.PlayerNumber = local;
 }
 
-uint32_t multimenu_Init(uint32_t pageWord, MultiListValueFn listValue, void (*eachFrame)())
+ActivityTask<uint32_t> multimenu_ShowTask(uint32_t pageWord, MultiListValueFn listValue, void (*eachFrame)())
 {
     ginput_SetActive(ginput_Spare());
     if (!gfx_PrimitivesReset() || !menu_TextsPrerender(fe_TextPrerenderTable())) {
         LOG_TRACE();
         ginput_SetActive(nullptr);
-        return 0;
+        co_return 0;
     }
     auto* menu = new MultiMenu();
     // The menu trace (VRAX2_MENU_TRACE) follows the pages.
@@ -286,12 +287,12 @@ uint32_t multimenu_Init(uint32_t pageWord, MultiListValueFn listValue, void (*ea
     menu->LoadFrame();
     LOG_INFO("System loaded");
     MultiMenuActivity screen(menu, eachFrame);
-    const uint32_t result = uint32_t(frame_RunActivity(screen));
+    const uint32_t result = uint32_t(co_await frame_Await(screen));
     delete menu;
     const bool released = menu_TextsRelease(fe_TextPrerenderTable()) && gfx_PrimitivesReset();
     if (!released)
         LOG_TRACE();
     fe_PictureCacheFree();
     ginput_SetActive(nullptr);
-    return result && released && !(race_Setup().State & STATE_QUIT) ? 1 : 0;
+    co_return result && released && !(race_Setup().State & STATE_QUIT) ? 1 : 0;
 }

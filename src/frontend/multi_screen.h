@@ -6,6 +6,7 @@
 // from "Data\Menu\Data\Multi\", root "MultiFrame".
 #pragma once
 #include "frontend/menu_screen.h"
+#include "shell_media/activity_sequence.h"
 
 #include <cstdint>
 
@@ -87,9 +88,11 @@ private:
     void* m_observerContext = nullptr;
 };
 
-// Builds, loads and runs the screen until its last page ends: 1 when it
-// closed by itself, 0 when it failed or the player quit (the quit bit is
-// then set). eachFrame (may be null) runs once a frame: the network link
-// kept alive while the screen shows.
-uint32_t multimenu_Init(uint32_t pageWord, MultiListValueFn listValue = nullptr, void (*eachFrame)() = nullptr);
+// Builds and loads the screen and awaits it until its last page ends, a
+// sequence (the wait between network races awaits it): 1 when it closed by
+// itself, 0 when it failed or the player quit (the quit bit is then set).
+// eachFrame (may be null) runs once a frame: the network link kept alive
+// while the screen shows.
+ActivityTask<uint32_t> multimenu_ShowTask(uint32_t pageWord, MultiListValueFn listValue = nullptr,
+                                          void (*eachFrame)() = nullptr);
 

@@ -137,6 +137,30 @@ void MeReplayList::OnPick(LoEntry* entry)
 
 // ------------------------------------------------------------------ actions
 
+namespace {
+
+// The play's end: traced, and a replay that did not play told.
+void replayPlayed(MeSystem* system, bool played, const char* path)
+{
+    fe_MenuTrace("return PlayReplay %d", played ? 1 : 0);
+    if (played)
+        return;
+    // The first error is the cause (a header out of range, a file that does
+    // not read); the later ones only say that the replay failed because of it.
+    const std::string text = fe_ReplayRefusalText(log_FirstError(), path);
+    if (!me_OpenDialog<GameMessageDialog>(system, FE_TEXT_REFUSAL_TITLE, text.c_str(), GAMEDIALOG_NOTICE))
+        LOG_WARNING("AcPlayReplay: the message could not be shown");
+}
+
+ActivityTask<bool> playSequence(MeSystem* system, MainMenu& menu, std::string path)
+{
+    const bool played = co_await fe_RaceFrameTask(menu, g_player());
+    replayPlayed(system, played, path.c_str());
+    co_return played;
+}
+
+} // namespace
+
 bool AcPlayReplay::Run(MeSystem* system, LoEntry*)
 {
     const int32_t chosen = replayWidgetsBoundedSelection();
@@ -145,20 +169,15 @@ bool AcPlayReplay::Run(MeSystem* system, LoEntry*)
     fe_MenuTrace("call PlayReplay");
     MainMenu* menu = menuToLeave();
     const int32_t index = fe_ReplayListIndex(uint32_t(chosen));
-    bool played = false;
     const RecordEntry* entry = index >= 0 ? record_Get(uint32_t(index)) : nullptr;
     log_ClearLastError();
     // The file is checked first: a refused one is told whoever would play it.
-    if (entry && record_LoadFile(entry->path, replay_CheckFile) && menu && g_player)
-        played = fe_RaceFrame(*menu, [](const MenuRaceLogic&) { return g_player(); });
-    fe_MenuTrace("return PlayReplay %d", played ? 1 : 0);
-    if (played)
+    if (entry && record_LoadFile(entry->path, replay_CheckFile) && menu && g_player) {
+        // On the program's loop the replay plays after this step's widgets.
+        menu->StartSequence("PlayReplay", playSequence(system, *menu, entry->path));
         return true;
-    // The first error is the cause (a header out of range, a file that does
-    // not read); the later ones only say that the replay failed because of it.
-    const std::string text = fe_ReplayRefusalText(log_FirstError(), entry ? entry->path : nullptr);
-    if (!me_OpenDialog<GameMessageDialog>(system, FE_TEXT_REFUSAL_TITLE, text.c_str(), GAMEDIALOG_NOTICE))
-        LOG_WARNING("AcPlayReplay: the message could not be shown");
+    }
+    replayPlayed(system, false, entry ? entry->path : nullptr);
     return true;
 }
 

@@ -4,6 +4,7 @@
 // around a race) and delete it after asking.
 #pragma once
 #include "frontend/game_list_box.h"
+#include "shell_media/activity_sequence.h"
 #include "widgets/action.h"
 
 #include <cstdint>
@@ -21,9 +22,10 @@ const char* fe_ReplayListRow(uint32_t row);
 // The recordings list's index of a row, or -1.
 int32_t fe_ReplayListIndex(uint32_t row);
 
-// What plays the temporary replay file as a race: the program installs it
-// (null: nothing plays, the action says so). 1 when it ran.
-using FeReplayPlayer = uint32_t (*)();
+// What plays the temporary replay file as a race, a sequence whose
+// activities go on the loop's stack: the program installs it (null: nothing
+// plays, the action says so). 1 when it ran.
+using FeReplayPlayer = ActivityTask<uint32_t> (*)();
 void fe_SetReplayPlayer(FeReplayPlayer player);
 
 class MeReplayList : public CursorListBox {

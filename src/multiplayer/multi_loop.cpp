@@ -29,6 +29,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -174,6 +175,19 @@ bool waitFrame(bool inRace)
 // which ends at the first datagram; in real time a short wait, and the frame
 // function's pacing holds the frame to the player's rate. Either way a
 // waiting screen does not spin a core.
+// The screen's pages are shown (or there were none): the settings kept for
+// the next race, and the join that tells the server this player waits for it.
+void joinAfterScreen()
+{
+    multi_Messages().pageWord = MULTI_PAGE_NONE;
+    prefs_RaceSettingsSave();
+    multi_SendJoin();
+    flush();
+    g_multiLoop.joinSent = true;
+    socket_Close(&g_multiLoop.wait.query);
+    g_multiLoop.wait.begun = false;
+}
+
 double betweenFrameSeconds()
 {
     const uint64_t fixed = platform::clock_FixedFrameNanoseconds();
@@ -390,25 +404,22 @@ public:
 
     ActivityFrame Step() override
     {
-        if (!waitFrame(false))
-            return finish(0);
-        // While the next race is set up, a frame of only the activity bar.
-        if (g_multiLoop.joinSent && drender_IsInitiated()) {
-            if (!g_multiLoop.wait.begun)
-                beginWait();
-            readWaitAnswers();
-            drender_ClearBackBuffer(nullptr, 0);
-            const WaitWords& w = g_multiLoop.wait;
-            const char* lines[MULTI_WAIT_LINES];
-            for (uint32_t i = 0; i < MULTI_WAIT_LINES; ++i)
-                lines[i] = w.lines[i].c_str();
-            if (!gfx_DrawAliveIndicatorTextPlatform(lines, MULTI_WAIT_LINES))
+        uint32_t first = 0;
+        switch (std::exchange(m_screen, ScreenOpen::NONE)) {
+        case ScreenOpen::NONE:
+            if (!waitFrame(false) || !drawWait())
                 return finish(0);
-            if (!g_multiLoop.activityTraced)
-                multi_TraceLine("A activity bar shown");
-            g_multiLoop.activityTraced = true;
+            break;
+        // The screen has ended (Resume): the rest of the step that opened it.
+        case ScreenOpen::ASKED:
+            if (!m_screenResult)
+                return finish(0);
+            first = m_batchAt + 1;
+            break;
+        case ScreenOpen::CLOSING:
+            return closed();
         }
-        for (uint32_t n = 0; n < MULTI_MESSAGES_PER_FRAME; ++n) {
+        for (uint32_t n = first; n < MULTI_MESSAGES_PER_FRAME; ++n) {
             const uint8_t* message = nullptr;
             uint32_t length = 0;
             const uint32_t result = poll(&message, &length, n == 0 ? betweenFrameSeconds() : 0.0);
@@ -416,10 +427,11 @@ public:
             if (result == APROT_CLOSED) {
                 LOG_WARNING("Gameserver disconnected!");
                 multi_RunDeferred();
-                if (multi_Messages().pageWord != MULTI_PAGE_NONE && g_multiLoop.screen)
-                    g_multiLoop.screen(multi_Messages().pageWord);
-                quit();
-                return finish(0);
+                // The pages the server left are shown before network mode ends.
+                if (multi_Messages().pageWord != MULTI_PAGE_NONE && g_multiLoop.screen &&
+                    openScreen(ScreenOpen::CLOSING, n, g_multiLoop.screen(multi_Messages().pageWord)))
+                    return {false, FRAME_PRESENT_PACED};
+                return closed();
             }
             if (result == APROT_TIMED_OUT || result == APROT_FATAL || result == APROT_OVERFLOW) {
                 linkBroken(result);
@@ -430,6 +442,15 @@ public:
             if (result != APROT_OK)
                 continue;
             const uint32_t dispatched = multi_DispatchBetween(message, length);
+            if (dispatched == MULTI_DISPATCH_SCREEN) {
+                // The screen's frames come before the rest of this step.
+                if (openScreen(ScreenOpen::ASKED, n, multi_ShowScreenTask()))
+                    return {false, FRAME_PRESENT_PACED};
+                m_screen = ScreenOpen::NONE;
+                if (!m_screenResult)
+                    return finish(0);
+                continue;
+            }
             if (dispatched == 0)
                 return finish(0);
             if (dispatched == 2)
@@ -438,12 +459,59 @@ public:
         return {false, FRAME_PRESENT_PACED};
     }
 
+    void Resume(const Activity&, int32_t result) override { m_screenResult = result != 0; }
+
 private:
+    // Why the step opened the multiplayer screen, to go on after it.
+    enum class ScreenOpen { NONE, ASKED, CLOSING };
+
+    // While the next race is set up, a frame of only the activity bar; false
+    // when it could not be shown.
+    static bool drawWait()
+    {
+        if (!g_multiLoop.joinSent || !drender_IsInitiated())
+            return true;
+        if (!g_multiLoop.wait.begun)
+            beginWait();
+        readWaitAnswers();
+        drender_ClearBackBuffer(nullptr, 0);
+        const WaitWords& w = g_multiLoop.wait;
+        const char* lines[MULTI_WAIT_LINES];
+        for (uint32_t i = 0; i < MULTI_WAIT_LINES; ++i)
+            lines[i] = w.lines[i].c_str();
+        if (!gfx_DrawAliveIndicatorTextPlatform(lines, MULTI_WAIT_LINES))
+            return false;
+        if (!g_multiLoop.activityTraced)
+            multi_TraceLine("A activity bar shown");
+        g_multiLoop.activityTraced = true;
+        return true;
+    }
+
+    // Starts the screen's sequence from this step: true when it was pushed
+    // (the step ends), false when it ran here to its end (no loop).
+    bool openScreen(ScreenOpen why, uint32_t at, ActivityTask<uint32_t> screen)
+    {
+        m_screen = why;
+        m_batchAt = at;
+        return activity_StartTask(*this, "MultiScreen", std::move(screen));
+    }
+
+    // The server has gone: network mode ends.
+    ActivityFrame closed()
+    {
+        quit();
+        return finish(0);
+    }
+
     ActivityFrame finish(int32_t result)
     {
         Finish(result);
         return {false, FRAME_PRESENT_PACED};
     }
+
+    ScreenOpen m_screen = ScreenOpen::NONE;
+    uint32_t m_batchAt = 0;     // the message of the step's batch that opened the screen
+    bool m_screenResult = true; // what the screen came back with
 };
 
 // The wait of a network race's start for the grid, a frame at a time (the
@@ -687,15 +755,9 @@ uint32_t multi_DispatchBetween(const uint8_t* message, uint32_t length)
         return 1;
     case MSG_SHOW_SCREEN:
         multi_RunDeferred();
-        if (multi_Messages().pageWord != MULTI_PAGE_NONE && g_multiLoop.screen && !g_multiLoop.screen(multi_Messages().pageWord))
-            return 0;
-        multi_Messages().pageWord = MULTI_PAGE_NONE;
-        prefs_RaceSettingsSave();
-        multi_SendJoin();
-        flush();
-        g_multiLoop.joinSent = true;
-        socket_Close(&g_multiLoop.wait.query);
-        g_multiLoop.wait.begun = false;
+        if (multi_Messages().pageWord != MULTI_PAGE_NONE && g_multiLoop.screen)
+            return MULTI_DISPATCH_SCREEN;
+        joinAfterScreen();
         return 1;
     case MSG_RACE_SETUP:
         if (!multi_ReceiveRaceSetup(message, length))
@@ -706,6 +768,15 @@ uint32_t multi_DispatchBetween(const uint8_t* message, uint32_t length)
     case MSG_RACE_STATUS: return 1;
     default: reportIllegal(message[0]); return 1;
     }
+}
+
+ActivityTask<uint32_t> multi_ShowScreenTask()
+{
+    if (multi_Messages().pageWord != MULTI_PAGE_NONE && g_multiLoop.screen &&
+        !co_await g_multiLoop.screen(multi_Messages().pageWord))
+        co_return 0;
+    joinAfterScreen();
+    co_return 1;
 }
 
 ActivityTask<uint32_t> multi_Process()

@@ -79,9 +79,10 @@ uint32_t multi_ChatCommand(const char* text);
 // the prediction setting and the playback misses since the last call.
 void multi_GetStats(uint32_t counts[6], uint32_t* rate, uint32_t* predict, uint32_t* misses);
 
-// The multiplayer screen with a page word: 1 go on, 0 end network mode.
-// Unset: no screen is shown.
-using MultiScreenFn = uint32_t (*)(uint32_t pageWord);
+// The multiplayer screen with a page word, a sequence whose activities the
+// wait between races awaits: 1 go on, 0 end network mode. Unset: no screen
+// is shown.
+using MultiScreenFn = ActivityTask<uint32_t> (*)(uint32_t pageWord);
 void multi_SetScreenHook(MultiScreenFn screen);
 // Once a frame of the screen: the link kept alive (the server drops a player
 // silent for 40 s); its messages wait for the loop.
@@ -93,8 +94,14 @@ void multi_ScreenFrame();
 bool multi_ReceiveInRace(bool playback, bool recording);
 // Dispatches one in-race message; false for an error message.
 bool multi_DispatchInRace(const uint8_t* message, uint32_t length, bool playback);
-// Dispatches one between-races message: 2 a race is set up, 1 go on, 0 end.
+// Dispatches one between-races message: 2 a race is set up, 1 go on, 0 end,
+// MULTI_DISPATCH_SCREEN the server asks for the screen (pages to show and a
+// screen hook set): multi_ShowScreenTask shows it and answers the server.
+enum : uint32_t { MULTI_DISPATCH_SCREEN = 3 };
 uint32_t multi_DispatchBetween(const uint8_t* message, uint32_t length);
+// The screen the server asked for, then the join that answers it: 1 go on,
+// 0 end network mode.
+ActivityTask<uint32_t> multi_ShowScreenTask();
 // The deferred messages in order, then freed.
 void multi_RunDeferred();
 // Between tests: every setting and the loop's state back to the start.

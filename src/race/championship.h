@@ -59,6 +59,10 @@ public:
     virtual uint32_t New(uint32_t entryCount, uint32_t gameType, uint32_t difficulty) = 0;
     // Runs the season from the current weekend: 1 done or left, 0 failure.
     virtual uint32_t Run(uint32_t resume) = 0;
+    // The same as a sequence (shell_media/activity_sequence.h) for a caller
+    // that awaits it: each weekend's sessions and races are activities on
+    // the loop's stack; Run runs it to its end from plain code.
+    ActivityTask<uint32_t> RunTask(uint32_t resume) { return runWeekends(resume); }
 
     virtual ChampWeekend& Weekend(uint32_t i) = 0;
     virtual uint32_t MaxEntries() const = 0;

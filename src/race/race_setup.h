@@ -261,6 +261,8 @@ bool race_GetDriverParams(uint32_t driverId, float* speed, float* aggression);
 bool race_GetPlayerResult(uint32_t grid, uint32_t* position, uint32_t* raceTime, uint32_t* bestLap);
 uint32_t race_AddCar(uint32_t carModelId, uint32_t tyre, uint32_t interior);
 uint32_t race_Start();
+// Run to their end from plain code (the tests): the game awaits the
+// sequences below.
 int32_t race_Frame(uint32_t runMode);
 uint32_t race_RunSession(uint32_t argument);
 // race_Frame and race_RunSession as sequences, for a sequence to await.

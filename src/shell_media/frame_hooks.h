@@ -1,10 +1,10 @@
 // The frame's common work, run by one function of the program's: the poll
 // (the window's messages pumped, the input read or played back) and the
 // present (the back buffer shown, then the wait for the next frame's time).
-// Every frame loop, in whatever library it sits and however deeply it is
-// nested (a race inside a menu's button, a wait for the game server), reaches
-// that function through these calls, so the frame rate is decided in one place
-// and the back buffer is shown from one place.
+// Every frame, whichever activity of whatever library drew it (a menu, a
+// race, a wait for the game server), reaches that function through these
+// calls, so the frame rate is decided in one place and the back buffer is
+// shown from one place.
 #pragma once
 #include <cstdint>
 

@@ -4,9 +4,11 @@
 // returns when its activity is popped; a failed start pops at once.
 #include "app/activity_loop.h"
 #include "app/main_frame.h"
+#include "frontend/menu_functions.h"
 #include "renderer/drender_fixture.h"
 #include "renderer/frame_present.h"
 #include "shell_media/activity.h"
+#include "support/scoped_env.h"
 
 #include <memory>
 #include <string>
@@ -157,6 +159,45 @@ TEST_F(ActivityLoop, AnIdleStepShowsNothingAndWaitsOnlyWhenItAsks)
         EXPECT_EQ(frame_ShownCount() - shownBefore, 2u);
         EXPECT_EQ(main_FramePacing().idled - idledBefore, c.idled);
     }
+}
+
+// The stack's trace tells a run of the loop from inside one of its passes
+// from the pushes of a flat stack: a run from a step is a "nested run" line
+// of its own, a child pushed from a step and the root's run are none.
+TEST_F(ActivityLoop, TheTraceNamesARunFromInsideAStepAndNothingElse)
+{
+    class Nester : public Recorder {
+    public:
+        Nester() : Recorder("nester", 2, 0) {}
+        ActivityFrame Step() override
+        {
+            if (!m_ran) {
+                m_ran = true;
+                Recorder race("race", 1, 5);
+                frame_RunActivity(race);
+            }
+            return Recorder::Step();
+        }
+
+    private:
+        bool m_ran = false;
+    };
+    static std::vector<std::string> lines;
+    lines.clear();
+    ScopedEnv trace("VRAX2_ACTIVITY_TRACE", "1");
+    loop_Install();
+    fe_SetMenuTraceListener([](const char* line) { lines.emplace_back(line); });
+    Recorder flat("flat", 2, 0);
+    flat.m_child = std::make_unique<Recorder>("pushed", 1, 3);
+    flat.m_pushAt = 1;
+    EXPECT_EQ(loop_Run(flat), 0);
+    Nester nester;
+    EXPECT_EQ(loop_Run(nester), 0);
+    fe_SetMenuTraceListener(nullptr);
+    const std::vector<std::string> expected = {"push flat",   "push pushed", "pop pushed 3",   "pop flat 0",
+                                               "push nester", "nested run race", "push race", "pop race 5",
+                                               "pop nester 0"};
+    EXPECT_EQ(lines, expected);
 }
 
 } // namespace

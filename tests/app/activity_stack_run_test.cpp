@@ -96,8 +96,12 @@ TEST_F(ActivityStackRun, MenuWeekendRaceReplayResultsAndBackThroughOneStack)
         "quit",
         "pop Main 0",
     };
+    // No line says the loop ran from inside a step ("nested run"): every
+    // activity of the weekend is pushed on the one stack beside the others,
+    // and the menu's step returns before the weekend's first frame.
     EXPECT_EQ(joined(stackLines(text, {"push ", "pop ", "call ZidSingleRace", "call Race", "call ContinueRace",
-                                       "call Proceed", "leave Main", "enter Main", "return ZidSingleRace", "quit"})),
+                                       "call Proceed", "leave Main", "enter Main", "return ZidSingleRace", "quit",
+                                       "nested "})),
               joined(expected))
         << text;
 }

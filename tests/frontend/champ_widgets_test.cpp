@@ -50,14 +50,14 @@ const MenuRaceLogic kRecording = {
     [] { return record("start"); },
     [](uint32_t) { return record("setNumPlayers"); },
     [](uint32_t, const char*, uint32_t, uint32_t, const PHY_CARSETUP*) { return record("setPlayer"); },
-    [](uint32_t) { return int32_t(record("frame")); },
+    [](uint32_t) -> ActivityTask<int32_t> { co_return int32_t(record("frame")); },
     [] { return record("end"); },
     [] { return false; },
     [](ChampWeekend&, uint32_t, uint32_t, uint32_t) { return record("weekendStart"); },
-    [](ChampWeekend&, uint32_t) { return record("weekendStep"); },
+    [](ChampWeekend&, uint32_t) -> ActivityTask<uint32_t> { co_return record("weekendStep"); },
     [](ChampPlayerData&, uint32_t, uint32_t, uint32_t) { return record("championshipNew"); },
-    [](ChampPlayerData& c, uint32_t resume) {
-        return record("championshipRun kind " + std::to_string(c.GetKind()) + " resume " + std::to_string(resume) +
+    [](ChampPlayerData& c, uint32_t resume) -> ActivityTask<uint32_t> {
+        co_return record("championshipRun kind " + std::to_string(c.GetKind()) + " resume " + std::to_string(resume) +
                       " weekend " + std::to_string(c.currentWeekend));
     },
     [] { return 0u; },
@@ -283,9 +283,9 @@ TEST_F(ChampPage, OtherKindsAndRefusedSavesStartNothingAndSayWhy)
     // The season's run fails: the page stays, and says so.
     fe_SetChampHost(&host, true);
     MenuRaceLogic failingRace = kRecording;
-    failingRace.championshipRun = [](ChampPlayerData&, uint32_t) -> uint32_t {
+    failingRace.championshipRun = [](ChampPlayerData&, uint32_t) -> ActivityTask<uint32_t> {
         LOG_ERROR("race_SetTrack: Track not found");
-        return 0;
+        co_return 0;
     };
     fe_SetMenuRaceLogic(&failingRace);
     g_champTrace.clear();
@@ -382,12 +382,12 @@ TEST_F(ChampPage, AfterAWeekendThePageDescribesTheSeasonAsSaved)
     // The weekend a player plays and retires from: the season goes on a
     // weekend, saved under its name, and another save appears meanwhile.
     MenuRaceLogic weekendThenRetire = kRecording;
-    weekendThenRetire.championshipRun = [](ChampPlayerData& c, uint32_t) -> uint32_t {
+    weekendThenRetire.championshipRun = [](ChampPlayerData& c, uint32_t) -> ActivityTask<uint32_t> {
         c.currentWeekend += 1;
         if (!champ_SetSaveName("Bay") || champ_Save(&c) != 1)
-            return 0;
+            co_return 0;
         const std::vector<unsigned char> other(1, 0);
-        return files::writeFileAtomic("SavedGames/Arctic.sav", other.data(), other.size()) == 0 ? 1u : 0u;
+        co_return files::writeFileAtomic("SavedGames/Arctic.sav", other.data(), other.size()) == 0 ? 1u : 0u;
     };
     fe_SetMenuRaceLogic(&weekendThenRetire);
     AcLoadChamp load(&screen);

@@ -343,7 +343,7 @@ const MenuRaceLogic kDebugRecording = {
     [](uint32_t grid, const char*, uint32_t car, uint32_t tyre, const PHY_CARSETUP*) {
         return answer(str("setPlayer", {grid, car, tyre}));
     },
-    [](uint32_t mode) { return int32_t(answer(str("frame", {mode}))); },
+    [](uint32_t mode) -> ActivityTask<int32_t> { co_return int32_t(answer(str("frame", {mode}))); },
     [] {
         loaded = false;
         return answer("end");
@@ -353,9 +353,9 @@ const MenuRaceLogic kDebugRecording = {
         gameTypeInRace = RaceSetup.GameType;
         return answer(str("weekendStart", {n, type}));
     },
-    [](ChampWeekend&, uint32_t) { return answer("weekendStep"); },
+    [](ChampWeekend&, uint32_t) -> ActivityTask<uint32_t> { co_return answer("weekendStep"); },
     [](ChampPlayerData&, uint32_t, uint32_t, uint32_t) { return answer("championshipNew"); },
-    [](ChampPlayerData&, uint32_t) { return answer("championshipRun"); },
+    [](ChampPlayerData&, uint32_t) -> ActivityTask<uint32_t> { co_return answer("championshipRun"); },
     [] { return 0u; },
 };
 

@@ -13,6 +13,7 @@
 #include "support/temp_dir.h"
 #include "widgets/action.h"
 #include "widgets/button.h"
+#include "widgets/dialog.h"
 #include "widgets/effects_cull.h"
 #include "widgets/frame.h"
 #include "widgets/picture.h"
@@ -74,7 +75,7 @@ const MenuRaceLogic kMenuRecording = {
         return rec.answer(callText("setPlayer", {grid, car, tyre}) + " " + name +
                           (setup == &RaceSetup.CarSetup ? " setup" : " other"));
     },
-    [](uint32_t mode) { return int32_t(rec.answer(callText("frame", {mode}))); },
+    [](uint32_t mode) -> ActivityTask<int32_t> { co_return int32_t(rec.answer(callText("frame", {mode}))); },
     [] {
         rec.loaded = false;
         rec.cars = 0;
@@ -84,15 +85,17 @@ const MenuRaceLogic kMenuRecording = {
     [](ChampWeekend&, uint32_t n, uint32_t type, uint32_t index) {
         return uint32_t(rec.loaded = rec.answer(callText("weekendStart", {n, type, index})) != 0);
     },
-    [](ChampWeekend&, uint32_t difficulty) {
+    [](ChampWeekend&, uint32_t difficulty) -> ActivityTask<uint32_t> {
         const uint32_t ok = rec.answer(callText("weekendStep", {difficulty}));
         rec.loaded = false; // the weekend ends its own race
-        return ok;
+        co_return ok;
     },
     [](ChampPlayerData& c, uint32_t n, uint32_t type, uint32_t difficulty) {
         return rec.answer(callText("championshipNew", {c.GetKind(), n, type, difficulty}));
     },
-    [](ChampPlayerData&, uint32_t resume) { return rec.answer(callText("championshipRun", {resume})); },
+    [](ChampPlayerData&, uint32_t resume) -> ActivityTask<uint32_t> {
+        co_return rec.answer(callText("championshipRun", {resume}));
+    },
     [] { return uint32_t(rec.quitting); },
 };
 
@@ -489,6 +492,63 @@ TEST_F(MenuFunctions, FunctionObjectsTraceAndNeverEndTheScreen)
     text << in.rdbuf();
     EXPECT_EQ(text.str(), "call TimeAttack\nreturn TimeAttack 0\ncall SetDifficultyDefault\nreturn SetDifficultyDefault 1\n"
                           "call ZidChampionship\ncall SetCarInZidRange\nreturn SetCarInZidRange 1\n");
+}
+
+// A host on the program's loop keeps a race function's sequence until the
+// menu's step is over: the call traces itself and answers at once, and the
+// rest of it (the race's calls, the result's line, a refusal's dialog) comes
+// as the sequence runs and ends. A function that starts no race runs whole
+// in its call.
+TEST_F(MenuFunctions, ARaceCallGoesOnWhenItsSequenceRuns)
+{
+    class KeepingHost : public MenuHost {
+    public:
+        void StartSequence(const char* name, ActivityTask<bool> sequence) override
+        {
+            names.emplace_back(name);
+            kept.push_back(std::move(sequence));
+        }
+        std::vector<std::string> names;
+        std::vector<ActivityTask<bool>> kept;
+    } keeping;
+    static std::vector<std::string> dialogs;
+    dialogs.clear();
+    me_SetDialogTrace([](const char* line) { dialogs.emplace_back(line); });
+    TempDir dir;
+    const std::string trace = (dir.path() / "trace.txt").string();
+    fe_SetMenuTraceFile(trace.c_str());
+    const auto traced = [&trace] {
+        std::ifstream in(trace);
+        std::stringstream text;
+        text << in.rdbuf();
+        return text.str();
+    };
+    TestScreen screen;
+    fe_MainMenuAddFunctions(&screen, &keeping, true);
+    const auto function = [&](const char* name) {
+        return static_cast<MainMenuFunction*>(screen.Objects().FindFunction(name).Get());
+    };
+    RaceSetup.GameCar = FE_ZID_FIRST_CAR; // no car of the VRAX class: its single race refuses
+    EXPECT_TRUE(function("TimeAttack")->Call());
+    EXPECT_TRUE(function("VraxSingleRace")->Call());
+    EXPECT_TRUE(function("SetDifficultyDefault")->Call());
+    EXPECT_EQ(keeping.names, (std::vector<std::string>{"TimeAttack", "VraxSingleRace"}));
+    EXPECT_TRUE(rec.calls.empty()) << "nothing of a race before its sequence runs";
+    EXPECT_EQ(traced(), "call TimeAttack\ncall VraxSingleRace\ncall SetDifficultyDefault\nreturn SetDifficultyDefault 1\n");
+
+    ASSERT_EQ(keeping.kept.size(), 2u);
+    EXPECT_TRUE(activity_RunTask("TimeAttack", std::move(keeping.kept[0])));
+    EXPECT_TRUE(function("TimeAttack")->LastResult());
+    EXPECT_EQ(rec.calls.front(), "settingsSave");
+    EXPECT_EQ(rec.calls.back(), "settingsRestore");
+    EXPECT_TRUE(dialogs.empty());
+    EXPECT_FALSE(activity_RunTask("VraxSingleRace", std::move(keeping.kept[1])));
+    EXPECT_FALSE(function("VraxSingleRace")->LastResult());
+    EXPECT_EQ(traced(), "call TimeAttack\ncall VraxSingleRace\ncall SetDifficultyDefault\nreturn SetDifficultyDefault 1\n"
+                        "return TimeAttack 1\nreturn VraxSingleRace 0\n");
+    ASSERT_EQ(dialogs.size(), 1u);
+    EXPECT_EQ(dialogs[0].rfind("dialog open GameMessageDialog", 0), 0u) << dialogs[0];
+    me_SetDialogTrace(nullptr);
 }
 
 // A screen holding the frames and groups the closing page names, the car

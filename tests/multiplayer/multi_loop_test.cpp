@@ -124,6 +124,51 @@ TEST_F(MultiLoop, BeforeTheStartTheCarStateGoesOutAtTheRateOfTheClock)
     }
 }
 
+// With pages to show and a screen set, the show screen message only asks
+// for the screen: the wait pushes it, and the join that answers the server
+// follows once it has shown them; a screen that ends network mode sends
+// nothing.
+TEST_F(MultiLoop, TheShowScreenWaitsForTheScreenBeforeItsJoin)
+{
+    setUpRace(0, 2);
+    static std::vector<uint32_t> shown;
+    static uint32_t answer;
+    shown.clear();
+    multi_SetScreenHook([](uint32_t pageWord) -> ActivityTask<uint32_t> {
+        shown.push_back(pageWord);
+        co_return answer;
+    });
+    struct Unhook {
+        ~Unhook() { multi_SetScreenHook(nullptr); }
+    } unhook;
+    const Bytes show = {3};
+    for (const uint32_t screenAnswer : {1u, 0u}) {
+        SCOPED_TRACE(screenAnswer);
+        answer = screenAnswer;
+        shown.clear();
+        sent().clear();
+        multi_Messages().pageWord = 6;
+        EXPECT_EQ(multi_DispatchBetween(show.data(), 1), uint32_t(MULTI_DISPATCH_SCREEN));
+        EXPECT_TRUE(sent().empty()) << "no join before the pages are shown";
+        EXPECT_TRUE(shown.empty());
+        EXPECT_EQ(activity_RunTask("MultiScreen", multi_ShowScreenTask()), screenAnswer);
+        EXPECT_EQ(shown, std::vector<uint32_t>{6});
+        EXPECT_EQ(sent().size(), size_t(screenAnswer));
+        if (screenAnswer) {
+            EXPECT_EQ(sent()[0].data[0], MSG_JOIN);
+            EXPECT_EQ(multi_Messages().pageWord, uint32_t(MULTI_PAGE_NONE));
+        }
+    }
+    // Nothing to show: the join goes at once, the screen is not asked.
+    shown.clear();
+    sent().clear();
+    multi_Messages().pageWord = MULTI_PAGE_NONE;
+    EXPECT_EQ(multi_DispatchBetween(show.data(), 1), 1u);
+    EXPECT_TRUE(shown.empty());
+    ASSERT_EQ(sent().size(), 1u);
+    EXPECT_EQ(sent()[0].data[0], MSG_JOIN);
+}
+
 TEST_F(MultiLoop, ASeventeenthDeferredMessageIsDroppedAndTheRestRunInOrder)
 {
     setUpRace(0, 2);
