@@ -30,7 +30,7 @@ struct EngineState {
                            kDefaultMaximum[4]};
     GE_CAMERA* currentCamera = nullptr;
     GE_WORLD* currentWorld = nullptr;
-    uint32_t initiated = 0;
+    bool initiated = false;
 };
 
 EngineState g_engine;
@@ -142,7 +142,7 @@ bool ge_TablesAlloc()
     return true;
 }
 
-void ge_TablesReady() { g_engine.initiated = 1; }
+void ge_TablesReady() { g_engine.initiated = true; }
 
 void ge_TablesFree()
 {
@@ -151,7 +151,7 @@ void ge_TablesFree()
     g_engine = EngineState{};
 }
 
-uint32_t ge_IsInitiated() { return g_engine.initiated; }
+bool ge_IsInitiated() { return g_engine.initiated; }
 
 uint32_t ge_CameraValid(uint32_t handle) { return check(GE_KIND_CAMERA, handle) == 1; }
 uint32_t ge_LightValid(uint32_t handle) { return check(GE_KIND_LIGHT, handle) == 1; }

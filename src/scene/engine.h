@@ -26,7 +26,7 @@ uint32_t ge_GetMaxObjects();
 
 // The engine's start and end (ge_Init, ge_Exit) are the drawing side's:
 // scene_draw/engine_start.h.
-uint32_t ge_IsInitiated();
+bool ge_IsInitiated();
 
 // The record side of ge_Init and ge_Exit: the four slot tables (false at
 // the first that cannot be allocated), the initialised flag set once the

@@ -173,7 +173,7 @@ void lw_ListNext(LW_LIST* list)
 
 void* lw_ListItem(const LW_LIST* list) { return list->cursor ? list->cursor->item : nullptr; }
 
-uint32_t lw_ListAtEnd(const LW_LIST* list) { return list->cursor == nullptr; }
+bool lw_ListAtEnd(const LW_LIST* list) { return list->cursor == nullptr; }
 
 void lw_ListCopy(const LW_LIST* list, void* destination, size_t itemSize)
 {

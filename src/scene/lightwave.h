@@ -81,7 +81,7 @@ void lw_ListRemove(LW_LIST* list, void* item);
 void lw_ListRewind(LW_LIST* list);
 void lw_ListNext(LW_LIST* list);
 void* lw_ListItem(const LW_LIST* list);
-uint32_t lw_ListAtEnd(const LW_LIST* list);
+bool lw_ListAtEnd(const LW_LIST* list);
 // Copies every item (itemSize bytes each) into a contiguous array, in order.
 void lw_ListCopy(const LW_LIST* list, void* destination, size_t itemSize);
 

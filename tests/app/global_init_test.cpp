@@ -369,7 +369,7 @@ TEST_F(SampleGame, TheSceneEngineRunsFromTheLoaderToTheShutDownOnTheScreensViewp
     main_Settings = ConfigSettings{};
     prefs_Init();
     ASSERT_TRUE(main_GlobalInit()) << ::testing::PrintToString(log.lines());
-    EXPECT_EQ(ge_IsInitiated(), 1u);
+    EXPECT_TRUE(ge_IsInitiated());
     EXPECT_TRUE(log.contains("Scene engine started"));
     int32_t x = -1, y = -1, width = 0, height = 0, mirrorX = -1, mirrorY = -1;
     float aspect = 0;
@@ -393,7 +393,7 @@ TEST_F(SampleGame, TheSceneEngineRunsFromTheLoaderToTheShutDownOnTheScreensViewp
     uint32_t camera = 0;
     ASSERT_EQ(ge_CameraCreate(&camera), 1u); // still live at the shut-down
     main_GlobalExit();
-    EXPECT_EQ(ge_IsInitiated(), 0u);
+    EXPECT_FALSE(ge_IsInitiated());
     EXPECT_EQ(ge_CameraCount(), 0u);
     EXPECT_TRUE(log.contains("Scene engine stopped"));
 }

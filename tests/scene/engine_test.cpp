@@ -180,7 +180,7 @@ TEST_F(Engine, StoppingWithLiveRecordsOfEveryKindLeavesNoBlock)
     objectWithLevel(triangleLevel());
     worldRecord(newWorld())->grid = grid(1, 1);
     EXPECT_EQ(ge_Exit(), 1u);
-    EXPECT_EQ(ge_IsInitiated(), 0u);
+    EXPECT_FALSE(ge_IsInitiated());
     EXPECT_EQ(mem_RootHead(), nullptr);
     // Freeing a table twice is harmless.
     EXPECT_EQ(ge_CameraTableFree(), 1u);
