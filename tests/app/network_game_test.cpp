@@ -385,9 +385,15 @@ TEST_F(NetworkGame, TwoPlayersRaceALapSeeingEachOtherGetResultsAndTheScreenAndAT
     const fs::path configs[2] = {m_config.path(), m_secondConfig.path()};
     const char* names[2] = {"First", "Second"};
     GameProcess games[2];
+    // The second starts once the first waits for it and has said so: the
+    // server's status answer comes within a wait only as long as the other's
+    // pages, which under load may be over before an answer is back.
     for (int i = 0; i < 2; ++i) {
         ASSERT_TRUE(playerSettings(folders[i], configs[i], names[i]));
         ASSERT_TRUE(startClient(&games[i], folders[i], configs[i], address()));
+        if (i == 0)
+            ASSERT_TRUE(games[0].waitForText(folders[0] / "net.txt", "A waiting for VRAX 2 server\n", kGameGuardMs))
+                << readText(folders[0] / "net.txt");
     }
     ASSERT_TRUE(waitForText(serverLog(), "Game server: race 1, 2 players", kGameGuardMs)) << readText(serverLog());
 
