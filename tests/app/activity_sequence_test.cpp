@@ -78,7 +78,8 @@ ActivityTask<int32_t> sequenceRun(int32_t introResult, bool introStarts)
     g_sequenceEvents.push_back("run starts");
     SequenceStep intro("intro", 2, introResult, 1);
     intro.m_begins = introStarts;
-    if (const int32_t left = co_await frame_Await(intro)) {
+    const int32_t left = co_await frame_Await(intro);
+    if (left) {
         g_sequenceEvents.push_back("run left " + std::to_string(left));
         co_return left;
     }
