@@ -333,6 +333,38 @@ TEST(DisplaySize, NearestModeWithinTheTolerance)
     EXPECT_EQ(w, 800u); // the first of equal ones
 }
 
+// A size no mode comes near (kept from a larger screen, or one no screen
+// has): the largest mode that fits in it and on the screen, else the least.
+TEST(DisplaySize, ASizeNoModeComesNearTakesTheLargestThatFits)
+{
+    const uint16_t modes[] = {640, 480, 800, 600, 1024, 768, 1280, 1024, 1600, 1200, 1366, 768, 0};
+    struct Case {
+        const char* what;
+        uint32_t width, height, screenWidth, screenHeight, wantWidth, wantHeight;
+    } cases[] = {
+        {"headless 1920x1080", 1920, 1080, 0, 0, 1280, 1024},
+        {"1920x1080 on a laptop", 1920, 1080, 1366, 768, 1366, 768},
+        {"1920x1080 on a 1024x768 desktop", 1920, 1080, 1024, 768, 1024, 768},
+        {"3840x2160", 3840, 2160, 0, 0, 1600, 1200},
+        {"the widest word", 65535, 1080, 0, 0, 1280, 1024},
+        {"the largest words", 65535, 65535, 1600, 1200, 1600, 1200},
+        {"too low for every mode", 4000, 400, 0, 0, 640, 480},
+        {"a screen smaller than every mode", 1920, 1080, 320, 240, 640, 480},
+    };
+    for (const Case& c : cases) {
+        uint32_t w = c.width, h = c.height;
+        EXPECT_TRUE(main_FitDisplaySize(modes, c.screenWidth, c.screenHeight, &w, &h)) << c.what;
+        EXPECT_EQ(w, c.wantWidth) << c.what;
+        EXPECT_EQ(h, c.wantHeight) << c.what;
+    }
+    const uint16_t none[] = {0};
+    uint32_t w = 1920, h = 1080;
+    EXPECT_FALSE(main_FitDisplaySize(none, 0, 0, &w, &h));
+    EXPECT_FALSE(main_FitDisplaySize(nullptr, 0, 0, &w, &h));
+    EXPECT_EQ(w, 1920u);
+    EXPECT_EQ(h, 1080u);
+}
+
 TEST(DisplayModeFlags, FromDepthAndGraphicsFlags)
 {
     struct Case {
