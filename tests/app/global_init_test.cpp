@@ -13,6 +13,7 @@
 #include "shell_media/control_layout.h"
 #include "shell_media/main_window.h"
 #include "shell/track_table_sample.h"
+#include "shell/window_handle.h"
 #include "sound/sounder.h"
 #include "platform_media/music.h"
 #include "platform_media/sound.h"
@@ -259,6 +260,45 @@ TEST_F(SampleGame, TheRasterThreadsSettingReachesTheSoftwareDeviceUnlessTheEnvir
         openPackage();
     }
     static_cast<SoftwareVideoSystem*>(video_System())->SetRasterThreads(0);
+}
+
+// A display that offers true colour only in 24 bits, which the renderer
+// does not take: the start gives way to the device's first mode, says so on
+// stderr and in the log, and the settings keep the player's choice.
+TEST_F(SampleGame, ADisplayModeThatCannotStartGivesWayToTheDevicesFirst)
+{
+    VideoEnumeration e = video_DefaultEnumeration(0, 0);
+    std::vector<VideoSurfaceDesc>& modes = e.drivers[0].modes;
+    for (VideoSurfaceDesc& mode : modes)
+        if (mode.format.bitCount == 32)
+            mode = video_ModeDesc(mode.width, mode.height, 24);
+    video_Install(std::make_unique<SoftwareVideoSystem>(std::move(e), nullptr));
+    ASSERT_TRUE(config_Open());
+    ASSERT_EQ(config_SetChoice("GfxRenderDepth", CHOICES_RENDER_DEPTH, 1), 1u);
+    ASSERT_EQ(config_SetDword("GfxDisplayWidth", 800), 1u);
+    ASSERT_EQ(config_SetDword("GfxDisplayHeight", 600), 1u);
+    config_Close();
+    main_Settings = ConfigSettings{};
+    prefs_Init();
+    testing::internal::CaptureStderr();
+    const bool started = main_GlobalInit();
+    const std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_TRUE(started) << ::testing::PrintToString(log.lines());
+    const std::string told =
+        "The display mode 800x600 at 32 bits could not be started: 640x480 at 16 bits is used, and the settings "
+        "keep 800x600";
+    EXPECT_EQ(said, "vrax2: " + told + "\n");
+    EXPECT_TRUE(log.contains(told));
+    DRENDER_SCREEN screen{};
+    ASSERT_EQ(drender_GetScreen(&screen), 1);
+    EXPECT_EQ(screen.width, 640u);
+    EXPECT_EQ(windows_GetErrorMessage(), nullptr) << "the game started: no error box at its end";
+    main_GlobalExit();
+    EXPECT_NE(settingsText().find("\"GfxDisplayWidth\"=dword:800"), std::string::npos);
+    EXPECT_NE(settingsText().find("\"GfxRenderDepth\"=\"TrueColour\""), std::string::npos);
+    closeRun();
+    video_Uninstall();
+    openPackage();
 }
 
 TEST_F(SampleGame, AMissingTableFailsTheStart)
