@@ -255,8 +255,7 @@ void loadSettings(Lobby& lobby)
 {
     if (!config_Open())
         return;
-    // A blank name would join as nobody, whom the server refuses.
-    std::snprintf(lobby.name, sizeof lobby.name, "%s", config_PlayerName(config_GetString("PlayerName", "")));
+    std::snprintf(lobby.name, sizeof lobby.name, "%s", config_GetString("PlayerName", "Player"));
     std::snprintf(lobby.address, sizeof lobby.address, "%s", config_GetString("LobbyAddress", ""));
     lobby.favourites = words(config_GetString("LobbyFavourites", ""));
     // Addresses given on the command line stand in for the setting's.
@@ -589,6 +588,8 @@ int main(int argc, char** argv)
                 break;
             continue;
         }
+        // A blank name (the field left empty) would join as nobody, whom the
+        // server refuses.
         if (config_PlayerName(lobby.name) != lobby.name)
             std::snprintf(lobby.name, sizeof lobby.name, "%s", config_PlayerName(lobby.name));
         saveSettings(lobby);
