@@ -2,10 +2,21 @@
 # - every prefix a header of src/<folder>/ declares a function or an extern
 #   variable under (`phy_Update`: phy_) is named in that folder's README.md
 #   (as `phy_` or `phy_Something`), and every folder has one;
+# - the other way round, every row of a folder's table holds: each file the
+#   row names is there (in the folder, or under src/ or the top when the row
+#   gives its path), and each name its first column gives in backticks is in
+#   the code of the files its second column names (comments left out), read
+#   as the row writes it: `phy_` a prefix of some name, `Video*` or
+#   `ai_*Width` a pattern, `files::` a namespace, `a::b` the name b; a row
+#   that names no file has its names in the folder;
+# - every file or program a table of README.md, docs/ or a folder's README
+#   names by its path (`scripts/bench-start`, `build/bin/racesim`) is there,
+#   a program as one the build makes;
 # - the link table of docs/ARCHITECTURE.md (the block after "The direct links
 #   as they stand") names, library by library, the PUBLIC and private links
 #   the build made (library_graph.txt, written by the configure).
 #   cmake -DVRAX_SRC=<src> -DVRAX_GUIDE=<ARCHITECTURE.md> -DVRAX_GRAPH=<build>/library_graph.txt -P docs_check.cmake
+# The top of the tree is the folder above VRAX_SRC.
 cmake_minimum_required(VERSION 3.25)
 foreach(input VRAX_SRC VRAX_GUIDE VRAX_GRAPH)
   if(NOT EXISTS "${${input}}")
@@ -64,6 +75,214 @@ foreach(folder IN LISTS folders)
         string(FIND "${readme}" "`${prefix}_" at)
         if(at EQUAL -1)
           string(APPEND faults "src/${name}/README.md does not name the prefix ${prefix}_ (${header_name})\n")
+        endif()
+      endif()
+    endforeach()
+  endforeach()
+endforeach()
+
+# ---- The tables the other way round: what a row names is there. ----
+get_filename_component(top "${VRAX_SRC}" DIRECTORY)
+
+# A table's rows, without its separator lines; a row's own semicolons and
+# brackets (which a CMake list cuts at or holds together) as commas and
+# parentheses.
+function(table_rows out path)
+  file(READ "${path}" text)
+  string(REPLACE ";" "," text "${text}")
+  string(REPLACE "[" "(" text "${text}")
+  string(REPLACE "]" ")" text "${text}")
+  string(REPLACE "\\" "/" text "${text}")
+  string(REGEX MATCHALL "\n\\|[^\n]*" found "\n${text}")
+  set(rows "")
+  foreach(row IN LISTS found)
+    string(SUBSTRING "${row}" 1 -1 row)
+    if(NOT row MATCHES "^[-| :]*$")
+      list(APPEND rows "${row}")
+    endif()
+  endforeach()
+  set(${out} "${rows}" PARENT_SCOPE)
+endfunction()
+
+# The source files a piece of a row names: "name.h", "a/b.cpp",
+# "raster_*.cpp", and both of "video.h / .cpp".
+function(named_files out text)
+  string(REGEX MATCHALL "[A-Za-z0-9_./*-]*[A-Za-z0-9_*]\\.(h|cpp)( */ *\\.(h|cpp))?" found "${text}")
+  set(files "")
+  foreach(file IN LISTS found)
+    if(file MATCHES "^(.*)\\.(h|cpp) */ *\\.(h|cpp)$")
+      list(APPEND files "${CMAKE_MATCH_1}.${CMAKE_MATCH_2}" "${CMAKE_MATCH_1}.${CMAKE_MATCH_3}")
+    else()
+      list(APPEND files "${file}")
+    endif()
+  endforeach()
+  set(${out} "${files}" PARENT_SCOPE)
+endfunction()
+
+# The code of a file without its line comments, read once.
+function(code_of out path)
+  get_property(known GLOBAL PROPERTY "docs_check_code:${path}" SET)
+  if(NOT known)
+    file(READ "${path}" code)
+    string(REGEX REPLACE "//[^\n]*" "" code "${code}")
+    set_property(GLOBAL PROPERTY "docs_check_code:${path}" "${code}")
+  endif()
+  get_property(code GLOBAL PROPERTY "docs_check_code:${path}")
+  set(${out} "${code}" PARENT_SCOPE)
+endfunction()
+
+# The pattern code holds a name by, as a row writes the name: `phy_` a
+# prefix, a star any letters, `files::` a namespace, `a::b` the name b.
+function(name_pattern out name)
+  set(edge "[^A-Za-z0-9_]")
+  if(name MATCHES "^([A-Za-z_][A-Za-z0-9_]*)::$")
+    set(pattern "(namespace[ \t]+${CMAKE_MATCH_1}(${edge}|$)|${CMAKE_MATCH_1}::)")
+  else()
+    string(REGEX REPLACE "^.*::" "" last "${name}")
+    string(REPLACE "*" "[A-Za-z0-9_]*" pattern "${last}")
+    if(last MATCHES "_$")
+      string(APPEND pattern "[A-Za-z0-9]")
+    else()
+      string(APPEND pattern "(${edge}|$)")
+    endif()
+  endif()
+  set(${out} "(^|${edge})${pattern}" PARENT_SCOPE)
+endfunction()
+
+file(GLOB readmes ${VRAX_SRC}/*/README.md)
+foreach(readme IN LISTS readmes)
+  get_filename_component(folder ${readme} DIRECTORY)
+  get_filename_component(name ${folder} NAME)
+  table_rows(rows ${readme})
+  foreach(row IN LISTS rows)
+    if(NOT row MATCHES "^\\|([^|]*)\\|([^|]*)(.*)$")
+      continue()
+    endif()
+    set(names "${CMAKE_MATCH_1}")
+    set(file_column "${CMAKE_MATCH_2}")
+    set(rest "${CMAKE_MATCH_3}")
+    string(STRIP "${file_column}" column_title)
+    if(column_title STREQUAL "file")
+      continue()
+    endif()
+    # Every file of the row is there; the names are in those of its file column.
+    named_files(column_files "${file_column}")
+    named_files(other_files "${rest}")
+    set(searched "")
+    foreach(file IN LISTS column_files other_files)
+      set(hits "")
+      foreach(base "${folder}" "${VRAX_SRC}" "${top}")
+        file(GLOB hits "${base}/${file}")
+        if(hits)
+          break()
+        endif()
+      endforeach()
+      if(NOT hits)
+        string(APPEND faults "src/${name}/README.md names ${file}, which is not in src/${name}\n")
+      elseif(file IN_LIST column_files)
+        list(APPEND searched ${hits})
+      endif()
+    endforeach()
+    if(NOT column_files)
+      file(GLOB searched ${folder}/*.h ${folder}/*.cpp)
+    elseif(NOT searched)
+      continue() # its files are missing, said above
+    endif()
+    string(REGEX MATCHALL "`[^`]+`" quoted "${names}")
+    foreach(item IN LISTS quoted)
+      string(REGEX REPLACE "^`(.*)`$" "\\1" item "${item}")
+      if(NOT item MATCHES "^[A-Za-z_*][A-Za-z0-9_:*]*$")
+        continue() # no name: a number, a call, a phrase
+      endif()
+      name_pattern(pattern "${item}")
+      set(held FALSE)
+      foreach(path IN LISTS searched)
+        code_of(code "${path}")
+        if(code MATCHES "${pattern}")
+          set(held TRUE)
+          break()
+        endif()
+      endforeach()
+      if(NOT held)
+        string(STRIP "${file_column}" where)
+        if(NOT column_files)
+          set(where "src/${name}")
+        endif()
+        string(APPEND faults "src/${name}/README.md names `${item}`, which ${where} does not hold\n")
+      endif()
+    endforeach()
+  endforeach()
+endforeach()
+
+# Files and programs the tables name by their paths. A program is one a
+# folder of tools/ or a file there makes, a test program of a folder of
+# tests/, a bench of bench/, or one a build file of the top or of src/
+# names.
+set(programs "")
+foreach(pattern IN ITEMS tools/* tests/* bench/*.cpp)
+  set(prefix "") # tests/NAME makes test_NAME, bench/NAME.cpp bench_NAME
+  if(pattern MATCHES "^tests/")
+    set(prefix test_)
+  elseif(pattern MATCHES "^bench/")
+    set(prefix bench_)
+  endif()
+  file(GLOB entries LIST_DIRECTORIES true ${top}/${pattern})
+  foreach(entry IN LISTS entries)
+    get_filename_component(program ${entry} NAME_WE)
+    list(APPEND programs ${prefix}${program})
+  endforeach()
+endforeach()
+file(GLOB build_files ${top}/CMakeLists.txt ${VRAX_SRC}/*/CMakeLists.txt)
+foreach(build_file IN LISTS build_files)
+  file(STRINGS ${build_file} made REGEX "(vrax_add_program|add_executable)\\(")
+  foreach(line IN LISTS made)
+    if(line MATCHES "(vrax_add_program|add_executable)\\(([A-Za-z0-9_-]+)")
+      list(APPEND programs ${CMAKE_MATCH_2})
+    endif()
+  endforeach()
+endforeach()
+set(tables ${top}/README.md ${VRAX_GUIDE} ${readmes})
+file(GLOB docs ${top}/docs/*.md ${top}/docs/*/README.md)
+list(APPEND tables ${docs})
+list(REMOVE_DUPLICATES tables)
+foreach(table IN LISTS tables)
+  if(NOT EXISTS ${table})
+    continue()
+  endif()
+  file(RELATIVE_PATH shown ${top} ${table})
+  table_rows(rows ${table})
+  foreach(row IN LISTS rows)
+    string(REGEX MATCHALL "(^|[^A-Za-z0-9_./-])(\\.ci|bench|build[A-Za-z0-9_-]*|cmake|docs|scripts|src|tests|tools)/[A-Za-z0-9_./*-]*[A-Za-z0-9_*]"
+      paths "${row}")
+    # A script's arguments as the table writes them (`scripts/bench-start
+    # [ROUNDS]`): each word in capitals is one its opening comment names.
+    string(REGEX MATCHALL "`scripts/[A-Za-z0-9_.-]+[^`]*`" commands "${row}")
+    foreach(command IN LISTS commands)
+      string(REGEX REPLACE "&&.*$" "" command "${command}")
+      string(REGEX MATCH "scripts/[A-Za-z0-9_.-]+" script "${command}")
+      string(REGEX MATCHALL "[A-Z][A-Z_]+[A-Z]" words "${command}")
+      if(NOT EXISTS ${top}/${script} OR NOT words)
+        continue()
+      endif()
+      file(STRINGS ${top}/${script} header REGEX "^#")
+      string(REPLACE ";" " " header "${header}")
+      foreach(word IN LISTS words)
+        if(NOT header MATCHES "(^|[^A-Za-z0-9_])${word}([^A-Za-z0-9_]|$)")
+          string(APPEND faults "${shown} gives ${script} the argument ${word}, which the script's opening comment "
+            "does not name\n")
+        endif()
+      endforeach()
+    endforeach()
+    foreach(path IN LISTS paths)
+      string(REGEX REPLACE "^[^A-Za-z0-9_.]" "" path "${path}")
+      if(path MATCHES "^build[A-Za-z0-9_-]*/bin/([A-Za-z0-9_-]+)$")
+        if(NOT CMAKE_MATCH_1 IN_LIST programs)
+          string(APPEND faults "${shown} names ${path}, but the build makes no program ${CMAKE_MATCH_1}\n")
+        endif()
+      elseif(NOT path MATCHES "^build")
+        file(GLOB hits ${top}/${path})
+        if(NOT hits)
+          string(APPEND faults "${shown} names ${path}, which is not there\n")
         endif()
       endif()
     endforeach()

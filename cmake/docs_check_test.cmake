@@ -1,6 +1,8 @@
 # Runs the guides' check (docs_check.cmake) on small trees of its own: one
 # whose README and link table are true passes, and each kind of untruth is
-# refused with a message naming it.
+# refused with a message naming it, either way round: a prefix the code
+# declares that no README names, and a file, name, program or script
+# argument a table names that the tree does not have.
 #   cmake -DVRAX_DOCS_SCRIPT=<docs_check.cmake> -DVRAX_DOCS_WORK=<folder> -P docs_check_test.cmake
 cmake_minimum_required(VERSION 3.25)
 
@@ -9,11 +11,17 @@ set(true_header "// The car step.\nvoid phy_Update(float dt);\nextern int phy_Co
 set(true_table "The direct links as they stand:\n\n```\nplatform\nphysics         PUBLIC platform;\n                foundation\n```\n")
 set(graph "vrax_platform links:    PUBLIC  PRIVATE \nvrax_physics links:    PUBLIC platform PRIVATE foundation\n")
 
-# Writes a tree with the given README, header and guide, runs the check and
-# compares its verdict: a refusal must carry the expected words.
+# Writes a tree with the given README, header and guide (and after the
+# words, pairs of a further file's path in the tree and its text), runs the
+# check and compares its verdict: a refusal must carry the expected words.
 function(run_check name readme header table expect_failure words)
   set(tree ${VRAX_DOCS_WORK}/${name})
   file(REMOVE_RECURSE ${tree})
+  set(more ${ARGN})
+  while(more)
+    list(POP_FRONT more path text)
+    file(WRITE ${tree}/${path} "${text}")
+  endwhile()
   file(WRITE ${tree}/src/platform/README.md "| `files_` | files.h | files |\n")
   file(WRITE ${tree}/src/platform/files.h "bool files_Exists(const char* path);\n")
   if(NOT readme STREQUAL "none")
@@ -50,3 +58,44 @@ run_check(missing_line "${true_readme}" "${true_header}"
 run_check(extra_line "${true_readme}" "${true_header}"
   "The direct links as they stand:\n\n```\nplatform\nphysics         PUBLIC platform; foundation\nrace            physics\n```\n"
   TRUE "names race, which the build has not")
+
+# The other way round: what a folder's row names is in the files it names.
+set(phy_row "| `phy_` | physics.h | the car step |\n")
+run_check(missing_file "${true_readme}| `tm_` | telemetry.h | laps |\n" "${true_header}" "${true_table}" TRUE
+  "src/physics/README.md names telemetry.h, which is not in src/physics")
+run_check(file_of_another_folder "| prefix | file | what |\n|---|---|---|\n${phy_row}| `files_` | files.h | files |\n"
+  "${true_header}" "${true_table}" TRUE "names files.h, which is not in src/physics")
+run_check(stale_name "${true_readme}| `TcpClient` | physics.h | a connection |\n"
+  "${true_header}class TcpSocket {}\n" "${true_table}" TRUE "names `TcpClient`, which physics.h does not hold")
+run_check(name_in_a_comment_only "${true_readme}| `PhyCar` | physics.h | the car |\n"
+  "${true_header}// struct PhyCar is gone\n" "${true_table}" TRUE "names `PhyCar`, which physics.h does not hold")
+run_check(stale_pattern "${true_readme}| `multi_Build*` | physics.h | builders |\n"
+  "${true_header}int msg_BuildChat(char* out)\n" "${true_table}" TRUE "names `multi_Build.`, which physics.h")
+run_check(prefix_with_no_name_after "${true_readme}| `car_` | physics.h | cars |\n"
+  "${true_header}int car_(int)\n" "${true_table}" TRUE "names `car_`, which physics.h does not hold")
+# Names as rows write them: patterns, a namespace, a member, a pair of files
+# written "a.h / .cpp", a row of no file holding its names in the folder.
+run_check(names_as_written
+  "${true_readme}| `phy_*Update`, `Phy*`, `physics::`, `physics::Step`, `Car::Wheel`, `phy_Count` | physics.h / .cpp | all |\n| `phy_Other` | | the rest |\n"
+  "${true_header}namespace physics {\nvoid Step()\n}\nstruct PhyCar {}\n" "${true_table}" FALSE ""
+  src/physics/physics.cpp "void Car::Wheel(int phy_Other)\n")
+run_check(no_file_and_not_in_the_folder "${true_readme}| `phy_Gone` | | nothing |\n" "${true_header}" "${true_table}"
+  TRUE "names `phy_Gone`, which src/physics does not hold")
+# Files, programs and script arguments the top README and docs/ name.
+set(measure "| what | command |\n|---|---|\n")
+run_check(docs_true "${true_readme}" "${true_header}" "${true_table}" FALSE ""
+  docs/STATUS.md "${measure}| start | `scripts/bench-start [ROUNDS]` |\n| sim | `build/bin/racesim GAME` |\n| game | `build-release/bin/vrax2` |\n"
+  scripts/bench-start "#!/bin/sh\n# Times the start.\n#   scripts/bench-start [ROUNDS (5)]\n"
+  tools/racesim/main.cpp "int main() {}\n"
+  src/app/README.md "| names | file | what |\n|---|---|---|\n"
+  src/app/CMakeLists.txt "add_executable(vrax2 main.cpp)\n")
+run_check(docs_missing_script "${true_readme}" "${true_header}" "${true_table}" TRUE
+  "docs/STATUS.md names scripts/bench-gone, which is not there"
+  docs/STATUS.md "${measure}| gone | `scripts/bench-gone` |\n")
+run_check(readme_missing_program "${true_readme}" "${true_header}" "${true_table}" TRUE
+  "README.md names build/bin/menushot, but the build makes no program menushot"
+  README.md "| tool | does |\n|---|---|\n| `build/bin/menushot GAME` | pictures |\n")
+run_check(docs_wrong_argument "${true_readme}" "${true_header}" "${true_table}" TRUE
+  "gives scripts/bench-raster-peer the argument THREADS, which the script's opening comment does not name"
+  docs/STATUS.md "${measure}| raster | `scripts/bench-raster-peer ROUNDS THREADS` |\n"
+  scripts/bench-raster-peer "#!/bin/sh\n#   scripts/bench-raster-peer [ROUNDS [CORE]]\n")

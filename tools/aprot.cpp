@@ -44,33 +44,6 @@ int usage()
     return 2;
 }
 
-const char* resultText(uint32_t result)
-{
-    switch (result) {
-    case APROT_OK: return "success";
-    case APROT_BAD_ARGUMENT: return "missing or bad argument";
-    case APROT_NO_MEMORY: return "out of memory";
-    case APROT_PORT_ZERO: return "port 0";
-    case APROT_TOO_MANY_CLIENTS: return "too many clients";
-    case APROT_SOCKETS_FAILED: return "the socket layer failed to start";
-    case APROT_PORT_FAILED: return "the port failed to open";
-    case APROT_HOST_FAILED: return "the server's name did not resolve";
-    case APROT_NOT_CONNECTED: return "not connected";
-    case APROT_SEND_FAILED: return "a send failed";
-    case APROT_TIMED_OUT: return "silent longer than the time-out";
-    case APROT_WRONG_VERSION: return "refused: wrong version";
-    case APROT_WRONG_PASSWORD: return "refused: wrong password";
-    case APROT_BANNED: return "refused: banned";
-    case APROT_SERVER_FULL: return "refused: server full";
-    case APROT_NO_ANSWER: return "no answer";
-    case APROT_CLOSED: return "disconnected";
-    case APROT_FATAL: return "critical error";
-    case APROT_OVERFLOW: return "receive window overflowed";
-    case APROT_MASTER_FAILED: return "the master server's name did not resolve";
-    default: return "error";
-    }
-}
-
 struct Options {
     std::vector<std::string> positional;
     std::string port, bind, max, perAddress, window, master, name = "VRAX 2 server", map = "Ring", passwordFile, seconds;
@@ -224,7 +197,7 @@ int serve(const Options& o)
     uint32_t result = server_Start(server.get(), APROT_GAME_VERSION, &settings);
     std::memset(settings.password, 0, sizeof settings.password);
     if (result != APROT_OK) {
-        std::fprintf(stderr, "aprot: the server did not start: %s (%u)\n", resultText(result), result);
+        std::fprintf(stderr, "aprot: the server did not start: %s (%u)\n", aprot_ResultText(result), result);
         return int(result);
     }
     std::printf("serving on port %u, up to %u clients\n", settings.port, settings.maxClients);
@@ -247,9 +220,9 @@ int serve(const Options& o)
                 server_ClientAddress(server.get(), client, dotted, &port);
                 std::printf("client %u joined from %s:%u\n", client, dotted, unsigned(port));
             } else if (client) {
-                std::printf("client %u left: %s (%u)\n", client, resultText(result), result);
+                std::printf("client %u left: %s (%u)\n", client, aprot_ResultText(result), result);
             } else {
-                std::printf("poll: %s (%u)\n", resultText(result), result);
+                std::printf("poll: %s (%u)\n", aprot_ResultText(result), result);
             }
             std::fflush(stdout);
         }
@@ -276,7 +249,7 @@ int connect(const Options& o)
         result = client_Connect(client.get(), o.positional[0].c_str(), password, 10.0);
     std::memset(password, 0, sizeof password);
     if (result != APROT_OK) {
-        std::printf("connect failed: %s (%u)\n", resultText(result), result);
+        std::printf("connect failed: %s (%u)\n", aprot_ResultText(result), result);
         client_Disconnect(client.get());
         return int(result);
     }
@@ -316,7 +289,7 @@ int connect(const Options& o)
             result = client_Poll(client.get(), &message, &length, 0, &flags);
         }
         if (result != APROT_NOTHING) {
-            std::printf("connection ended: %s (%u)\n", resultText(result), result);
+            std::printf("connection ended: %s (%u)\n", aprot_ResultText(result), result);
             exitCode = int(result);
             break;
         }
@@ -351,7 +324,7 @@ int browse(const Options& o)
         return usage();
     uint32_t result = client_Browse(o.positional[0].c_str(), &printAnswer, limit, nullptr);
     if (result != APROT_OK)
-        std::printf("browse: %s (%u)\n", resultText(result), result);
+        std::printf("browse: %s (%u)\n", aprot_ResultText(result), result);
     return int(result);
 }
 

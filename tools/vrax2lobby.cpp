@@ -19,9 +19,12 @@
 // It runs in the game folder beside vrax2 and vrax2server (scripts/play
 // installs it there) and keeps its settings in the game's own: "PlayerName",
 // "LobbyAddress" (the last address typed), "LobbyFavourites" and
-// "LobbyBrowse" (addresses separated by spaces). Without a display its
-// dialog takes its default at once: it joins the first server found (or the
-// address typed last), and ends when that game ends.
+// "LobbyBrowse" (addresses separated by spaces); a blank "PlayerName" joins
+// as "Player". A join the server refused is told atop the dialog (and on
+// stderr) with the server's reason, which the game writes for the lobby
+// (VRAX2_LOBBY_NOTE). Without a display its dialog takes its default at
+// once: it joins the first server found (or the address typed last), and
+// ends when that game ends.
 #include "tool_support.h"
 #include "foundation/error_reporter.h"
 #include "foundation/memory.h"
@@ -31,10 +34,12 @@
 #include "platform_media/dialogs.h"
 #include "platform/files.h"
 #include "platform/process.h"
+#include "platform/settings.h"
 #include "platform/udp.h"
 #include "platform_media/window.h"
 #include "server_program.h"
 #include "shell/config.h"
+#include "shell/config_values.h"
 #include "shell/file_load.h"
 #include "shell/languages.h"
 #include "shell/main_package.h"
@@ -290,10 +295,27 @@ void refresh(Lobby& lobby)
     std::fflush(stdout);
 }
 
+// Why the game just ended refused, as the game wrote it to the note file
+// (VRAX2_LOBBY_NOTE): said on stderr, and atop the dialog when it shows
+// again; the file is gone afterwards.
+void takeGameNote(Lobby& lobby, const std::string& path)
+{
+    std::vector<uint8_t> bytes;
+    if (path.empty() || files::readFile(path.c_str(), &bytes) != files::ERR_NONE)
+        return;
+    files::removeFile(path.c_str());
+    const std::string note(bytes.begin(), bytes.end());
+    if (note.empty())
+        return;
+    lobby.notice = note;
+    std::fprintf(stderr, "vrax2lobby: %s\n", note.c_str());
+}
+
 // Runs vrax2 on the server until it ends: its exit code, -1 when it did not
 // start. The password goes in a file of the settings folder that only the
-// player can read, gone again when the game ends.
-int play(const Lobby& lobby, const std::string& address)
+// player can read, gone again when the game ends; so does the game's note of
+// a refusal (takeGameNote).
+int play(Lobby& lobby, const std::string& address)
 {
     // "-lobby": a lost server ends the game, so the lobby comes back.
     std::vector<std::string> args = {"vrax2", "-address", address, "-lobby"};
@@ -313,7 +335,16 @@ int play(const Lobby& lobby, const std::string& address)
     args.insert(args.end(), lobby.gameOptions.begin(), lobby.gameOptions.end());
     std::printf("joining %s as %s\n", address.c_str(), lobby.name);
     std::fflush(stdout);
+    const std::string settings = platform::settings_FilePath();
+    const std::string note =
+        settings.empty() ? "" : std::filesystem::path(settings).replace_filename("lobby-note.txt").string();
+    lobby.notice.clear();
+    if (!note.empty()) {
+        files::removeFile(note.c_str());
+        setenv("VRAX2_LOBBY_NOTE", note.c_str(), 1);
+    }
     const int64_t game = platform::process_Spawn("vrax2", args);
+    unsetenv("VRAX2_LOBBY_NOTE");
     int code = -1;
     if (game < 0) {
         std::fprintf(stderr, "vrax2lobby: vrax2 did not start (it belongs beside vrax2lobby)\n");
@@ -326,6 +357,7 @@ int play(const Lobby& lobby, const std::string& address)
         files::removeFile(passwordFile.c_str());
     std::printf("game ended (%d)\n", code);
     std::fflush(stdout);
+    takeGameNote(lobby, note);
     return code;
 }
 
@@ -556,6 +588,10 @@ int main(int argc, char** argv)
                 break;
             continue;
         }
+        // A blank name (the field left empty) would join as nobody, whom the
+        // server refuses.
+        if (config_PlayerName(lobby.name) != lobby.name)
+            std::snprintf(lobby.name, sizeof lobby.name, "%s", config_PlayerName(lobby.name));
         saveSettings(lobby);
         const int code = play(lobby, address);
         // Nobody to choose again: the lobby ends with the game.

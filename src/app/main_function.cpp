@@ -151,6 +151,7 @@ const EnvironmentSwitch kEnvironment[] = {
                                 "before those polls"},
     {"VRAX2_DIALOG_BUTTONS=A;B", "answer each dialog in turn with the button of that label (then its default)"},
     {"VRAX2_OPEN_PROGRAM=PATH", "open documents and web pages with PATH"},
+    {"VRAX2_LOBBY_NOTE=FILE", "with -lobby, why the game server refused the join goes to FILE (the lobby sets it)"},
     {"VRAX2_NET_TRACE=FILE",
      "append a line per car state sent, network car played back, car lost and wait behind the activity bar to FILE"},
     {"VRAX2_MENU_TRACE=FILE",

@@ -67,7 +67,9 @@ const MenuRaceLogic kGameLogic = {
     [](ChampWeekend& w, uint32_t difficulty) { return w.StepTask(difficulty); },
     [](ChampPlayerData& c, uint32_t n, uint32_t type, uint32_t difficulty) { return c.New(n, type, difficulty); },
     [](ChampPlayerData& c, uint32_t resume) { return c.RunTask(resume); },
-    windows_QuitRequested,
+    // A close of the window, or the quit keys (Alt+F4) a race's screens
+    // took, which leave the quit asked in the state: either ends the program.
+    []() -> uint32_t { return windows_QuitRequested() || (race_Setup().State & STATE_QUIT) ? 1 : 0; },
 };
 
 MenuRaceLogic g_logic = kGameLogic;
@@ -352,10 +354,14 @@ ActivityTask<bool> fe_RaceFrameTask(MainMenuHost& host, ActivityTask<uint32_t> b
         race.end();
     // A close asked during the race ends the program: taking the menu back
     // would prerender its texts and start its music for nobody, and delay
-    // the close the player waits for.
-    const uint32_t entered = race.quitPending() ? 1 : host.Enter();
+    // the close the player waits for. Nor is a run the close cut short a
+    // refusal: a weekend or a season stops where the close found it (a
+    // season saved as its weekend's menu last left it), as a time attack
+    // does, with no message on the way out.
+    const bool closing = race.quitPending();
+    const uint32_t entered = closing ? 1 : host.Enter();
     race.settingsRestore();
-    co_return result && entered;
+    co_return (result || closing) && entered;
 }
 
 void MainMenuHost::StartSequence(const char* name, ActivityTask<bool> sequence)

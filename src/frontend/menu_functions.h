@@ -64,8 +64,8 @@ struct MenuRaceLogic {
     uint32_t (*championshipNew)(ChampPlayerData& championship, uint32_t entryCount, uint32_t gameType,
                                 uint32_t difficulty);
     ActivityTask<uint32_t> (*championshipRun)(ChampPlayerData& championship, uint32_t resume);
-    // A close of the program asked (during the race): 1, and the menu is
-    // not taken back.
+    // A close of the program asked during the race (the window's close, or
+    // the quit keys): 1, and the menu is not taken back nor a refusal told.
     uint32_t (*quitPending)();
 };
 // The single race of a class (FE_GAME_TYPE_VRAX_RACE or
@@ -85,8 +85,8 @@ const MenuRaceLogic& fe_MenuRaceLogic();
 // started, begun only once Leave succeeded), then whatever the body left
 // loaded ended, the resources taken back (unless the program is closing)
 // and the settings restored, on every way out once Leave succeeded. True
-// when the body's result was non-zero and the screen came back or is not
-// wanted.
+// when the body's result was non-zero, or a close of the window cut it
+// short (no refusal), and the screen came back or is not wanted.
 ActivityTask<bool> fe_RaceFrameTask(MainMenuHost& host, ActivityTask<uint32_t> body);
 // Null puts the game's own calls back.
 void fe_SetMenuRaceLogic(const MenuRaceLogic* logic);

@@ -25,6 +25,7 @@
 #include "shell_media/input_poll.h"
 #include "renderer/frame_present.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -43,7 +44,11 @@ enum : uint32_t {
     COMMAND_WORD = 32,
     ARGUMENT_WORD = 16,
     PLAYER_NAME_MAX = 19,
-    MULTI_WAIT_ASK_MS = 2000, // the server's status asked again while the wait lasts
+    MULTI_WAIT_ASK_MS = 2000,    // the server's status asked again while the wait lasts
+    MULTI_MESSAGE_COLUMNS = 72,  // a message's longest line
+    MULTI_MESSAGE_WIDTH = 320,   // a message's narrowest width, pixels
+    MULTI_MESSAGE_CHARACTER = 7, // pixels a character of the dialogs' font
+    MULTI_MESSAGE_MARGINS = 32,  // pixels beside the text
 };
 
 constexpr double kFrameSeconds = double(MULTI_FRAME_MS) / 1000.0;
@@ -102,17 +107,46 @@ void reportIllegal(uint32_t type)
     LOG_WARNING(text);
 }
 
+// A message's text broken between words into lines of at most `columns`
+// characters; the longest line's length in *longest.
+std::string wrapWords(const char* text, size_t columns, size_t* longest)
+{
+    std::string out, line;
+    *longest = 0;
+    const auto endLine = [&] {
+        *longest = std::max(*longest, line.size());
+        out += (out.empty() ? "" : "\n") + line;
+        line.clear();
+    };
+    for (const char* c = text; *c;) {
+        const char* end = std::strchr(c, ' ');
+        const std::string word(c, end ? size_t(end - c) : std::strlen(c));
+        if (!line.empty() && line.size() + 1 + word.size() > columns)
+            endLine();
+        line += (line.empty() ? "" : " ") + word;
+        c = end ? end + 1 : c + word.size();
+    }
+    endLine();
+    return out;
+}
+
 void tellPlayer(const char* title, const char* text)
 {
     LOG_ERROR(title, " ", text);
+    // Wide enough for its longest line, so that a server's reason is read
+    // whole in a window of 640.
+    size_t longest = 0;
+    const std::string lines = wrapWords(text, MULTI_MESSAGE_COLUMNS, &longest);
     platform::DialogItem items[2] = {};
     items[0].kind = platform::DIALOG_TEXT;
-    items[0].label = text;
+    items[0].label = lines.c_str();
     items[1].kind = platform::DIALOG_BUTTON;
     items[1].label = "OK";
     items[1].result = 1;
     platform::DialogSpec spec{};
     spec.title = title;
+    spec.width =
+        std::max(int32_t(MULTI_MESSAGE_WIDTH), int32_t(longest * MULTI_MESSAGE_CHARACTER + MULTI_MESSAGE_MARGINS));
     spec.items = items;
     spec.itemCount = 2;
     spec.defaultResult = 1;
@@ -121,6 +155,27 @@ void tellPlayer(const char* title, const char* text)
     spec.topMargin = -1;
     uint32_t answer = 0;
     dlgbox_Run(&spec, &answer);
+}
+
+// The server's error ends the network game. The reason it gives (why it
+// refused the join: a name that is none or the server's, a track or car it
+// lacks) is the player's to hear: on stderr, in the log and in a message,
+// and written for the lobby that started the game, which shows it in its
+// window (VRAX2_LOBBY_NOTE names the file).
+void serverError(const uint8_t* message, uint32_t length)
+{
+    LOG_ERROR("Error packet received!, closing connection...");
+    char reason[MSG_ERROR_TEXT_SIZE];
+    msg_ReadError(reason, message, length);
+    if (!reason[0])
+        return;
+    const std::string text = std::string("The game server refused the join: ") + reason;
+    std::fprintf(stderr, "vrax2: %s\n", text.c_str());
+    const char* note = std::getenv(MULTI_LOBBY_NOTE_VARIABLE);
+    if (g_multiLoop.byLobby && note && *note &&
+        files::writeFileAtomic(note, text.data(), text.size()) != files::ERR_NONE)
+        LOG_WARNING("The lobby's note '", note, "' cannot be written");
+    tellPlayer("Network game", text.c_str());
 }
 
 // The deadline of a wait whose link broke: set once, then passed or not.
@@ -285,7 +340,7 @@ bool afterRaceReceive()
     if (result != APROT_OK || length == 0)
         return true;
     switch (message[0]) {
-    case MSG_ERROR: LOG_ERROR("Error packet received!, closing connection..."); return false;
+    case MSG_ERROR: serverError(message, length); return false;
     case MSG_CHAT: multi_ReceiveChat(message, length); break;
     // The results come as the race ends; on a slow link the replay may
     // have begun by then.
@@ -630,8 +685,13 @@ bool multi_MenuAfterLostLink() { return g_multiLoop.linkLost && !g_multiLoop.byL
 uint32_t multi_Init()
 {
     MultiMessages& m = multi_Messages();
-    // Other players see this name: never the account's login name unasked.
-    const char* name = config_GetString("PlayerName", CONFIG_DEFAULT_PLAYER_NAME);
+    // Other players see this name: never the account's login name unasked,
+    // and never none (the server refuses a join without one): a blank name
+    // is the default's.
+    const char* setting = config_GetString("PlayerName", CONFIG_DEFAULT_PLAYER_NAME);
+    const char* name = config_PlayerName(setting);
+    if (name != setting)
+        LOG_INFO("No player name (\"PlayerName\" is blank): the game joins as ", name);
     msg_CopyName(m.playerName, PLAYER_NAME_MAX + 1, reinterpret_cast<const uint8_t*>(name), uint32_t(std::strlen(name)));
     const uint32_t rate = config_GetDword("MultiRate", 10);
     m.rate = msg_RateAllowed(rate) ? rate : 10;
@@ -739,7 +799,7 @@ uint32_t multi_DispatchBetween(const uint8_t* message, uint32_t length)
     if (!message || length == 0)
         return 1;
     switch (message[0]) {
-    case MSG_ERROR: LOG_ERROR("Error packet received!, closing connection..."); return 0;
+    case MSG_ERROR: serverError(message, length); return 0;
     case MSG_SCREEN_PAGE:
     case MSG_DRIVER_LIST:
     case MSG_RESULTS:
@@ -812,7 +872,7 @@ bool multi_DispatchInRace(const uint8_t* message, uint32_t length, bool playback
     if (!message || length == 0)
         return true;
     switch (message[0]) {
-    case MSG_ERROR: LOG_ERROR("Error packet received!, closing connection..."); return false;
+    case MSG_ERROR: serverError(message, length); return false;
     case MSG_RESULTS: multi_ReceiveResults(message, length); break;
     case MSG_CHAT:
         // A replay's recorded chat was shown when it came.

@@ -34,6 +34,9 @@ constexpr double MULTI_BETWEEN_TIME_OUT = 10.0;
 // In the race the server's status comes twice a second: five seconds
 // without a word is a lost connection, not a slow one.
 constexpr double MULTI_RACE_TIME_OUT = 5.0; // s
+// The file a game the lobby started ("-lobby") writes why the game server
+// refused its join to, for the lobby to show: the lobby sets it.
+inline constexpr char MULTI_LOBBY_NOTE_VARIABLE[] = "VRAX2_LOBBY_NOTE";
 
 // Reads "-address HOST:PORT" (sets network mode), "-password WORD",
 // "-passwordfile FILE" (its first line), "-gamemasterid N" and "-lobby" (the

@@ -23,6 +23,39 @@ const char APROT_COMPRESSION_ERROR[] = "aprot_Decompress: Error in compression!"
 
 uint32_t aprot_VersionWord(uint32_t gameVersion) { return gameVersion << 16 | APROT_PROTOCOL; }
 
+const char* aprot_ResultText(uint32_t result)
+{
+    switch (result) {
+    case APROT_OK: return "success";
+    case APROT_BAD_ARGUMENT: return "missing or bad argument";
+    case APROT_NO_MEMORY: return "out of memory";
+    case APROT_PORT_ZERO: return "port 0";
+    case APROT_TOO_MANY_CLIENTS: return "too many clients";
+    case APROT_SOCKETS_FAILED: return "the socket layer failed to start";
+    case APROT_PORT_FAILED: return "the port failed to open";
+    case APROT_HOST_FAILED: return "the server's name did not resolve";
+    case APROT_BAD_CLIENT: return "no such client";
+    case APROT_NOT_CONNECTED: return "not connected";
+    case APROT_EMPTY_MESSAGE: return "an empty message";
+    case APROT_SEND_FAILED: return "a send failed";
+    case APROT_TIMED_OUT: return "silent longer than the time-out";
+    case APROT_WRONG_VERSION: return "refused: wrong version";
+    case APROT_WRONG_PASSWORD: return "refused: wrong password";
+    case APROT_BANNED: return "refused: banned";
+    case APROT_SERVER_FULL: return "refused: server full";
+    case APROT_NO_ANSWER: return "no answer";
+    case APROT_CLOSED: return "disconnected";
+    case APROT_FATAL: return "critical error";
+    case APROT_OVERFLOW: return "receive window overflowed";
+    case APROT_NOTHING: return "nothing yet";
+    case APROT_BAN_LIST_FULL: return "the ban list is full";
+    case APROT_MASTER_FAILED: return "the master server's name did not resolve";
+    case APROT_ADDRESS_FULL: return "refused: this address holds as many players as the server takes from one";
+    case APROT_HELD_OFF: return "refused for a while: this address joined without playing too often";
+    default: return "an unknown result";
+    }
+}
+
 uint8_t aprot_SenderByte(uint32_t slot) { return uint8_t(APROT_SENDER_FLAG | (slot & APROT_SLOT_MASK)); }
 
 uint16_t aprot_Control(uint32_t type, uint32_t flags, uint32_t sequence)

@@ -80,6 +80,11 @@ enum : uint32_t {
     APROT_HELD_OFF = 29,
 };
 
+// What a result code says, in a few words a person reads ("refused: this
+// address holds as many players as the server takes from one"); every code
+// above has its own, an unknown code "an unknown result".
+const char* aprot_ResultText(uint32_t result);
+
 // One transport message (types 0 to 7), unpacked. Fields a type does not
 // carry are left 0.
 struct AprotTransport {

@@ -57,6 +57,22 @@ uint32_t msg_BuildChat(uint8_t* out, const char* text)
     return n + 2;
 }
 
+uint32_t msg_BuildError(uint8_t* out, const char* reason)
+{
+    char* text = reinterpret_cast<char*>(out + 1);
+    out[0] = MSG_ERROR;
+    msg_CopyName(text, MSG_ERROR_TEXT_SIZE, reinterpret_cast<const uint8_t*>(reason ? reason : ""),
+                 MSG_ERROR_TEXT_SIZE);
+    return uint32_t(std::strlen(text)) + 2;
+}
+
+void msg_ReadError(char out[MSG_ERROR_TEXT_SIZE], const uint8_t* message, uint32_t length)
+{
+    out[0] = 0;
+    if (message && length > 1)
+        msg_CopyName(out, MSG_ERROR_TEXT_SIZE, message + 1, length - 1);
+}
+
 uint32_t msg_BuildViewedCar(uint8_t* out, uint32_t car)
 {
     out[0] = MSG_VIEWED_CAR;

@@ -32,6 +32,7 @@ enum : uint32_t {
     MULTI_SEND_BUFFER = 97,     // the longest message a client sends
     MULTI_CHAT_MAX = 95,        // characters of a sent chat
     MULTI_CHAT_SHOWN = 128,     // a received chat line: 127 characters and the terminator
+    MSG_ERROR_TEXT_SIZE = 128,  // an error's reason: 127 characters and the terminator
     MSG_JOIN_SIZE = 37,
     MSG_CAR_STATE_HEADER = 6,   // type, grid, u32 race time
     MSG_CAR_STATE_SIZE = 41,    // with the full packed state
@@ -94,6 +95,13 @@ uint32_t msg_BuildStatusCode(uint8_t* out, uint32_t code);
 // 0 when the text does not fit (more than 95 characters are cut, not refused).
 uint32_t msg_BuildChat(uint8_t* out, const char* text);
 uint32_t msg_BuildViewedCar(uint8_t* out, uint32_t car);
+// The error that ends a client's game (server to client), with the reason
+// behind the type byte as a terminated text (at most 127 characters, more
+// are cut): a client that reads the type alone still ends its game, one
+// that reads on tells the player why. The length.
+uint32_t msg_BuildError(uint8_t* out, const char* reason);
+// An error's reason; "" when it gives none (a server that sends the type alone).
+void msg_ReadError(char out[MSG_ERROR_TEXT_SIZE], const uint8_t* message, uint32_t length);
 // The car state of a packed record (its size gives the type: 35, 17 or 11).
 uint32_t msg_BuildCarState(uint8_t* out, uint32_t capacity, uint32_t grid, uint32_t raceTime,
                              const uint8_t* packed, uint32_t packedSize);

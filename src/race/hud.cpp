@@ -5,6 +5,7 @@
 #include "physics/physics.h"
 #include "race/camera.h"
 #include "race/hud_detail.h"
+#include "race/race_loop.h"
 #include "race/race_setup.h"
 #include "race/race_setup_detail.h"
 #include "race/records.h"
@@ -254,7 +255,12 @@ uint32_t lapTime(const PHY_CAR& car, uint32_t lap)
     return car.race.sectorTime[lap][0] - car.race.sectorTime[lap - 1][0];
 }
 
-void timesAndTexts(HudState& h, const PHY_CAR& car)
+// Before the start (the intro and the countdown; a network race joined
+// under way starts at the countdown's end) no car has raced a metre: the
+// places are the grid's.
+bool beforeTheStart() { return RaceSetup.StepCount < GAME_COUNTDOWN_END; }
+
+void timesAndTexts(HudState& h, const PHY_CAR& car, uint32_t index)
 {
     const PHY_CARRACE& r = car.race;
     h.TimeOut = h.TimeOutTime != 0xFFFFFFFFu ? 1 : 0;
@@ -283,7 +289,16 @@ void timesAndTexts(HudState& h, const PHY_CAR& car)
     for (uint32_t i = 0; i < race_PlayerCount(); ++i)
         if (!(RaceSetup.Cars[i].carFlags & PHY_CARFLAG_OUT_OF_RACE))
             ++racing;
-    std::snprintf(h.Position, sizeof(h.Position), "%02u/%02u", (r.position + 1) % 100, racing % 100);
+    // The race order places the cars from the race's first step; until then
+    // the car stands where the grid put it (its index in the car table, among
+    // the cars that race), whatever place a run before this one left.
+    uint32_t place = r.position;
+    if (beforeTheStart()) {
+        place = 0;
+        for (uint32_t i = 0; i < index && i < race_PlayerCount(); ++i)
+            place += (RaceSetup.Cars[i].carFlags & PHY_CARFLAG_OUT_OF_RACE) ? 0u : 1u;
+    }
+    std::snprintf(h.Position, sizeof(h.Position), "%02u/%02u", (place + 1) % 100, racing % 100);
 }
 
 void hudPanel(HudState& h, PHY_CAR& car, uint32_t index)
@@ -301,7 +316,7 @@ void hudPanel(HudState& h, PHY_CAR& car, uint32_t index)
     hud_detail::drawNeedle(car.dyn.engineRpm);
     shiftLights(h, car);
     hud_detail::drawGearAndSpeed(car);
-    timesAndTexts(h, car);
+    timesAndTexts(h, car, index);
     hud_detail::lastLaps(h, car);
     damageFlags(h, car);
     hud_detail::gapTable(h, car, index);

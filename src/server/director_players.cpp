@@ -160,12 +160,29 @@ bool uniqueName(Director* d, DirectorPlayer& p, const uint8_t* name)
     return true;
 }
 
+// A join refused is answered with the reason, as the server's line in the
+// client's chat and in the error that ends the client's game, which it
+// shows the player; then the client is dropped, not left to wait unjoined.
+void refuseJoin(Director* d, DirectorPlayer& p, const char* why)
+{
+    char text[160];
+    std::snprintf(text, sizeof text, "Game server: client %u's join refused: %s", p.client, why);
+    LOG_INFO(text);
+    std::snprintf(text, sizeof text, "you are dropped: %s", why);
+    tell(d, p.client, text);
+    uint8_t error[MSG_ERROR_TEXT_SIZE + 1];
+    send(d, p.client, error, msg_BuildError(error, why));
+    dropClient(d, p.client);
+}
+
 } // namespace
 
 void join(Director* d, DirectorPlayer& p, const uint8_t* message, uint32_t length)
 {
+    char why[96];
     if (length < MSG_JOIN_SIZE) {
-        ignored(d, p, "a short join", MSG_JOIN);
+        std::snprintf(why, sizeof why, "your join is %u bytes long, not %u", length, uint32_t(MSG_JOIN_SIZE));
+        refuseJoin(d, p, why);
         return;
     }
     MsgJoin m;
@@ -180,21 +197,26 @@ void join(Director* d, DirectorPlayer& p, const uint8_t* message, uint32_t lengt
     bool terminated = false;
     for (uint32_t i = 0; i < DIRECTOR_NAME_SIZE; ++i)
         terminated = terminated || name[i] == 0;
-    if (!terminated || name[0] == 0 || track >= d->settings.trackCount || car >= d->settings.carCount ||
-        !msg_RateAllowed(rate)) {
-        ignored(d, p, "a join out of range", MSG_JOIN);
+    if (!terminated)
+        std::snprintf(why, sizeof why, "your name does not end within its %u characters",
+                      uint32_t(DIRECTOR_NAME_SIZE) - 1);
+    else if (track >= d->settings.trackCount)
+        std::snprintf(why, sizeof why, "this server has no track %u (it has %u)", track, d->settings.trackCount);
+    else if (car >= d->settings.carCount)
+        std::snprintf(why, sizeof why, "this server has no car %u (it has %u)", car, d->settings.carCount);
+    else if (!msg_RateAllowed(rate))
+        std::snprintf(why, sizeof why, "%u car states a second is no rate the game sends", rate);
+    else
+        why[0] = 0;
+    if (why[0]) {
+        refuseJoin(d, p, why);
         return;
     }
     // The name stays the first join's; the rest may change for the next race.
     const bool first = !p.player;
     if (first) {
         if (!uniqueName(d, p, name)) {
-            char text[96];
-            std::snprintf(text, sizeof text, "Game server: client %u refused: a name that is none or the server's",
-                          p.client);
-            LOG_INFO(text);
-            tell(d, p.client, "you are dropped: choose a name of your own, not the server's");
-            dropClient(d, p.client);
+            refuseJoin(d, p, "choose a name of your own, not the server's");
             return;
         }
         p.player = true;

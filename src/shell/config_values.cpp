@@ -249,3 +249,11 @@ bool config_ResetNamed(ConfigSettings& s, const char* fileName)
     const SettingDecl* row = setting_FindFileName(setting_Table(), fileName);
     return row && config_ResetValue(s, *row);
 }
+
+const char* config_PlayerName(const char* name)
+{
+    for (const char* c = name; c && *c; ++c)
+        if (uint8_t(*c) > ' ' && uint8_t(*c) != 0x7F)
+            return name;
+    return CONFIG_DEFAULT_PLAYER_NAME;
+}

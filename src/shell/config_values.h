@@ -155,6 +155,11 @@ bool config_ResetValue(ConfigSettings& s, const SettingDecl& row);
 // in use; false when there is none.
 bool config_ResetNamed(ConfigSettings& s, const char* fileName);
 
+// The name a player goes by: the one given, or CONFIG_DEFAULT_PLAYER_NAME
+// when it shows nothing (null, empty, or blanks and control characters
+// alone), as the game's join and the lobby take "PlayerName".
+const char* config_PlayerName(const char* name);
+
 // The track whose location and variant names, joined by a blank, equal the
 // two texts ignoring case; 0 when none does.
 uint32_t config_FindTrack(const TrackEntry* tracks, uint32_t count, const char* location, const char* variant);

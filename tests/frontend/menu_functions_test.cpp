@@ -240,6 +240,39 @@ TEST_F(MenuFunctions, AClosedProgramDoesNotTakeTheMenuBack)
     }
 }
 
+// A race, weekend or season that a close of the program cut short answers
+// 0 (the race's loop gave up for the close): that is no refusal, for a
+// weekend and a season as for a time attack. Without the close the same
+// 0 is one.
+TEST_F(MenuFunctions, ARunCutShortByACloseIsNoRefusal)
+{
+    struct Start {
+        const char* name;
+        bool (*run)(MainMenuHost&, uint32_t);
+        const char* running; // the call that runs the race
+    };
+    RaceSetup.GameNOpponents = 3;
+    RaceSetup.GameCar = FE_ZID_FIRST_CAR;
+    for (const Start& s : {Start{"TimeAttack", fe_TimeAttack, "frame 0"},
+                           Start{"ZidSingleRace", fe_ZidSingleRace, "weekendStep 1"},
+                           Start{"ZidChampionship", fe_ZidChampionship, "championshipRun 0"}}) {
+        rec = Recorder{};
+        ASSERT_TRUE(s.run(host, 0)) << s.name;
+        const auto running = std::find(rec.calls.begin(), rec.calls.end(), s.running);
+        ASSERT_NE(running, rec.calls.end()) << s.name;
+        // Every call before it answered, so its place is its answer's number.
+        const int index = int(running - rec.calls.begin()) - 1; // settingsSave answers nothing
+        for (const bool closing : {true, false}) {
+            rec = Recorder{};
+            rec.refuse = index;
+            rec.quitting = closing;
+            EXPECT_EQ(s.run(host, 0), closing) << s.name << (closing ? " closed" : " refused");
+            EXPECT_EQ(rec.calls.at(size_t(index) + 1), s.running) << s.name;
+            EXPECT_FALSE(rec.loaded || rec.cars) << s.name << ": a race left loaded";
+        }
+    }
+}
+
 TEST_F(MenuFunctions, VraxSingleRaceFillsTheStandingsAndTheWeekend)
 {
     RaceSetup.GameNOpponents = 18;

@@ -430,4 +430,28 @@ TEST(MessageLayouts, EveryFieldOfEachSharedMessageComesBack)
 
 #undef EXPECT_SAME
 
+// The error: its type, then the reason as a terminated text of at most 127
+// characters; the type alone (a server that gives no reason) reads as none,
+// and a reason cut off without its terminator ends at the message's end.
+TEST(MessageLayouts, AnErrorCarriesItsReasonAsATerminatedText)
+{
+    uint8_t out[MSG_ERROR_TEXT_SIZE + 1];
+    char reason[MSG_ERROR_TEXT_SIZE];
+    ASSERT_EQ(msg_BuildError(out, "no name"), 9u);
+    EXPECT_EQ(Bytes(out, out + 9), (Bytes{0, 'n', 'o', ' ', 'n', 'a', 'm', 'e', 0}));
+    msg_ReadError(reason, out, 9);
+    EXPECT_STREQ(reason, "no name");
+    const std::string longer(200, 'w');
+    ASSERT_EQ(msg_BuildError(out, longer.c_str()), 129u);
+    EXPECT_EQ(out[128], 0);
+    msg_ReadError(reason, out, 129);
+    EXPECT_EQ(std::string(reason), std::string(127, 'w'));
+    msg_ReadError(reason, out, 1);
+    EXPECT_STREQ(reason, "");
+    msg_ReadError(reason, out, 5);
+    EXPECT_STREQ(reason, "wwww");
+    ASSERT_EQ(msg_BuildError(out, nullptr), 2u);
+    EXPECT_EQ(out[1], 0);
+}
+
 } // namespace

@@ -1,12 +1,17 @@
 // The network loop's pieces that need no server: chat commands, the car
 // state's cadence, the between-races dispatch and its deferred messages, the
-// in-race dispatch, and the command line.
+// in-race dispatch, the server's error and its reason, the player's name and
+// the command line.
 #include "net_game_fixture.h"
 
 #include "race/race_setup_detail.h"
+#include "shell/config.h"
+#include "support/file_wait.h"
 #include "support/log_capture.h"
+#include "support/scoped_env.h"
 #include "support/temp_dir.h"
 
+#include <filesystem>
 #include <fstream>
 
 using namespace net_test;
@@ -280,6 +285,67 @@ TEST_F(MultiLoop, WithoutAServerTheStatsAreZeroAndTheWaitsGiveUp)
     EXPECT_FALSE(multi_ReceiveInRace(false, false));
     EXPECT_TRUE(RaceSetup.State & STATE_QUIT);
     EXPECT_EQ(newestChat(), "Gameserver disconnected!");
+}
+
+// The server's error ends network mode wherever it comes. The reason it
+// gives is said in the log and a message, and a game the lobby started
+// writes it where the lobby reads it (VRAX2_LOBBY_NOTE); an error without
+// one, as a server that sends the type alone gives, only ends the game.
+TEST_F(MultiLoop, AnErrorsReasonIsToldAndWrittenForTheLobby)
+{
+    TempDir dir;
+    const std::string note = (dir / "note.txt").string();
+    ScopedEnv noteFile(MULTI_LOBBY_NOTE_VARIABLE, note.c_str());
+    const std::string refusal = "The game server refused the join: choose a name of your own, not the server's";
+    uint8_t error[MSG_ERROR_TEXT_SIZE + 1];
+    const uint32_t length = msg_BuildError(error, "choose a name of your own, not the server's");
+    struct Case {
+        const char* name;
+        bool byLobby, inRace, reason;
+    };
+    const Case cases[] = {
+        {"between races, started by the lobby", true, false, true},
+        {"in a race, started by the lobby", true, true, true},
+        {"started by hand", false, false, true},
+        {"without a reason", true, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove(note);
+        const char* argv[] = {"vrax2", "-address", "127.0.0.1:1", c.byLobby ? "-lobby" : "-nointro"};
+        ASSERT_EQ(multi_ParseCommandLine(4, argv), 1u);
+        const uint32_t used = c.reason ? length : 1u;
+        LogCapture log;
+        if (c.inRace)
+            EXPECT_FALSE(multi_DispatchInRace(error, used, false));
+        else
+            EXPECT_EQ(multi_DispatchBetween(error, used), 0u);
+        EXPECT_TRUE(log.contains("Error packet received!, closing connection..."));
+        EXPECT_EQ(log.contains(refusal), c.reason) << ::testing::PrintToString(log.lines());
+        EXPECT_EQ(std::filesystem::exists(note), c.byLobby && c.reason);
+        if (c.byLobby && c.reason)
+            EXPECT_EQ(readText(note), refusal);
+    }
+}
+
+// A blank "PlayerName" joins as the default's "Player", never as nobody
+// (whom the server refuses); a name of its own joins as it is.
+TEST_F(MultiLoop, ABlankPlayerNameJoinsAsTheDefault)
+{
+    TempDir dir;
+    ScopedEnv home("XDG_CONFIG_HOME", dir.str().c_str());
+    const char* argv[] = {"vrax2", "-address", "127.0.0.1:70000"};
+    for (const auto& [setting, joined] : {std::pair{"", "Player"}, {"  ", "Player"}, {"Tess", "Tess"}}) {
+        ASSERT_TRUE(config_Open());
+        config_SetString("PlayerName", setting);
+        ASSERT_EQ(multi_ParseCommandLine(3, argv), 1u);
+        LogCapture log;
+        EXPECT_EQ(multi_Init(), 0u); // no server there: the name is taken before the connect
+        EXPECT_STREQ(multi_Messages().playerName, joined) << '"' << setting << '"';
+        EXPECT_EQ(log.contains("the game joins as Player"), *joined == 'P') << '"' << setting << '"';
+        multi_Exit();
+        config_Close();
+    }
 }
 
 // A connect the client refuses before it sends anything (here an address

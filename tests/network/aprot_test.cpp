@@ -4,7 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
+#include <fstream>
+#include <map>
 #include <random>
 #include <string>
 #include <vector>
@@ -243,6 +246,37 @@ TEST(AprotSequence, OlderIsDecidedRoundTheCircle)
     EXPECT_EQ(aprot_VersionWord(200), 0x00C80067u);
     EXPECT_EQ(aprot_SenderByte(0), 0x80);
     EXPECT_EQ(aprot_SenderByte(127), 0xFF);
+}
+
+// Every result code aprot.h lists, as the header writes them, has words of
+// its own (tools and messages print them with the number), so a new code
+// cannot be printed as a bare number; a number no code has says so.
+TEST(AprotResults, EveryResultCodeHasItsOwnWords)
+{
+    std::ifstream header(VRAX_SOURCE_DIR "/src/network/aprot.h");
+    ASSERT_TRUE(header) << "src/network/aprot.h";
+    std::map<std::string, uint32_t> codes;
+    bool inResults = false;
+    for (std::string line; std::getline(header, line);) {
+        if (line.rfind("// Result codes", 0) == 0)
+            inResults = true;
+        else if (inResults && line.rfind("};", 0) == 0)
+            break;
+        char name[64];
+        unsigned value = 0;
+        if (inResults && std::sscanf(line.c_str(), " %63[A-Z_] = %u,", name, &value) == 2)
+            codes[name] = value;
+    }
+    ASSERT_GE(codes.size(), 25u) << "the result codes of aprot.h were not found";
+    std::map<std::string, std::string> owner;
+    for (const auto& [name, value] : codes) {
+        const std::string words = aprot_ResultText(value);
+        EXPECT_NE(words, "an unknown result") << name;
+        EXPECT_TRUE(owner.emplace(words, name).second) << name << " says what " << owner[words] << " says";
+    }
+    EXPECT_STREQ(aprot_ResultText(1), "an unknown result");
+    EXPECT_STREQ(aprot_ResultText(APROT_ADDRESS_FULL),
+                 "refused: this address holds as many players as the server takes from one");
 }
 
 } // namespace

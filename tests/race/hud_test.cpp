@@ -230,6 +230,41 @@ TEST_F(Hud, TheLapReadsAsTheRacesLapsFromTheCountdownOn)
     }
 }
 
+// Before the start (the intro and the countdown) the place shown is the
+// shown car's place on the grid among the cars that race, whatever place
+// the race order or a run before left in the car; from the race's first
+// step on it is the race order's.
+TEST_F(Hud, ThePlaceReadsAsTheGridsUntilTheStart)
+{
+    Cars(4);
+    Follow(3);
+    struct Case {
+        const char* when;
+        uint32_t step, position;
+        bool secondOut; // the grid's second car is out of the race
+        const char* shown;
+    } cases[] = {
+        {"intro", 0, 0, false, "04/04"},
+        {"countdown, a run before left it first", 959, 0, false, "04/04"},
+        {"countdown, one out of the race", 500, 0, true, "03/03"},
+        {"the race's first step", 960, 0, false, "01/04"},
+        {"racing third", 4000, 2, false, "03/04"},
+    };
+    for (const Case& c : cases) {
+        RaceSetup.StepCount = c.step;
+        Car(3).race.position = c.position;
+        Car(1).carFlags = c.secondOut ? uint32_t(PHY_CARFLAG_OUT_OF_RACE) : 0u;
+        hud_DisplayStep(0);
+        EXPECT_STREQ(H().Position, c.shown) << c.when;
+    }
+    // The grid's first car, followed, is first before the start.
+    Follow(0);
+    RaceSetup.StepCount = 10;
+    Car(0).race.position = 3;
+    hud_DisplayStep(0);
+    EXPECT_STREQ(H().Position, "01/04");
+}
+
 TEST_F(Hud, BestAndCurrentTimes)
 {
     PHY_CAR& c = Car(0);

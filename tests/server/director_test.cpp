@@ -1,5 +1,6 @@
 // The game server's race director, fed client messages by hand with its
-// sends recorded: players from valid joins only, the screens before and
+// sends recorded: players from valid joins only (a join refused answered
+// with its reason and its client dropped), the screens before and
 // after a race, the start rules, car states passed on with the sender's own
 // grid byte, and everything it must not take from a client ignored.
 #include "server/director.h"
@@ -143,25 +144,49 @@ protected:
     std::vector<Out>& out = sink.out;
 };
 
+// Only a valid join makes a player. What a client sends before its join is
+// ignored; a join refused is answered with its reason, in the server's line
+// in the client's chat and in the error that ends the client's game, and
+// the client is dropped at once, never left to time out unjoined.
 TEST_F(DirectorTest, OnlyAValidJoinMakesAPlayer)
 {
     director_Joined(&d, 1);
+    message(1, carState(0, 5)); // nothing before the join
+    message(1, Bytes{9, 'h', 'i', 0});
+    EXPECT_TRUE(out.empty());
     Bytes unterminated = join("x");
     std::memset(&unterminated[17], 'N', 20);
-    const Bytes refused[] = {
-        join("Far", 4),             // track beyond the table
-        join("Car", 1, 10),         // car beyond the table
-        join("Rate", 1, 2, 30),     // no allowed rate
-        join(""),                   // no name
-        unterminated,
-        Bytes(37 - 1, 4), // a join one byte short
-        carState(0, 5),             // nothing before the join
-        Bytes{9, 'h', 'i', 0},
+    struct Case {
+        Bytes join;
+        const char* why;
     };
-    for (const Bytes& m : refused)
-        message(1, m);
+    const Case refused[] = {
+        {join("Far", 4), "this server has no track 4 (it has 4)"},
+        {join("Car", 1, 10), "this server has no car 10 (it has 10)"},
+        {join("Rate", 1, 2, 30), "30 car states a second is no rate the game sends"},
+        {join(""), "choose a name of your own, not the server's"},
+        {join(" \t "), "choose a name of your own, not the server's"},
+        {unterminated, "your name does not end within its 19 characters"},
+        {Bytes(37 - 1, 4), "your join is 36 bytes long, not 37"},
+    };
+    uint32_t c = 2;
+    for (const Case& k : refused) {
+        SCOPED_TRACE(k.why);
+        director_Joined(&d, c);
+        message(c, k.join);
+        EXPECT_EQ(d.players[c - 1].client, 0u);
+        EXPECT_EQ(sink.dropped.back(), c);
+        const Out* error = last(c, MSG_ERROR);
+        ASSERT_NE(error, nullptr);
+        EXPECT_EQ(error->data.back(), 0u);
+        EXPECT_EQ(std::string(reinterpret_cast<const char*>(&error->data[1])), k.why);
+        ASSERT_FALSE(chatTo(c).empty());
+        EXPECT_EQ(chatTo(c).back(), std::string("Game server: you are dropped: ") + k.why);
+        ++c;
+    }
+    EXPECT_EQ(sink.dropped.size(), std::size(refused));
     EXPECT_EQ(director_PlayerCount(&d), 0u);
-    EXPECT_TRUE(out.empty());
+    out.clear();
     message(1, join("Good"));
     EXPECT_EQ(director_PlayerCount(&d), 1u);
     EXPECT_EQ(director_GameMaster(&d), 1u);

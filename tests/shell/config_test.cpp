@@ -424,6 +424,18 @@ TEST_F(Config, TrackChoiceFindsItsEntryOfTheTrackTable)
     mem_Free(table);
 }
 
+// A player name that shows nothing is the default's, as the game's join and
+// the lobby take it; anything with a character to show stands as it is.
+TEST(ConfigPlayerName, ANameThatShowsNothingIsTheDefaults)
+{
+    const char* blank[] = {nullptr, "", " ", "\t \n", "\x1b\x7f", "   \r"};
+    for (const char* name : blank)
+        EXPECT_STREQ(config_PlayerName(name), "Player") << ::testing::PrintToString(name ? name : "(null)");
+    const char* shown[] = {"x", " Tess ", "\xe9", "---", "\x01\x41"};
+    for (const char* name : shown)
+        EXPECT_EQ(config_PlayerName(name), name) << name;
+}
+
 TEST_F(Config, ClosedStoreAnswersDefaultsAndRefusesWrites)
 {
     EXPECT_EQ(config_GetDword("GameNLaps", 4), 4u);

@@ -176,6 +176,20 @@ bool VirtualDisplay::drawnPicture(const std::string& window, const std::string& 
     }
 }
 
+bool VirtualDisplay::changedPicture(const std::string& window, const std::string& png, const WatchedProgram& program,
+                                    int x, int y, int width, int height, double level) const
+{
+    for (int looks = 0;;) {
+        if (picture(window, png)) {
+            const double now = meanLevel(png, x, y, width, height);
+            if (now >= 0.0 && now != level)
+                return true;
+        }
+        if (!lookAgain(program, "change drawn into window " + window, looks))
+            return false;
+    }
+}
+
 double VirtualDisplay::meanLevel(const std::string& png, int x, int y, int width, int height) const
 {
     std::string mean;

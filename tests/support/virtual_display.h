@@ -40,6 +40,11 @@ public:
     // program that reads a click from its last frame's layout takes one only
     // after that.
     bool drawnPicture(const std::string& window, const std::string& png, const WatchedProgram& program) const;
+    // Saves the window's picture once the region's mean level is no longer
+    // `level` (the program has drawn something else there: a dialog shown
+    // again with another line); false, as drawnPicture, when it did not.
+    bool changedPicture(const std::string& window, const std::string& png, const WatchedProgram& program, int x, int y,
+                        int width, int height, double level) const;
     // The mean level (0..1) of a region of a saved picture; -1 on failure.
     double meanLevel(const std::string& png, int x, int y, int width, int height) const;
     // Where the window lies on the screen and how large it is (its client

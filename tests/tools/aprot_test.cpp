@@ -231,6 +231,29 @@ TEST(AprotProgram, AForgedPongAndAHoardingAddressLeaveItServingOthers)
     EXPECT_EQ(server.stop(), 0);
 }
 
+// A client from an address that already holds as many clients as the
+// server takes from one is refused, and says so in words.
+TEST(AprotProgram, AFullAddressIsRefusedInWords)
+{
+    TempDir dir;
+    const int port = loopbackFreePort();
+    const std::string at = "127.0.0.1:" + std::to_string(port);
+    Process server({kAprot, "serve", "--port", std::to_string(port), "--bind", "127.0.0.1", "--per-address", "1"},
+                   (dir / "serve.txt").string());
+    ASSERT_TRUE(answersBrowse(dir, at)) << readOutput(dir, "serve.txt.err");
+    Process first({kAprot, "connect", at}, (dir / "first.txt").string());
+    ASSERT_TRUE(waitForText(dir / "serve.txt", "client 1 joined")) << readOutput(dir, "serve.txt");
+    EXPECT_EQ(runProgram({kAprot, "connect", at, "--seconds", "1"}, (dir / "second.txt").string()),
+              int(APROT_ADDRESS_FULL));
+    EXPECT_NE(readOutput(dir, "second.txt")
+                  .find("connect failed: refused: this address holds as many players as the server takes from one "
+                        "(28)"),
+              std::string::npos)
+        << readOutput(dir, "second.txt");
+    EXPECT_EQ(first.stop(), 0);
+    EXPECT_EQ(server.stop(), 0);
+}
+
 TEST(AprotProgram, BrowsingANoServerPortFindsNothing)
 {
     TempDir dir;

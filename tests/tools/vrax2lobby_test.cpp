@@ -2,6 +2,7 @@
 // writes down how it was started: without a display it finds the game server
 // by browsing, lists it, starts the game on it and ends with the game; with
 // no server to join it says so.
+#include "shell/config.h"
 #include "support/file_wait.h"
 #include "support/game_server.h"
 #include "support/loopback_server.h"
@@ -243,6 +244,63 @@ TEST(Vrax2Lobby, JoinsATypedAddressWithATypedPassword)
     EXPECT_EQ(shown.lobby.stop(), 0) << shown.lobby.account();
 }
 
+// A blank player name in the settings joins as "Player", kept so in the
+// settings the game reads; the server sees a name, not nobody.
+TEST(Vrax2Lobby, ABlankPlayerNameJoinsAsPlayer)
+{
+    GameServer server;
+    ASSERT_TRUE(server.start(2));
+    TempDir dir, config;
+    lobbyFolder(dir);
+    ScopedEnv home("XDG_CONFIG_HOME", config.str().c_str());
+    ASSERT_TRUE(config_Open());
+    config_SetString("PlayerName", "  ");
+    config_Close();
+    ASSERT_EQ(runProgram({(dir / "vrax2lobby").string(), "-browse", server.address(), "-seconds", "3"},
+                         (dir / "out.txt").string()),
+              0)
+        << text(dir, "out.txt");
+    EXPECT_NE(text(dir, "out.txt").find("joining " + server.address() + " as Player\n"), std::string::npos)
+        << text(dir, "out.txt");
+    EXPECT_NE(text(config, "vrax2/settings.txt").find("\"PlayerName\"=\"Player\""), std::string::npos)
+        << text(config, "vrax2/settings.txt");
+}
+
+// The game's word of a refused join (what it writes to VRAX2_LOBBY_NOTE, as
+// the stand-in game here does) is said on the lobby's stderr and atop its
+// dialog when it shows again (the line above the list changes); the note's
+// file is gone afterwards.
+TEST(Vrax2Lobby, AJoinTheServerRefusedIsToldWithItsReason)
+{
+    ASSERT_TRUE(VirtualDisplay::toolsAvailable()) << "scripts/deps installs xvfb, xdotool and imagemagick";
+    GameServer server;
+    ASSERT_TRUE(server.start(2));
+    ShownLobby shown;
+    ASSERT_TRUE(shown.display.up()) << shown.display.failure();
+    const TempDir& dir = shown.dir;
+    const std::string why = "The game server refused the join: choose a name of your own, not the server's";
+    dir.write("vrax2", "#!/bin/sh\nprintf '%s' \"" + why + "\" > \"$VRAX2_LOBBY_NOTE\"\n"
+                       "echo \"$VRAX2_LOBBY_NOTE\" > \"$(dirname \"$0\")/note.txt\"\n");
+    const std::string window = shown.startDrawn({"-browse", server.address(), "-seconds", "1"});
+    ASSERT_FALSE(window.empty()) << shown.display.failure();
+    const std::string before = (dir / "before.png").string(), after = (dir / "after.png").string();
+    ASSERT_TRUE(shown.display.picture(window, before));
+    // The first row, then Join.
+    ASSERT_TRUE(shown.display.click(window, 200, 62));
+    ASSERT_TRUE(shown.display.click(window, 36, 316));
+    ASSERT_TRUE(shown.lobby.waitForText(dir / "err.txt", "vrax2lobby: " + why)) << text(dir, "err.txt");
+    // The dialog is shown again with the reason in its first line.
+    EXPECT_TRUE(shown.display.changedPicture(window, after, shown.lobby, 0, 0, 780, 40,
+                                             shown.display.meanLevel(before, 0, 0, 780, 40)))
+        << shown.display.failure();
+    std::string note = text(dir, "note.txt");
+    ASSERT_FALSE(note.empty());
+    note.pop_back();
+    EXPECT_EQ(note, (shown.config / "vrax2" / "lobby-note.txt").string());
+    EXPECT_FALSE(fs::exists(note));
+    EXPECT_EQ(shown.lobby.stop(), 0) << shown.lobby.account();
+}
+
 // "Host a LAN game" on a port another server already holds says so, on
 // stderr and atop the dialog (the line above the list changes), and joins
 // nobody: not the server that holds the port in its place.
@@ -264,9 +322,11 @@ TEST(Vrax2Lobby, HostingOnAPortAnotherServerHoldsSaysSoAndJoinsNothing)
     ASSERT_TRUE(shown.display.click(window, kLobbyHostX, 316));
     const std::string why = "port " + std::to_string(holder.port()) + " is in use by another program";
     ASSERT_TRUE(shown.lobby.waitForText(dir / "err.txt", why)) << text(dir, "err.txt");
-    // The dialog is shown again with the notice in its first line.
-    ASSERT_TRUE(shown.display.drawnPicture(window, after, shown.lobby)) << shown.display.failure();
-    EXPECT_NE(shown.display.meanLevel(before, 0, 0, 780, 40), shown.display.meanLevel(after, 0, 0, 780, 40));
+    // The dialog is shown again with the notice in its first line (a picture
+    // taken at once may still be the one before: the wait is for the change).
+    EXPECT_TRUE(shown.display.changedPicture(window, after, shown.lobby, 0, 0, 780, 40,
+                                             shown.display.meanLevel(before, 0, 0, 780, 40)))
+        << shown.display.failure();
     // Ended by the signal, its last choice having joined nothing.
     EXPECT_EQ(shown.lobby.stop(), 1) << shown.lobby.account();
     EXPECT_FALSE(fs::exists(dir / "args.txt")) << text(dir, "args.txt");

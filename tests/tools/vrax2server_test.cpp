@@ -1,5 +1,6 @@
 // The game server program as a separate process on loopback: its command
-// line, its refusal to run without game data, and a player's welcome.
+// line, its refusal to run without game data, a player's welcome, and the
+// joins it refuses, each answered with its reason.
 #include "network/client.h"
 #include "network/socket.h"
 #include "multiplayer/game_messages.h"
@@ -72,6 +73,39 @@ TEST(Vrax2Server, APortTakenIsNamedWithTheSystemsReason)
     EXPECT_NE(text.find("System port creation failed! " + where), std::string::npos) << text;
 }
 
+// A client of the program on the port, connected; null when it is not.
+std::unique_ptr<AprotClient> connectedClient(int port)
+{
+    auto client = std::make_unique<AprotClient>();
+    const std::string address = "127.0.0.1:" + std::to_string(port);
+    if (client_Init(client.get(), APROT_GAME_VERSION, 32) != 0 ||
+        client_Connect(client.get(), address.c_str(), "", 10.0))
+        return nullptr;
+    return client;
+}
+
+// What the server sends the client until it ends the connection: its
+// messages, and whether it ended it.
+std::vector<std::vector<uint8_t>> messagesUntilClosed(AprotClient* client, bool* closed)
+{
+    std::vector<std::vector<uint8_t>> got;
+    *closed = false;
+    for (int i = 0; i < 400 && !*closed; ++i) {
+        const uint8_t* m = nullptr;
+        uint32_t length = 0;
+        const uint32_t result = client_Poll(client, &m, &length, 0.05);
+        if (result == APROT_OK && length)
+            got.emplace_back(m, m + length);
+        *closed = result == APROT_CLOSED;
+        client_Flush(client);
+    }
+    return got;
+}
+
+// A join the server cannot take (a track its table has not) is answered
+// with the reason, in the server's chat line and in the error that ends the
+// client's game, and the connection is ended at once; a valid join on a
+// new connection is welcomed; SIGTERM stops the server.
 TEST(Vrax2Server, WelcomesAPlayerOnlyAfterAValidJoinAndStopsOnSigterm)
 {
     TempDir dir;
@@ -85,15 +119,26 @@ TEST(Vrax2Server, WelcomesAPlayerOnlyAfterAValidJoinAndStopsOnSigterm)
     ASSERT_GT(pid, 0);
     ASSERT_TRUE(waitForText(dir / "server.err", "at most 2 players")) << dir.read("server.err").size();
 
-    auto client = std::make_unique<AprotClient>();
-    ASSERT_EQ(client_Init(client.get(), APROT_GAME_VERSION, 32), 0u);
-    const std::string address = "127.0.0.1:" + std::to_string(port);
-    ASSERT_EQ(client_Connect(client.get(), address.c_str(), "", 10.0), 0u);
     uint8_t join[MSG_JOIN_SIZE] = {MSG_JOIN};
     join[3] = 10; // rate
     join[4] = 7;  // a track the sample table does not have
     std::memcpy(join + 17, "Tester", 7);
-    client_Send(client.get(), join, sizeof join, CHANNEL_RELIABLE);
+    auto refused = connectedClient(port);
+    ASSERT_NE(refused, nullptr);
+    client_Send(refused.get(), join, sizeof join, CHANNEL_RELIABLE);
+    client_Flush(refused.get());
+    bool closed = false;
+    const auto answer = messagesUntilClosed(refused.get(), &closed);
+    EXPECT_TRUE(closed);
+    ASSERT_EQ(answer.size(), 2u);
+    EXPECT_EQ(answer[0][0], MSG_CHAT);
+    EXPECT_EQ(answer[1][0], MSG_ERROR);
+    char reason[MSG_ERROR_TEXT_SIZE];
+    msg_ReadError(reason, answer[1].data(), uint32_t(answer[1].size()));
+    EXPECT_EQ(std::string(reason).rfind("this server has no track 7 (it has ", 0), 0u) << reason;
+
+    auto client = connectedClient(port);
+    ASSERT_NE(client, nullptr);
     join[4] = 0;
     client_Send(client.get(), join, sizeof join, CHANNEL_RELIABLE);
     client_Flush(client.get());
@@ -112,14 +157,28 @@ TEST(Vrax2Server, WelcomesAPlayerOnlyAfterAValidJoinAndStopsOnSigterm)
     const auto bytes = dir.read("server.err");
     const std::string text(bytes.begin(), bytes.end());
     EXPECT_NE(text.find("Game server: Tester joined"), std::string::npos) << text;
-    EXPECT_NE(text.find("a join out of range (type 4) ignored"), std::string::npos) << text;
+    EXPECT_NE(text.find("Game server: client 1's join refused: this server has no track 7"), std::string::npos) << text;
+    EXPECT_EQ(text.find("no join within"), std::string::npos) << text;
     EXPECT_NE(text.find("vrax2server: stopped"), std::string::npos) << text;
 }
 
+using Bytes = std::vector<uint8_t>;
+
+Bytes joinMessage(const char* name, uint8_t rate, uint8_t track, uint8_t car)
+{
+    Bytes join(MSG_JOIN_SIZE, 0);
+    join[0] = MSG_JOIN;
+    join[3] = rate;
+    join[4] = track;
+    join[6] = car;
+    std::memcpy(join.data() + 17, name, std::min<size_t>(std::strlen(name), 20));
+    return join;
+}
+
 // A client's messages the server takes nothing from, before and after its
-// join: short, unterminated, out of range, the server's own types and none.
-// The welcome comes as to anyone, nothing else comes back, and a chat
-// afterwards comes back as it would have; the first is reported.
+// join: the server's own types, short ones and none. The welcome comes as to
+// anyone, nothing else comes back, and a chat afterwards comes back as it
+// would have; the first is reported.
 TEST(Vrax2Server, MessagesOfNoUseChangeNothing)
 {
     TempDir dir;
@@ -132,32 +191,14 @@ TEST(Vrax2Server, MessagesOfNoUseChangeNothing)
     ASSERT_GT(pid, 0);
     ASSERT_TRUE(waitForText(dir / "server.err", "at most 3 players"));
 
-    auto client = std::make_unique<AprotClient>();
-    ASSERT_EQ(client_Init(client.get(), APROT_GAME_VERSION, 32), 0u);
-    const std::string address = "127.0.0.1:" + std::to_string(port);
-    ASSERT_EQ(client_Connect(client.get(), address.c_str(), "", 10.0), 0u);
-    using Bytes = std::vector<uint8_t>;
-    auto joinMessage = [](const char* name, uint8_t rate, uint8_t track, uint8_t car) {
-        Bytes join(MSG_JOIN_SIZE, 0);
-        join[0] = MSG_JOIN;
-        join[3] = rate;
-        join[4] = track;
-        join[6] = car;
-        std::memcpy(join.data() + 17, name, std::min<size_t>(std::strlen(name), 20));
-        return join;
-    };
-    Bytes shortJoin = joinMessage("Short", 10, 0, 0);
-    shortJoin.pop_back();
-    Bytes unterminated = joinMessage("", 10, 0, 0);
-    std::memset(unterminated.data() + 17, 'N', 20);
+    auto client = connectedClient(port);
+    ASSERT_NE(client, nullptr);
     const std::vector<Bytes> beforeJoin = {
-        {MSG_JOIN}, shortJoin, unterminated, joinMessage("", 10, 0, 0), joinMessage("Rate", 7, 0, 0), joinMessage("Rate", 0, 0, 0),
-        joinMessage("Track", 10, 200, 0), joinMessage("Car", 10, 0, 200),
         {MSG_CHAT, 'h', 'i'}, {MSG_CAR_STATE, 0, 1, 0, 0, 0}, {MSG_STATUS_CODE, 2}, {MSG_SCREEN_PAGE, 0, 0, 0},
         {MSG_DRIVER_LIST, 0, 0}, {MSG_SHOW_SCREEN}, {MSG_RACE_SETUP, 0, 0, 0, 0, 0, 0, 0}, {MSG_RESULTS},
         {MSG_CAR_FLAGS, 0xC5}, {MSG_ERROR}, {99}, {255}};
     const Bytes afterJoin[] = {
-        {MSG_JOIN}, joinMessage("Other", 10, 0, 0), {MSG_CHAT}, {MSG_CAR_STATE, 0}, {MSG_CAR_STATE, 5, 1, 0, 0, 0},
+        joinMessage("Other", 10, 0, 0), {MSG_CHAT}, {MSG_CAR_STATE, 0}, {MSG_CAR_STATE, 5, 1, 0, 0, 0},
         {MSG_CAR_STATE_SHORTEST, 0, 1, 0, 0, 0, 1, 2, 3}, {MSG_STATUS_CODE}, {MSG_VIEWED_CAR, 1},
         {MSG_SCREEN_PAGE, 0, 0, 0}, {MSG_DRIVER_LIST, 0, 0}, {MSG_SHOW_SCREEN}, {MSG_RACE_SETUP, 0, 0, 0, 0, 0, 0, 0},
         {MSG_RESULTS}, {MSG_CAR_FLAGS, 0xC5}, {MSG_ERROR}, {99}, {255}};
@@ -203,7 +244,61 @@ TEST(Vrax2Server, MessagesOfNoUseChangeNothing)
     EXPECT_NE(text.find("Game server: Tester joined"), std::string::npos) << text;
     EXPECT_EQ(text.find(" joined", text.find("Tester joined") + 13), std::string::npos) << text;
     // Reported at most once a minute: the first of them at least.
-    EXPECT_NE(text.find("a short join (type 4) ignored"), std::string::npos) << text;
+    EXPECT_NE(text.find("a message before the join (type 9) ignored"), std::string::npos) << text;
+}
+
+// Each join the server cannot take, before and after a player's first, is
+// answered with its reason (the error that ends the client's game) and the
+// connection ended at once: short, unterminated, without a name or with the
+// server's, a rate the game does not send, a track or car beyond the tables.
+TEST(Vrax2Server, EachJoinItCannotTakeIsAnsweredWithItsReason)
+{
+    GameServer server;
+    ASSERT_TRUE(server.start(3));
+    Bytes shortJoin = joinMessage("Short", 10, 0, 0);
+    shortJoin.pop_back();
+    Bytes unterminated = joinMessage("", 10, 0, 0);
+    std::memset(unterminated.data() + 17, 'N', 20);
+    struct Case {
+        Bytes join;
+        const char* why;  // the reason's start
+        bool joinedFirst; // a valid join comes before it
+    };
+    const Case cases[] = {
+        {{MSG_JOIN}, "your join is 1 bytes long, not 37", false},
+        {shortJoin, "your join is 36 bytes long, not 37", false},
+        {unterminated, "your name does not end within its 19 characters", false},
+        {joinMessage("", 10, 0, 0), "choose a name of your own, not the server's", false},
+        {joinMessage("Game Server", 10, 0, 0), "choose a name of your own, not the server's", false},
+        {joinMessage("Rate", 7, 0, 0), "7 car states a second is no rate the game sends", false},
+        {joinMessage("Rate", 0, 0, 0), "0 car states a second is no rate the game sends", false},
+        {joinMessage("Track", 10, 200, 0), "this server has no track 200 (it has ", false},
+        {joinMessage("Car", 10, 0, 200), "this server has no car 200 (it has ", false},
+        {joinMessage("Later", 10, 200, 0), "this server has no track 200 (it has ", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.why);
+        auto client = connectedClient(server.port());
+        ASSERT_NE(client, nullptr);
+        if (c.joinedFirst) {
+            const Bytes join = joinMessage("Later", 10, 0, 0);
+            client_Send(client.get(), join.data(), uint32_t(join.size()), CHANNEL_RELIABLE);
+        }
+        client_Send(client.get(), c.join.data(), uint32_t(c.join.size()), CHANNEL_RELIABLE);
+        client_Flush(client.get());
+        bool closed = false;
+        const auto got = messagesUntilClosed(client.get(), &closed);
+        EXPECT_TRUE(closed);
+        ASSERT_FALSE(got.empty());
+        EXPECT_EQ(got.back()[0], MSG_ERROR);
+        char reason[MSG_ERROR_TEXT_SIZE];
+        msg_ReadError(reason, got.back().data(), uint32_t(got.back().size()));
+        EXPECT_EQ(std::string(reason).rfind(c.why, 0), 0u) << reason;
+        client_Disconnect(client.get());
+    }
+    const std::string text = readText(server.log());
+    EXPECT_NE(text.find("join refused: choose a name of your own, not the server's"), std::string::npos) << text;
+    EXPECT_EQ(text.find("no join within"), std::string::npos) << text;
 }
 
 // Every status answer a LAN browse of the address gets, joined: up to the
