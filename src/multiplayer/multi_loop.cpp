@@ -696,6 +696,8 @@ void multi_Exit()
 
 void multi_SetScreenHook(MultiScreenFn screen) { g_multiLoop.screen = screen; }
 
+void multi_KeepAlive() { client_KeepAlive(multi_Client()); }
+
 void multi_ScreenFrame()
 {
     if (g_multiLoop.clientUp) {
