@@ -26,7 +26,7 @@
 // that ends by a signal or with a status other than 0 is said atop the
 // dialog, with where its log is, and on stderr. With VRAX2_MENU_TRACE=FILE
 // (as the game writes its menus' trace) each showing of the dialog adds
-// "lobby dialog: " and its first line there once its first frame is shown.
+// "lobby dialog: " and the text atop it there once its first frame is shown.
 #include "tool_support.h"
 #include "foundation/error_reporter.h"
 #include "foundation/memory.h"
@@ -315,8 +315,11 @@ void tellGameEnd(Lobby& lobby, int code, int signal)
         return;
     const std::string how = signal ? "signal " + std::to_string(signal) + ", " + platform::process_SignalName(signal)
                                    : "status " + std::to_string(code);
-    lobby.notice = "The game ended abnormally (" + how + "): see its log, " + lobby.gameLog;
-    std::fprintf(stderr, "vrax2lobby: %s\n", lobby.notice.c_str());
+    const std::string said = "The game ended abnormally (" + how + ").";
+    const std::string where = "What it did last is in its log: " + lobby.gameLog;
+    // Two lines atop the dialog: a log's path on the first would run off it.
+    lobby.notice = said + "\n" + where;
+    std::fprintf(stderr, "vrax2lobby: %s %s\n", said.c_str(), where.c_str());
 }
 
 // Runs vrax2 on the server until it ends: its exit code, -1 when it did not

@@ -142,11 +142,14 @@ TEST_F(NetworkRoad, FromTheMainMenuTheLobbyHostsTwoGamesRaceToTheResultsAndACras
     ASSERT_TRUE(lobby.waitForText(menu, "lobby dialog: " + told));
     const std::string trace = readText(menu);
     const size_t at = trace.find("lobby dialog: " + told);
-    const std::string line = trace.substr(at, trace.find('\n', at) - at);
-    const size_t logAt = line.find("): see its log, ");
-    ASSERT_NE(logAt, std::string::npos) << line;
+    // Its second line names the log.
+    const std::string where = "\nWhat it did last is in its log: ";
+    const size_t logAt = trace.find(where, at);
+    ASSERT_NE(logAt, std::string::npos) << trace;
+    const size_t pathAt = logAt + where.size();
+    const std::string path = trace.substr(pathAt, trace.find('\n', pathAt) - pathAt);
     std::error_code error;
-    EXPECT_TRUE(fs::equivalent(line.substr(logAt + 16), log, error)) << line;
+    EXPECT_TRUE(fs::equivalent(path, log, error)) << trace;
     EXPECT_NE(readText(out).find("vrax2lobby: " + told), std::string::npos) << readText(out);
     const std::string after = (host / "after.png").string();
     ASSERT_TRUE(display.drawnPicture(window, after, lobby)) << display.failure();

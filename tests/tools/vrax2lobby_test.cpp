@@ -107,10 +107,9 @@ TEST(Vrax2Lobby, AGameThatEndsAbnormallyIsSaidWithWhereItsLogIs)
         const char* said;    // null: nothing
     };
     const Case cases[] = {
-        {"a signal", "kill -SEGV $$", nullptr, 1,
-         "The game ended abnormally (signal 11, Segmentation fault): see its log, "},
-        {"a status", "exit 3", nullptr, 1, "The game ended abnormally (status 3): see its log, "},
-        {"a log of its own", "exit 1", "/var/games/race.log", 1, "The game ended abnormally (status 1): see its log, "},
+        {"a signal", "kill -SEGV $$", nullptr, 1, "The game ended abnormally (signal 11, Segmentation fault)."},
+        {"a status", "exit 3", nullptr, 1, "The game ended abnormally (status 3)."},
+        {"a log of its own", "exit 1", "/var/games/race.log", 1, "The game ended abnormally (status 1)."},
         {"a normal end", "exit 0", nullptr, 0, nullptr},
     };
     for (const Case& c : cases) {
@@ -136,7 +135,8 @@ TEST(Vrax2Lobby, AGameThatEndsAbnormallyIsSaidWithWhereItsLogIs)
         }
         const std::string log =
             c.fileLog ? std::string(c.fileLog) : fs::canonical(dir.path()).string() + "/VRAX2000.LOG";
-        EXPECT_NE(err.find(std::string("vrax2lobby: ") + c.said + log + "\n"), std::string::npos)
+        EXPECT_NE(err.find(std::string("vrax2lobby: ") + c.said + " What it did last is in its log: " + log + "\n"),
+                  std::string::npos)
             << c.name << ": " << err;
     }
 }
@@ -348,12 +348,15 @@ TEST(Vrax2Lobby, AGameThatDiedIsSaidAtopTheDialogShownAgain)
     ASSERT_TRUE(shown.display.drawnPicture(window, before, shown.lobby)) << shown.display.failure();
     // Join, on the server listed first.
     ASSERT_TRUE(shown.display.click(window, 36, 316));
-    const std::string said = "The game ended abnormally (signal 11, Segmentation fault): see its log, " +
-                             fs::canonical(dir.path()).string() + "/VRAX2000.LOG";
-    ASSERT_TRUE(shown.lobby.waitForText(trace, "lobby dialog: " + said + "\n")) << text(dir, "trace.txt");
+    const std::string said = "The game ended abnormally (signal 11, Segmentation fault).";
+    const std::string where = "What it did last is in its log: " + fs::canonical(dir.path()).string() + "/VRAX2000.LOG";
+    // Two lines atop the dialog, the log's on the second.
+    ASSERT_TRUE(shown.lobby.waitForText(trace, "lobby dialog: " + said + "\n" + where + "\n"))
+        << text(dir, "trace.txt");
     ASSERT_TRUE(shown.display.drawnPicture(window, after, shown.lobby)) << shown.display.failure();
     EXPECT_NE(shown.display.meanLevel(before, 0, 0, 780, 40), shown.display.meanLevel(after, 0, 0, 780, 40));
-    EXPECT_NE(text(dir, "err.txt").find("vrax2lobby: " + said), std::string::npos) << text(dir, "err.txt");
+    EXPECT_NE(text(dir, "err.txt").find("vrax2lobby: " + said + " " + where), std::string::npos)
+        << text(dir, "err.txt");
     EXPECT_EQ(shown.lobby.stop(), 0) << shown.lobby.account();
 }
 
