@@ -74,6 +74,7 @@
 
 const char MAIN_SOUND_DRIVERS[] = "No Sound\0";
 const char MAIN_NO_SOUND[] = "No Sound";
+const char MAIN_START_STOPPED[] = "Start-up stopped at ";
 
 namespace {
 
@@ -94,6 +95,10 @@ struct GlobalInitState {
     // finds an output again ("" when the choice was played or is none).
     std::string keptSoundDevice;
     std::string silenceReason; // why no sound plays, for the log and the Sound page
+    // The settings' display size when this start took another (none near
+    // it): written back in place of the size used; 0 when the size was taken.
+    uint32_t keptDisplayWidth = 0;
+    uint32_t keptDisplayHeight = 0;
     int32_t musicTrack = -1;
     uint8_t cdTrackBeforePause = 0; // CD track stopped while the game was in the background
     uint32_t cdArgument = 0;        // what the music control passed with the track
@@ -179,15 +184,49 @@ bool plainRelativePath(std::string_view path)
     }
 }
 
+// The display size a start takes for the settings' size over the chosen
+// device's modes: the mode near it, or, when none is (a size kept from a
+// larger screen, or one no screen has), the largest that fits in it and on
+// this screen. True when the size is another than the settings ask for.
+bool startDisplaySize(const ConfigSettings& s, uint32_t* width, uint32_t* height)
+{
+    *width = s.displayWidth;
+    *height = s.displayHeight;
+    uint16_t* modes = nullptr;
+    const uint32_t listFlags = s.renderDepth == 1 ? uint32_t(DRENDER_LIST_DEEP_MODES) : 0u;
+    if (drender_GetDisplayModes(&modes, uint32_t(s.gfxDevice < 0 ? 0 : s.gfxDevice), listFlags) != 1) {
+        main_ChooseDisplaySize(nullptr, width, height);
+        return false;
+    }
+    if (main_ChooseDisplaySize(modes, width, height))
+        return false;
+    int32_t screenWidth = 0, screenHeight = 0;
+    if (platform::window_IsHeadless() || !platform::window_GetDesktopSize(&screenWidth, &screenHeight) ||
+        screenWidth <= 0 || screenHeight <= 0)
+        screenWidth = screenHeight = 0;
+    return main_FitDisplaySize(modes, uint32_t(screenWidth), uint32_t(screenHeight), width, height);
+}
+
+std::string sizeText(uint32_t width, uint32_t height) { return std::to_string(width) + "x" + std::to_string(height); }
+
+// What the player must know of the start though the game starts: in the log
+// and on stderr, where a player who cannot see the game looks.
+void tellPlayer(const std::string& text)
+{
+    LOG_WARNING(text.c_str());
+    std::fprintf(stderr, "vrax2: %s\n", text.c_str());
+    std::fflush(stderr);
+}
+
 // While the loader shows: the window's texture for the frames of the display
-// mode the settings name and the renderer's code to draw it, which the mode's
-// first frame would otherwise make after the loader. A mode the device setup
-// changes makes its own at its first frame; nothing else is touched.
+// mode the start will take and the renderer's code to draw it, which the
+// mode's first frame would otherwise make after the loader. A mode the device
+// setup changes makes its own at its first frame; nothing else is touched.
 void prepareDisplayMode()
 {
     const ConfigSettings& s = main_Settings;
-    uint32_t width = s.displayWidth, height = s.displayHeight;
-    main_ChooseDisplaySize(nullptr, &width, &height);
+    uint32_t width = 0, height = 0;
+    startDisplaySize(s, &width, &height);
     platform::window_PrepareFrame(int32_t(width), int32_t(height), s.renderDepth == 1 ? 32 : 16);
 }
 
@@ -208,19 +247,28 @@ bool startRenderer()
     // VRAX2_RASTER_THREADS, when set, still wins over the setting.
     video_System()->SetRasterThreads(int32_t(std::min(s.rasterThreads, 256u)));
     if (drender_Init(windows_GetHwnd(), uint32_t(s.gfxDevice < 0 ? 0 : s.gfxDevice)) != 1) {
-        LOG_TRACE();
+        LOG_ERROR(MAIN_START_STOPPED, "the 3D device");
         return false;
     }
     config_SetChoice("GfxDevice", s.gfxDeviceNames, s.gfxDevice);
-    uint16_t* modes = nullptr;
-    uint32_t listFlags = s.renderDepth == 1 ? uint32_t(DRENDER_LIST_DEEP_MODES) : 0u;
-    if (drender_GetDisplayModes(&modes, uint32_t(s.gfxDevice < 0 ? 0 : s.gfxDevice), listFlags) == 1 &&
-        main_ChooseDisplaySize(modes, &s.displayWidth, &s.displayHeight)) {
-        char w[16], h[16];
-        std::snprintf(w, sizeof w, "%u", s.displayWidth);
-        std::snprintf(h, sizeof h, "%u", s.displayHeight);
-        LOG_INFO((std::string(w) + "x" + h).c_str());
+    // A size near a mode becomes that mode's, as the settings keep it. A size
+    // no mode comes near (kept from a larger screen) gives way to the
+    // largest mode that fits, for this start only: the settings keep the
+    // player's size for the screen it was chosen on, and say so.
+    const uint32_t askedWidth = s.displayWidth, askedHeight = s.displayHeight;
+    uint32_t width = 0, height = 0;
+    const bool substituted = startDisplaySize(s, &width, &height);
+    g_globalInit.keptDisplayWidth = g_globalInit.keptDisplayHeight = 0;
+    if (substituted) {
+        g_globalInit.keptDisplayWidth = askedWidth;
+        g_globalInit.keptDisplayHeight = askedHeight;
+        tellPlayer("The display size " + sizeText(askedWidth, askedHeight) + " of the settings is not one this " +
+                   "screen offers: " + sizeText(width, height) + " is used, and the settings keep " +
+                   sizeText(askedWidth, askedHeight));
     }
+    s.displayWidth = width;
+    s.displayHeight = height;
+    LOG_INFO(sizeText(width, height).c_str());
     windows_Show();
     windows_SetCursorMode(CURSOR_MODE_GAME);
 
@@ -228,8 +276,27 @@ bool startRenderer()
     if (!drender_InitDisplayMode(s.displayWidth, s.displayHeight, flags)) {
         drender_ExitDisplayMode();
         if (!drender_InitDisplayMode(s.displayWidth, s.displayHeight, flags + DRENDER_DEEP_ZBUFFER)) {
-            LOG_TRACE();
-            return false;
+            // The device's own first mode is the last try; the player's
+            // settings stay as they are.
+            const std::string wanted = sizeText(s.displayWidth, s.displayHeight) + " at " +
+                                       (s.renderDepth == 1 ? "32" : "16") + " bits";
+            drender_ExitDisplayMode();
+            DRENDER_SCREEN used{};
+            if (!drender_InitDisplayMode(0, 0, 0) || !drender_GetScreen(&used)) {
+                LOG_ERROR("The display could not be started, neither in the mode ", wanted.c_str(),
+                          " nor in the device's first mode");
+                return false;
+            }
+            if (!g_globalInit.keptDisplayWidth) {
+                g_globalInit.keptDisplayWidth = askedWidth;
+                g_globalInit.keptDisplayHeight = askedHeight;
+            }
+            s.displayWidth = used.width;
+            s.displayHeight = used.height;
+            windows_ClearErrorMessage();
+            tellPlayer("The display mode " + wanted + " could not be started: " + sizeText(used.width, used.height) +
+                       " at " + std::to_string(used.bitDepth) + " bits is used, and the settings keep " +
+                       sizeText(g_globalInit.keptDisplayWidth, g_globalInit.keptDisplayHeight));
         }
     }
     // Surfaces lost while the game was in the background come back when it
@@ -285,6 +352,28 @@ uint32_t main_NoSound() { return g_globalInit.noSound; }
 
 const char* main_SilenceReason() { return g_globalInit.silenceReason.c_str(); }
 
+bool main_FitDisplaySize(const uint16_t* modes, uint32_t screenWidth, uint32_t screenHeight, uint32_t* width,
+                         uint32_t* height)
+{
+    if (!modes || !width || !height || !modes[0])
+        return false;
+    const uint32_t fitWidth = screenWidth ? std::min(*width, screenWidth) : *width;
+    const uint32_t fitHeight = screenHeight ? std::min(*height, screenHeight) : *height;
+    const uint16_t* largest = nullptr;
+    const uint16_t* smallest = nullptr;
+    auto pixels = [](const uint16_t* m) { return uint64_t(m[0]) * uint64_t(m[1]); };
+    for (const uint16_t* m = modes; m[0]; m += 2) {
+        if (m[0] <= fitWidth && m[1] <= fitHeight && (!largest || pixels(m) > pixels(largest)))
+            largest = m;
+        if (!smallest || pixels(m) < pixels(smallest))
+            smallest = m;
+    }
+    const uint16_t* chosen = largest ? largest : smallest;
+    *width = chosen[0];
+    *height = chosen[1];
+    return true;
+}
+
 bool main_ChooseDisplaySize(const uint16_t* modes, uint32_t* width, uint32_t* height)
 {
     if (!width || !height)
@@ -331,7 +420,7 @@ bool main_ReadDevices()
     LOG_INFO("Enumerating 3D devices");
     char* devices = nullptr;
     if (!drender_GetDevices(&devices)) {
-        LOG_TRACE();
+        LOG_ERROR(MAIN_START_STOPPED, "the list of 3D devices");
         return false;
     }
     s.gfxDeviceNames = devices;
@@ -345,7 +434,7 @@ bool main_ReadDevices()
     s.soundDeviceNames = drivers;
     LOG_INFO("Enumerating installed languages");
     if (!main_LanguageScan()) {
-        LOG_TRACE();
+        LOG_ERROR(MAIN_START_STOPPED, "the list of languages");
         return false;
     }
     s.languageNames = language_Names();
@@ -406,17 +495,17 @@ bool main_LoadTables()
     MenuScreen::SweepScreenFolders();
     windows_SetProgress(40);
     if (!ctrllayout_Init()) {
-        LOG_TRACE();
+        LOG_ERROR(MAIN_START_STOPPED, "the control layouts");
         return false;
     }
     windows_SetProgress(60);
     if (!input_Init()) {
-        LOG_TRACE();
+        LOG_ERROR(MAIN_START_STOPPED, "the input");
         return false;
     }
     windows_SetProgress(70);
     if (!ge_Init()) {
-        LOG_TRACE();
+        LOG_ERROR(MAIN_START_STOPPED, "the scene engine");
         return false;
     }
     LOG_INFO("Scene engine started");
@@ -426,7 +515,7 @@ bool main_LoadTables()
         g_globalInit.layout = ctrllayout_FindByName(ctrllayout_GetDefaultName());
     // Making it current also puts its name into GameControlLayout.
     if (!ctrllayout_SetCurrent(g_globalInit.layout)) {
-        LOG_TRACE();
+        LOG_ERROR(MAIN_START_STOPPED, "the chosen control layout");
         return false;
     }
     windows_SetProgress(100);
@@ -497,13 +586,13 @@ bool main_GlobalInit()
     inputHooks.playControls = replay_PlayControls;
     ginput_SetHooks(&inputHooks);
     if (!config_Open()) {
-        LOG_TRACE();
+        LOG_ERROR(MAIN_START_STOPPED, "the settings");
         return false;
     }
     int argCount = 0;
     char** arguments = gmain_Arguments(&argCount);
     if (!multi_ParseCommandLine(argCount, arguments)) {
-        LOG_TRACE();
+        LOG_ERROR(MAIN_START_STOPPED, "the network options");
         return false;
     }
     if (!main_ReadDevices() || !main_LoadTables()) {
@@ -515,7 +604,7 @@ bool main_GlobalInit()
     // decoded and converted for nothing, a tenth of a headless start.
     const bool loaderSeen = platform::dialog_Shown() != 0;
     if (loaderSeen && !windows_LoadLoaderImages()) {
-        LOG_TRACE();
+        LOG_ERROR(MAIN_START_STOPPED, "the loader's pictures");
         return false;
     }
     if (loaderSeen)
@@ -526,7 +615,11 @@ bool main_GlobalInit()
     windows_SetLoaderPainter(nullptr);
     loader_FreeImages();
     if (loaded != 1) {
-        LOG_TRACE();
+        // Quit in the device setup stops the start on purpose.
+        if (race_Setup().State & STATE_QUIT)
+            LOG_TRACE();
+        else
+            LOG_ERROR(MAIN_START_STOPPED, "the loader");
         return false;
     }
     applySceneOptions(s);
@@ -534,7 +627,7 @@ bool main_GlobalInit()
 
     g_globalInit.controls = di_Open(nullptr, 7);
     if (!g_globalInit.controls) {
-        LOG_TRACE();
+        LOG_ERROR(MAIN_START_STOPPED, "the input devices");
         return false;
     }
 
@@ -578,7 +671,7 @@ bool main_GlobalInit()
     }
     gd_Init();
     if (!gfx_InitPlatform()) {
-        LOG_TRACE();
+        LOG_ERROR(MAIN_START_STOPPED, "the 2D graphics");
         return false;
     }
     // The music level reaches the CD line through the shell's music volume.
@@ -753,6 +846,11 @@ void main_GlobalExit()
         ctrllayout_SaveAll();
     ConfigSettings& s = main_Settings;
     bool gameRead = s.gameLoaded != 0;
+    if (g_globalInit.keptDisplayWidth) {
+        s.displayWidth = g_globalInit.keptDisplayWidth;
+        s.displayHeight = g_globalInit.keptDisplayHeight;
+        g_globalInit.keptDisplayWidth = g_globalInit.keptDisplayHeight = 0;
+    }
     if (config_IsOpen())
         main_ConfigWrite();
     if (gameRead && g_globalInit.bestTimesFile)

@@ -8,6 +8,10 @@
 // The sound driver list before the drivers are listed: only "No Sound".
 extern const char MAIN_SOUND_DRIVERS[];
 extern const char MAIN_NO_SOUND[]; // "No Sound"
+// A failed start's report names the step it stopped at, so the log (and
+// the player's message, when no deeper cause was reported) says more than
+// where it was called from: "Start-up stopped at " STEP.
+extern const char MAIN_START_STOPPED[];
 
 // "-setup" was given: the full device setup runs at start-up.
 void main_RequestSetup(uint32_t on);
@@ -32,6 +36,13 @@ uint32_t main_LoaderHook(void* parameter);
 // pair whose pixel count differs least (below 100000 pixels; the first of
 // equal ones) replaces it. True when a pair was taken.
 bool main_ChooseDisplaySize(const uint16_t* modes, uint32_t* width, uint32_t* height);
+// The mode a start takes when none comes near the configured size (a size
+// kept from a larger screen): of the pairs that fit within the size, and
+// within the screen when its size is known (not 0), the one of most pixels
+// (the first of equal ones); when none fits, the one of fewest. False, the
+// size left as it is, for an empty list.
+bool main_FitDisplaySize(const uint16_t* modes, uint32_t screenWidth, uint32_t screenHeight, uint32_t* width,
+                         uint32_t* height);
 // Every sound driver of the machine into the list when start-up left them
 // out (the player chose "No Sound", and listing them opens the device); the
 // choice keeps its name. The device setup calls it before it shows the list.

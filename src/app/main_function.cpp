@@ -11,6 +11,7 @@
 #include "multiplayer/multi_loop.h"
 #include "platform/clock.h"
 #include "race/championship.h"
+#include "race/kept_aside.h"
 #include "race/race_hooks.h"
 #include "race/race_setup.h"
 #include "race/replay.h"
@@ -33,8 +34,11 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <limits>
 #include <string>
+#include <utility>
 
 char gmain_SaveFramesName[GMAIN_FRAME_NAME_SIZE] = {};
 int32_t gmain_MixFrames = 0;
@@ -344,16 +348,50 @@ bool takeReplayFile()
     return false;
 }
 
+// The widest path a notice's line holds beside its words.
+constexpr size_t kNoticePathWidth = 38;
+
+std::string fileNameOf(const std::string& path) { return path.substr(path.rfind('/') + 1); }
+
+// A settings path as the notice shows it: the home folder as "~", and the
+// file's name alone where that is still too wide for the notice, whose lines
+// are placed whole and never broken (the log and stderr name it whole).
+std::string noticePath(const std::string& path)
+{
+    std::string shown = path;
+    const char* home = std::getenv("HOME");
+    const size_t homeLength = home ? std::strlen(home) : 0;
+    if (homeLength > 1 && shown.compare(0, homeLength, home) == 0 && shown.size() > homeLength &&
+        shown[homeLength] == '/')
+        shown = "~" + shown.substr(homeLength);
+    return shown.size() <= kNoticePathWidth ? shown : fileNameOf(path);
+}
+
+// A damaged settings file was moved aside at the first read, before the log
+// opened (the store told stderr, and the log once it opened): the player is
+// told over the main menu too, as of the other files kept aside. The copy
+// lies beside the file: its name says where.
+void noteSettingsKeptAside()
+{
+    for (ConfigKeptAside& kept : config_TakeKeptAside())
+        race_NoteKeptAside({std::move(kept.reason), noticePath(kept.file), fileNameOf(kept.copy)});
+}
+
 bool startGame()
 {
+    noteSettingsKeptAside();
     if (!gmain_ParseOptions()) {
-        LOG_TRACE();
+        LOG_ERROR(MAIN_START_STOPPED, "the command line");
         return false;
     }
     snapshot_SetImprint(gmain_ScreenshotLogos);
     snapshot_SetFrameOptions(gmain_MixFrames, gmain_ScaleFrames);
     main_RequestSetup(main_SetupRequested);
-    if (!prefs_Init() || !main_GlobalInit()) {
+    if (!prefs_Init()) {
+        LOG_ERROR(MAIN_START_STOPPED, "the preferences");
+        return false;
+    }
+    if (!main_GlobalInit()) {
         LOG_TRACE();
         return false;
     }
@@ -363,16 +401,16 @@ bool startGame()
     }
     input_SelectMode((race_Setup().State & STATE_SCRIPT) ? gmain_ScriptName : nullptr, recordInputSetting());
     if (!input_PlaybackOpen() || !eventscript_Install() || !closeat_Install()) {
-        LOG_TRACE();
+        LOG_ERROR(MAIN_START_STOPPED, "the input's recording, events or closing step");
         return false;
     }
     if (!gmain_PlayIntro()) {
-        LOG_TRACE();
+        LOG_ERROR(MAIN_START_STOPPED, "the intro movies");
         return false;
     }
     // No car override exists yet: the chosen car is kept within the table.
     if (!prefs_Apply(race_Setup().CarDataCount, 0)) {
-        LOG_TRACE();
+        LOG_ERROR(MAIN_START_STOPPED, "the preferences");
         return false;
     }
     race_SettingsFromConfig();
@@ -381,28 +419,28 @@ bool startGame()
     unit_ApplySettings(main_Settings.units);
     champ_Init();
     if (!fe_RaceSeriesCreate()) {
-        LOG_TRACE();
+        LOG_ERROR(MAIN_START_STOPPED, "the race series");
         return false;
     }
     main_RaceHooksInstall();
     // Game audio starts here once it exists.
     if (!view_Init(&g_mainFunction.fullView) || !view_Activate(&g_mainFunction.fullView)) {
-        LOG_TRACE();
+        LOG_ERROR(MAIN_START_STOPPED, "the game's view");
         return false;
     }
     gfx_SetViews(&g_mainFunction.fullView, 1);
     for (uint32_t font : kFontLoadOrder)
         if (!font_Load(font)) {
-            LOG_TRACE();
+            LOG_ERROR(MAIN_START_STOPPED, "the fonts");
             return false;
         }
     for (uint32_t font : kFontLoadOrder)
         if (!font_Relocate(font)) {
-            LOG_TRACE();
+            LOG_ERROR(MAIN_START_STOPPED, "the fonts");
             return false;
         }
     if (!font_InitPlatform() || font_TextsFreeAllPlatform() <= 0) {
-        LOG_TRACE();
+        LOG_ERROR(MAIN_START_STOPPED, "the fonts' textures");
         return false;
     }
     // A game server that cannot be reached ends network mode, not the game.

@@ -366,8 +366,10 @@ ActivityTask<uint32_t> gmain_ReplayFileRaceTask()
     uint32_t ran = 0;
     game_SetLeaveAfterReplay(1);
     if (replay_SetupFromHeader() && addCars()) {
-        if (race_Start())
-            ran = co_await race_FrameTask(1) > 0;
+        if (race_Start()) {
+            const int32_t frame = co_await race_FrameTask(1);
+            ran = frame > 0;
+        }
         race_End();
     }
     replay_SetupRestore();
@@ -436,10 +438,17 @@ void menuAfterLostLink()
 ActivityTask<uint32_t> multiplayerLoop()
 {
     const RaceSetupBlock& r = race_Setup();
-    while (co_await multi_Process()) {
+    for (;;) {
+        const uint32_t more = co_await multi_Process();
+        if (!more)
+            break;
         // The network cars are the server's, the computer drives none.
         const uint32_t started = race_Start();
-        const uint32_t ran = started && co_await race_FrameTask(1) > 0;
+        uint32_t ran = 0;
+        if (started) {
+            const int32_t frame = co_await race_FrameTask(1);
+            ran = frame > 0;
+        }
         const uint32_t ended = race_End();
         // The player's own race settings back in place of the server's
         // set-up however the race ended: the main menu after a lost link

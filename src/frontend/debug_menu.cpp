@@ -610,9 +610,15 @@ ActivityTask<bool> dbgmenu_QuickRaceTask()
     QuickRaceHost host;
     bool ran = false;
     switch (gameType) {
-    case FE_GAME_TYPE_TIME_ATTACK: ran = co_await fe_TimeAttackTask(host, 0); break;
-    case FE_GAME_TYPE_VRAX_RACE: ran = co_await fe_VraxSingleRaceTask(host, 0); break;
-    case FE_GAME_TYPE_ZID_RACE: ran = co_await fe_ZidSingleRaceTask(host, 0); break;
+    case FE_GAME_TYPE_TIME_ATTACK:
+        ran = co_await fe_TimeAttackTask(host, 0);
+        break;
+    case FE_GAME_TYPE_VRAX_RACE:
+        ran = co_await fe_VraxSingleRaceTask(host, 0);
+        break;
+    case FE_GAME_TYPE_ZID_RACE:
+        ran = co_await fe_ZidSingleRaceTask(host, 0);
+        break;
     default:
         // Without a championship or a network session behind it, a race of
         // those types runs as a debug race.
@@ -637,10 +643,12 @@ ActivityTask<bool> dbgmenu_Run()
         co_return false;
     LOG_INFO("Debug menu loaded");
     for (;;) {
-        if (!co_await dbgmenu_Loop())
+        const bool more = co_await dbgmenu_Loop();
+        if (!more)
             co_return false;
-        if (!(r.State & STATE_QUIT))
+        if (!(r.State & STATE_QUIT)) {
             co_await dbgmenu_QuickRaceTask();
+        }
         if (r.State & STATE_QUIT) {
             fe_MenuTrace("quit");
             co_return true;

@@ -164,8 +164,10 @@ ActivityTask<int> fe_MainMenuChampionshipResultTask(uint32_t won)
     MainMenu* menu = MainMenu::Current();
     // The podium comes before the closing page, which may give the player
     // the car the season unlocked.
-    if (menu && menu->RunsRaces())
-        fe_MenuTrace("podium %u frames", co_await fe_PodiumTask(fe_ChampionCar(), won));
+    if (menu && menu->RunsRaces()) {
+        const uint32_t frames = co_await fe_PodiumTask(fe_ChampionCar(), won);
+        fe_MenuTrace("podium %u frames", frames);
+    }
     if (menu)
         menu->ShowChampionshipResult(won != 0);
     else

@@ -442,7 +442,8 @@ ActivityTask<FeChampLoad> fe_LoadChampionshipTask(MainMenuHost& host, uint32_t i
     if (!runsRaces)
         co_return FE_CHAMP_LOAD_RAN;
     bool seasonFailed = false;
-    if (co_await fe_RaceFrameTask(host, loadedSeasonBody(g_logic, kind, *season, &seasonFailed)))
+    const bool ran = co_await fe_RaceFrameTask(host, loadedSeasonBody(g_logic, kind, *season, &seasonFailed));
+    if (ran)
         co_return FE_CHAMP_LOAD_RAN;
     co_return seasonFailed ? FE_CHAMP_LOAD_RACE_FAILED : FE_CHAMP_LOAD_FAILED;
 }

@@ -91,7 +91,10 @@ public:
     const char* GetText() override
     {
         uint32_t count = 0;
-        const char* name = main_ChoiceGet(soundDeviceNames(&count), main_Settings.soundDevice);
+        // Listed first: listing every driver may move the choice to its
+        // place in the longer list, and an argument list has no order.
+        const char* names = soundDeviceNames(&count);
+        const char* name = main_ChoiceGet(names, main_Settings.soundDevice);
         std::snprintf(m_text, sizeof m_text, "%s", name ? name : "");
         return m_text;
     }

@@ -820,9 +820,12 @@ uint32_t multi_DispatchBetween(const uint8_t* message, uint32_t length)
 
 ActivityTask<uint32_t> multi_ShowScreenTask()
 {
-    if (multi_Messages().pageWord != MULTI_PAGE_NONE && g_multiLoop.screen &&
-        !co_await g_multiLoop.screen(multi_Messages().pageWord))
-        co_return 0;
+    if (multi_Messages().pageWord != MULTI_PAGE_NONE && g_multiLoop.screen) {
+        ActivityTask<uint32_t> screen = g_multiLoop.screen(multi_Messages().pageWord);
+        const uint32_t shown = co_await screen;
+        if (!shown)
+            co_return 0;
+    }
     joinAfterScreen();
     co_return 1;
 }

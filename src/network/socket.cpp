@@ -32,16 +32,17 @@ bool lookUp(const char* host, uint32_t* address)
 }
 
 // Closes a socket that failed half way, after the report.
-bool fail(SocketRecord* record, const char* message)
+bool fail(SocketRecord* record, const char* message, const char* detail = log_EmptyText)
 {
-    LOG_ERROR(message);
+    LOG_ERROR(message, detail);
     socket_Close(record);
     return false;
 }
 
 // Makes a non-blocking socket bound to address:port, broadcast-capable on
-// request. The record's handle and local address are set.
-bool openBound(SocketRecord* record, uint32_t address, uint16_t port, bool broadcast)
+// request. The record's handle and local address are set. A port that cannot
+// be had is named with the system's reason, in the report and in *error.
+bool openBound(SocketRecord* record, uint32_t address, uint16_t port, bool broadcast, std::string* error = nullptr)
 {
     socket_Close(record);
     record->handle = platform::udp_Create();
@@ -49,8 +50,14 @@ bool openBound(SocketRecord* record, uint32_t address, uint16_t port, bool broad
         return fail(record, "Failed to create socket.");
     if (broadcast && !platform::udp_SetBroadcast(record->handle, true))
         return fail(record, "Cannot set broadcast mode.");
-    if (!platform::udp_Bind(record->handle, address, port))
-        return fail(record, "Cannot bind to port.");
+    std::string why;
+    if (!platform::udp_Bind(record->handle, address, port, &why)) {
+        const std::string detail =
+            " Port " + std::to_string(port) + " of " + platform::tcp_DottedText(address) + ": " + why;
+        if (error)
+            *error = detail.substr(1);
+        return fail(record, "Cannot bind to port.", detail.c_str());
+    }
     if (!platform::udp_SetNonBlocking(record->handle))
         return fail(record, "Cannot enable non-blocking mode.");
     uint32_t boundAddress = address;
@@ -103,16 +110,19 @@ bool socket_OpenToHost(SocketRecord* record, const char* host, uint16_t port)
     return true;
 }
 
-bool socket_OpenOnPort(SocketRecord* record, const char* localAddress, uint16_t port)
+bool socket_OpenOnPort(SocketRecord* record, const char* localAddress, uint16_t port, std::string* error)
 {
     if (!record) {
         LOG_NULL_ARG();
         return false;
     }
     uint32_t address = platform::UDP_ANY_ADDRESS;
-    if (localAddress && *localAddress && !lookUp(localAddress, &address))
+    if (localAddress && *localAddress && !lookUp(localAddress, &address)) {
+        if (error)
+            *error = std::string("no address for ") + localAddress;
         return false;
-    if (!openBound(record, address, port, false))
+    }
+    if (!openBound(record, address, port, false, error))
         return false;
     record->peer = SocketAddress{};
     return true;

@@ -5,6 +5,7 @@
 // through the error reporter and give false. Main thread only.
 #pragma once
 #include <cstdint>
+#include <string>
 
 enum : uint32_t {
     SOCKET_FAMILY_INET = 2,
@@ -38,8 +39,9 @@ void socket_Stop();
 // broadcast sends; any other text is a dotted address or a host name.
 bool socket_OpenToHost(SocketRecord* record, const char* host, uint16_t port);
 // A socket bound to localAddress (a dotted address or host name; any address
-// when null or empty) and port; the peer is cleared.
-bool socket_OpenOnPort(SocketRecord* record, const char* localAddress, uint16_t port);
+// when null or empty) and port; the peer is cleared. False with why in
+// *error (when given): "Port 27910 of 0.0.0.0: Address already in use".
+bool socket_OpenOnPort(SocketRecord* record, const char* localAddress, uint16_t port, std::string* error = nullptr);
 void socket_Close(SocketRecord* record);
 
 // The dotted address of a host into out: a dotted address of 1 to 15

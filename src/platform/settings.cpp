@@ -61,6 +61,8 @@ struct SettingsState {
     std::string sweptPath;
     // What the store did on its own that its user should log.
     std::vector<std::string> notes;
+    // Damaged files moved aside, not yet taken.
+    std::vector<SettingsKeptAside> keptAside;
 };
 
 SettingsState g_settings;
@@ -140,6 +142,58 @@ bool readWhole(const std::string& path, std::string& text, std::string* error)
     return true;
 }
 
+// The damaged file goes to NAME.corrupt, or NAME.corrupt.1 and on when an
+// older one lies there: a copy kept aside is never replaced.
+bool moveAside(const std::string& path, std::string& aside)
+{
+    for (int n = 0; n < 100; ++n) {
+        aside = path + ".corrupt";
+        if (n)
+            aside += "." + std::to_string(n);
+        if (renameat2(AT_FDCWD, path.c_str(), AT_FDCWD, aside.c_str(), RENAME_NOREPLACE) == 0)
+            return true;
+        if (errno == EEXIST)
+            continue;
+        if (errno != EINVAL && errno != ENOSYS)
+            return false;
+        // A file system that cannot refuse to replace: looked at first.
+        struct stat st;
+        if (lstat(aside.c_str(), &st) == 0)
+            continue;
+        return rename(path.c_str(), aside.c_str()) == 0;
+    }
+    errno = EEXIST;
+    return false;
+}
+
+// The text of the line a parse error names ("line 4: ..."), as a person
+// reads it: cut short, control characters shown as '?'.
+std::string lineOf(const std::string& text, const std::string& error)
+{
+    size_t number = 0;
+    if (std::sscanf(error.c_str(), "line %zu", &number) != 1 || number == 0)
+        return {};
+    size_t start = 0;
+    for (size_t n = 1; n < number && start != std::string::npos; ++n) {
+        start = text.find('\n', start);
+        if (start != std::string::npos)
+            ++start;
+    }
+    if (start == std::string::npos || start > text.size())
+        return {};
+    std::string line = text.substr(start, text.find('\n', start) - start);
+    if (!line.empty() && line.back() == '\r')
+        line.pop_back();
+    const size_t first = line.find_first_not_of(" \t");
+    line.erase(0, first == std::string::npos ? line.size() : first);
+    if (line.size() > 60)
+        line = line.substr(0, 57) + "...";
+    for (char& c : line)
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F)
+            c = '?';
+    return line;
+}
+
 void applyPending()
 {
     for (const Change& change : g_settings.pending)
@@ -147,7 +201,7 @@ void applyPending()
 }
 
 // Brings the cache up to the file on disk. A corrupt file is moved aside (it
-// is never overwritten) and what could be read from it is kept.
+// is never overwritten) and every line of it that reads is kept.
 bool loadLocked(const std::string& path)
 {
     Stamp stamp;
@@ -176,12 +230,13 @@ bool loadLocked(const std::string& path)
     }
     std::string error;
     if (!settings_Parse(text.data(), text.size(), g_settings.cache, &error)) {
-        std::string aside = path + ".corrupt";
-        if (rename(path.c_str(), aside.c_str()) != 0) {
-            setProblem("Settings file '" + path + "' is corrupt (" + error + ") and could not be moved aside");
+        std::string aside;
+        if (!moveAside(path, aside)) {
+            setProblem("Settings file '" + path + "' is corrupt (" + error + ") and could not be moved aside: " +
+                       std::strerror(errno));
             return false;
         }
-        setProblem("Settings file '" + path + "' is corrupt (" + error + "); kept as '" + aside + "'");
+        g_settings.keptAside.push_back({path, aside, error, lineOf(text, error)});
         g_settings.cacheStamp = Stamp{};
         g_settings.cacheValid = true;
         applyPending();
@@ -480,6 +535,14 @@ std::string settings_TakeProblem()
     std::string problem = std::move(g_settings.problem);
     g_settings.problem.clear();
     return problem;
+}
+
+std::vector<SettingsKeptAside> settings_TakeKeptAside()
+{
+    std::lock_guard guard(g_settings.mutex);
+    std::vector<SettingsKeptAside> kept = std::move(g_settings.keptAside);
+    g_settings.keptAside.clear();
+    return kept;
 }
 
 std::vector<std::string> settings_TakeNotes()

@@ -60,9 +60,21 @@ bool settings_EndChanges();
 // elsewhere through the environment.
 std::string settings_FilePath();
 
-// The last problem met (unreadable or corrupt file, failed write), cleared by
-// the call. The store cannot report on its own: it knows nothing of the log.
+// The last problem met (unreadable file, a corrupt one that could not be
+// moved aside, failed write), cleared by the call. The store cannot report
+// on its own: it knows nothing of the log.
 std::string settings_TakeProblem();
+// A damaged file the store moved aside (to settings.txt.corrupt, or
+// .corrupt.1 and on: none is replaced) and read what it could of: every line
+// that reads, the rest left out.
+struct SettingsKeptAside {
+    std::string file;     // the settings file
+    std::string copy;     // where it now lies
+    std::string error;    // the first line that did not read: "line 4: expected '\"'"
+    std::string lineText; // that line's text, cut short
+};
+// The files moved aside since the last take, oldest first; the list empties.
+std::vector<SettingsKeptAside> settings_TakeKeptAside();
 // What the store did on its own (the temporaries of killed saves it
 // removed), one text each, cleared by the call.
 std::vector<std::string> settings_TakeNotes();
@@ -76,8 +88,10 @@ struct SettingsDocument {
     std::vector<SettingsKey> keys;
 };
 
-// Parses the text form; on failure returns false with a message naming the
-// line in *error (when given), and the document holds what came before it.
+// Parses the text form; a line that does not read is left out and the rest
+// read on (values under a key line that does not read are left out with
+// it). False when any was left out, with a message naming the first in
+// *error (when given).
 bool settings_Parse(const char* text, size_t size, SettingsDocument& document, std::string* error);
 std::string settings_Format(const SettingsDocument& document);
 

@@ -253,6 +253,10 @@ bool settings_Parse(const char* text, size_t size, SettingsDocument& document, s
         return false;
     std::string_view all(text ? text : "", text ? size : 0);
     SettingsKey* current = nullptr;
+    // Values under a key line that did not read belong to no key we know:
+    // they are left out until the next key line that reads.
+    bool underBadKey = false;
+    bool clean = true;
     size_t lineNumber = 0;
     size_t pos = 0;
     while (pos < all.size()) {
@@ -264,13 +268,18 @@ bool settings_Parse(const char* text, size_t size, SettingsDocument& document, s
         ++lineNumber;
         if (!line.empty() && line.back() == '\r')
             line.remove_suffix(1);
+        // A line that does not read is left out and the rest is read on: one
+        // damaged line costs its own value, not every value after it. The
+        // first is the one named.
         auto fail = [&](const std::string& what) {
-            if (error)
+            if (error && clean)
                 *error = "line " + std::to_string(lineNumber) + ": " + what;
-            return false;
+            clean = false;
         };
-        if (line.find('\0') != std::string_view::npos)
-            return fail("zero byte");
+        if (line.find('\0') != std::string_view::npos) {
+            fail("zero byte");
+            continue;
+        }
 
         LineParser p{line};
         p.skipBlanks();
@@ -279,47 +288,65 @@ bool settings_Parse(const char* text, size_t size, SettingsDocument& document, s
 
         if (p.take('[')) {
             size_t close = line.find_last_of(']');
-            if (close == std::string_view::npos || close < p.pos)
-                return fail("expected ']'");
-            for (size_t i = close + 1; i < line.size(); ++i)
-                if (line[i] != ' ' && line[i] != '\t')
-                    return fail("text after ']'");
             std::string path;
-            if (!normalisePath(line.substr(p.pos, close - p.pos), path) || path.empty())
-                return fail("bad key path");
-            current = &ensureKey(document, path);
+            if (close == std::string_view::npos || close < p.pos) {
+                fail("expected ']'");
+            } else if (line.find_first_not_of(" \t", close + 1) != std::string_view::npos) {
+                fail("text after ']'");
+            } else if (!normalisePath(line.substr(p.pos, close - p.pos), path) || path.empty()) {
+                fail("bad key path");
+            } else {
+                current = &ensureKey(document, path);
+                underBadKey = false;
+                continue;
+            }
+            current = nullptr;
+            underBadKey = true;
             continue;
         }
 
         std::string name, what;
-        if (!p.quoted(name, &what))
-            return fail(what);
-        if (!current)
-            return fail("value outside a key");
-        p.skipBlanks();
-        if (!p.take('='))
-            return fail("expected '='");
-        p.skipBlanks();
-        SettingValue value;
-        if (p.takeWord("dword:")) {
-            value.type = SettingType::Dword;
-            if (!p.number(value.dword, &what))
-                return fail(what);
-        } else if (p.takeWord("hex:")) {
-            value.type = SettingType::Binary;
-            if (!p.hexBytes(value.bytes, &what))
-                return fail(what);
-        } else {
-            value.type = SettingType::String;
-            if (!p.quoted(value.text, &what))
-                return fail(what);
+        if (!p.quoted(name, &what)) {
+            fail(what);
+            continue;
+        }
+        if (!current) {
+            if (!underBadKey)
+                fail("value outside a key");
+            continue;
         }
         p.skipBlanks();
-        if (!p.atEnd())
-            return fail("text after the value");
+        if (!p.take('=')) {
+            fail("expected '='");
+            continue;
+        }
+        p.skipBlanks();
+        SettingValue value;
+        bool read = true;
+        if (p.takeWord("dword:")) {
+            value.type = SettingType::Dword;
+            read = p.number(value.dword, &what);
+        } else if (p.takeWord("hex:")) {
+            value.type = SettingType::Binary;
+            read = p.hexBytes(value.bytes, &what);
+        } else {
+            value.type = SettingType::String;
+            read = p.quoted(value.text, &what);
+        }
+        if (read) {
+            p.skipBlanks();
+            if (!p.atEnd()) {
+                what = "text after the value";
+                read = false;
+            }
+        }
+        if (!read) {
+            fail(what);
+            continue;
+        }
         putValue(*current, name, std::move(value));
     }
-    return true;
+    return clean;
 }
 
 std::string settings_Format(const SettingsDocument& document)

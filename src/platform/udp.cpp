@@ -41,10 +41,14 @@ bool udp_IsBroadcast(int handle)
     return handle >= 0 && getsockopt(handle, SOL_SOCKET, SO_BROADCAST, &value, &length) == 0 && value != 0;
 }
 
-bool udp_Bind(int handle, uint32_t address, uint16_t port)
+bool udp_Bind(int handle, uint32_t address, uint16_t port, std::string* error)
 {
     sockaddr_in local = makeAddress(address, port);
-    return handle >= 0 && ::bind(handle, reinterpret_cast<sockaddr*>(&local), sizeof local) == 0;
+    if (handle >= 0 && ::bind(handle, reinterpret_cast<sockaddr*>(&local), sizeof local) == 0)
+        return true;
+    if (error)
+        *error = std::strerror(handle >= 0 ? errno : EBADF);
+    return false;
 }
 
 bool udp_SetNonBlocking(int handle)

@@ -5,6 +5,7 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 namespace platform {
 
@@ -20,7 +21,9 @@ bool udp_Close(int handle);
 bool udp_SetBroadcast(int handle, bool on);
 // Whether sends to a broadcast address are allowed; false on a bad handle.
 bool udp_IsBroadcast(int handle);
-bool udp_Bind(int handle, uint32_t address, uint16_t port);
+// False with the system's reason in *error (when given): "Address already
+// in use".
+bool udp_Bind(int handle, uint32_t address, uint16_t port, std::string* error = nullptr);
 bool udp_SetNonBlocking(int handle);
 // The address and port the socket is bound to.
 bool udp_LocalAddress(int handle, uint32_t* address, uint16_t* port);

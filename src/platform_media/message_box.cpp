@@ -27,6 +27,15 @@ MessageBoxFn messagebox_SetShower(MessageBoxFn shower)
     return previous == &showOnStderr ? nullptr : previous;
 }
 
-void messagebox_Show(const char* title, const char* text, MessageBoxIcon icon) { g_messageBox.shower.load()(title, text, icon); }
+void messagebox_Show(const char* title, const char* text, MessageBoxIcon icon)
+{
+    // What a box says goes to stderr too: a box that cannot be drawn (a
+    // display server without the fonts it needs) leaves it there, as does a
+    // run started from a terminal or a launcher that keeps its output.
+    const MessageBoxFn shower = g_messageBox.shower.load();
+    showOnStderr(title, text, icon);
+    if (shower != &showOnStderr)
+        shower(title, text, icon);
+}
 
 } // namespace platform

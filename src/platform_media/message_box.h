@@ -1,5 +1,6 @@
-// Message boxes for the player. Until the window service installs its own
-// shower (and whenever there is no display) the text goes to stderr.
+// Message boxes for the player. Every box's text goes to stderr; the window
+// service's shower, which it installs when there is a display, shows it in a
+// box too.
 #pragma once
 
 namespace platform {

@@ -209,7 +209,12 @@ void showBox(const char* title, const char* text, MessageBoxIcon icon)
         flags = SDL_MESSAGEBOX_WARNING;
     if (g_window.window)
         SDL_HideWindow(g_window.window);
-    SDL_ShowSimpleMessageBox(flags, title ? title : "", text ? text : "", nullptr);
+    // The text is on stderr already (message_box.h); a box that cannot be
+    // shown says why beside it.
+    if (SDL_ShowSimpleMessageBox(flags, title ? title : "", text ? text : "", nullptr) != 0) {
+        std::fprintf(stderr, "The message box could not be shown: %s\n", SDL_GetError());
+        std::fflush(stderr);
+    }
 }
 
 } // namespace

@@ -3,6 +3,8 @@
 #include "foundation/error_reporter.h"
 #include "platform/files.h"
 
+#include <utility>
+
 namespace {
 
 struct KeptAsideState {
@@ -35,6 +37,8 @@ bool race_KeepAside(const char* name, const char* reason)
     }
     return false;
 }
+
+void race_NoteKeptAside(KeptAsideNotice notice) { g_keptAside.untold.push_back(std::move(notice)); }
 
 std::vector<KeptAsideNotice> race_TakeKeptAside()
 {

@@ -19,6 +19,10 @@ struct KeptAsideNotice {
     std::string backup;
 };
 
+// A file that another part of the program kept aside (the settings store
+// moves a damaged settings file itself), told to the player the same way.
+void race_NoteKeptAside(KeptAsideNotice notice);
+
 // The files kept aside since the last take, oldest first; the list empties.
 // The menus show them, so the player learns what became of a file.
 std::vector<KeptAsideNotice> race_TakeKeptAside();

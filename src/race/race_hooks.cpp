@@ -45,8 +45,11 @@ void race_SetChampionshipResultTask(ActivityTask<int> (*show)(uint32_t won))
 
 ActivityTask<int> race_ChampionshipResultTask(uint32_t won)
 {
-    if (g_raceHooks.championshipResultTask)
-        co_return co_await g_raceHooks.championshipResultTask(won);
+    if (g_raceHooks.championshipResultTask) {
+        ActivityTask<int> shown = g_raceHooks.championshipResultTask(won);
+        const int result = co_await shown;
+        co_return result;
+    }
     race_ChampionshipResult(won);
     co_return 1;
 }

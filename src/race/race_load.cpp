@@ -364,8 +364,9 @@ uint32_t event_RaceCleanup()
 ActivityTask<int32_t> event_RaceRunTask(uint32_t runMode)
 {
     int32_t result = 0;
-    if (event_RacePrepare())
+    if (event_RacePrepare()) {
         result = int32_t(co_await game_RaceLoopTask(runMode));
+    }
     else
         LOG_TRACE();
     event_RaceCleanup();

@@ -492,8 +492,12 @@ ActivityTask<int32_t> game_RacePhasesTask(uint32_t runMode)
             LOG_TRACE();
             co_return RUN_FAILED;
         }
-        if (networked() && net().waitForRaceSetup && co_await net().waitForRaceSetup() == 1)
-            co_return RUN_LEAVE;
+        if (networked() && net().waitForRaceSetup) {
+            ActivityTask<uint32_t> wait = net().waitForRaceSetup();
+            const uint32_t left = co_await wait;
+            if (left == 1)
+                co_return RUN_LEAVE;
+        }
         game_FrameClockReset();
         g_raceLoop.fadeTarget = 1.0f;
         result = co_await runPhase(PHASE_COUNTDOWN);

@@ -361,8 +361,11 @@ ActivityTask<int32_t> race_FrameTask(uint32_t runMode)
         error("No players initialized!");
         co_return 0;
     }
-    if (g_raceSetup.hooks.runTask)
-        co_return co_await g_raceSetup.hooks.runTask(runMode);
+    if (g_raceSetup.hooks.runTask) {
+        ActivityTask<int32_t> run = g_raceSetup.hooks.runTask(runMode);
+        const int32_t result = co_await run;
+        co_return result;
+    }
     co_return g_raceSetup.hooks.run ? g_raceSetup.hooks.run(runMode) : 0;
 }
 
@@ -372,8 +375,13 @@ ActivityTask<uint32_t> race_RunSessionTask(uint32_t argument)
 {
     if (!g_raceSetup.loaded || !(g_raceSetup.hooks.session || g_raceSetup.hooks.sessionTask))
         co_return 0;
-    const int32_t result = g_raceSetup.hooks.sessionTask ? co_await g_raceSetup.hooks.sessionTask(argument)
-                                                         : g_raceSetup.hooks.session(argument);
+    int32_t result = 0;
+    if (g_raceSetup.hooks.sessionTask) {
+        ActivityTask<int32_t> session = g_raceSetup.hooks.sessionTask(argument);
+        result = co_await session;
+    } else {
+        result = g_raceSetup.hooks.session(argument);
+    }
     co_return result >= 2 && result <= 7 ? uint32_t(result - 1) : 0;
 }
 

@@ -161,7 +161,8 @@ uint32_t ChampSession::Fill()
 
 ActivityTask<uint32_t> ChampSession::RunRace(uint32_t flag)
 {
-    if (co_await race_FrameTask(flag) <= 0)
+    const int32_t ran = co_await race_FrameTask(flag);
+    if (ran <= 0)
         co_return 0;
     const uint32_t n = players < CHAMP_MAX_ENTRIES ? uint32_t(players) : uint32_t(CHAMP_MAX_ENTRIES);
     for (uint32_t k = 0; k < n; ++k) {
@@ -286,7 +287,10 @@ ActivityTask<uint32_t> ChampWeekend::practice()
         p->grid = 0;
     ChampSession temporary(CHAMP_SOLO_SESSION_LAPS, 1);
     temporary.startFlag = RACE_FLAG_COUNTDOWN_4;
-    if (!temporary.Fill() || !co_await temporary.RunRace(0))
+    if (!temporary.Fill())
+        co_return 0;
+    const uint32_t ran = co_await temporary.RunRace(0);
+    if (!ran)
         co_return 0;
     practiceDone = 1;
     co_return 1;
@@ -299,7 +303,8 @@ ActivityTask<uint32_t> ChampWeekend::timedSession(ChampSession& s, uint32_t word
     if (!s.Fill())
         co_return 0;
     s.lapTime[0] = CHAMP_NO_TIME;
-    if (!co_await s.RunRace(1))
+    const uint32_t ran = co_await s.RunRace(1);
+    if (!ran)
         co_return 0;
     if (ChampStanding* human = firstActiveHuman())
         human->time[timeSlot(word)] = s.lapTime[0];
@@ -325,7 +330,10 @@ int32_t ChampWeekend::SetUpNextRace(uint32_t difficulty)
 ActivityTask<uint32_t> ChampWeekend::race(uint32_t r, uint32_t resultWord, uint32_t difficulty)
 {
     ChampSession& s = sessions[1 + r];
-    if (!setUpRace(r, difficulty) || !co_await s.RunRace(1))
+    if (!setUpRace(r, difficulty))
+        co_return 0;
+    const uint32_t ran = co_await s.RunRace(1);
+    if (!ran)
         co_return 0;
     for (ChampStanding& e : g_raceWeekend.entry)
         if (e.active == 1 && e.grid < CHAMP_MAX_ENTRIES)
@@ -357,8 +365,10 @@ ActivityTask<bool> ChampWeekend::finish(uint32_t winnerWord)
         }
     }
     const bool ended = race_End() != 0;
-    if (last)
-        co_await race_ChampionshipResultTask(won ? 1 : 0);
+    if (last) {
+        const uint32_t shown = won ? 1 : 0;
+        co_await race_ChampionshipResultTask(shown);
+    }
     co_return ended;
 }
 
@@ -420,12 +430,16 @@ ActivityTask<uint32_t> ChampWeekend3::StepTask(uint32_t difficulty)
         code = co_await race_RunSessionTask(0);
         switch (code) {
         case SESSION_CODE_PRACTICE:
-            if (!practiceDone && !session1Done && !raceDone[0] && !co_await practice())
-                code = SESSION_CODE_FAILED;
+            if (!practiceDone && !session1Done && !raceDone[0]) {
+                const uint32_t practised = co_await practice();
+                if (!practised)
+                    code = SESSION_CODE_FAILED;
+            }
             break;
         case SESSION_CODE_SESSION1:
             if (!session1Done && !raceDone[0]) {
-                if (!co_await timedSession(sessions[0], WORD_FIRST_TIME))
+                const uint32_t timed = co_await timedSession(sessions[0], WORD_FIRST_TIME);
+                if (!timed)
                     code = SESSION_CODE_FAILED;
                 else {
                     session1Done = 1;
@@ -437,7 +451,8 @@ ActivityTask<uint32_t> ChampWeekend3::StepTask(uint32_t difficulty)
             for (uint32_t r = 0; r < 2; ++r) {
                 if (raceDone[r])
                     continue;
-                if (!co_await race(r, WORD_FIRST_TIME + 2 + r, difficulty)) {
+                const uint32_t raced = co_await race(r, WORD_FIRST_TIME + 2 + r, difficulty);
+                if (!raced) {
                     code = SESSION_CODE_FAILED;
                     break;
                 }
@@ -482,7 +497,8 @@ ActivityTask<uint32_t> ChampWeekend3::StepTask(uint32_t difficulty)
         }
         going = code != SESSION_CODE_END && code != SESSION_CODE_LEAVE && code != SESSION_CODE_FAILED;
     }
-    if (!co_await finish(1))
+    const uint32_t finished = co_await finish(1);
+    if (!finished)
         co_return 0;
     if (code == SESSION_CODE_END) {
         session1Done = 1;
@@ -548,12 +564,16 @@ ActivityTask<uint32_t> ChampWeekend4::StepTask(uint32_t difficulty)
         code = co_await race_RunSessionTask(0);
         switch (code) {
         case SESSION_CODE_PRACTICE:
-            if (!practiceDone && !session1Done && !session2Done && !raceDone[0] && !co_await practice())
-                code = SESSION_CODE_FAILED;
+            if (!practiceDone && !session1Done && !session2Done && !raceDone[0]) {
+                const uint32_t practised = co_await practice();
+                if (!practised)
+                    code = SESSION_CODE_FAILED;
+            }
             break;
         case SESSION_CODE_SESSION1:
             if (!session1Done && !session2Done && !raceDone[0]) {
-                if (!co_await timedSession(sessions[0], WORD_FIRST_TIME)) {
+                const uint32_t timed = co_await timedSession(sessions[0], WORD_FIRST_TIME);
+                if (!timed) {
                     code = SESSION_CODE_FAILED;
                     break;
                 }
@@ -564,7 +584,8 @@ ActivityTask<uint32_t> ChampWeekend4::StepTask(uint32_t difficulty)
             break;
         case SESSION_CODE_SESSION2:
             if (!session2Done && !raceDone[0]) {
-                if (!co_await timedSession(session2, WORD_FIRST_TIME + 1)) {
+                const uint32_t timed = co_await timedSession(session2, WORD_FIRST_TIME + 1);
+                if (!timed) {
                     code = SESSION_CODE_FAILED;
                     break;
                 }
@@ -579,7 +600,8 @@ ActivityTask<uint32_t> ChampWeekend4::StepTask(uint32_t difficulty)
                     continue;
                 const uint32_t resultWord = WORD_FIRST_TIME + 2 + r;
                 ChampSession& s = sessions[1 + r];
-                if (!co_await race(r, resultWord, difficulty)) {
+                const uint32_t raced = co_await race(r, resultWord, difficulty);
+                if (!raced) {
                     code = SESSION_CODE_FAILED;
                     break;
                 }
@@ -611,7 +633,8 @@ ActivityTask<uint32_t> ChampWeekend4::StepTask(uint32_t difficulty)
         }
         going = code != SESSION_CODE_END && code != SESSION_CODE_LEAVE && code != SESSION_CODE_FAILED;
     }
-    if (!co_await finish(0))
+    const uint32_t finished = co_await finish(0);
+    if (!finished)
         co_return 0;
     if (code == SESSION_CODE_END) {
         session1Done = session2Done = 1;

@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 namespace {
 
@@ -99,9 +100,9 @@ void stopSockets(AprotServer* server)
     server->running = false;
 }
 
-uint32_t failStart(AprotServer* server, const char* message, uint32_t result)
+uint32_t failStart(AprotServer* server, const char* message, uint32_t result, const char* detail = log_EmptyText)
 {
-    LOG_ERROR(message);
+    LOG_ERROR(message, detail);
     stopSockets(server);
     return result;
 }
@@ -450,8 +451,9 @@ uint32_t server_Start(AprotServer* server, uint32_t gameVersion, const ServerSet
 
     if (!WSAInit())
         return failStart(server, "socket_Init failed!", APROT_SOCKETS_FAILED);
-    if (!socket_OpenOnPort(&server->socket, server->settings.localAddress, uint16_t(settings->port)))
-        return failStart(server, "System port creation failed!", APROT_PORT_FAILED);
+    std::string why;
+    if (!socket_OpenOnPort(&server->socket, server->settings.localAddress, uint16_t(settings->port), &why))
+        return failStart(server, "System port creation failed!", APROT_PORT_FAILED, (" " + why).c_str());
     server->running = true;
     if (server->settings.master[0]) {
         char host[LINK_HOST_SIZE];

@@ -5,6 +5,7 @@
 #include "platform/settings.h"
 #include "shell/window_handle.h"
 
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -27,18 +28,52 @@ struct ConfigState {
     char keyPath[CONFIG_NAME_BUFFER_SIZE];
     std::string lastProblem;
     char openFailure[CONFIG_VALUE_BUFFER_SIZE];
+    // Damaged files moved aside: the lines the log has not had yet, and the
+    // files the program has not taken for its notices.
+    std::vector<std::string> untoldInLog;
+    std::vector<ConfigKeptAside> keptAside;
 };
 
 ConfigState g_config;
 
+// "Settings file '...' is damaged at line 4 (\"UnitPower\"=HP, expected
+// '\"'): kept as '....corrupt', and every other line of it read"
+std::string keptAsideText(const platform::SettingsKeptAside& kept)
+{
+    std::string at = kept.error, what;
+    const size_t cut = at.find(": ");
+    if (cut != std::string::npos) {
+        what = at.substr(cut + 2);
+        at.resize(cut);
+    }
+    std::string detail = kept.lineText;
+    if (!what.empty())
+        detail += (detail.empty() ? "" : ", ") + what;
+    return "Settings file '" + kept.file + "' is damaged at " + at + (detail.empty() ? "" : " (" + detail + ")") +
+           ": kept as '" + kept.copy + "', and every other line of it read";
+}
+
 // The settings service cannot report by itself; what it met goes to the log.
 void reportStoreProblem()
 {
-    // The first look at the store comes before the log opens: its notes
-    // wait for it.
-    if (log_GetOutput())
+    // A damaged file is told at once on stderr, the log being off or not
+    // open yet (the first look at the store comes before it opens), and in
+    // the log once it is open; the player's notice is the program's.
+    for (const platform::SettingsKeptAside& kept : platform::settings_TakeKeptAside()) {
+        std::string text = keptAsideText(kept);
+        std::fprintf(stderr, "vrax2: %s\n", text.c_str());
+        g_config.untoldInLog.push_back(text);
+        std::string at = kept.error.substr(0, kept.error.find(": "));
+        g_config.keptAside.push_back({"Settings damaged at " + at + ", every other setting read", kept.file, kept.copy});
+    }
+    // What the store met before the log opened waits for it.
+    if (log_GetOutput()) {
         for (const std::string& note : platform::settings_TakeNotes())
             LOG_INFO("Settings store: ", note.c_str());
+        for (const std::string& text : g_config.untoldInLog)
+            LOG_WARNING(text.c_str());
+        g_config.untoldInLog.clear();
+    }
     std::string problem = platform::settings_TakeProblem();
     if (!problem.empty()) {
         LOG_WARNING("Settings store: ", problem.c_str());
@@ -76,6 +111,14 @@ void saveDefaultName(const char* name)
 } // namespace
 
 uint32_t config_IsOpen() { return g_config.open; }
+
+std::vector<ConfigKeptAside> config_TakeKeptAside()
+{
+    reportStoreProblem();
+    std::vector<ConfigKeptAside> taken;
+    taken.swap(g_config.keptAside);
+    return taken;
+}
 
 bool config_Open()
 {

@@ -4,6 +4,8 @@
 // is missing; choices are stored by name and held as 0-based indexes.
 #pragma once
 #include <cstdint>
+#include <string>
+#include <vector>
 
 extern const char CONFIG_ROOT_PATH[];    // "Software\Quorrant\VRAX 2"
 extern const char CONFIG_CONFIGS_KEY[];  // "Configurations"
@@ -19,6 +21,17 @@ enum : uint32_t {
 // "HighColour\0TrueColour\0" (the literal adds the final zero).
 
 bool config_Open();
+// A damaged settings file the store moved aside: why, in words for the
+// player ("Settings damaged at line 4, every other setting read"), the
+// file, and the copy it now lies in. Each is told on stderr as it is met and
+// in the log once the log is open.
+struct ConfigKeptAside {
+    std::string reason;
+    std::string file;
+    std::string copy;
+};
+// The files moved aside since the last take, oldest first; the list empties.
+std::vector<ConfigKeptAside> config_TakeKeptAside();
 uint32_t config_Close();
 uint32_t config_IsOpen();
 // The configuration in use, from "DefaultConfig"; null when that value has

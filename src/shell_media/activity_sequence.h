@@ -9,10 +9,18 @@
 //     ActivityTask<int32_t> runPhases()
 //     {
 //         IntroActivity intro;
-//         if (const int32_t left = co_await frame_Await(intro))
+//         const int32_t left = co_await frame_Await(intro);
+//         if (left)
 //             co_return left;
 //         ...
 //     }
+//
+// Each `co_await` stands alone: a whole statement, the whole right-hand side
+// of a declaration or an assignment, or returned; never in a condition,
+// beside `&&`, `||` or `?:`, in an argument or beside a lambda. GCC 12
+// builds an await in a statement's condition wrongly (the awaited task never
+// runs, or runs twice in a `for`), so the suite's await shape check
+// (cmake/await_shape_check.cmake) refuses every other shape.
 //
 // A sequence is started either by an activity's step, which pushes it and
 // hears its end in Resume (activity_PushTask), or by plain code through

@@ -75,8 +75,9 @@ std::string findMovie(const char* name)
 ActivityTask<int> playFound(const char* name)
 {
     std::string path = findMovie(name);
-    if (!path.empty())
+    if (!path.empty()) {
         co_await intro_MovieTask(std::move(path));
+    }
     co_return 1;
 }
 
@@ -133,8 +134,9 @@ ActivityTask<int> intro_StartMoviesTask()
 {
     // Network mode plays no movies: the game state that tells it lies with the
     // race logic above the shell, so the caller leaves this call out then.
-    for (const char* name : intro_StartMovies)
+    for (const char* name : intro_StartMovies) {
         co_await playFound(name);
+    }
     co_return 1;
 }
 

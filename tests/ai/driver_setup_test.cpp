@@ -3,6 +3,7 @@
 #include "physics/physics.h"
 #include "race/race_setup_detail.h"
 
+#include <cstdio>
 #include <cstring>
 
 namespace {
@@ -19,7 +20,7 @@ protected:
     }
     void TearDown() override { RaceSetup = {}; }
     void rating(uint8_t r) { data.word[7].u = 0x1200u | r; } // the model number's byte
-    void name(const char* n) { std::strncpy(RaceSetup.PlayerName, n, RACE_TEXT_SIZE); }
+    void name(const char* n) { std::snprintf(RaceSetup.PlayerName, RACE_TEXT_SIZE, "%s", n); }
     // A seed whose next draw leaves the wanted remainder.
     static uint32_t seedFor(uint32_t modulus, uint32_t remainder)
     {

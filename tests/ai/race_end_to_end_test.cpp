@@ -136,10 +136,12 @@ TEST_F(DriversRace, FlaggedCarsDriveThroughThePitLaneAndEveryCarFinishes)
     uint32_t pitted = 0;
     for (uint32_t g = 0; g < run.cars; ++g) {
         EXPECT_EQ(run.lapsDone[g], kLongRace) << "car " << g;
-        if (settings.flagCars & (1u << g))
+        if (settings.flagCars & (1u << g)) {
             EXPECT_EQ(run.flagged[g], 1u) << "car " << g;
-        if (g != run.player)
+        }
+        if (g != run.player) {
             EXPECT_EQ(run.pitTrips[g], run.flagged[g]) << "car " << g;
+        }
         pitted += run.pitTrips[g];
     }
     EXPECT_GE(pitted, 3u);

@@ -78,7 +78,8 @@ ActivityTask<int32_t> sequenceRun(int32_t introResult, bool introStarts)
     g_sequenceEvents.push_back("run starts");
     SequenceStep intro("intro", 2, introResult, 1);
     intro.m_begins = introStarts;
-    if (const int32_t left = co_await frame_Await(intro)) {
+    const int32_t left = co_await frame_Await(intro);
+    if (left) {
         g_sequenceEvents.push_back("run left " + std::to_string(left));
         co_return left;
     }
@@ -101,8 +102,9 @@ public:
         g_sequenceDeepest = std::max(g_sequenceDeepest, g_sequenceStepDepth);
         ++m_stepped;
         g_sequenceEvents.push_back("menu step " + std::to_string(m_stepped));
-        if (m_stepped == 1)
+        if (m_stepped == 1) {
             EXPECT_TRUE(activity_PushTask("Run", sequenceRun(m_introResult, m_introStarts)));
+        }
         if (m_stepped == 2)
             Finish(m_heard);
         --g_sequenceStepDepth;
@@ -288,8 +290,9 @@ TEST_F(ActivitySequence, AStepThatOpensASequenceGoesOnAfterItWithOrWithoutTheLoo
         }
         EXPECT_EQ(shownOnly(g_sequenceEvents), shownOnly(expected));
         EXPECT_EQ(frame_ShownCount() - before, 8u) << "the run's six frames and the opener's two";
-        if (withLoop)
+        if (withLoop) {
             EXPECT_EQ(g_sequenceDeepest, 1) << "an activity was stepped from inside another's step";
+        }
         loop_Remove();
     }
 }

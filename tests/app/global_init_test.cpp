@@ -13,6 +13,7 @@
 #include "shell_media/control_layout.h"
 #include "shell_media/main_window.h"
 #include "shell/track_table_sample.h"
+#include "shell/window_handle.h"
 #include "sound/sounder.h"
 #include "platform_media/music.h"
 #include "platform_media/sound.h"
@@ -261,6 +262,45 @@ TEST_F(SampleGame, TheRasterThreadsSettingReachesTheSoftwareDeviceUnlessTheEnvir
     static_cast<SoftwareVideoSystem*>(video_System())->SetRasterThreads(0);
 }
 
+// A display that offers true colour only in 24 bits, which the renderer
+// does not take: the start gives way to the device's first mode, says so on
+// stderr and in the log, and the settings keep the player's choice.
+TEST_F(SampleGame, ADisplayModeThatCannotStartGivesWayToTheDevicesFirst)
+{
+    VideoEnumeration e = video_DefaultEnumeration(0, 0);
+    std::vector<VideoSurfaceDesc>& modes = e.drivers[0].modes;
+    for (VideoSurfaceDesc& mode : modes)
+        if (mode.format.bitCount == 32)
+            mode = video_ModeDesc(mode.width, mode.height, 24);
+    video_Install(std::make_unique<SoftwareVideoSystem>(std::move(e), nullptr));
+    ASSERT_TRUE(config_Open());
+    ASSERT_EQ(config_SetChoice("GfxRenderDepth", CHOICES_RENDER_DEPTH, 1), 1u);
+    ASSERT_EQ(config_SetDword("GfxDisplayWidth", 800), 1u);
+    ASSERT_EQ(config_SetDword("GfxDisplayHeight", 600), 1u);
+    config_Close();
+    main_Settings = ConfigSettings{};
+    prefs_Init();
+    testing::internal::CaptureStderr();
+    const bool started = main_GlobalInit();
+    const std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_TRUE(started) << ::testing::PrintToString(log.lines());
+    const std::string told =
+        "The display mode 800x600 at 32 bits could not be started: 640x480 at 16 bits is used, and the settings "
+        "keep 800x600";
+    EXPECT_EQ(said, "vrax2: " + told + "\n");
+    EXPECT_TRUE(log.contains(told));
+    DRENDER_SCREEN screen{};
+    ASSERT_EQ(drender_GetScreen(&screen), 1);
+    EXPECT_EQ(screen.width, 640u);
+    EXPECT_EQ(windows_GetErrorMessage(), nullptr) << "the game started: no error box at its end";
+    main_GlobalExit();
+    EXPECT_NE(settingsText().find("\"GfxDisplayWidth\"=dword:800"), std::string::npos);
+    EXPECT_NE(settingsText().find("\"GfxRenderDepth\"=\"TrueColour\""), std::string::npos);
+    closeRun();
+    video_Uninstall();
+    openPackage();
+}
+
 TEST_F(SampleGame, AMissingTableFailsTheStart)
 {
     delete main_PakHandler;
@@ -331,6 +371,38 @@ TEST(DisplaySize, NearestModeWithinTheTolerance)
     uint32_t w = 700, h = 686;
     EXPECT_TRUE(main_ChooseDisplaySize(tie, &w, &h));
     EXPECT_EQ(w, 800u); // the first of equal ones
+}
+
+// A size no mode comes near (kept from a larger screen, or one no screen
+// has): the largest mode that fits in it and on the screen, else the least.
+TEST(DisplaySize, ASizeNoModeComesNearTakesTheLargestThatFits)
+{
+    const uint16_t modes[] = {640, 480, 800, 600, 1024, 768, 1280, 1024, 1600, 1200, 1366, 768, 0};
+    struct Case {
+        const char* what;
+        uint32_t width, height, screenWidth, screenHeight, wantWidth, wantHeight;
+    } cases[] = {
+        {"headless 1920x1080", 1920, 1080, 0, 0, 1280, 1024},
+        {"1920x1080 on a laptop", 1920, 1080, 1366, 768, 1366, 768},
+        {"1920x1080 on a 1024x768 desktop", 1920, 1080, 1024, 768, 1024, 768},
+        {"3840x2160", 3840, 2160, 0, 0, 1600, 1200},
+        {"the widest word", 65535, 1080, 0, 0, 1280, 1024},
+        {"the largest words", 65535, 65535, 1600, 1200, 1600, 1200},
+        {"too low for every mode", 4000, 400, 0, 0, 640, 480},
+        {"a screen smaller than every mode", 1920, 1080, 320, 240, 640, 480},
+    };
+    for (const Case& c : cases) {
+        uint32_t w = c.width, h = c.height;
+        EXPECT_TRUE(main_FitDisplaySize(modes, c.screenWidth, c.screenHeight, &w, &h)) << c.what;
+        EXPECT_EQ(w, c.wantWidth) << c.what;
+        EXPECT_EQ(h, c.wantHeight) << c.what;
+    }
+    const uint16_t none[] = {0};
+    uint32_t w = 1920, h = 1080;
+    EXPECT_FALSE(main_FitDisplaySize(none, 0, 0, &w, &h));
+    EXPECT_FALSE(main_FitDisplaySize(nullptr, 0, 0, &w, &h));
+    EXPECT_EQ(w, 1920u);
+    EXPECT_EQ(h, 1080u);
 }
 
 TEST(DisplayModeFlags, FromDepthAndGraphicsFlags)

@@ -52,7 +52,7 @@ TEST_F(DisplayStep, ThePanelsFollowTheWords)
         words.leave = c.leave;
         h.ActivateResults = c.results;
         h.ActivateChat = c.menuShown; // the pause hides an open chat
-        RaceSetup.State = c.network ? STATE_NETWORK : 0;
+        RaceSetup.State = c.network ? uint32_t(STATE_NETWORK) : 0u;
         RaceSetup.GfxAdvanced = c.flags;
         ingame_DisplayStep();
         EXPECT_EQ(h.ActivateHUD, c.hud) << c.what;

@@ -391,9 +391,10 @@ TEST_F(NetworkGame, TwoPlayersRaceALapSeeingEachOtherGetResultsAndTheScreenAndAT
     for (int i = 0; i < 2; ++i) {
         ASSERT_TRUE(playerSettings(folders[i], configs[i], names[i]));
         ASSERT_TRUE(startClient(&games[i], folders[i], configs[i], address()));
-        if (i == 0)
+        if (i == 0) {
             ASSERT_TRUE(games[0].waitForText(folders[0] / "net.txt", "A waiting for VRAX 2 server\n", kGameGuardMs))
                 << readText(folders[0] / "net.txt");
+        }
     }
     ASSERT_TRUE(waitForText(serverLog(), "Game server: race 1, 2 players", kGameGuardMs)) << readText(serverLog());
 

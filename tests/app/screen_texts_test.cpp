@@ -393,8 +393,9 @@ TEST_F(ScreenTexts, AKeptRaceReplaysAsItsRaceInEveryCondition)
         // places, times, gaps and best laps, a time attack's best laps.
         const std::vector<std::vector<std::string>> livePage = resultsPage(live), replayPage = resultsPage(replayed);
         ASSERT_FALSE(livePage.empty()) << "no results over the live race's replay\n" << all(live);
-        if (!c.reversed)
+        if (!c.reversed) {
             EXPECT_FALSE(liveRows.empty()) << all(live);
+        }
         ASSERT_EQ(replayPage.size(), livePage.size()) << "live\n" << all(live) << "replay\n" << all(replayed);
         for (size_t r = 0; r < livePage.size(); ++r)
             EXPECT_EQ(replayPage[r], livePage[r]) << "line " << r + 1;

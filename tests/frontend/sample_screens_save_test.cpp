@@ -75,8 +75,9 @@ TEST(SampleScreensSaveAll, EveryFileComesBackByteForByteWithItsFunctionsUnknown)
                                        : bool(reader.Objects().FindGroup(stem.c_str()));
                 EXPECT_TRUE(found) << name;
             }
-            if (screen.callsFunctions)
+            if (screen.callsFunctions) {
                 EXPECT_GT(log.count("Unknown function: "), 0) << ::testing::PrintToString(log.lines());
+            }
             // Every file is written again, not left as it was.
             for (const auto& [name, bytes] : written)
                 std::filesystem::remove(folder.path() / name);

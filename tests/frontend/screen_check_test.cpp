@@ -72,8 +72,9 @@ TEST(ScreenCheck, ContrastIsMeasuredAgainstWhatLiesAroundTheText)
         screencheck_Contrasts({textAt(box)}, SCREEN_CHECK_SCREEN, canvas.picture(), findings);
         EXPECT_EQ(!findings.empty(), c.found) << c.name << ": contrast "
                                               << screencheck_Contrast(textAt(box), canvas.picture());
-        if (c.found && !findings.empty())
+        if (c.found && !findings.empty()) {
             EXPECT_NE(findings.begin()->find("has a contrast of"), std::string::npos) << *findings.begin();
+        }
     }
 }
 
@@ -218,9 +219,10 @@ TEST(ScreenCheck, ATextRunningIntoAnotherControlIsFound)
         std::set<std::string> findings;
         screencheck_TextsOnControls({c.text}, controls, SCREEN_CHECK_SCREEN, findings);
         EXPECT_EQ(!findings.empty(), c.into != nullptr) << c.name;
-        if (c.into && !findings.empty())
+        if (c.into && !findings.empty()) {
             EXPECT_NE(findings.begin()->find(std::string("runs into control ") + c.into), std::string::npos)
                 << *findings.begin();
+        }
     }
 }
 

@@ -206,8 +206,9 @@ TEST_F(SettingTableTest, TheGameTableGivesEachRowOfAPageOneSetting)
             EXPECT_TRUE(d.bind == SettingBind::Own || (d.menus & (inRace ? SETTING_MENU_RACE : SETTING_MENU_MAIN)))
                 << "shown on a page whose menu does not bind it";
         }
-        if (d.variable)
+        if (d.variable) {
             EXPECT_TRUE(variables.insert(d.variable).second) << "a variable declared twice";
+        }
         if (d.menus) {
             ++bound;
             EXPECT_TRUE(orders.insert(d.bindOrder).second) << "two settings at one binding place";
@@ -386,8 +387,9 @@ TEST_F(SettingDefaultsTest, ASettingsRecordStartsAtTheTableDefaults)
             continue;
         SCOPED_TRACE(row.fileName);
         ConfigSettings s = start;
-        if (config_ResetValue(s, row))
+        if (config_ResetValue(s, row)) {
             EXPECT_EQ(valueOf(start, row), valueOf(s, row));
+        }
     }
 }
 

@@ -394,8 +394,9 @@ TEST(SetupVariables, LevelsAreNamedByTheTextsAfterTheTable)
     for (const Case& c : cases) {
         level = c.level;
         EXPECT_STREQ(difficulty->GetText(), c.difficulty) << c.level;
-        if (c.damage)
+        if (c.damage) {
             EXPECT_STREQ(damage->GetText(), c.damage) << c.level;
+        }
     }
     // A language file of the table alone: the numbers.
     std::vector<std::u16string> tableOnly;

@@ -145,8 +145,12 @@ TEST_F(Sockets, APortInUseIsReportedAndLeavesNoSocket)
 {
     ASSERT_TRUE(socket_OpenOnPort(&server, "127.0.0.1", 0));
     LogCapture log;
-    EXPECT_FALSE(socket_OpenOnPort(&client, "127.0.0.1", server.local.port));
-    EXPECT_TRUE(log.contains("Cannot bind to port."));
+    std::string why;
+    EXPECT_FALSE(socket_OpenOnPort(&client, "127.0.0.1", server.local.port, &why));
+    // The port and the system's reason, after the report's own words.
+    const std::string port = "Port " + std::to_string(server.local.port) + " of 127.0.0.1: Address already in use";
+    EXPECT_TRUE(log.contains("Cannot bind to port. " + port)) << ::testing::PrintToString(log.lines());
+    EXPECT_EQ(why, port);
     EXPECT_EQ(client.handle, platform::UDP_NO_HANDLE);
 }
 

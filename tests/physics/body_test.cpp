@@ -607,8 +607,9 @@ TEST_F(FlatRoad, KeptSinesAndArcTangentsGiveTheBitsOfNewOnes)
             step(car);
         }
         EXPECT_GT(car.dyn.speedKmh, 60.0f); // the drivetrain takes the arc tangents from 60 km/h
-        if (!forget)
+        if (!forget) {
             EXPECT_GT(reused, 0u);
+        }
         return phy_StateHash(cars, 1);
     };
     const uint64_t fresh = run(true);

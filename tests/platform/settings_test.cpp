@@ -24,7 +24,11 @@ protected:
     TempDir dir;
     ScopedEnv xdg{"XDG_CONFIG_HOME", dir.str().c_str()};
     std::string file() const { return (dir / "vrax2" / "settings.txt").string(); }
-    void TearDown() override { settings_TakeProblem(); }
+    void TearDown() override
+    {
+        settings_TakeProblem();
+        settings_TakeKeptAside();
+    }
 };
 
 TEST_F(Settings, TypedValuesRoundTripThroughTheFile)
@@ -131,22 +135,54 @@ TEST_F(Settings, WritesReplaceTheFileWithoutLeftoversAndPickUpOutsideEdits)
     EXPECT_EQ(settings_Get(U, "K", "N").dword, 42u);
 }
 
-TEST_F(Settings, CorruptFileIsKeptAsideAndItsGoodPartRead)
+// A damaged file is moved aside, never replaced nor its copy replaced by
+// the next damaged one, and every line of it that reads is kept: the lines
+// after the damaged one too.
+TEST_F(Settings, CorruptFileIsKeptAsideAndEveryGoodLineRead)
 {
     const std::string bad = "; comment\n[K]\n\"Good\"=dword:7\n\"Bad\"=dword:99999999999\n\"Later\"=dword:1\n";
     dir.write("vrax2/settings.txt", bad);
     EXPECT_EQ(settings_Get(U, "K", "Good").dword, 7u);
-    EXPECT_EQ(settings_Get(U, "K", "Later").type, SettingType::Missing);
-    std::string problem = settings_TakeProblem();
-    EXPECT_NE(problem.find("corrupt"), std::string::npos) << problem;
-    EXPECT_NE(problem.find("line 4"), std::string::npos) << problem;
-    auto kept = dir.read("vrax2/settings.txt.corrupt");
-    EXPECT_EQ(std::string(kept.begin(), kept.end()), bad);
+    EXPECT_EQ(settings_Get(U, "K", "Later").dword, 1u);
+    EXPECT_EQ(settings_Get(U, "K", "Bad").type, SettingType::Missing);
+    EXPECT_TRUE(settings_TakeProblem().empty()) << "a file kept aside is no failure";
+    std::vector<SettingsKeptAside> kept = settings_TakeKeptAside();
+    ASSERT_EQ(kept.size(), 1u);
+    EXPECT_EQ(kept[0].file, file());
+    EXPECT_EQ(kept[0].copy, file() + ".corrupt");
+    EXPECT_EQ(kept[0].error, "line 4: number out of range");
+    EXPECT_EQ(kept[0].lineText, "\"Bad\"=dword:99999999999");
+    EXPECT_TRUE(settings_TakeKeptAside().empty()) << "taken once";
+    auto copy = dir.read("vrax2/settings.txt.corrupt");
+    EXPECT_EQ(std::string(copy.begin(), copy.end()), bad);
     // The next write starts from what could be read; the original stays aside.
     ASSERT_TRUE(settings_SetDword(U, "K", "New", 1));
     EXPECT_EQ(settings_Get(U, "K", "Good").dword, 7u);
-    kept = dir.read("vrax2/settings.txt.corrupt");
-    EXPECT_EQ(std::string(kept.begin(), kept.end()), bad);
+    EXPECT_EQ(settings_Get(U, "K", "Later").dword, 1u);
+    copy = dir.read("vrax2/settings.txt.corrupt");
+    EXPECT_EQ(std::string(copy.begin(), copy.end()), bad);
+
+    // Damaged again, twice: each copy gets a free name of its own.
+    const std::string second = "[K]\n\"UnitPower\"=HP\n\"Good\"=dword:8\n";
+    const std::string third = "[K]\n\"Good\"=dword:9\n\x01\x02\n";
+    for (const std::string& text : {second, third}) {
+        dir.write("vrax2/settings.txt", text);
+        EXPECT_EQ(settings_Get(U, "K", "New").type, SettingType::Missing) << "the damaged file is the one read";
+    }
+    kept = settings_TakeKeptAside();
+    ASSERT_EQ(kept.size(), 2u);
+    EXPECT_EQ(kept[0].copy, file() + ".corrupt.1");
+    EXPECT_EQ(kept[0].error, "line 2: expected '\"'");
+    EXPECT_EQ(kept[0].lineText, "\"UnitPower\"=HP");
+    EXPECT_EQ(kept[1].copy, file() + ".corrupt.2");
+    EXPECT_EQ(kept[1].error, "line 3: expected '\"'");
+    EXPECT_EQ(kept[1].lineText, "??");
+    EXPECT_EQ(settings_Get(U, "K", "Good").dword, 9u);
+    for (const auto& [name, text] : {std::pair{"settings.txt.corrupt", bad}, std::pair{"settings.txt.corrupt.1", second},
+                                     std::pair{"settings.txt.corrupt.2", third}}) {
+        copy = dir.read(std::string("vrax2/") + name);
+        EXPECT_EQ(std::string(copy.begin(), copy.end()), text) << name;
+    }
 }
 
 // The file as it is on disk, read without the store's cache.
@@ -373,6 +409,42 @@ TEST(SettingsParse, RejectsMalformedLinesNamingThem)
     EXPECT_EQ(doc.keys[0].path, " K ");
     ASSERT_EQ(doc.keys[0].values.size(), 2u);
     EXPECT_EQ(doc.keys[0].values[0].second.dword, 16u);
+}
+
+// A damaged line costs its own value: the parse names the first such line
+// and reads every other, but for values under a key line that does not read
+// (they belong to no key it knows).
+TEST(SettingsParse, ReadsOnPastDamagedLines)
+{
+    const char text[] = "[A]\n"
+                        "\"One\"=dword:1\n"
+                        "\"UnitPower\"=HP\n"          // line 3, the first damaged
+                        "\"Two\"=\"two\"\n"
+                        "\"Three\"=dword:3 4\n"
+                        "[B\n"                          // a key that does not read
+                        "\"Lost\"=dword:9\n"
+                        "[C]\n"
+                        "\"Four\"=hex:04\n"
+                        "\"Five\"=dword:5\n";
+    SettingsDocument doc;
+    std::string error;
+    EXPECT_FALSE(settings_Parse(text, sizeof text - 1, doc, &error));
+    EXPECT_EQ(error, "line 3: expected '\"'");
+    ASSERT_EQ(doc.keys.size(), 2u);
+    EXPECT_EQ(doc.keys[0].path, "A");
+    ASSERT_EQ(doc.keys[0].values.size(), 2u);
+    EXPECT_EQ(doc.keys[0].values[0].first, "One");
+    EXPECT_EQ(doc.keys[0].values[1].first, "Two");
+    EXPECT_EQ(doc.keys[0].values[1].second.text, "two");
+    EXPECT_EQ(doc.keys[1].path, "C");
+    ASSERT_EQ(doc.keys[1].values.size(), 2u);
+    EXPECT_EQ(doc.keys[1].values[0].second.bytes, std::vector<uint8_t>{4});
+    EXPECT_EQ(doc.keys[1].values[1].second.dword, 5u);
+    // What was read formats to a file that reads whole.
+    const std::string again = settings_Format(doc);
+    SettingsDocument reread;
+    EXPECT_TRUE(settings_Parse(again.data(), again.size(), reread, &error)) << error;
+    EXPECT_EQ(settings_Format(reread), again);
 }
 
 } // namespace

@@ -469,12 +469,15 @@ TEST_F(Game, StartFailuresAreReportedAndLeaveItStopped)
         uint32_t maxClients;
         const char* master;
         uint32_t result;
-        const char* report;
+        std::string report;
     };
+    // A port that is taken is named, with the system's reason.
+    const std::string takenPort = std::to_string(taken.port());
     const Case cases[] = {
         {0, 8, "", APROT_PORT_ZERO, "Server port == 0!"},
         {taken.port(), 128, "", APROT_TOO_MANY_CLIENTS, "Too many clients!"},
-        {taken.port(), 8, "", APROT_PORT_FAILED, "System port creation failed!"},
+        {taken.port(), 8, "", APROT_PORT_FAILED,
+         "System port creation failed! Port " + takenPort + " of 127.0.0.1: Address already in use"},
         {1, 8, "127.0.0.1:99999", APROT_MASTER_FAILED, "Masterserver DNS lookup failed!"},
     };
     for (const Case& c : cases) {

@@ -34,6 +34,7 @@ protected:
     {
         if (config_IsOpen())
             config_Close();
+        config_TakeKeptAside();
         main_Settings = ConfigSettings{};
     }
     static SettingValue stored(const char* name, const char* key = kDefaultKey) { return settings_Get(U, key, name); }
@@ -253,6 +254,42 @@ TEST_F(Config, WrongTypedDefaultConfigFallsBackToDefault)
     EXPECT_STREQ(list, "Default");
     EXPECT_STREQ(list + 8, "Fast");
     EXPECT_EQ(list[13], 0);
+}
+
+// A damaged settings file, read before the log opens as every start reads
+// it: stderr names the copy and the first bad line at once, the log once it
+// opens (once), and the program takes it for the player's notice. The
+// settings after the bad line are read as they were.
+TEST_F(Config, ADamagedFileIsToldOnStderrAndInTheLogOnceItOpens)
+{
+    dir.write("vrax2/settings.txt", std::string("[Software\\Quorrant\\VRAX 2\\Configurations\\Default]\n"
+                                                "\"GameNLaps\"=dword:5\n"
+                                                "\"UnitPower\"=HP\n"
+                                                "\"GameNOpponents\"=dword:7\n"));
+    const std::string file = (dir / "vrax2" / "settings.txt").string();
+    const std::string said = "Settings file '" + file + "' is damaged at line 3 (\"UnitPower\"=HP, expected '\"'): " +
+                             "kept as '" + file + ".corrupt', and every other line of it read";
+    const LogOutputFn capture = log_GetOutput();
+    log_SetOutput(nullptr);
+    testing::internal::CaptureStderr();
+    const bool opened = config_Open();
+    const std::string stderrText = testing::internal::GetCapturedStderr();
+    log_SetOutput(capture);
+    ASSERT_TRUE(opened);
+    EXPECT_EQ(stderrText, "vrax2: " + said + "\n");
+    EXPECT_EQ(log.count(said), 0);
+    main_ConfigReadGame();
+    EXPECT_EQ(main_Settings.laps, 5u);
+    EXPECT_EQ(main_Settings.opponents, 7u);
+    EXPECT_EQ(log.count(said), 1) << "told once the log is open";
+    const std::vector<ConfigKeptAside> kept = config_TakeKeptAside();
+    ASSERT_EQ(kept.size(), 1u);
+    EXPECT_EQ(kept[0].reason, "Settings damaged at line 3, every other setting read");
+    EXPECT_EQ(kept[0].file, file);
+    EXPECT_EQ(kept[0].copy, file + ".corrupt");
+    EXPECT_TRUE(config_TakeKeptAside().empty());
+    main_ConfigReadGame();
+    EXPECT_EQ(log.count(said), 1);
 }
 
 TEST_F(Config, ChoicesMatchIgnoringCase)

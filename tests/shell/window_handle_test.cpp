@@ -35,6 +35,21 @@ TEST(WindowHandle, OnlyTheLastPendingMessageIsShownOnce)
     EXPECT_EQ(platform::messagebox_SetShower(nullptr), &recordBox);
 }
 
+// A box may not show (a display server without the fonts it draws with):
+// what it says is on stderr all the same.
+TEST(WindowHandle, WithAWindowServiceTheTextGoesToStderrToo)
+{
+    g_shown.clear();
+    platform::messagebox_SetShower(&recordBox);
+    windows_SetErrorMessage("Couldn't play the replay 'readme.txt'");
+    testing::internal::CaptureStderr();
+    windows_ShowErrorMessage();
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "Error!: Couldn't play the replay 'readme.txt'\n");
+    EXPECT_EQ(g_shown.size(), 1u);
+    windows_ClearErrorMessage();
+    platform::messagebox_SetShower(nullptr);
+}
+
 TEST(WindowHandle, WithoutAWindowServiceTheTextGoesToStderr)
 {
     platform::messagebox_SetShower(nullptr);

@@ -26,7 +26,7 @@ struct KeyEntry {
 void writeKey(ByteWriter& w, const KeyEntry& key)
 {
     w.u32le(key.handle);
-    w.u32le((key.flags & CONTROL_DOWN) ? INPUT_FULL : 0);
+    w.u32le((key.flags & CONTROL_DOWN) ? uint32_t(INPUT_FULL) : 0u);
     w.f32le(0.0f);
     w.u16le(key.character);
     w.u8(key.flags);
@@ -168,7 +168,8 @@ InputScript& InputScript::tap(unsigned handle)
     const uint8_t half = axis && sub >= INPUT_NEGATIVE_HALF ? CONTROL_NEGATIVE_HALF : 0;
     auto entry = [&](ByteWriter& w, bool down) {
         w.u32le(handle);
-        w.u32le(axis ? (down ? INPUT_FULL : 0) | INPUT_ANALOG_BIT : down ? INPUT_FULL : 0);
+        const uint32_t full = down ? uint32_t(INPUT_FULL) : 0u;
+        w.u32le(axis ? full | uint32_t(INPUT_ANALOG_BIT) : full);
         w.f32le(axis && down ? float(INPUT_FULL) : 0.0f);
         w.u16le(0);
         w.u8(uint8_t((down ? kWentDown : 0) | half));

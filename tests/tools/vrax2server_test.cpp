@@ -1,6 +1,7 @@
 // The game server program as a separate process on loopback: its command
 // line, its refusal to run without game data, and a player's welcome.
 #include "network/client.h"
+#include "network/socket.h"
 #include "multiplayer/game_messages.h"
 #include "support/file_wait.h"
 #include "support/game_server.h"
@@ -48,6 +49,27 @@ TEST(Vrax2Server, RefusesABadCommandLineAndAFolderWithoutGameData)
     EXPECT_EQ(runProgram(
                   {kServerProgram, std::to_string(loopbackFreePort()), "-password-file", (dir / "none").string()}, out),
               1);
+}
+
+// A port another program holds: the server says which and why, and ends.
+TEST(Vrax2Server, APortTakenIsNamedWithTheSystemsReason)
+{
+    TempDir dir;
+    ASSERT_TRUE(copySampleGameFolder(dir.path()));
+    std::filesystem::copy_file(kServerProgram, dir / "vrax2server");
+    SocketRecord holder{};
+    ASSERT_TRUE(socket_OpenOnPort(&holder, nullptr, 0));
+    const std::string port = std::to_string(holder.local.port);
+    const std::string err = (dir / "server.err").string();
+    const int pid = startProgram({(dir / "vrax2server").string(), port}, (dir / "server.out").string(), err);
+    ASSERT_GT(pid, 0);
+    EXPECT_EQ(waitProgram(pid), 1);
+    socket_Close(&holder);
+    const auto bytes = dir.read("server.err");
+    const std::string text(bytes.begin(), bytes.end());
+    const std::string where = "Port " + port + " of 0.0.0.0: Address already in use";
+    EXPECT_NE(text.find("Cannot bind to port. " + where), std::string::npos) << text;
+    EXPECT_NE(text.find("System port creation failed! " + where), std::string::npos) << text;
 }
 
 TEST(Vrax2Server, WelcomesAPlayerOnlyAfterAValidJoinAndStopsOnSigterm)
