@@ -362,8 +362,10 @@ std::string noticePath(const std::string& path)
     const char* home = std::getenv("HOME");
     const size_t homeLength = home ? std::strlen(home) : 0;
     if (homeLength > 1 && shown.compare(0, homeLength, home) == 0 && shown.size() > homeLength &&
-        shown[homeLength] == '/')
-        shown = "~" + shown.substr(homeLength);
+        shown[homeLength] == '/') {
+        shown.erase(0, homeLength);
+        shown.insert(shown.begin(), '~');
+    }
     return shown.size() <= kNoticePathWidth ? shown : fileNameOf(path);
 }
 

@@ -31,7 +31,7 @@ ChannelSums sumBlock(const Image& source, uint32_t x, uint32_t y, uint32_t size)
     ChannelSums sums;
     for (uint32_t dy = 0; dy < size; ++dy)
         for (uint32_t dx = 0; dx < size; ++dx) {
-            ImagePixel p;
+            ImagePixel p{};
             readImagePixel(source, pixelAt(source, x + dx, y + dy), p);
             sums.a += p.a, sums.r += p.r, sums.g += p.g, sums.b += p.b;
         }

@@ -114,7 +114,7 @@ TEST_F(HudResults, TheSameRaceEndGivesTheSameResultsInAReplay)
         human.playerType = PHY_PLAYER_HUMAN;
         human.carModelId = 5;
         std::snprintf(human.name, sizeof(human.name), "Ann");
-        human.statusFlags = c.humanFinished ? PHY_STATUS_FINISHED : 0;
+        human.statusFlags = c.humanFinished ? uint32_t(PHY_STATUS_FINISHED) : 0u;
         human.race.raceTime = 9000000;
         human.race.bestLap = 2950000;
         DriverEntry drivers[1] = {};

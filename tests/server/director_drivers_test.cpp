@@ -149,7 +149,7 @@ TEST_F(DriversAgainstThePace, EveryComputerDriverKeepsEveryLap)
                 return false;
             };
             ASSERT_TRUE(director_Start(&d, &idle, rules)) << name;
-            const uint32_t options = (mirrored ? MSG_JOIN_DIRECTION : 0) | (c.rain ? MSG_JOIN_CONDITION : 0);
+            const uint32_t options = (mirrored ? uint32_t(MSG_JOIN_DIRECTION) : 0u) | (c.rain ? uint32_t(MSG_JOIN_CONDITION) : 0u);
             double now = 100.0;
             for (uint32_t g = 0; g < field; ++g) {
                 director_Tick(&d, now);

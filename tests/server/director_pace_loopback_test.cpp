@@ -439,7 +439,7 @@ protected:
         PaceBot& bot = *m_bots.back();
         if (bot_Connect(&m_director, bot.client(), address(), m_clock, &timer_ReadClock) != APROT_OK)
             return false;
-        bot.joined(track, reverse ? MSG_JOIN_DIRECTION : 0);
+        bot.joined(track, reverse ? uint32_t(MSG_JOIN_DIRECTION) : 0u);
         return true;
     }
     template <typename Done>

@@ -38,7 +38,7 @@ WCOL_MAP* paceCircle(double radius, uint32_t nodes, bool closed = true)
     WCOL_MAP map{};
     map.segmentCount = nodes;
     map.nodeCount = nodes;
-    map.flags = closed ? WCOL_CLOSED : 0;
+    map.flags = closed ? uint32_t(WCOL_CLOSED) : 0u;
     map.segments = segments.data();
     map.nodes = planes.data();
     const std::vector<uint8_t> bytes = wcol_MapEncode(&map);
