@@ -12,19 +12,24 @@
 //       "LobbyBrowse", else the LAN's broadcast address; the favourites are
 //       asked as well); -seconds: how long a browse waits for answers
 //       (default 1); -hostport: the port of a LAN game hosted here (default
-//       16600); -game: started by the game as it handed over, so the game
+//       the setting "LobbyHostPort", else 16600); -game: started by the game
+//       as it handed over, so the game
 //       comes back when the lobby ends (not when a signal stops it); the
 //       options after "--" go to vrax2 as they are.
 //
 // It runs in the game folder beside vrax2 and vrax2server (scripts/play
 // installs it there) and keeps its settings in the game's own: "PlayerName",
 // "LobbyAddress" (the last address typed), "LobbyFavourites" and
-// "LobbyBrowse" (addresses separated by spaces); a blank "PlayerName" joins
-// as "Player". A join the server refused is told atop the dialog (and on
-// stderr) with the server's reason, which the game writes for the lobby
-// (VRAX2_LOBBY_NOTE). Without a display its dialog takes its default at
-// once: it joins the first server found (or the address typed last), and
-// ends when that game ends.
+// "LobbyBrowse" (addresses separated by spaces), "LobbyHostPort"; a blank
+// "PlayerName" joins as "Player". A join the server refused is told atop the
+// dialog (and on stderr) with the server's reason, which the game writes for
+// the lobby (VRAX2_LOBBY_NOTE). Without a display its dialog takes its
+// default at once: it joins the first server found (or the address typed
+// last), and ends when that game ends. A game that ends by a signal or with a
+// status other than 0 is said atop the dialog, with where its log is, and on
+// stderr. With VRAX2_MENU_TRACE=FILE (as the game writes its menus' trace)
+// each showing of the dialog adds "lobby dialog: " and the text atop it there
+// once its first frame is shown.
 #include "tool_support.h"
 #include "foundation/error_reporter.h"
 #include "foundation/memory.h"
@@ -246,7 +251,11 @@ struct Lobby {
     std::vector<Server> servers;
     int64_t hosted = -1; // our own vrax2server
     uint32_t hostPort = DEFAULT_HOST_PORT;
-    std::string notice; // why the last "Host a LAN game" hosted nothing; shown atop the dialog
+    bool hostPortGiven = false; // "-hostport", which the setting does not override
+    // Why the last "Host a LAN game" hosted nothing, or how the last game
+    // ended when it ended abnormally; shown atop the dialog.
+    std::string notice;
+    std::string gameLog;        // the game's log file, from its "FileLog" setting
     bool gameComesBack = false; // "-game"
     std::map<std::string, std::string> trackNames; // gameTrackNames
 };
@@ -261,6 +270,14 @@ void loadSettings(Lobby& lobby)
     // Addresses given on the command line stand in for the setting's.
     if (lobby.browseAddresses.empty())
         lobby.browseAddresses = words(config_GetString("LobbyBrowse", ""));
+    if (!lobby.hostPortGiven) {
+        const uint32_t port = config_GetDword("LobbyHostPort", DEFAULT_HOST_PORT);
+        if (port >= 1 && port <= 65535)
+            lobby.hostPort = port;
+    }
+    // The game writes its log in its folder, which is the lobby's.
+    const std::string log = config_GetString("FileLog", "VRAX2000.LOG");
+    lobby.gameLog = !log.empty() && log[0] == '/' ? log : platform::process_ProgramFolder() + log;
 }
 
 void saveSettings(const Lobby& lobby)
@@ -311,10 +328,25 @@ void takeGameNote(Lobby& lobby, const std::string& path)
     std::fprintf(stderr, "vrax2lobby: %s\n", note.c_str());
 }
 
+// A game that ended by a signal or with a status other than 0 ended
+// abnormally: said atop the dialog and on stderr, with where to look.
+void tellGameEnd(Lobby& lobby, int code, int signal)
+{
+    if (code == 0 && signal == 0)
+        return;
+    const std::string how = signal ? "signal " + std::to_string(signal) + ", " + platform::process_SignalName(signal)
+                                   : "status " + std::to_string(code);
+    const std::string said = "The game ended abnormally (" + how + ").";
+    const std::string where = "What it did last is in its log: " + lobby.gameLog;
+    // Two lines atop the dialog: a log's path on the first would run off it.
+    lobby.notice = said + "\n" + where;
+    std::fprintf(stderr, "vrax2lobby: %s %s\n", said.c_str(), where.c_str());
+}
+
 // Runs vrax2 on the server until it ends: its exit code, -1 when it did not
-// start. The password goes in a file of the settings folder that only the
-// player can read, gone again when the game ends; so does the game's note of
-// a refusal (takeGameNote).
+// start (or a signal ended it: said atop the dialog). The password goes in a
+// file of the settings folder that only the player can read, gone again when
+// the game ends; so does the game's note of a refusal (takeGameNote).
 int play(Lobby& lobby, const std::string& address)
 {
     // "-lobby": a lost server ends the game, so the lobby comes back.
@@ -345,11 +377,11 @@ int play(Lobby& lobby, const std::string& address)
     }
     const int64_t game = platform::process_Spawn("vrax2", args);
     unsetenv("VRAX2_LOBBY_NOTE");
-    int code = -1;
+    int code = -1, signal = 0;
     if (game < 0) {
         std::fprintf(stderr, "vrax2lobby: vrax2 did not start (it belongs beside vrax2lobby)\n");
     } else {
-        while (!platform::process_Wait(game, 200, &code))
+        while (!platform::process_Wait(game, 200, &code, &signal))
             if (g_stop)
                 platform::process_Stop(game);
     }
@@ -357,6 +389,10 @@ int play(Lobby& lobby, const std::string& address)
         files::removeFile(passwordFile.c_str());
     std::printf("game ended (%d)\n", code);
     std::fflush(stdout);
+    // A game the lobby stopped itself ends as it was asked to; a refusal's
+    // reason, when the game wrote one, says more than its status.
+    if (game >= 0 && !g_stop)
+        tellGameEnd(lobby, code, signal);
     takeGameNote(lobby, note);
     return code;
 }
@@ -382,11 +418,31 @@ struct LobbyWindow {
 };
 LobbyWindow g_lobbyWindow;
 
-// A stop asked for by a signal ends the dialog on its next frame.
-void stopDialog()
+// The dialog showing now: its first line, and its frames so far.
+struct LobbyShowing {
+    std::string firstLine;
+    uint32_t frames = 0;
+};
+LobbyShowing g_lobbyShowing;
+
+void traceLine(const std::string& line)
+{
+    const char* file = std::getenv("VRAX2_MENU_TRACE");
+    std::FILE* f = file && *file ? std::fopen(file, "a") : nullptr;
+    if (!f)
+        return;
+    std::fprintf(f, "%s\n", line.c_str());
+    std::fclose(f);
+}
+
+// Before each frame of the dialog: a stop asked for by a signal ends it, and
+// at the second the first is on the screen, which the trace says.
+void dialogFrame()
 {
     if (g_stop)
         platform::dialog_EndModal(ANSWER_QUIT);
+    if (++g_lobbyShowing.frames == 2)
+        traceLine("lobby dialog: " + g_lobbyShowing.firstLine);
 }
 
 // One showing of the lobby's dialog: its answer, and whether nobody saw it.
@@ -444,6 +500,7 @@ uint32_t ask(Lobby& lobby, int32_t* row, bool* unseen)
     spec.rightMargin = -1;
     spec.topMargin = -1;
     uint32_t answer = ANSWER_JOIN;
+    g_lobbyShowing = {dialog[0].label, 0};
     const uint32_t shown = dialog_RunModal(&spec, &answer);
     *unseen = shown != DIALOG_ANSWERED;
     return shown ? answer : uint32_t(ANSWER_JOIN);
@@ -524,6 +581,7 @@ int main(int argc, char** argv)
             if (*end || port < 1 || port > 65535)
                 return usage();
             lobby.hostPort = uint32_t(port);
+            lobby.hostPortGiven = true;
         } else if (arg == "-game") {
             lobby.gameComesBack = true;
         } else if (arg == "-seconds" && i + 1 < argc) {
@@ -558,7 +616,7 @@ int main(int argc, char** argv)
     // The window is made hidden: shown here, where someone can see it.
     if (windowed && !platform::window_IsHeadless())
         platform::window_Show();
-    platform::dialog_SetFrameHook(&stopDialog);
+    platform::dialog_SetFrameHook(&dialogFrame);
     int exitCode = 0;
     int32_t row = -1;
     refresh(lobby);

@@ -4,6 +4,7 @@
 #include "app/event_script.h"
 #include "app/sound_capture.h"
 #include "foundation/error_reporter.h"
+#include "multiplayer/multi_loop.h"
 #include "platform/clock.h"
 #include "platform_media/window.h"
 #include "race/race_setup.h"
@@ -126,6 +127,9 @@ uint64_t main_FramePeriod(uint32_t framesPerSecond)
 
 uint32_t main_Frame(uint32_t work, uint32_t argument)
 {
+    // Every frame reaches here, those made inside one call too (a race
+    // load's): a network game's link is kept alive from each.
+    multi_KeepAlive();
     switch (work) {
     case FRAME_WORK_POLL:
         // A run's scripted mouse arrives as a real one would, before the pump.

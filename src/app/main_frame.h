@@ -8,7 +8,8 @@
 // "GfxFrameLimit" setting (frames a second, 0: no limit). With a fixed frame
 // time (VRAX2_FIXED_FRAME_MS) nothing waits: the run's time is not the wall
 // clock's. An idle step (nothing on the screen moved) shows nothing and
-// waits for input, at most the time the activity names.
+// waits for input, at most the time the activity names. Every call keeps a
+// network game's link alive (multi_KeepAlive).
 #pragma once
 #include <cstdint>
 

@@ -84,6 +84,8 @@ struct LoopState {
     WaitWords wait;               // what the wait for the next race shows
     uint32_t illegalReported = 0; // message types reported in this phase, a bit each
     MultiScreenFn screen = nullptr;
+    char toldWhy[MULTI_CHAT_SHOWN] = {}; // why the server said it drops this game; "" none
+    bool refusalTold = false;            // the server's error was told with its reason
 };
 
 LoopState g_multiLoop;
@@ -176,6 +178,50 @@ void serverError(const uint8_t* message, uint32_t length)
         files::writeFileAtomic(note, text.data(), text.size()) != files::ERR_NONE)
         LOG_WARNING("The lobby's note '", note, "' cannot be written");
     tellPlayer("Network game", text.c_str());
+    g_multiLoop.refusalTold = true;
+}
+
+// A chat line from the server that says why it drops this game: kept, so the
+// player is told it once the link has closed.
+void noteServerWord(const uint8_t* message, uint32_t length)
+{
+    if (!message || length < 2)
+        return;
+    char line[MULTI_CHAT_SHOWN];
+    msg_CopyName(line, sizeof line, message + 1, length - 1);
+    constexpr size_t kLead = sizeof MSG_DROPPED_LINE - 1;
+    if (std::strncmp(line, MSG_DROPPED_LINE, kLead) == 0)
+        std::snprintf(g_multiLoop.toldWhy, sizeof g_multiLoop.toldWhy, "%s", line + kLead);
+}
+
+// Why the link to the game server ended, told to the player: the reason the
+// server gave when it dropped this game, else what this end saw of it.
+void tellCutOff(uint32_t result)
+{
+    // A refusal the server gave was told already, with its reason.
+    if (g_multiLoop.refusalTold)
+        return;
+    char text[MULTI_CHAT_SHOWN + 64];
+    if (g_multiLoop.toldWhy[0]) {
+        std::snprintf(text, sizeof text, "The game server dropped you: %s.", g_multiLoop.toldWhy);
+    } else {
+        switch (result) {
+        case APROT_TIMED_OUT:
+            std::snprintf(text, sizeof text,
+                          "The connection to the game server is lost: nothing came from it for %.0f s.",
+                          multi_Client()->timeOut);
+            break;
+        case APROT_OVERFLOW:
+            std::snprintf(text, sizeof text,
+                          "The connection to the game server broke: it sent more than this game could take in.");
+            break;
+        case APROT_FATAL:
+            std::snprintf(text, sizeof text, "The connection to the game server broke: it sent an error.");
+            break;
+        default: std::snprintf(text, sizeof text, "The game server closed the connection."); break;
+        }
+    }
+    tellPlayer("Network game", text);
 }
 
 // The deadline of a wait whose link broke: set once, then passed or not.
@@ -264,8 +310,7 @@ bool linkBroken(uint32_t result)
     g_multiLoop.linkLost = true;
     // The game ends its network mode: started from the lobby, the lobby
     // comes back; else the main menu opens.
-    if (result == APROT_TIMED_OUT)
-        tellPlayer("Network game", "The connection to the game server is lost.");
+    tellCutOff(result);
     quit();
     return true;
 }
@@ -341,7 +386,10 @@ bool afterRaceReceive()
         return true;
     switch (message[0]) {
     case MSG_ERROR: serverError(message, length); return false;
-    case MSG_CHAT: multi_ReceiveChat(message, length); break;
+    case MSG_CHAT:
+        multi_ReceiveChat(message, length);
+        noteServerWord(message, length);
+        break;
     // The results come as the race ends; on a slow link the replay may
     // have begun by then.
     case MSG_RESULTS: multi_ReceiveResults(message, length); break;
@@ -551,9 +599,10 @@ private:
         return activity_StartTask(*this, "MultiScreen", std::move(screen));
     }
 
-    // The server has gone: network mode ends.
+    // The server has gone: network mode ends, the player told why.
     ActivityFrame closed()
     {
+        tellCutOff(APROT_CLOSED);
         quit();
         return finish(0);
     }
@@ -752,9 +801,13 @@ void multi_Exit()
     g_multiLoop.clientUp = false;
     g_multiLoop.connected = false;
     g_multiLoop.linkLost = false;
+    g_multiLoop.toldWhy[0] = 0;
+    g_multiLoop.refusalTold = false;
 }
 
 void multi_SetScreenHook(MultiScreenFn screen) { g_multiLoop.screen = screen; }
+
+void multi_KeepAlive() { client_KeepAlive(multi_Client()); }
 
 void multi_ScreenFrame()
 {
@@ -824,7 +877,8 @@ uint32_t multi_DispatchBetween(const uint8_t* message, uint32_t length)
             return 0;
         flush();
         return 2;
-    case MSG_CHAT:
+    // Nothing shows chat between races; a drop's reason is kept for the close.
+    case MSG_CHAT: noteServerWord(message, length); return 1;
     case MSG_RACE_STATUS: return 1;
     default: reportIllegal(message[0]); return 1;
     }
@@ -878,6 +932,8 @@ bool multi_DispatchInRace(const uint8_t* message, uint32_t length, bool playback
         // A replay's recorded chat was shown when it came.
         if (!playback || watchingOffline())
             multi_ReceiveChat(message, length);
+        if (!playback)
+            noteServerWord(message, length);
         break;
     case MSG_CAR_STATE:
     case MSG_CAR_STATE_SHORT:

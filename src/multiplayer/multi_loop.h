@@ -88,8 +88,13 @@ void multi_GetStats(uint32_t counts[6], uint32_t* rate, uint32_t* predict, uint3
 using MultiScreenFn = ActivityTask<uint32_t> (*)(uint32_t pageWord);
 void multi_SetScreenHook(MultiScreenFn screen);
 // Once a frame of the screen: the link kept alive (the server drops a player
-// silent for 40 s); its messages wait for the loop.
+// silent for 10 s); its messages wait for the loop.
 void multi_ScreenFrame();
+// The link kept alive from every frame of the program, whatever it shows (a
+// screen that leaves the messages for later, a race load's loading frames,
+// made inside one call that cannot return to the loop): a ping when one is
+// due by the machine's clock. Nothing without a connection.
+void multi_KeepAlive();
 
 // The in-race receive: messages until none is left (at most 256). playback:
 // from the replay instead of the network; recording: each message (and the

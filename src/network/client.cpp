@@ -2,6 +2,7 @@
 
 #include "foundation/byte_io.h"
 #include "foundation/timers.h"
+#include "platform/clock.h"
 
 #include <cstdio>
 #include <cstring>
@@ -10,7 +11,17 @@ namespace {
 
 constexpr uint32_t kDisconnectRepeats = 4; // nothing acknowledges a disconnect
 
-double now(const AprotClient* client) { return client->clock ? client->clock() : timer_ReadClock(); }
+// The server counts a player silent by real time, so the link is kept, and
+// the server counted silent, by the machine's clock: the game's frame clock
+// runs at the frames' pace (a fixed frame time on a loaded machine runs it
+// slower than real time, an unpaced screen faster) and stands still through
+// a race load.
+double now(const AprotClient* client)
+{
+    if (client->clock)
+        return client->clock();
+    return double(int64_t(platform::clock_GetSource()() - client->clockOrigin)) * 1e-9;
+}
 
 AprotTransport transport(const AprotClient* client, uint32_t type)
 {
@@ -110,6 +121,7 @@ uint32_t client_Init(AprotClient* client, uint32_t gameVersion, uint32_t windowS
     std::memset(static_cast<void*>(client), 0, sizeof *client);
     client->socket = SocketRecord{};
     client->clock = clock;
+    client->clockOrigin = platform::clock_GetSource()();
     if (!WSAInit()) {
         socket_Stop();
         return APROT_SOCKETS_FAILED;

@@ -1,6 +1,8 @@
 // The client end of the game's protocol: one connection to a game server.
 // It connects with a version word and a password, keeps the link alive with
-// pings, measures the round trip, sends and receives game messages through
+// pings (on the machine's clock, whatever a fixed frame time does to the
+// game's: the server drops a player silent for 10 s of real time), measures
+// the round trip, sends and receives game messages through
 // its reliable channel, notices a silent server, closes in order and keeps
 // traffic figures for the network display. The game has one; all of its
 // state is in the record, so tests and the bench can run many. A LAN browse
@@ -43,7 +45,11 @@ struct AprotClient {
     double attemptTimeOut;  // s each request waits for an answer
     double attemptDeadline; // s
     char password[APROT_PASSWORD_SIZE];
-    AprotClockFn clock; // timer_ReadClock when not set
+    // Its clock; when not set, the machine's (platform::clock_GetSource, a
+    // test's source when it set one) from clockOrigin, never the game's frame
+    // clock, which a fixed frame time slows and a long load stands still.
+    AprotClockFn clock;
+    uint64_t clockOrigin; // ns of the machine's clock at the init
     // The address it sends from (set before connecting); empty: any.
     char localAddress[SOCKET_TEXT_SIZE];
     // s the server said to wait before trying again, with its last
@@ -76,7 +82,8 @@ uint32_t client_Poll(AprotClient* client, const uint8_t** message, uint32_t* len
                      uint32_t* flags = nullptr);
 uint32_t client_SetTimeOut(AprotClient* client, double seconds);
 // The ping of a poll when one is due, without reading: for a caller that
-// leaves the messages where they are for a while. APROT_OK or a send failure.
+// leaves the messages where they are for a while (a screen, a race load).
+// APROT_OK, APROT_NOT_CONNECTED, or a send failure.
 uint32_t client_KeepAlive(AprotClient* client);
 // Says goodbye with the reason (four times) when connected; the socket stays.
 uint32_t client_Close(AprotClient* client, uint32_t reason);

@@ -8,8 +8,8 @@
 
 #include <cstdint>
 
-// Seconds on some clock: a server's or client's own, timer_ReadClock when
-// it has none.
+// Seconds on some clock: a server's or client's own (when it has none, the
+// server's is timer_ReadClock and the client's the machine's clock).
 using AprotClockFn = double (*)();
 
 enum : uint32_t {

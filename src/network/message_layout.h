@@ -26,6 +26,11 @@ enum : uint32_t {
     MSG_VIEWED_CAR = 15,
 };
 
+// The server's own chat lines read "Game server: TEXT" (no player's name may
+// read as it). The last one it sends a player it drops says why, just before
+// it closes the link: this, then the reason.
+constexpr char MSG_DROPPED_LINE[] = "Game server: you are dropped: ";
+
 enum : uint32_t {
     MULTI_CARS = 19,
     MULTI_NAME_SIZE = 20,       // a player name: 19 characters and the terminator

@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <climits>
 #include <csignal>
+#include <cstring>
 #include <ctime>
 #include <spawn.h>
 #include <sys/stat.h>
@@ -115,7 +116,7 @@ bool process_Stop(int64_t id)
     return kill(pid_t(id), SIGTERM) == 0;
 }
 
-bool process_Wait(int64_t id, uint32_t timeoutMs, int* exitCode)
+bool process_Wait(int64_t id, uint32_t timeoutMs, int* exitCode, int* signal)
 {
     auto known = std::find(g_process.children.begin(), g_process.children.end(), pid_t(id));
     if (known == g_process.children.end())
@@ -131,6 +132,8 @@ bool process_Wait(int64_t id, uint32_t timeoutMs, int* exitCode)
                 return false;
             if (exitCode)
                 *exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+            if (signal)
+                *signal = WIFSIGNALED(status) ? WTERMSIG(status) : 0;
             return true;
         }
         timespec now{};
@@ -141,6 +144,12 @@ bool process_Wait(int64_t id, uint32_t timeoutMs, int* exitCode)
         timespec pause{0, 2000000};
         nanosleep(&pause, nullptr);
     }
+}
+
+std::string process_SignalName(int signal)
+{
+    const char* name = signal > 0 && signal < NSIG ? strsignal(signal) : nullptr;
+    return name && *name ? std::string(name) : "signal " + std::to_string(signal);
 }
 
 } // namespace platform

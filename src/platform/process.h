@@ -18,8 +18,12 @@ int64_t process_Spawn(const char* program, const std::vector<std::string>& args)
 // not there.
 std::string process_Locate(const char* program);
 // Waits up to timeoutMs for a child started here; true with its exit code
-// when it ended.
-bool process_Wait(int64_t id, uint32_t timeoutMs, int* exitCode);
+// when it ended: -1 when a signal ended it, whose number goes to *signal
+// when asked (0 there for an exit of its own).
+bool process_Wait(int64_t id, uint32_t timeoutMs, int* exitCode, int* signal = nullptr);
+// How the system names a signal ("Segmentation fault"); "signal N" for one it
+// does not know.
+std::string process_SignalName(int signal);
 // Asks a child started here to end (as SIGTERM does); true when it was sent.
 bool process_Stop(int64_t id);
 // The folder of the running executable, with a closing '/'.

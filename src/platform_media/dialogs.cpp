@@ -1,5 +1,6 @@
 #include "platform_media/dialogs.h"
 
+#include "platform/close_signal.h"
 #include "platform_media/input_detail.h"
 #include "platform_media/window.h"
 #include "platform_media/window_detail.h"
@@ -345,6 +346,13 @@ uint32_t dialog_RunModal(const DialogSpec* spec, uint32_t* result)
         if (g_dialogs.endRequested) {
             done = true;
             answer = g_dialogs.endResult;
+        }
+        // A close asked by signal (SIGTERM, SIGINT) ends the dialog as the
+        // window's close does: a program stopped while a dialog waits for
+        // its player ends (the game sees the close at its next poll).
+        if (!done && closeSignal_Received()) {
+            done = true;
+            answer = spec->cancelResult;
         }
         if (done)
             break;

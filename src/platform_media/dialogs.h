@@ -57,8 +57,9 @@ struct DialogSpec {
 
 enum : uint32_t { DIALOG_ANSWERED = 1, DIALOG_ANSWERED_HEADLESS = 2 };
 
-// Runs the dialog until a button, Enter, Escape or dialog_EndModal ends it;
-// *result takes the result. DIALOG_ANSWERED, DIALOG_ANSWERED_HEADLESS when it
+// Runs the dialog until a button, Enter, Escape, dialog_EndModal, a close of
+// the window or a close signal (platform/close_signal.h) ends it; *result
+// takes the result (the cancel result for a close). DIALOG_ANSWERED, DIALOG_ANSWERED_HEADLESS when it
 // was answered with its default result at once, 0 on failure (no window).
 uint32_t dialog_RunModal(const DialogSpec* spec, uint32_t* result);
 // Ends the running modal dialog with the result; may be called from another

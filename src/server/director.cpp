@@ -81,7 +81,7 @@ void tell(Director* d, uint32_t client, const char* text)
 
 // Drops a client: the server sends what is queued for it (its telling
 // among that), then says goodbye; the director forgets it at once.
-void dropClient(Director* d, uint32_t client)
+void dropClient(Director* d, uint32_t client, const char* why)
 {
     if (d->settings.drop) {
         d->settings.drop(d->settings.user, client);
@@ -89,7 +89,7 @@ void dropClient(Director* d, uint32_t client)
         server_Flush(d->server);
         server_DropClient(d->server, client, APROT_CLOSED);
     }
-    director_Left(d, client);
+    director_Left(d, client, why ? why : "dropped by the server");
 }
 
 // A player whose messages cannot be from an honest client: told why, logged
@@ -473,6 +473,49 @@ bool allFinishedOrLeft(Director* d)
     return true;
 }
 
+} // namespace
+
+// Dropped here rather than by the server's own time-out, which closes the
+// link without a word: a game that was only held up reads why before the
+// close, and tells its player.
+void dropSilent(Director* d)
+{
+    if (!d->server || !d->server->running)
+        return;
+    eachPlayer(d, [d](DirectorPlayer& p) {
+        double silent = 0.0, limit = 0.0;
+        if (!server_ClientSilence(d->server, p.client, &silent, &limit))
+            return;
+        p.linkTimeOut = limit;
+        if (limit <= 0.0 || silent <= limit)
+            return;
+        char text[96];
+        std::snprintf(text, sizeof text, "you are dropped: the server heard nothing from your game for %.0f s", limit);
+        tell(d, p.client, text);
+        std::snprintf(text, sizeof text, "its link was silent for %.0f s", limit);
+        dropClient(d, p.client, text);
+    });
+}
+
+std::string leftWhy(Director* d, uint32_t client, uint32_t result)
+{
+    char text[96];
+    switch (result) {
+    case APROT_CLOSED: return "its game said goodbye";
+    case APROT_TIMED_OUT: {
+        const DirectorPlayer* p = slot(d, client);
+        const double limit = p && p->linkTimeOut > 0.0 ? p->linkTimeOut : SERVER_CLIENT_TIME_OUT;
+        std::snprintf(text, sizeof text, "its link was silent for %.0f s", limit);
+        return text;
+    }
+    case APROT_OVERFLOW: return "its link failed: more came than its window holds";
+    case APROT_FATAL: return "its link failed: an error, or nothing but malformed packets";
+    default: std::snprintf(text, sizeof text, "its link failed (result %u)", result); return text;
+    }
+}
+
+namespace {
+
 // Once two players are ready, the others have DIRECTOR_REJOIN_WAIT s to
 // join again, counted once for the race: a player who leaves and comes back
 // starts nothing anew. Whoever was waited for the whole time is dropped; the
@@ -586,14 +629,14 @@ void director_Joined(Director* director, uint32_t client)
     p->stateTime = p->chatTime = director->now;
 }
 
-void director_Left(Director* director, uint32_t client)
+void director_Left(Director* director, uint32_t client, const char* why)
 {
     DirectorPlayer* p = director_detail::slot(director, client);
     if (!p || !p->client)
         return;
     if (p->player) {
-        char text[80];
-        std::snprintf(text, sizeof text, "Game server: %s left", p->name);
+        char text[160];
+        std::snprintf(text, sizeof text, "Game server: %s left: %s", p->name, why ? why : "its link is gone");
         LOG_INFO(text);
     }
     const bool racing = p->inRace && director->phase != DIRECTOR_LOBBY;
@@ -637,6 +680,7 @@ void director_Step(Director* director, double now, double wait)
 {
     Director* d = director;
     d->now = now;
+    director_detail::dropSilent(d);
     for (uint32_t n = 0; n < DIRECTOR_MESSAGES_PER_STEP; ++n) {
         uint32_t client = 0;
         const uint8_t* message = nullptr;
@@ -652,7 +696,7 @@ void director_Step(Director* director, double now, double wait)
         else if (result == APROT_OK)
             director_Message(d, client, message, length);
         else if (client)
-            director_Left(d, client);
+            director_Left(d, client, director_detail::leftWhy(d, client, result).c_str());
     }
     now = std::max(now, server_Now(d->server));
     // Slots whose client is gone from the server while between races.

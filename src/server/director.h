@@ -188,6 +188,7 @@ struct DirectorPlayer {
     ReportThrottle ignored;
     double connected; // s, when its client connected
     double notReadySince; // s
+    double linkTimeOut;   // s its link may be silent, as the server last had it; 0 not known
     // The check of its car states: its car's top speed (m/s), the last
     // position and race time it claimed, when it came, and the distances it
     // may still move, and advance along the track, beyond its speed.
@@ -296,7 +297,9 @@ void director_Tick(Director* director, double now);
 // Hands one client message to the director as the server's poll would.
 void director_Message(Director* director, uint32_t client, const uint8_t* message, uint32_t length);
 void director_Joined(Director* director, uint32_t client);
-void director_Left(Director* director, uint32_t client);
+// A client has gone: the log says why ("Game server: NAME left: WHY", WHY
+// as "its game said goodbye"; null: its link is gone), and its place is free.
+void director_Left(Director* director, uint32_t client, const char* why = nullptr);
 // Seconds the program may wait in the socket for the next datagram before
 // one of the director's timers is due.
 double director_Wait(const Director* director);

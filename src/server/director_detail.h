@@ -8,6 +8,7 @@
 #include "server/director.h"
 
 #include <cstdint>
+#include <string>
 
 namespace director_detail {
 
@@ -20,11 +21,17 @@ void send(Director* d, uint32_t client, const uint8_t* data, uint32_t length, ui
 // A line in the client's chat from the server itself.
 void tell(Director* d, uint32_t client, const char* text);
 // Drops a client: the server sends what is queued for it (its telling
-// among that), then says goodbye; the director forgets it at once.
-void dropClient(Director* d, uint32_t client);
+// among that), then says goodbye; the director forgets it at once, the log
+// saying why it left (by default, that the server dropped it).
+void dropClient(Director* d, uint32_t client, const char* why = nullptr);
 // A player whose messages cannot be from an honest client: told why, logged
 // once and dropped.
 void caught(Director* d, DirectorPlayer& p, const char* why);
+// Players whose link has been silent past its time-out: told why and dropped.
+void dropSilent(Director* d);
+// Why a client the server's poll gave up left, by the poll's result, as the
+// log says it.
+std::string leftWhy(Director* d, uint32_t client, uint32_t result);
 // One token from a bucket of burst tokens refilled at rate a second.
 bool take(double& tokens, double& time, double now, double rate, double burst);
 // A message over a player's limits: dropped, and a sender far over them

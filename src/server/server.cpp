@@ -674,6 +674,16 @@ bool server_IsConnected(const AprotServer* server, uint32_t client)
     return c && c->state == SERVER_CONNECTED;
 }
 
+bool server_ClientSilence(const AprotServer* server, uint32_t client, double* silent, double* timeOut)
+{
+    const ServerClient* c = clientOf(server, client);
+    if (!c || c->state != SERVER_CONNECTED || !silent || !timeOut)
+        return false;
+    *silent = now(server) - c->lastReceive;
+    *timeOut = c->timeOut;
+    return true;
+}
+
 uint32_t server_ClientPing(const AprotServer* server, uint32_t client)
 {
     const ServerClient* c = clientOf(server, client);

@@ -158,6 +158,9 @@ uint32_t server_Ban(AprotServer* server, const char* address, double seconds);
 uint32_t server_ClientAddress(const AprotServer* server, uint32_t client, char out[SOCKET_TEXT_SIZE], uint16_t* port);
 // True when client n is connected.
 bool server_IsConnected(const AprotServer* server, uint32_t client);
+// Seconds since anything came from connected client n, and its time-out (0:
+// never); false when it is not connected.
+bool server_ClientSilence(const AprotServer* server, uint32_t client, double* silent, double* timeOut);
 // Client n's round trip in whole milliseconds (0 for a bad number).
 uint32_t server_ClientPing(const AprotServer* server, uint32_t client);
 uint32_t server_ClientStatistics(const AprotServer* server, uint32_t client, AprotStatistics* out);

@@ -3,6 +3,8 @@
 // rate, no limit and a fixed frame time hold nothing; without the function
 // installed a present is the plain flip.
 #include "app/main_frame.h"
+#include "multiplayer/game_messages.h"
+#include "network/client.h"
 #include "platform/clock.h"
 #include "race/race_setup.h"
 #include "race/race_setup_detail.h"
@@ -10,6 +12,11 @@
 #include "renderer/frame_present.h"
 #include "shell/config_values.h"
 #include "shell_media/frame_hooks.h"
+#include "support/fake_clock.h"
+#include "support/loopback_server.h"
+
+#include <memory>
+#include <string>
 
 namespace {
 
@@ -111,6 +118,56 @@ TEST_F(MainFrame, WithoutTheProgramsFunctionAPresentIsThePlainFlip)
     present(3, FRAME_PRESENT_PACED);
     EXPECT_EQ(presenter.presents - before, 3u);
     EXPECT_EQ(main_FramePacing().paced, 0u);
+}
+
+// A race load runs in one call that cannot return to the loop, and on a
+// fixed frame time the game's clock stands still between its loading
+// frames. Each still reaches the frame function, which keeps a network
+// game's link alive by the machine's clock: through twelve real seconds of
+// loading frames the server hears from the game and keeps it.
+TEST_F(MainFrame, EveryFrameKeepsANetworkGamesLinkAliveByTheMachinesClock)
+{
+    FakeClock clock{9'000'000'000};
+    platform::clock_SetFixedFrame(10'000'000);
+    auto server = std::make_unique<AprotServer>();
+    server->clock = [] { return double(platform::clock_GetSource()()) * 1e-9; };
+    ServerSettings settings = server_DefaultSettings();
+    ASSERT_EQ(startOnLoopback(server.get(), &settings), APROT_OK);
+    const auto serve = [&server] {
+        std::vector<uint32_t> results;
+        for (;;) {
+            uint32_t client = 0, length = 0;
+            const uint8_t* message = nullptr;
+            const uint32_t result = server_Poll(server.get(), &client, &message, &length, 0.0);
+            if (result == APROT_NOTHING)
+                return results;
+            results.push_back(result);
+        }
+    };
+    AprotClient* client = multi_Client();
+    *client = AprotClient{};
+    ASSERT_EQ(client_Init(client, APROT_GAME_VERSION, CHANNEL_CLIENT_WINDOW), APROT_OK);
+    const std::string address = "127.0.0.1:" + std::to_string(settings.port);
+    ASSERT_EQ(client_ConnectStart(client, address.c_str(), "", 10.0), APROT_OK);
+    uint32_t step = APROT_NOTHING;
+    for (int tries = 0; tries < 100 && step == APROT_NOTHING; ++tries) {
+        serve();
+        SocketRecord* sockets[] = {&client->socket};
+        socket_Wait(sockets, 1, 0.05);
+        step = client_ConnectStep(client);
+    }
+    ASSERT_EQ(step, APROT_OK);
+    EXPECT_EQ(serve(), std::vector<uint32_t>{uint32_t(SERVER_JOINED)});
+    platform::clock_BeginFrame(); // the game's clock now moves only from frame to frame
+    for (int second = 1; second <= 12; ++second) {
+        clock.advanceSeconds(1);
+        EXPECT_EQ(frame_Present(FRAME_PRESENT_UNPACED), 1);
+        EXPECT_TRUE(serve().empty()) << "after " << second << " s";
+    }
+    EXPECT_TRUE(server_IsConnected(server.get(), 1));
+    client_Disconnect(client);
+    *client = AprotClient{};
+    server_Stop(server.get());
 }
 
 } // namespace

@@ -51,20 +51,6 @@ bool raceStarted(const fs::path& trace)
     return false;
 }
 
-// The process that runs this program file; -1 when none does.
-pid_t runningProgram(const fs::path& program)
-{
-    std::error_code error;
-    for (const auto& entry : fs::directory_iterator("/proc", error)) {
-        const std::string name = entry.path().filename().string();
-        std::error_code linkError;
-        if (name.find_first_not_of("0123456789") == std::string::npos &&
-            fs::read_symlink(entry.path() / "exe", linkError) == program)
-            return pid_t(std::stol(name));
-    }
-    return -1;
-}
-
 class NetworkLobby : public GameFolderTest {
 protected:
     // A player's game folder beside its lobby and the server program, and

@@ -348,6 +348,49 @@ TEST_F(MultiLoop, ABlankPlayerNameJoinsAsTheDefault)
     }
 }
 
+// When its link to the server ends, the game tells its player why: the
+// reason the server gave when it dropped this game (its last chat line,
+// "Game server: you are dropped: ...", between races or in the race), else
+// what this end saw (here, the server closed the link). A replay's recorded
+// line, or a player's that quotes the server, is no reason.
+TEST_F(MultiLoop, TheGameTellsItsPlayerWhyTheServerCutItOff)
+{
+    struct Case {
+        const char* name;
+        const char* line; // a chat line before the close; null: none
+        int when;         // 0 between races, 1 in the race, 2 in a replay of it
+        const char* told;
+    };
+    const char* closed = "Network game The game server closed the connection.";
+    const char* dropped = "Network game The game server dropped you: the race could wait no longer.";
+    const Case cases[] = {
+        {"nothing said", nullptr, 0, closed},
+        {"said between races", "Game server: you are dropped: the race could wait no longer", 0, dropped},
+        {"said in the race", "Game server: you are dropped: the race could wait no longer", 1, dropped},
+        {"a replay's line", "Game server: you are dropped: the race could wait no longer", 2, closed},
+        {"a player's line", "Ann: Game server: you are dropped: the race could wait no longer", 0, closed},
+        {"another server line", "Game server: you send far more than your rate", 1, closed},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        multi_Reset();
+        RaceSetup.State = STATE_NETWORK;
+        if (c.line) {
+            Bytes chat = {uint8_t(MSG_CHAT)};
+            chat.insert(chat.end(), c.line, c.line + std::strlen(c.line) + 1);
+            if (c.when == 0)
+                EXPECT_EQ(multi_DispatchBetween(chat.data(), uint32_t(chat.size())), 1u);
+            else
+                EXPECT_TRUE(multi_DispatchInRace(chat.data(), uint32_t(chat.size()), c.when == 2));
+        }
+        LogCapture log;
+        // No client: the link reads as closed by the server.
+        EXPECT_FALSE(multi_ReceiveInRace(false, false));
+        EXPECT_EQ(newestChat(), "Gameserver disconnected!");
+        EXPECT_TRUE(log.contains(c.told)) << ::testing::PrintToString(log.lines());
+    }
+}
+
 // A connect the client refuses before it sends anything (here an address
 // whose port is out of range, result 3) ends network mode with its number,
 // as every result but success does.

@@ -19,11 +19,13 @@
 #include "scene/sample_oval.h"
 #include "scene/world_collision_sample.h"
 #include "support/fake_clock.h"
+#include "support/log_capture.h"
 #include "support/loopback_server.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -333,6 +335,71 @@ TEST_F(DirectorLoopback, ABlockerJoiningAgainAndAgainHoldsNoRaceUpAndRacesNone)
     EXPECT_FALSE(blocker.dropped()) << "refused when it came back";
     EXPECT_GE(blocker.joins(), 3u) << "it came back fewer than twice";
     EXPECT_EQ(blocker.setups(), 0u);
+}
+
+// Every player who leaves is named in the log with why: a goodbye, a link
+// that failed (here an error message from its address), a link silent past
+// its time-out. The silent one is dropped by the director before the
+// server's own time-out would close its link without a word: it is told
+// why first, so a game that was only held up reads that before the close.
+// One that keeps its link alive without reading (as a game's screen or race
+// load does) stays.
+TEST_F(DirectorLoopback, EachLeaveIsLoggedWithWhyAndASilentPlayerIsToldFirst)
+{
+    LogCapture log;
+    const char* names[] = {"Stays", "Leaves", "Broken", "Silent"};
+    std::unique_ptr<AprotClient> clients[std::size(names)];
+    for (size_t i = 0; i < std::size(names); ++i) {
+        clients[i] = std::make_unique<AprotClient>();
+        ASSERT_EQ(client_Init(clients[i].get(), APROT_GAME_VERSION, CHANNEL_CLIENT_WINDOW), APROT_OK);
+        ASSERT_EQ(bot_Connect(&m_director, clients[i].get(), address(), m_clock, &timer_ReadClock), APROT_OK);
+        bot_Send(clients[i].get(), bot_Join(names[i], 0, 1));
+        client_Flush(clients[i].get());
+    }
+    director_Step(&m_director, now());
+    ASSERT_EQ(director_PlayerCount(&m_director), std::size(names));
+    AprotClient* stays = clients[0].get();
+    AprotClient* silent = clients[3].get();
+    client_Disconnect(clients[1].get());
+    AprotClient* broken = clients[2].get();
+    const uint8_t error[APROT_HEADER_SIZE] = {aprot_SenderByte(broken->ownSlot), uint8_t(APROT_ERROR), 0};
+    broken->socket.peer = broken->server;
+    ASSERT_TRUE(socket_Send(&broken->socket, error, sizeof error));
+    for (int k = 0; k < 60 && !log.contains("Game server: Silent left"); ++k) {
+        client_KeepAlive(stays);
+        director_Step(&m_director, now());
+        m_clock.advanceSeconds(0.5);
+    }
+    const std::pair<const char*, const char*> left[] = {
+        {"Leaves", "its game said goodbye"},
+        {"Broken", "its link failed: an error, or nothing but malformed packets"},
+        {"Silent", "its link was silent for 10 s"},
+    };
+    for (const auto& [name, why] : left)
+        EXPECT_TRUE(log.contains(std::string("Game server: ") + name + " left: " + why))
+            << name << "\n"
+            << ::testing::PrintToString(log.lines());
+    EXPECT_FALSE(log.contains("Stays left")) << ::testing::PrintToString(log.lines());
+    EXPECT_EQ(director_PlayerCount(&m_director), 1u);
+
+    // The silent game reads again: the reason, then the close.
+    std::vector<std::string> told;
+    uint32_t result = APROT_OK;
+    for (;;) {
+        const uint8_t* m = nullptr;
+        uint32_t length = 0;
+        result = client_Poll(silent, &m, &length, 0.0);
+        if (result != APROT_OK)
+            break;
+        if (length > 1 && m[0] == MSG_CHAT)
+            told.emplace_back(reinterpret_cast<const char*>(m + 1),
+                              strnlen(reinterpret_cast<const char*>(m + 1), length - 1));
+    }
+    EXPECT_EQ(result, APROT_CLOSED);
+    ASSERT_FALSE(told.empty());
+    EXPECT_EQ(told.back(), std::string(MSG_DROPPED_LINE) + "the server heard nothing from your game for 10 s");
+    for (auto& client : clients)
+        client_Disconnect(client.get());
 }
 
 } // namespace

@@ -11,6 +11,7 @@
 #include "physics/car_state.h"
 #include "scene/sample_oval.h"
 #include "scene/world_collision_sample.h"
+#include "support/log_capture.h"
 
 #include <gtest/gtest.h>
 
@@ -500,6 +501,7 @@ TEST_F(DirectorTest, AClientThatNeverJoinsIsDroppedAfterTenSeconds)
 // before the first race as after one.
 TEST_F(DirectorTest, APlayerWhoNeverJoinsAgainDoesNotStopTheRaces)
 {
+    LogCapture log;
     twoReady();
     director_Joined(&d, 3);
     message(3, join("Sleeper")); // joined once, never again
@@ -511,6 +513,10 @@ TEST_F(DirectorTest, APlayerWhoNeverJoinsAgainDoesNotStopTheRaces)
     EXPECT_EQ(sink.dropped, std::vector<uint32_t>{3});
     ASSERT_FALSE(chatTo(3).empty());
     EXPECT_EQ(chatTo(3).back().rfind("Game server: you are dropped", 0), 0u);
+    // Read by the game as its reason, when its link closes.
+    EXPECT_EQ(chatTo(3).back().rfind(MSG_DROPPED_LINE, 0), 0u);
+    EXPECT_TRUE(log.contains("Game server: Sleeper left: dropped by the server"))
+        << ::testing::PrintToString(log.lines());
     // The wait is over: the race starts with those ready at once.
     ASSERT_EQ(d.phase, DIRECTOR_RACE);
     EXPECT_EQ(d.gridCount, 2u);

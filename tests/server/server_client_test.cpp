@@ -231,6 +231,40 @@ TEST_F(Game, AClientThatDidNotPollIsNotTimedOutWhileTheServerSpokeMeanwhile)
     EXPECT_EQ(events[0].result, APROT_TIMED_OUT);
 }
 
+// The game's frame clock is not the server's: on a fixed frame time a loaded
+// machine runs it slower than real time (a race load stands it still), an
+// unpaced screen faster. The client keeps its link alive, and counts the
+// server silent, by the machine's clock whatever the frames do: a client
+// that only keeps its link alive (as a screen or a load does) for twelve
+// real seconds while its frame clock stands still is not dropped, and one
+// whose frames ran twenty seconds ahead in no real time has not lost its
+// server.
+TEST_F(Game, TheLinkIsKeptByTheMachinesClockWhateverTheFrameClockDoes)
+{
+    struct FixedFrames {
+        ~FixedFrames() { platform::clock_SetFixedFrame(0); }
+    } fixedFrames;
+    // The dedicated server begins no frames: its clock is the machine's.
+    server->clock = [] { return double(platform::clock_GetSource()()) * 1e-9; };
+    ASSERT_EQ(start(settings()), APROT_OK);
+    AprotClient* c = newClient();
+    ASSERT_EQ(join(c), 1u);
+    client_SetTimeOut(c, 10);
+    platform::clock_SetFixedFrame(200'000'000);
+    platform::clock_BeginFrame(); // from here the game's clock moves a frame at a time
+    for (int second = 1; second <= 12; ++second) {
+        clock.advanceSeconds(1);
+        EXPECT_EQ(client_KeepAlive(c), APROT_OK);
+        EXPECT_TRUE(serve().empty()) << "after " << second << " s";
+    }
+    EXPECT_TRUE(server_IsConnected(server.get(), 1));
+    EXPECT_TRUE(hear(c).empty());
+    for (int frame = 0; frame < 100; ++frame)
+        platform::clock_BeginFrame();
+    EXPECT_TRUE(hear(c, 0.0).empty());
+    EXPECT_TRUE(c->connected);
+}
+
 TEST_F(Game, DisconnectsGoOutFourTimesAndReadAsOrdinaryCloses)
 {
     // A client saying goodbye to a fake server.

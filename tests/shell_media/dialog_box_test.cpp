@@ -1,3 +1,4 @@
+#include "platform/close_signal.h"
 #include "platform_media/window.h"
 #include "shell_media/dialog_box.h"
 #include "shell_media/main_window.h"
@@ -92,6 +93,30 @@ TEST_F(DialogBox, DrawnDialogEndsByKeysOrFromAnotherThread)
     platform::dialog_SetFrameHook(previous);
     EXPECT_EQ(result, 0u);
     EXPECT_FALSE(log.contains("no display"));
+}
+
+// A close signal (SIGTERM, SIGINT: what the handler notes) while a dialog
+// waits for its player ends it as a close of the window does, with its
+// cancel result: a program stopped meanwhile is not held by its dialog.
+TEST_F(DialogBox, ADrawnDialogEndsOnACloseSignal)
+{
+    platform::dialog_SetForceInteractive(1);
+    SetupDialog d;
+    static std::atomic<int> frames;
+    frames = 0;
+    const platform::DialogFrameFn previous = platform::dialog_SetFrameHook([] {
+        const int frame = ++frames;
+        if (frame == 3)
+            platform::closeSignal_Note();
+        if (frame == 50) // a dialog that missed the signal must not hang the test
+            platform::dialog_EndModal(0);
+    });
+    uint32_t result = 0;
+    EXPECT_TRUE(dlgbox_Run(&d.spec, &result));
+    platform::dialog_SetFrameHook(previous);
+    platform::closeSignal_Clear();
+    EXPECT_EQ(frames, 3);
+    EXPECT_EQ(result, 2u);
 }
 
 // Frames of the running dialog, counted by its frame hook, with an action at

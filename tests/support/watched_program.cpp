@@ -6,7 +6,9 @@
 #include <cerrno>
 #include <chrono>
 #include <csignal>
+#include <fstream>
 #include <poll.h>
+#include <sys/prctl.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -33,6 +35,16 @@ std::string watchedTail(const fs::path& file)
         ++start; // past the newline before the first shown line
     return "--- the end of " + file.filename().string() + (text.empty() ? " (empty)" : "") + "\n" +
            text.substr(start) + (text.empty() ? "" : "\n");
+}
+
+// The parent of a process from its status file; -1 when it cannot be read.
+int parentOf(const fs::path& process)
+{
+    std::ifstream status(process / "status");
+    for (std::string line; std::getline(status, line);)
+        if (line.rfind("PPid:", 0) == 0)
+            return std::atoi(line.c_str() + 5);
+    return -1;
 }
 
 std::string watchedStatus(const siginfo_t& info)
@@ -154,4 +166,50 @@ int WatchedProgram::stop(int guardMs)
     if (m_pid > 0)
         ::kill(m_pid, SIGTERM);
     return wait(guardMs);
+}
+
+bool WatchedProgram::adopt(const fs::path& program, const fs::path& out, const fs::path& err)
+{
+    if (m_pid > 0)
+        return false;
+    const int pid = runningProgram(program, int(getpid()));
+    if (pid <= 0)
+        return false;
+    m_name = program.filename().string();
+    m_out = out;
+    m_err = err;
+    m_ended.clear();
+    m_pid = m_startedPid = pid;
+    m_endFd = int(syscall(SYS_pidfd_open, m_pid, 0));
+    return true;
+}
+
+int runningProgram(const fs::path& program, int parent)
+{
+    std::error_code error;
+    for (const auto& entry : fs::directory_iterator("/proc", error)) {
+        const std::string name = entry.path().filename().string();
+        std::error_code linkError;
+        if (name.empty() || name.find_first_not_of("0123456789") != std::string::npos ||
+            fs::read_symlink(entry.path() / "exe", linkError) != program)
+            continue;
+        if (parent < 0 || parentOf(entry.path()) == parent)
+            return std::atoi(name.c_str());
+    }
+    return -1;
+}
+
+OrphanAdoption::OrphanAdoption(const fs::path& folder) : m_folder(folder) { prctl(PR_SET_CHILD_SUBREAPER, 1, 0, 0, 0); }
+
+OrphanAdoption::~OrphanAdoption()
+{
+    std::error_code error;
+    for (const auto& entry : fs::directory_iterator(m_folder, error)) {
+        for (int pid = runningProgram(entry.path(), int(getpid())); pid > 0;
+             pid = runningProgram(entry.path(), int(getpid()))) {
+            ::kill(pid, SIGKILL);
+            waitpid(pid, nullptr, 0);
+        }
+    }
+    prctl(PR_SET_CHILD_SUBREAPER, 0, 0, 0, 0);
 }

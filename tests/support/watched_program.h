@@ -22,6 +22,13 @@ public:
     // the files; passFd as startProgram's. False when it did not start.
     bool start(const std::vector<std::string>& argv, const std::filesystem::path& out,
                const std::filesystem::path& err, int passFd = -1);
+    // Watches a program this process did not start but is the parent of
+    // now: the child running that program file, handed over when the
+    // program that started it ended while an OrphanAdoption was in force.
+    // Its output and error are in the files given (its first parent's).
+    // False when no such child runs.
+    bool adopt(const std::filesystem::path& program, const std::filesystem::path& out,
+               const std::filesystem::path& err);
     int pid() const { return m_pid; }
     // Readable once the program has ended: a descriptor poll() can wait on
     // beside others (-1 when none runs).
@@ -57,4 +64,25 @@ private:
     int m_startedPid = -1;
     int m_endFd = -1;
     std::string m_ended; // how it ended, once it is reaped
+};
+
+// The process running that program file (the first found; -1 when none
+// does), and with a parent given only a child of that process.
+int runningProgram(const std::filesystem::path& program, int parent = -1);
+
+// While one lives, a program whose parent ends (a game that hands over to
+// its lobby and ends) becomes a child of this process rather than of the
+// system's first process, so that a test can adopt it, wait for it and see
+// how it ended. At its end every child of this process still running a
+// program of its folder (what an adopted program started, left behind by a
+// failed test) is killed and reaped.
+class OrphanAdoption {
+public:
+    explicit OrphanAdoption(const std::filesystem::path& folder);
+    ~OrphanAdoption();
+    OrphanAdoption(const OrphanAdoption&) = delete;
+    OrphanAdoption& operator=(const OrphanAdoption&) = delete;
+
+private:
+    std::filesystem::path m_folder;
 };

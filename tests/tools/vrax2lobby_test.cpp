@@ -90,6 +90,57 @@ TEST(Vrax2Lobby, SaysSoWhenNoServerAnswers)
     EXPECT_FALSE(fs::exists(dir / "args.txt"));
 }
 
+// A game that ends by a signal or with a status other than 0 is said on the
+// lobby's standard error with where the game's log is (the game folder's,
+// or the file its "FileLog" setting names); one that ends well is not.
+// Without a display the lobby ends with its game, with status 1 after such
+// an end.
+TEST(Vrax2Lobby, AGameThatEndsAbnormallyIsSaidWithWhereItsLogIs)
+{
+    GameServer server;
+    ASSERT_TRUE(server.start(2));
+    struct Case {
+        const char* name;
+        const char* game;    // what the stand-in game does
+        const char* fileLog; // its "FileLog" setting; null: none
+        int status;          // the lobby's
+        const char* said;    // null: nothing
+    };
+    const Case cases[] = {
+        {"a signal", "kill -SEGV $$", nullptr, 1, "The game ended abnormally (signal 11, Segmentation fault)."},
+        {"a status", "exit 3", nullptr, 1, "The game ended abnormally (status 3)."},
+        {"a log of its own", "exit 1", "/var/games/race.log", 1, "The game ended abnormally (status 1)."},
+        {"a normal end", "exit 0", nullptr, 0, nullptr},
+    };
+    for (const Case& c : cases) {
+        TempDir dir, config;
+        lobbyFolder(dir);
+        dir.write("vrax2", std::string("#!/bin/sh\n") + c.game + "\n");
+        fs::permissions(dir / "vrax2", fs::perms::owner_all);
+        ScopedEnv home("XDG_CONFIG_HOME", config.str().c_str());
+        if (c.fileLog) {
+            ASSERT_TRUE(config_Open());
+            config_SetString("FileLog", c.fileLog);
+            config_Close();
+        }
+        const int pid = startProgram({(dir / "vrax2lobby").string(), "-browse", server.address(), "-seconds", "3"},
+                                     (dir / "out.txt").string(), (dir / "err.txt").string());
+        ASSERT_GT(pid, 0) << c.name;
+        EXPECT_EQ(waitProgram(pid), c.status) << c.name << "\n" << text(dir, "err.txt");
+        EXPECT_NE(text(dir, "out.txt").find("game ended ("), std::string::npos) << c.name;
+        const std::string err = text(dir, "err.txt");
+        if (!c.said) {
+            EXPECT_EQ(err.find("abnormally"), std::string::npos) << c.name << ": " << err;
+            continue;
+        }
+        const std::string log =
+            c.fileLog ? std::string(c.fileLog) : fs::canonical(dir.path()).string() + "/VRAX2000.LOG";
+        EXPECT_NE(err.find(std::string("vrax2lobby: ") + c.said + " What it did last is in its log: " + log + "\n"),
+                  std::string::npos)
+            << c.name << ": " << err;
+    }
+}
+
 // A lobby's folder and settings, and its environment on a virtual display
 // of its own.
 struct ShownLobby {
@@ -331,6 +382,41 @@ TEST(Vrax2Lobby, HostingOnAPortAnotherServerHoldsSaysSoAndJoinsNothing)
     EXPECT_EQ(shown.lobby.stop(), 1) << shown.lobby.account();
     EXPECT_FALSE(fs::exists(dir / "args.txt")) << text(dir, "args.txt");
     EXPECT_EQ(text(dir, "out.txt").find("joining"), std::string::npos) << text(dir, "out.txt");
+}
+
+// On a display the line atop the dialog, shown again once the game has
+// ended, says how it ended and where its log is: the dialog's trace
+// (VRAX2_MENU_TRACE) names it once its frame is on the screen, and that
+// line of the picture is not the one before the game.
+TEST(Vrax2Lobby, AGameThatDiedIsSaidAtopTheDialogShownAgain)
+{
+    ASSERT_TRUE(VirtualDisplay::toolsAvailable()) << "scripts/deps installs xvfb, xdotool and imagemagick";
+    GameServer server;
+    ASSERT_TRUE(server.start(2));
+    ShownLobby shown;
+    ASSERT_TRUE(shown.display.up()) << shown.display.failure();
+    const TempDir& dir = shown.dir;
+    dir.write("vrax2", std::string("#!/bin/sh\nkill -SEGV $$\n"));
+    const fs::path trace = dir / "trace.txt";
+    ScopedEnv traced("VRAX2_MENU_TRACE", trace.c_str());
+    ASSERT_TRUE(shown.start({"-browse", server.address(), "-seconds", "1"}));
+    const std::string window = shown.window();
+    ASSERT_FALSE(window.empty()) << shown.display.failure();
+    ASSERT_TRUE(shown.lobby.waitForText(trace, "lobby dialog: Game servers (name, track, players, ping):\n"));
+    const std::string before = (dir / "before.png").string(), after = (dir / "after.png").string();
+    ASSERT_TRUE(shown.display.drawnPicture(window, before, shown.lobby)) << shown.display.failure();
+    // Join, on the server listed first.
+    ASSERT_TRUE(shown.display.click(window, 36, 316));
+    const std::string said = "The game ended abnormally (signal 11, Segmentation fault).";
+    const std::string where = "What it did last is in its log: " + fs::canonical(dir.path()).string() + "/VRAX2000.LOG";
+    // Two lines atop the dialog, the log's on the second.
+    ASSERT_TRUE(shown.lobby.waitForText(trace, "lobby dialog: " + said + "\n" + where + "\n"))
+        << text(dir, "trace.txt");
+    ASSERT_TRUE(shown.display.drawnPicture(window, after, shown.lobby)) << shown.display.failure();
+    EXPECT_NE(shown.display.meanLevel(before, 0, 0, 780, 40), shown.display.meanLevel(after, 0, 0, 780, 40));
+    EXPECT_NE(text(dir, "err.txt").find("vrax2lobby: " + said + " " + where), std::string::npos)
+        << text(dir, "err.txt");
+    EXPECT_EQ(shown.lobby.stop(), 0) << shown.lobby.account();
 }
 
 // An address typed and added to the favourites is kept in the settings, and
