@@ -811,10 +811,9 @@ void multi_KeepAlive() { client_KeepAlive(multi_Client()); }
 
 void multi_ScreenFrame()
 {
-    if (g_multiLoop.clientUp) {
-        client_KeepAlive(multi_Client());
+    // Its link is kept alive by the frame function, as every frame's.
+    if (g_multiLoop.clientUp)
         flush();
-    }
 }
 
 uint32_t multi_StartLobby(const char* program)

@@ -87,8 +87,8 @@ void multi_GetStats(uint32_t counts[6], uint32_t* rate, uint32_t* predict, uint3
 // is shown.
 using MultiScreenFn = ActivityTask<uint32_t> (*)(uint32_t pageWord);
 void multi_SetScreenHook(MultiScreenFn screen);
-// Once a frame of the screen: the link kept alive (the server drops a player
-// silent for 10 s); its messages wait for the loop.
+// Once a frame of the screen: what waits to be sent goes out (the frame
+// function keeps the link alive); its messages wait for the loop.
 void multi_ScreenFrame();
 // The link kept alive from every frame of the program, whatever it shows (a
 // screen that leaves the messages for later, a race load's loading frames,

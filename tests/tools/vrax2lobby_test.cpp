@@ -164,6 +164,16 @@ struct ShownLobby {
         return !shown.empty() && display.drawnPicture(shown, (dir / "shot.png").string(), lobby) ? shown : "";
     }
 
+    // Whether the notice line atop the dialog (its top 780x40) changes from
+    // the picture `before`, waiting for the change (a picture taken at once
+    // may still be the one before); the new picture goes to `after`.
+    bool noticeChanged(const std::string& window, const std::string& before, const std::string& after)
+    {
+        return display.changedPicture(window, after, lobby, 0, 0, kNoticeWidth, kNoticeHeight,
+                                      display.meanLevel(before, 0, 0, kNoticeWidth, kNoticeHeight));
+    }
+
+    static constexpr int kNoticeWidth = 780, kNoticeHeight = 40;
     VirtualDisplay display;
     TempDir dir, config;
     ScopedEnv home{"XDG_CONFIG_HOME", config.str().c_str()};
@@ -341,9 +351,7 @@ TEST(Vrax2Lobby, AJoinTheServerRefusedIsToldWithItsReason)
     ASSERT_TRUE(shown.display.click(window, 36, 316));
     ASSERT_TRUE(shown.lobby.waitForText(dir / "err.txt", "vrax2lobby: " + why)) << text(dir, "err.txt");
     // The dialog is shown again with the reason in its first line.
-    EXPECT_TRUE(shown.display.changedPicture(window, after, shown.lobby, 0, 0, 780, 40,
-                                             shown.display.meanLevel(before, 0, 0, 780, 40)))
-        << shown.display.failure();
+    EXPECT_TRUE(shown.noticeChanged(window, before, after)) << shown.display.failure();
     std::string note = text(dir, "note.txt");
     ASSERT_FALSE(note.empty());
     note.pop_back();
@@ -375,9 +383,7 @@ TEST(Vrax2Lobby, HostingOnAPortAnotherServerHoldsSaysSoAndJoinsNothing)
     ASSERT_TRUE(shown.lobby.waitForText(dir / "err.txt", why)) << text(dir, "err.txt");
     // The dialog is shown again with the notice in its first line (a picture
     // taken at once may still be the one before: the wait is for the change).
-    EXPECT_TRUE(shown.display.changedPicture(window, after, shown.lobby, 0, 0, 780, 40,
-                                             shown.display.meanLevel(before, 0, 0, 780, 40)))
-        << shown.display.failure();
+    EXPECT_TRUE(shown.noticeChanged(window, before, after)) << shown.display.failure();
     // Ended by the signal, its last choice having joined nothing.
     EXPECT_EQ(shown.lobby.stop(), 1) << shown.lobby.account();
     EXPECT_FALSE(fs::exists(dir / "args.txt")) << text(dir, "args.txt");
