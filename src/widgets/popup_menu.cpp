@@ -214,14 +214,17 @@ MeMenuItem* MePopupMenu::AddItem(const char* path, MeMenuItem* entry)
     return MeMenuItem::AddPath(&m_items, path, entry);
 }
 
+uint32_t MePopupMenu::shownLevels(Level* levels, uint32_t capacity)
+{
+    float x = 0.0f, y = 0.0f;
+    return origin(&x, &y) ? Layout(x, y, levels, capacity) : 0;
+}
+
 std::vector<MeClipRect> MePopupMenu::CoveredBoxes()
 {
     std::vector<MeClipRect> boxes;
-    float x = 0.0f, y = 0.0f;
-    if (!origin(&x, &y))
-        return boxes;
     Level levels[MENU_MAX_LEVELS];
-    const uint32_t count = Layout(x, y, levels, MENU_MAX_LEVELS);
+    const uint32_t count = shownLevels(levels, MENU_MAX_LEVELS);
     const float rowHeight = RowHeight();
     for (uint32_t i = 0; i < count; ++i)
         boxes.push_back(MeClipRect{levels[i].x - kMenuBorder, levels[i].y - kMenuBorder,
@@ -233,11 +236,8 @@ std::vector<MeClipRect> MePopupMenu::CoveredBoxes()
 std::vector<std::string> MePopupMenu::ShownTexts()
 {
     std::vector<std::string> texts;
-    float x = 0.0f, y = 0.0f;
-    if (!origin(&x, &y))
-        return texts;
     Level levels[MENU_MAX_LEVELS];
-    const uint32_t count = Layout(x, y, levels, MENU_MAX_LEVELS);
+    const uint32_t count = shownLevels(levels, MENU_MAX_LEVELS);
     for (uint32_t i = 0; i < count; ++i)
         for (MeMenuItem* e = levels[i].chain; e; e = e->next)
             texts.push_back(e->GetText() ? e->GetText() : "");
@@ -312,11 +312,10 @@ uint32_t MePopupMenu::Layout(float originX, float originY, Level* levels, uint32
 
 MeMenuItem* MePopupMenu::EntryAt(float x, float y)
 {
-    float ox = 0.0f, oy = 0.0f;
-    if (!origin(&ox, &oy))
-        return nullptr;
     Level levels[MENU_MAX_LEVELS];
-    const uint32_t count = Layout(ox, oy, levels, MENU_MAX_LEVELS);
+    const uint32_t count = shownLevels(levels, MENU_MAX_LEVELS);
+    if (count == 0)
+        return nullptr;
     const float rowHeight = RowHeight();
     for (uint32_t i = count; i > 0; --i) {
         const Level& level = levels[i - 1];
@@ -493,11 +492,8 @@ void MeEditMenuWindow::ReleaseReferences()
 bool MeEditMenuWindow::LabelBox(MeClipRect* box)
 {
     LoControl* edited = m_edited.Get();
-    float x = 0.0f, y = 0.0f;
-    if (!edited || !edited->GetNameText() || !origin(&x, &y))
-        return false;
     Level levels[MENU_MAX_LEVELS];
-    if (Layout(x, y, levels, MENU_MAX_LEVELS) == 0)
+    if (!edited || !edited->GetNameText() || shownLevels(levels, MENU_MAX_LEVELS) == 0)
         return false;
     // Beside the menu it belongs to, not over a corner of the screen where
     // the screen's own title stands; the menu's border is kept clear.

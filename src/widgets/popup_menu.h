@@ -124,6 +124,8 @@ public:
 protected:
     // The menu's placement on the screen, false when it is not placed.
     bool origin(float* x, float* y);
+    // Layout at the placement: 0 levels when the menu is not placed.
+    uint32_t shownLevels(Level* levels, uint32_t capacity);
     void runPressed();
 
     MeMenuItem* m_items = nullptr;

@@ -6,8 +6,7 @@
 #include "multiplayer/wait_words.h"
 
 #include "foundation/package_handler.h"
-#include "platform_media/raster.h"
-#include "renderer/drender_fixture.h"
+#include "renderer/geodraw_fixture.h"
 #include "renderer/geodraw.h"
 #include "renderer/gfx.h"
 #include "renderer/image.h"
@@ -134,21 +133,16 @@ protected:
         Picture p;
         DRENDER_SCREEN s{};
         EXPECT_EQ(drender_LockFrontBuffer(&s), 1);
-        raster::Target t;
-        t.pixels = s.pixels;
-        t.pitch = s.pitch;
-        t.width = int32_t(s.width);
-        t.height = int32_t(s.height);
-        t.format = s.bitDepth == 16 ? raster::TargetFormat::Rgb565 : raster::TargetFormat::Xrgb8888;
+        const std::vector<uint32_t> pixels = screenPixels(s);
+        drender_UnlockFrontBuffer();
         p.width = s.width;
         p.height = s.height * 472 / 480;
         for (uint32_t y = 0; y < p.height; ++y)
             for (uint32_t x = 0; x < p.width; ++x) {
-                const uint32_t c = raster::readPixel(t, int32_t(x), int32_t(y));
+                const uint32_t c = pixels[size_t(y) * s.width + x];
                 const uint32_t sum = ((c >> 16) & 0xFF) + ((c >> 8) & 0xFF) + (c & 0xFF);
                 p.ink.push_back(sum > 3 * 128 ? 1 : 0);
             }
-        drender_UnlockFrontBuffer();
         return p;
     }
 
