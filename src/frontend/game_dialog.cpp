@@ -11,6 +11,7 @@
 #include "widgets/text_graphical.h"
 
 #include <algorithm>
+#include <cmath>
 #include <initializer_list>
 
 namespace {
@@ -21,6 +22,8 @@ constexpr uint32_t kColourModes = 0xF9;
 constexpr uint8_t kGameDialogCentred = 1;
 constexpr uint8_t kRight = 2;
 constexpr float kTitleHeight = 12.0f;
+// The title frame's inset from the dialog's sides.
+constexpr float kTitleInset = 10.0f;
 // The line over a short title: the lined frame's own label box's width.
 constexpr float kTitleLineWidth = 70.0f;
 // Dark enough that the answers' grey labels read at 4.5:1 or more, and
@@ -241,6 +244,18 @@ void GameDialog::Close()
     SetGroup(LoGroupRef(), 0.0f, kFadeTime, true);
     if (m_shade)
         m_shade->SetGroup(LoGroupRef(), 0.0f, kFadeTime, true);
+}
+
+float GameDialog::WidthToHold(MeSystem* system, const DaObjectRef& title, float width)
+{
+    const char* text = title ? title->GetText() : nullptr;
+    float measured = 0.0f;
+    if (!system || !text || !*text)
+        return width;
+    system->Device().DeviceMeasureText(text, "small", 1.0f, 0.0f, 0, &measured, nullptr, nullptr);
+    // The frame stands 10 in from either side, and a glyph may reach a unit
+    // past the measure on either side of the title.
+    return std::max(width, std::ceil(measured + 4.0f + 2.0f * kTitleInset));
 }
 
 void GameDialog::fitTitleLine()

@@ -89,6 +89,11 @@ public:
     // answer from then on.
     void Close() override;
 
+    // The width a dialog needs from `width` on for its title to stand under
+    // its title frame's line in the menus' "small" font: wider when the
+    // title is.
+    static float WidthToHold(MeSystem* system, const DaObjectRef& title, float width);
+
     // The title as its variable gives it (members add their class name and
     // their text line for the trace).
     const char* GetTraceTitle() override;

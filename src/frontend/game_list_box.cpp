@@ -5,6 +5,8 @@
 #include "widgets/system.h"
 #include "widgets/text_graphical.h"
 
+#include <cstring>
+
 GameListBox::GameListBox(MeSystem* system, float width, float height, const Look& look)
     : LoListBox(system, width, height), m_look(look)
 {
@@ -26,10 +28,31 @@ void GameListBox::drawMarker(const MeClipRect& rect, const MeClipRect& clip, flo
     DrawGraphical(*m_system->GetMarkerGraphicRef(), rect, tint, clip, painter);
 }
 
+void GameListBox::fitRow(float width)
+{
+    if (!m_system)
+        return;
+    // A row wider than the list ends in ".." where the list does, rather
+    // than running out of it (a replay of a player with a long name).
+    static const char kCut[] = "..";
+    size_t length = std::strlen(m_rowText);
+    for (;;) {
+        float measured = 0.0f;
+        m_system->Device().DeviceMeasureText(m_rowText, "small", 1.0f, 0.0f, 0, &measured, nullptr, nullptr);
+        // The measure runs a unit past the last letter's ink.
+        if (measured <= width + 1.0f || length <= sizeof kCut - 1)
+            return;
+        --length;
+        // The row cut at `length`, the last characters taken by the mark.
+        std::memcpy(m_rowText + length - (sizeof kCut - 1), kCut, sizeof kCut);
+    }
+}
+
 void GameListBox::drawRow(const MeClipRect& rect, const MeClipRect& clip, const char* text, float grey,
                           FxPainter* painter)
 {
     str_CopyCut(m_rowText, sizeof m_rowText, text ? text : "");
+    fitRow(rect.width);
     const float colour[4] = {grey, grey, grey, 1.0f};
     DrawGraphical(m_row, rect, colour, clip, painter);
 }

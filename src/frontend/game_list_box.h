@@ -39,6 +39,8 @@ public:
 private:
     void drawMarker(const MeClipRect& rect, const MeClipRect& clip, float alpha, FxPainter* painter);
     void drawRow(const MeClipRect& rect, const MeClipRect& clip, const char* text, float grey, FxPainter* painter);
+    // Cuts the row's text to the width, ".." at its end.
+    void fitRow(float width);
 
     Look m_look;
     // Longer names are cut when drawn.

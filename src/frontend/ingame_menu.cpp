@@ -472,6 +472,10 @@ bool ingamemenu_Build(IngameMenu& m)
     if (auto* pause = dynamic_cast<MePageVrax*>(m.Objects().GetLoadedControl("IngameMenuPage").Get())) {
         pause->SetHoldsKeys(true);
         pause->SetKeysStart(m.Objects().GetLoadedControl("ContinueRace"));
+        // Paused between sessions, the pause menu takes the weekend's menu's
+        // place rather than lying over its standings; Continue brings it back.
+        if (auto* weekend = dynamic_cast<MePageVrax*>(m.Objects().GetLoadedControl("RaceWeekendPage").Get()))
+            weekend->SetCoveredBy(LoControlRef(pause));
     }
     m.Input().SetPointerVisible(false);
     audio_SampleLoad(MENU_CLICK_SAMPLE);

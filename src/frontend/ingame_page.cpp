@@ -17,7 +17,15 @@ MePageVrax::MePageVrax(MeSystem* system, float width, float height, LoGroupRef g
 {
 }
 
-bool MePageVrax::Shown() { return !m_variable || m_variable->GetFloat() != 0.0f; }
+bool MePageVrax::Shown()
+{
+    auto* over = dynamic_cast<MePageVrax*>(m_coveredBy.Get());
+    // A page covered by itself, or by a chain back to it, is just shown.
+    const bool covered = over && over != this && over->ownWordSet();
+    return ownWordSet() && !covered;
+}
+
+bool MePageVrax::ownWordSet() { return !m_variable || m_variable->GetFloat() != 0.0f; }
 
 LoEntry* MePageVrax::HitTest(MePoint point, LoEntry* entry, const MeClass* filter)
 {
@@ -41,6 +49,7 @@ void MePageVrax::ReleaseReferences()
     MeFrame::ReleaseReferences();
     ObjectRef::ReleaseData(&m_variable);
     m_keysStart.Clear();
+    m_coveredBy.Clear();
 }
 
 bool MePageVrax::Save(OutStream* stream)

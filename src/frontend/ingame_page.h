@@ -27,7 +27,7 @@ public:
     bool Save(OutStream* stream) override;
     bool Load(InStream* stream) override;
 
-    // Shown: no variable, or one that is not 0.
+    // Shown: no variable, or one that is not 0, and no page over it shown.
     bool Shown();
     bool ShowsGroup() override { return Shown(); }
     DaObjectRef* GetVariableRef() { return &m_variable; }
@@ -40,10 +40,18 @@ public:
     // the record either.
     void SetKeysStart(LoControlRef control) { m_keysStart = std::move(control); }
     LoControl* KeysStartAt() override { return m_keysStart.Get(); }
+    // A page that takes this one's place while it shows (the pause menu
+    // over the weekend's menu: the two would lie panel over panel); not
+    // part of the record either.
+    void SetCoveredBy(LoControlRef page) { m_coveredBy = std::move(page); }
 
 private:
+    // Its own word says it shows, whatever lies over it.
+    bool ownWordSet();
+
     DaObjectRef m_variable;
     LoControlRef m_keysStart;
+    LoControlRef m_coveredBy;
     bool m_holdsKeys = false;
 };
 

@@ -463,7 +463,11 @@ void weekendMenu(MeSystem* system, LoGroup* root)
           kListsTop - 24.0f, 200, 20);
     shown(system, weekend, "TimeScoreTitle", ingameSampleTextOf(system, ingameSampleText(system, "TimeScore"), kIngameSampleFont), 530, kListsTop - 24.0f,
           100, 20);
-    shown(system, weekend, "NextHeat", ingameSampleTextOf(system, ingameSampleText(system, "Heat"), kIngameSampleFont), 20, 196, 180, 20);
+    // Which heat Race runs, there only while Race is: a heat skipped (the
+    // weekend proceeded past it) leaves no name without its button.
+    GrObjectRef nextHeat = ingameSampleTextOf(system, ingameSampleText(system, "Heat"), kIngameSampleFont);
+    *nextHeat->GetEffectRef() = FxObjectRef(new FxCullVariable(system, word(system, "EnableHeat")));
+    shown(system, weekend, "NextHeat", std::move(nextHeat), 20, 196, 180, 20);
     enabledCall(system, weekend, "TestRun", "Test run", "EnableTestRun");
     enabledCall(system, weekend, "TimeQualifing", "Qualifying", "EnableTimeQualifing");
     enabledCall(system, weekend, "Shootout", "Shoot-out", "EnableShootout");

@@ -142,7 +142,7 @@ struct DefaultsWords {
 const DefaultsWords kDefaultsWords[FE_MAIN_FUNCTIONS - kFirstDefaults] = {
     {"Wheel defaults", "Reset the wheel?", "Wheel set to defaults"},
     {"Set-up defaults", "Reset set-up?", "Set-up set to defaults"},
-    {"Level defaults", "Reset the level?", "Level set to defaults"},
+    {"Difficulty defaults", "Reset the difficulty?", "Difficulty set to defaults"},
     {FE_SAMPLE_GRAPHICS_DEFAULTS, "Reset graphics?", "Graphics set to defaults"},
     {"Sound defaults", "Reset the sound?", "Sound set to defaults"}};
 

@@ -40,8 +40,8 @@ constexpr float FE_SAMPLE_RACE_PITCH = 22.0f;
 // page: the gearbox's name reaches under the corner a saved picture's
 // imprint covers.
 constexpr float FE_SAMPLE_GEAR_ROWS_DROP = 10.0f;
-// The title of the graphics defaults' question, which holds 15 letters.
-inline constexpr char FE_SAMPLE_GRAPHICS_DEFAULTS[] = "Screen defaults";
+// The title of the graphics defaults' question, as its button says it.
+inline constexpr char FE_SAMPLE_GRAPHICS_DEFAULTS[] = "Graphics defaults";
 // An action that asks the question under the title first, and on yes runs
 // the call and then tells what it did: for the buttons that put settings
 // back to their defaults.

@@ -180,7 +180,7 @@ void MenuScreen::stepPointerButton(float seconds)
     if (hdl_GetFlag0(GAME_MOUSE_LEFT)) {
         if (!flag) {
             audio_PlaySample(0, MENU_CLICK_SAMPLE, main_Settings.volumeMenu, 2.0f, nullptr);
-            Input().PointerPress(1);
+            Input().PointerButtonPress(1);
             flag = 1;
             m_repeatTimer = 0.0f;
         } else {

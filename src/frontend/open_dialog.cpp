@@ -32,8 +32,10 @@ bool AcOpenDialog::Load(InStream* stream, MeSystem* system)
 
 void AcOpenDialog::Ask(MeSystem* system)
 {
-    // The yes list runs later, from the question's button.
-    if (!me_OpenDialog<GameQuestionDialog>(system, 200.0f, 120.0f, m_title, m_text, m_yes))
+    // The yes list runs later, from the question's button. Its 200 units
+    // widen to a title that needs more.
+    const float width = GameDialog::WidthToHold(system, m_title, 200.0f);
+    if (!me_OpenDialog<GameQuestionDialog>(system, width, 120.0f, m_title, m_text, m_yes))
         LOG_WARNING("AcOpenDialog::Run: the question could not be shown");
 }
 

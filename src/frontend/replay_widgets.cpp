@@ -73,6 +73,17 @@ std::string trackOf(uint32_t trackId)
     return std::string(locationName) + " " + variantName;
 }
 
+// What the recording was run as: a time attack, or a race (a single
+// race's, a championship's or a network game's, its sessions among them).
+// An older file, which does not say, was a time attack when its car drove
+// alone.
+const char* kindOf(const RecordEntry& e)
+{
+    const bool timeAttack = e.gameType == RECORD_GAME_TYPE_UNKNOWN ? e.players == 1
+                                                                   : e.gameType == FE_GAME_TYPE_TIME_ATTACK;
+    return timeAttack ? "Time attack" : "Race";
+}
+
 DaObjectRef replayWidgetsTextOf(MeSystem* system, const char* text) { return DaObjectRef(new DaString(system, text, nullptr)); }
 
 // The main menu to leave around a replay.
@@ -105,7 +116,8 @@ void fe_ReplayListBuild()
         const RecordEntry* e = record_Get(i);
         char player[RECORD_NAME_SIZE + 1] = {};
         std::snprintf(player, sizeof player, "%.*s", int(RECORD_NAME_SIZE), e->playerName);
-        std::string row = dateOf(e->saveTime) + "  " + trackOf(e->trackId) + "  " + fe_CarName(e->playerCar);
+        std::string row =
+            dateOf(e->saveTime) + "  " + kindOf(*e) + "  " + trackOf(e->trackId) + "  " + fe_CarName(e->playerCar);
         if (player[0])
             row += std::string("  ") + player;
         g_rows.push_back({i, std::move(row)});

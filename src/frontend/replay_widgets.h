@@ -1,5 +1,6 @@
 // The Replays page: the races kept among the recordings, newest first, each
-// with its date, track and name (the car it was driven in), and the actions
+// with its date, whether it was a race or a time attack, its track and name
+// (the car it was driven in), and the actions
 // that play the chosen one (the menu gives up its resources around it, as
 // around a race) and delete it after asking.
 #pragma once
@@ -17,7 +18,8 @@ void fe_SetReplaySelection(int32_t row);
 // the selection goes to none when it no longer names a row.
 void fe_ReplayListBuild();
 uint32_t fe_ReplayListCount();
-// A row's text: "yy-mm-dd hh:mm  Location Variant  Name"; null past the end.
+// A row's text: "yy-mm-dd hh:mm  Race  Location Variant  Car  Player" ("Time
+// attack" for a time attack); null past the end.
 const char* fe_ReplayListRow(uint32_t row);
 // The recordings list's index of a row, or -1.
 int32_t fe_ReplayListIndex(uint32_t row);

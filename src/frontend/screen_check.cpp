@@ -52,6 +52,37 @@ ScreenText screencheck_FromDrawn(const MenuTextDrawn& drawn)
     return t;
 }
 
+namespace {
+// A text's cell with room round it.
+ScreenBox clearance(const ScreenBox& b, float room)
+{
+    return ScreenBox{b.left - room, b.top - room, b.right + room, b.bottom + room};
+}
+
+// Two texts one over the other, their columns of ink meeting, with less than
+// SCREEN_CHECK_TEXT_ROOM of dark rows between them: one line runs into the
+// next (a list's rows, a binding under its action's name).
+bool stacked(const ScreenBox& a, const ScreenBox& b)
+{
+    const float columns = std::min(a.right, b.right) - std::max(a.left, b.left);
+    const float gap = std::max(a.top, b.top) - std::min(a.bottom, b.bottom);
+    return columns > 0.5f && gap > -0.5f && gap < SCREEN_CHECK_TEXT_ROOM - 0.25f;
+}
+
+// Two texts beside each other, their rows of ink meeting but not on one
+// line (one hangs lower, as a slider's range label beside its value), with
+// less than SCREEN_CHECK_WORD_ROOM between them: they read as one phrase
+// ("mph km/h") that none of them is. Texts set on one line as one phrase
+// (a rank and its name) read as they are meant to.
+bool sideBySide(const ScreenBox& a, const ScreenBox& b)
+{
+    const float rows = std::min(a.bottom, b.bottom) - std::max(a.top, b.top);
+    const float gap = std::max(a.left, b.left) - std::min(a.right, b.right);
+    const bool oneLine = std::fabs(a.top - b.top) <= 2.0f || std::fabs(a.bottom - b.bottom) <= 2.0f;
+    return rows > 0.5f && !oneLine && gap > -0.5f && gap < SCREEN_CHECK_WORD_ROOM;
+}
+} // namespace
+
 void screencheck_Texts(const std::vector<ScreenText>& texts, std::set<std::string>& findings)
 {
     for (size_t i = 0; i < texts.size(); ++i) {
@@ -78,9 +109,14 @@ void screencheck_Texts(const std::vector<ScreenText>& texts, std::set<std::strin
         for (size_t j = 0; j < i; ++j) {
             const ScreenText& u = texts[j];
             // The same text drawn again over itself (a shadow, a highlight) is one text.
-            if (u.hasBox && u.text != t.text && screencheck_Cross(u.box, t.box))
-                findings.insert("texts " + screencheck_Quoted(u.text) + " " + screencheck_BoxText(u.box) + " and " +
-                                screencheck_Quoted(t.text) + " " + screencheck_BoxText(t.box) + " cross");
+            if (!u.hasBox || u.text == t.text)
+                continue;
+            const std::string both = "texts " + screencheck_Quoted(u.text) + " " + screencheck_BoxText(u.box) +
+                                     " and " + screencheck_Quoted(t.text) + " " + screencheck_BoxText(t.box);
+            if (screencheck_Cross(u.box, t.box))
+                findings.insert(both + " cross");
+            else if (stacked(u.box, t.box) || sideBySide(u.box, t.box))
+                findings.insert(both + " run into each other");
         }
     }
 }
@@ -97,28 +133,42 @@ ScreenBox inked(const ScreenText& t) { return ScreenBox{t.box.left, t.box.top + 
 } // namespace
 
 namespace {
-// A text's cell with the room it keeps from a control the player presses:
-// labels closer than that read as the control's own. A label hung from one
+// The room a text's cell keeps from a control the player presses: labels
+// closer than that read as the control's own. A label hung from one
 // control (a slider's range under its bar) keeps a unit more from any other:
 // two units of dark between its digits and the next row's bar read as the
 // labels of that bar as much as of their own.
-ScreenBox clearance(const ScreenBox& b, float room)
-{
-    return ScreenBox{b.left - room, b.top - room, b.right + room, b.bottom + room};
-}
 constexpr float kScreenCheckRoom = 2.0f, kScreenCheckHungRoom = 3.0f;
 
 // A label a control hangs above or below itself (a slider's value, its
 // range) is drawn for a box that ends just over the control or begins just
-// under it, from a point across it.
-bool hangsFrom(const ScreenText& t, const ScreenBox& c)
+// under it, from a point across it. How far from the control it stands so
+// (a negative number when it does not hang from it).
+float hangGap(const ScreenText& t, const ScreenBox& c)
 {
     const float from = t.control.left;
     if (from < c.left - 0.5f || from > c.right + 0.5f)
-        return false;
-    const bool above = t.control.bottom <= c.top + 0.5f && t.control.bottom >= c.top - 2.5f;
-    const bool below = t.control.top >= c.bottom - 0.5f && t.control.top <= c.bottom + 2.5f;
-    return above || below;
+        return -1.0f;
+    const float overBy = c.top - t.control.bottom, underBy = t.control.top - c.bottom;
+    const bool above = overBy >= -0.5f && overBy <= 2.5f, below = underBy >= -0.5f && underBy <= 2.5f;
+    if (above && below)
+        return std::min(overBy, underBy) + 0.5f;
+    return above ? overBy + 0.5f : below ? underBy + 0.5f : -1.0f;
+}
+
+// How near the pressable control a label hangs from it stands (a negative
+// number when it hangs from none): where it could be two controls' (a
+// range label hung under its bar, its box ending just over the next
+// row's), it is the nearer one's.
+float nearestHang(const ScreenText& t, const std::vector<ScreenControl>& controls)
+{
+    float best = -1.0f;
+    for (const ScreenControl& c : controls) {
+        const float gap = c.pressable ? hangGap(t, c.box) : -1.0f;
+        if (gap >= 0.0f && (best < 0.0f || gap < best))
+            best = gap;
+    }
+    return best;
 }
 } // namespace
 
@@ -129,12 +179,15 @@ void screencheck_TextsOnControls(const std::vector<ScreenText>& texts, const std
         if (!opaqueText(t) || !screencheck_Inside(t.box, readable, 1.0f))
             continue;
         const ScreenBox from{t.control.left, t.control.top, t.control.left, t.control.top};
-        const bool hung = std::any_of(controls.begin(), controls.end(),
-                                      [&t](const ScreenControl& c) { return c.pressable && hangsFrom(t, c.box); });
-        const float room = hung ? kScreenCheckHungRoom : kScreenCheckRoom;
+        // Hung from a pressable control a label is that one's, however near
+        // another's edge its box ends (as near both, either's).
+        const float nearest = nearestHang(t, controls);
+        const float room = nearest >= 0.0f ? kScreenCheckHungRoom : kScreenCheckRoom;
         for (const ScreenControl& c : controls) {
+            const float gap = hangGap(t, c.box);
+            const bool own = gap >= 0.0f && (!c.pressable || gap <= nearest + 0.25f);
             if (screencheck_Cross(c.pressable ? clearance(t.box, room) : inked(t), c.box) &&
-                !screencheck_Inside(from, c.box, 0.5f) && !hangsFrom(t, c.box) &&
+                !screencheck_Inside(from, c.box, 0.5f) && !own &&
                 (c.pressable || !screencheck_Cross(t.control, c.box)))
                 findings.insert("text " + screencheck_Quoted(t.text) + " " + screencheck_BoxText(t.box) +
                                 " runs into control " + c.name + " " + screencheck_BoxText(c.box));
@@ -146,6 +199,17 @@ void screencheck_Panel(const std::vector<ScreenText>& texts, const std::string& 
                        const std::vector<ScreenPanelPiece>& pieces, const std::vector<ScreenControl>& pressable,
                        std::set<std::string>& findings)
 {
+    // A text stands inside the panel or outside it, never across its edge,
+    // drawn there as a line or not (a dialog's frame draws two of its four);
+    // only the panel's own label may hang beyond it.
+    for (const ScreenText& t : texts) {
+        const bool label = std::any_of(pieces.begin(), pieces.end(), [&t](const ScreenPanelPiece& piece) {
+            return piece.label && screencheck_Inside(t.control, piece.box, 0.5f);
+        });
+        if (opaqueText(t) && !label && screencheck_Cross(t.box, box) && !screencheck_Inside(t.box, box, 0.5f))
+            findings.insert("text " + screencheck_Quoted(t.text) + " " + screencheck_BoxText(t.box) +
+                            " crosses the edge of panel " + name + " " + screencheck_BoxText(box));
+    }
     for (const ScreenPanelPiece& piece : pieces) {
         const std::string what = std::string(piece.label ? "the label box " : "a line ") +
                                  screencheck_BoxText(piece.box) + " of panel " + name;
@@ -159,6 +223,16 @@ void screencheck_Panel(const std::vector<ScreenText>& texts, const std::string& 
             if (screencheck_Cross(c.box, piece.box) && !screencheck_Inside(box, c.box, 0.0f))
                 findings.insert("control " + c.name + " " + screencheck_BoxText(c.box) + " lies on " + what);
     }
+}
+
+void screencheck_PagePanels(const std::vector<ScreenPagePanel>& panels, std::set<std::string>& findings)
+{
+    for (size_t i = 0; i < panels.size(); ++i)
+        for (size_t j = 0; j < i; ++j)
+            if (panels[i].page != panels[j].page && screencheck_Cross(panels[i].box, panels[j].box))
+                findings.insert("panel " + panels[i].name + " " + screencheck_BoxText(panels[i].box) + " of page " +
+                                panels[i].page + " lies over panel " + panels[j].name + " " +
+                                screencheck_BoxText(panels[j].box) + " of page " + panels[j].page);
 }
 
 void screencheck_DialogTexts(const std::vector<ScreenText>& texts, const ScreenBox& dialog, const ScreenBox* title,

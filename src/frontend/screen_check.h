@@ -38,8 +38,18 @@ struct ScreenText {
 };
 ScreenText screencheck_FromDrawn(const MenuTextDrawn& drawn);
 
+// The units of dark two texts keep between their glyphs: lines of a list
+// closer than that, or a label closer to its neighbour, read as one.
+constexpr float SCREEN_CHECK_TEXT_ROOM = 2.0f;
+// Beside each other, one hanging lower than the other, two texts keep more
+// than a word's space (the sample font's is 8 units) and a half between
+// them.
+constexpr float SCREEN_CHECK_WORD_ROOM = 12.0f;
+
 // The findings over the texts of one frame, each a line as menushot prints
-// it after "lint: ".
+// it after "lint: ": a text id without its text, glyphs out of their box or
+// the screen, two texts over each other or closer than
+// SCREEN_CHECK_TEXT_ROOM (SCREEN_CHECK_WORD_ROOM beside each other).
 void screencheck_Texts(const std::vector<ScreenText>& texts, std::set<std::string>& findings);
 
 // A placed control as the check sees it.
@@ -69,11 +79,23 @@ struct ScreenPanelPiece {
     ScreenBox box;
 };
 // A lined panel's pieces carry no opaque text's ink but its label's own
-// (a text drawn for the label box), and no control a player presses lies
-// across them but one holding the whole panel `box`: a finding each.
+// (a text drawn for the label box), no control a player presses lies
+// across them but one holding the whole panel `box`, and no text but the
+// label crosses the edge of `box`, lined or not: a finding each.
 void screencheck_Panel(const std::vector<ScreenText>& texts, const std::string& name, const ScreenBox& box,
                        const std::vector<ScreenPanelPiece>& pieces, const std::vector<ScreenControl>& pressable,
                        std::set<std::string>& findings);
+
+// A panel of one page of a screen (a lined frame or a backdrop), for the
+// pages a screen shows at once (the in-race screen's weekend menu and its
+// pause menu over it).
+struct ScreenPagePanel {
+    std::string page, name;
+    ScreenBox box;
+};
+// Each panel of one page that crosses a panel of another page: the later
+// page's is drawn over the other's. A finding each.
+void screencheck_PagePanels(const std::vector<ScreenPagePanel>& panels, std::set<std::string>& findings);
 
 // The texts of an open dialog: each drawn for a place inside the dialog
 // keeps its glyphs inside it, and where the dialog's lined frame has a

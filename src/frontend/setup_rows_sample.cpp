@@ -20,9 +20,12 @@ const char kSetupRowsSampleFont[] = "small";
 // The slider's bar in the upper half of a row, its range labels under it:
 // a bar of 9 leaves three units between the labels and the next row's bar.
 constexpr float kSliderHeight = 9.0f, kRowHeight = 20.0f, kCompactHeight = 18.0f, kGap = 5.0f;
-// Between the slider and the value, and between the caption and the
-// slider: room for half a range label (four letters).
-constexpr float kValueGap = 24.0f, kLabelRoom = 24.0f;
+// Between the caption and the slider: room for half a range label (four
+// letters). Between the slider and the value as much, and a word's room
+// and a half more: a label under the slider's right end ("mph", "1.2")
+// would otherwise read into the value beside it ("mph km/h", "1.2 1.00").
+// The values of a page stand in one column whatever their rows' labels.
+constexpr float kLabelRoom = 24.0f, kValueGap = kLabelRoom + 12.0f;
 
 DaObjectRef setupRowsSampleOwnText(MeSystem* system, const char* text) { return DaObjectRef(new DaString(system, text, nullptr)); }
 
@@ -141,8 +144,9 @@ void row(MeSystem* system, LoGroup* group, const SetupRowsLayout& at, float x, f
         *slider->GetTopDataRef() = setupRowsSampleOwnText(system, "");
         labelRange(system, slider, minimum, maximum, labels);
     }
-    visual(system, group, base + "Value", sliderX + at.sliderWidth + (at.compact ? 2.0f * kGap : kValueGap), y,
-           at.valueWidth, shownName ? DaObjectRef(new DaString(system, nullptr, shownName)) : variable, height);
+    const float valueGap = at.compact ? 2.0f * kGap : kValueGap;
+    visual(system, group, base + "Value", sliderX + at.sliderWidth + valueGap, y, at.valueWidth,
+           shownName ? DaObjectRef(new DaString(system, nullptr, shownName)) : variable, height);
 }
 
 void placeOf(const SetupRowsLayout& at, uint32_t column, uint32_t line, float* x, float* y)

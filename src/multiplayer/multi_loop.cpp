@@ -16,7 +16,6 @@
 #include "race/race_setup.h"
 #include "race/replay.h"
 #include "renderer/drender.h"
-#include "renderer/gfx_draw.h"
 #include "shell/config.h"
 #include "shell/config_values.h"
 #include "shell/control_table.h"
@@ -52,8 +51,6 @@ enum : uint32_t {
 };
 
 constexpr double kFrameSeconds = double(MULTI_FRAME_MS) / 1000.0;
-// The font the wait's words are written in.
-constexpr char MULTI_WAIT_FONT[] = "data\\fonts\\FontMono16x12.TGA";
 
 // The wait for the next race's words and the status query they come from.
 struct WaitWords {
@@ -458,8 +455,7 @@ void beginWait()
     askWaitStatus();
     sayWait();
     // The renderer's text font says it; without one the bar shows alone.
-    if (!drender_TextGetState() && !drender_TextLoadFont(main_PakHandler, MULTI_WAIT_FONT))
-        LOG_WARNING("The wait for the next race shows no words: its font ", MULTI_WAIT_FONT, " does not load");
+    multi_WaitFontLoad(main_PakHandler);
 }
 
 // What came of the status query since the last frame; asked again now and
@@ -577,12 +573,7 @@ private:
         if (!g_multiLoop.wait.begun)
             beginWait();
         readWaitAnswers();
-        drender_ClearBackBuffer(nullptr, 0);
-        const WaitWords& w = g_multiLoop.wait;
-        const char* lines[MULTI_WAIT_LINES];
-        for (uint32_t i = 0; i < MULTI_WAIT_LINES; ++i)
-            lines[i] = w.lines[i].c_str();
-        if (!gfx_DrawAliveIndicatorTextPlatform(lines, MULTI_WAIT_LINES))
+        if (!multi_WaitFrame(g_multiLoop.wait.lines))
             return false;
         if (!g_multiLoop.activityTraced)
             multi_TraceLine("A activity bar shown");

@@ -1,5 +1,9 @@
 #include "multiplayer/wait_words.h"
 
+#include "foundation/error_reporter.h"
+#include "renderer/drender.h"
+#include "renderer/gfx_draw.h"
+
 #include <cstdlib>
 #include <cstring>
 
@@ -97,4 +101,23 @@ void multi_WaitLines(const MultiWaitStatus& status, const char* address, const c
             lines[2] = "Everyone is ready: the race is being set up";
     }
     lines[3] = "Escape leaves the network game";
+}
+
+const char MULTI_WAIT_FONT[] = "data\\fonts\\FontMono16x12.TGA";
+
+bool multi_WaitFontLoad(UGP007_FileHandler* package)
+{
+    if (drender_TextGetState() || drender_TextLoadFont(package, MULTI_WAIT_FONT))
+        return true;
+    LOG_WARNING("The wait for the next race shows no words: its font ", MULTI_WAIT_FONT, " does not load");
+    return false;
+}
+
+bool multi_WaitFrame(const std::string lines[MULTI_WAIT_LINES])
+{
+    drender_ClearBackBuffer(nullptr, 0);
+    const char* shown[MULTI_WAIT_LINES];
+    for (uint32_t i = 0; i < MULTI_WAIT_LINES; ++i)
+        shown[i] = lines[i].c_str();
+    return gfx_DrawAliveIndicatorTextPlatform(shown, MULTI_WAIT_LINES) == 1;
 }

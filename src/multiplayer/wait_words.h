@@ -1,10 +1,13 @@
 // The words of the wait for the next network race: the server by its name,
 // who is there and whom the race still waits for, read from the server's
-// status answers ("\key\value..." text, one packet or several).
+// status answers ("\key\value..." text, one packet or several); and the
+// wait's frame that shows them.
 #pragma once
 #include <cstdint>
 #include <string>
 #include <vector>
+
+class UGP007_FileHandler;
 
 enum : uint32_t {
     MULTI_WAIT_LINES = 4,
@@ -30,3 +33,14 @@ void multi_WaitStatusRead(MultiWaitStatus* status, const std::string& answer);
 // player, by name `self`), and how to leave.
 void multi_WaitLines(const MultiWaitStatus& status, const char* address, const char* self,
                      std::string lines[MULTI_WAIT_LINES]);
+
+// The font the wait's words are written in, in the game's package.
+extern const char MULTI_WAIT_FONT[];
+// The renderer's text font for the wait, unless one is loaded already:
+// false (told in the log) when the font does not load, and the wait then
+// shows its activity bar alone.
+bool multi_WaitFontLoad(UGP007_FileHandler* package);
+// One frame of the wait, shown: the screen cleared, the activity bar, and
+// the lines centred one under the other in the renderer's text font. False
+// when the frame could not be drawn or shown.
+bool multi_WaitFrame(const std::string lines[MULTI_WAIT_LINES]);

@@ -262,6 +262,18 @@ bool drawRun(Video3DDevice* device, const std::string& run)
     device->SetRenderState(VIDEO_RS_SHADEMODE, VIDEO_SHADE_GOURAUD);
     device->SetTextureStageState(0, VIDEO_TSS_MINFILTER, VIDEO_TFN_POINT);
     device->SetTextureStageState(0, VIDEO_TSS_MAGFILTER, VIDEO_TFG_POINT);
+    // The glyph's shape is the font's alpha, its colour the text's. Whoever
+    // drew before (the wait's activity bar: its colour alone, no alpha)
+    // leaves the stage as it needed it, and a glyph drawn through that is a
+    // solid box.
+    device->SetTextureStageState(0, VIDEO_TSS_COLOROP, VIDEO_TOP_SELECTARG2);
+    device->SetTextureStageState(0, VIDEO_TSS_COLORARG1, VIDEO_TA_TEXTURE);
+    device->SetTextureStageState(0, VIDEO_TSS_COLORARG2, VIDEO_TA_DIFFUSE);
+    device->SetTextureStageState(0, VIDEO_TSS_ALPHAOP, VIDEO_TOP_SELECTARG1);
+    device->SetTextureStageState(0, VIDEO_TSS_ALPHAARG1, VIDEO_TA_TEXTURE);
+    device->SetTextureStageState(0, VIDEO_TSS_ALPHAARG2, VIDEO_TA_DIFFUSE);
+    device->SetTextureStageState(1, VIDEO_TSS_COLOROP, VIDEO_TOP_DISABLE);
+    device->SetTextureStageState(1, VIDEO_TSS_ALPHAOP, VIDEO_TOP_DISABLE);
     device->SetTexture(0, t.texture);
 
     const uint32_t width = runWidth(t, run);

@@ -41,13 +41,44 @@ uint32_t spareRows(uint32_t rowScale)
 }
 
 // How a font's cells are drawn: each glyph column widened columnScale times
-// and each row rowScale times; a digital font keeps only the columns a
-// glyph inks, and the narrow ones narrower still, because its texts step
-// by a fixed table of narrow advances rather than by the glyphs' widths.
+// and each row rowScale times (or as often as `rows` says, row by row); a
+// digital font keeps only the columns a glyph inks, and the narrow ones
+// narrower still, because its texts step by a fixed table of narrow
+// advances rather than by the glyphs' widths.
 struct Style {
     uint32_t columnScale, rowScale;
     bool digital;
+    const uint8_t* rows = nullptr;
 };
+
+// The menus' "small" font, which the framework's own "system" texts use
+// too: twice as wide, and twelve rows tall rather than fourteen, its second
+// and sixth rows single (the bars of the letters, top, middle and bottom,
+// stay as thick as their stems). Its lines then keep three rows of dark
+// between them at the 15 units a list's rows and the bindings' lines
+// stand apart, and a title fits the 12 units of a lined frame's label box.
+constexpr uint8_t kMenuSmallRows[7] = {2, 1, 2, 2, 2, 1, 2};
+
+uint32_t inkRows(const Style& style)
+{
+    if (!style.rows)
+        return 7 * style.rowScale;
+    uint32_t n = 0;
+    for (uint32_t y = 0; y < 7; ++y)
+        n += style.rows[y];
+    return n;
+}
+
+// The glyph row a drawn row shows.
+uint32_t sourceRow(const Style& style, uint32_t y)
+{
+    if (!style.rows)
+        return y / style.rowScale;
+    uint32_t row = 0;
+    for (uint32_t first = 0; row < 7 && y >= first + style.rows[row]; ++row)
+        first += style.rows[row];
+    return row < 7 ? row : 6;
+}
 
 // The source columns a digital glyph keeps, leftmost bit 4: the stem of
 // the "1", one column of the colon's dots, the "7" without the serif of its
@@ -90,12 +121,12 @@ FontGlyphDesc glyphOf(char c, const Style& style)
         if (keep & bit)
             columns[kept++] = bit;
     g.width = uint8_t(kept * style.columnScale);
-    g.height = uint8_t(7 * style.rowScale + spareRows(style.rowScale));
+    g.height = uint8_t(inkRows(style) + spareRows(style.rowScale));
     g.top = uint8_t(style.rowScale);
     g.coverage.assign(size_t(g.width) * g.height, 0);
-    for (uint32_t y = 0; y < 7 * style.rowScale; ++y)
+    for (uint32_t y = 0; y < inkRows(style); ++y)
         for (uint32_t x = 0; x < g.width; ++x)
-            if (rows[y / style.rowScale] & columns[x / style.columnScale])
+            if (rows[sourceRow(style, y)] & columns[x / style.columnScale])
                 g.coverage[size_t(y) * g.width + x] = 15;
     return g;
 }
@@ -131,7 +162,7 @@ std::vector<uint8_t> font_SampleDigitalFont(uint32_t columnScale, uint32_t rowSc
 std::vector<std::pair<std::string, std::vector<uint8_t>>> font_SampleFiles()
 {
     return {{"Data\\Fonts\\Small.fnt", font_SampleFont(1)},
-            {"Data\\Fonts\\Normal.fnt", font_SampleFont(2)},
+            {"Data\\Fonts\\Normal.fnt", sampleFont({2, 2, false, kMenuSmallRows})},
             {"Data\\Fonts\\Big.fnt", font_SampleFont(3)},
             // The fourth font draws the pages' "digital medium" texts, the
             // fifth their "digital small" ones.

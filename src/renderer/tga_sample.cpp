@@ -108,8 +108,9 @@ bool tga_SampleDebugFont(std::vector<uint8_t>& out)
 
 bool tga_SampleMenuBackground(std::vector<uint8_t>& out, uint32_t variant)
 {
-    // Dark: the menus' grey texts (half white) stand on them at a contrast
-    // of 4.5:1 or more everywhere.
+    // Dark: the menus' grey texts (half white, a little less on a 16-bit
+    // display) stand on them at a contrast of 4.5:1 or more everywhere,
+    // the floor's squares a shade darker than the wash, not lighter.
     static const uint8_t tints[4][3] = {{8, 4, 24}, {22, 6, 6}, {4, 18, 10}, {14, 14, 14}}; // B, G, R
     const uint8_t* tint = tints[variant % 4];
     Picture p(IMAGE_FORMAT_BGR24, 640, 480);
@@ -119,7 +120,7 @@ bool tga_SampleMenuBackground(std::vector<uint8_t>& out, uint32_t variant)
             const uint32_t wash = (x + y) * 8 / (640 + 480);
             const bool floor = y >= 400 && ((x / 40 + y / 20) & 1);
             for (int c = 0; c < 3; ++c)
-                px[c] = uint8_t(tint[c] + wash + (floor ? 3 : 0));
+                px[c] = uint8_t(tint[c] + wash - (floor ? 3 : 0));
         }
     return p.encode(out);
 }

@@ -117,6 +117,8 @@ bool record_ReadHeader(const uint8_t* data, size_t size, RecordEntry* entry, uin
     entry->trackId = location * 65536u + variant;
     entry->headerValue = value;
     entry->flag = flags & HEADER_FLAG_MASK;
+    entry->players = uint8_t(players);
+    entry->gameType = data[RECORD_RACE_BLOCK_MARK] == 1 ? data[RECORD_GAME_TYPE_OFFSET] : uint8_t(RECORD_GAME_TYPE_UNKNOWN);
     return true;
 }
 

@@ -15,6 +15,12 @@ enum : uint32_t {
     RECORD_NAME_SIZE = 24,
     RECORD_PATH_SIZE = 512,
     RECORD_SAVE_TRIES = 100, // the plain name, then the name with 0 to 98
+    // The header's race block (files that hold it mark byte 9 with 1): the
+    // race's options (u32), then the kind of game it was run for.
+    RECORD_RACE_BLOCK_MARK = 9,
+    RECORD_RACE_BLOCK = RECORD_PLAYERS_OFFSET + 130,
+    RECORD_GAME_TYPE_OFFSET = RECORD_RACE_BLOCK + 4,
+    RECORD_GAME_TYPE_UNKNOWN = 0xFF, // an older file, which holds no race block
 };
 
 struct RecordEntry {
@@ -30,6 +36,10 @@ struct RecordEntry {
     // The player's car (the car byte of the same player record): the list
     // names the race by it.
     uint8_t playerCar;
+    // The cars the race had, and the kind of game it was run for (the race
+    // set-up's GameType; RECORD_GAME_TYPE_UNKNOWN in an older file).
+    uint8_t players;
+    uint8_t gameType;
     RecordEntry* next;
 };
 

@@ -30,6 +30,11 @@ void MeInput::Step(float dt)
         m_pointerY += m_velocityY * dt;
         RefreshHover();
     }
+    settleHover();
+}
+
+void MeInput::settleHover()
+{
     const std::vector<MeKeyTarget> targets = KeyTargets();
     LoEntry* start = startAmong(targets);
     const bool changed = m_reopened || start != m_lastStart;
@@ -154,6 +159,18 @@ void MeInput::MovePointer(float x, float y)
     RefreshHover();
 }
 
+void MeInput::PointerButtonPress(uint32_t count)
+{
+    // The pointer's own button presses what lies under it, wherever the
+    // keys last left the hover.
+    if (m_keysLead) {
+        m_keysLead = 0;
+        m_hoverInPlace = 0;
+        RefreshHover();
+    }
+    PointerPress(count);
+}
+
 void MeInput::PlacePointer(float x, float y)
 {
     m_pointerX = x;
@@ -230,9 +247,12 @@ void MeInput::PointerRelease()
 
 void MeInput::PressKey(uint16_t code)
 {
-    // The pointer leads when it moved since the last key.
+    // The pointer leads when it moved since the last key. The menu key is
+    // the pointer's second button, which opens the editor's menu over what
+    // lies under the pointer: it leaves the lead where it was.
     const bool pointerLed = !m_keysLead && m_pointerMoved;
-    m_keysLead = 1;
+    if (code != ME_KEY_MENU)
+        m_keysLead = 1;
     // Escape ends the typing of a text being edited; anything else that
     // holds the pointer (a popup menu, a drag) lets it step back.
     const bool typing = m_capture && m_hovered && dynamic_cast<MeEditBox*>(m_hovered->control.Get());
@@ -539,6 +559,10 @@ void MeInput::SetActive(bool active)
         m_hoverInPlace = 0;
     }
     RefreshHover();
+    // Taken up again while the keys lead (a dialog answered by Enter): the
+    // keys' hover comes back at once, where the pointer's would have.
+    if (active && m_keysLead)
+        settleHover();
 }
 
 // ---------------------------------------------------------------- geometry and hover
@@ -586,8 +610,9 @@ void MeInput::RefreshHover()
     LoEntry* under = GetControlAt(m_pointerX, m_pointerY);
     if (!m_focused) {
         // A hover given where the pointer is not stays until the pointer
-        // moves.
-        if (!m_capture && under != m_hovered && !m_hoverInPlace) {
+        // moves; so does the keys' hover: a pointer left resting since the
+        // last key (a page opened under it by Enter) takes nothing.
+        if (!m_capture && under != m_hovered && !m_hoverInPlace && !m_keysLead) {
             LoEntry* old = m_hovered;
             SetHover(under, true);
             if (old)

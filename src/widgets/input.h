@@ -66,8 +66,12 @@ public:
     void HidePointer() { m_pointerShown = 0; }
     bool IsPointerDrawn() const { return m_pointerVisible && m_pointerShown; }
 
-    // Buttons, keys and characters.
+    // Buttons, keys and characters. PointerPress presses the hovered
+    // control (where the keys left the hover, when they lead);
+    // PointerButtonPress is the pointer's own button, which gives the lead
+    // back to the pointer first, so that it presses what lies under it.
     void PointerPress(uint32_t button);
+    void PointerButtonPress(uint32_t button);
     void PointerRelease();
     // The select key (Enter): a press of the pointer's button on the hovered
     // control, the pointer first put on it when the hover is not under it
@@ -98,7 +102,9 @@ public:
     // dropped when the entry's origin cannot be found.
     bool Send(LoEntry* entry, MeEvent event, uint32_t extra);
 
-    // Hover and focus.
+    // Hover and focus. The control under the pointer takes the hover, but
+    // not while the keys lead: a pointer that has not moved since the last
+    // key takes nothing.
     void RefreshHover();
     // Remember: the old hovered control fades out. While the keys lead, the
     // control is told they took it (LoControl::OnKeysArrive).
@@ -182,6 +188,10 @@ private:
     void hoverInPlace(LoEntry* entry);
     // KeyStart among the targets KeyTargets gave.
     LoEntry* startAmong(const std::vector<MeKeyTarget>& targets);
+    // Step's choice of the hover: the keys' targets looked at again, what
+    // the player left remembered, and the hover taken where nothing the keys
+    // reach holds it.
+    void settleHover();
     // Step's choice of the hover once the keys' targets are known.
     void takeHover(const std::vector<MeKeyTarget>& targets, LoEntry* start, bool changed);
     // What the keys reach changed: the control the player left, when it is

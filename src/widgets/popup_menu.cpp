@@ -13,6 +13,16 @@ enum : uint32_t {
     MENU_MAX_LEVELS = 64, // submenus open below each other at once
 };
 
+// A level's body, and the border round it, lighter still, wide enough that
+// what lies round an entry's name is the menu's own: the submenus' dark
+// grey names and the black ones read on either at 4.5:1 or more.
+constexpr float kMenuBody = 0.65f, kMenuBorderGrey = 0.75f, kMenuBorder = 6.0f;
+// The edit menu's label: the edited control's name over its class, a line
+// each, inside a margin of its own; at least as wide as the screen's corner
+// it once took.
+constexpr float kLabelWidth = 150.0f, kLabelLine = 15.0f, kLabelMargin = 6.0f,
+                kLabelHeight = 2.0f * kLabelLine + 2.0f * kLabelMargin;
+
 // ---------------------------------------------------------------- entries
 
 MeMenuItem::MeMenuItem(const char* text) : m_text(me_CopyText(text)) {}
@@ -204,6 +214,36 @@ MeMenuItem* MePopupMenu::AddItem(const char* path, MeMenuItem* entry)
     return MeMenuItem::AddPath(&m_items, path, entry);
 }
 
+uint32_t MePopupMenu::shownLevels(Level* levels, uint32_t capacity)
+{
+    float x = 0.0f, y = 0.0f;
+    return origin(&x, &y) ? Layout(x, y, levels, capacity) : 0;
+}
+
+std::vector<MeClipRect> MePopupMenu::CoveredBoxes()
+{
+    std::vector<MeClipRect> boxes;
+    Level levels[MENU_MAX_LEVELS];
+    const uint32_t count = shownLevels(levels, MENU_MAX_LEVELS);
+    const float rowHeight = RowHeight();
+    for (uint32_t i = 0; i < count; ++i)
+        boxes.push_back(MeClipRect{levels[i].x - kMenuBorder, levels[i].y - kMenuBorder,
+                                   levels[i].width + 2.0f * kMenuBorder,
+                                   float(levels[i].rows) * rowHeight + 2.0f * kMenuBorder});
+    return boxes;
+}
+
+std::vector<std::string> MePopupMenu::ShownTexts()
+{
+    std::vector<std::string> texts;
+    Level levels[MENU_MAX_LEVELS];
+    const uint32_t count = shownLevels(levels, MENU_MAX_LEVELS);
+    for (uint32_t i = 0; i < count; ++i)
+        for (MeMenuItem* e = levels[i].chain; e; e = e->next)
+            texts.push_back(e->GetText() ? e->GetText() : "");
+    return texts;
+}
+
 bool MePopupMenu::origin(float* x, float* y)
 {
     LoGroup* group = m_system ? m_system->GetActiveGroup() : nullptr;
@@ -272,11 +312,10 @@ uint32_t MePopupMenu::Layout(float originX, float originY, Level* levels, uint32
 
 MeMenuItem* MePopupMenu::EntryAt(float x, float y)
 {
-    float ox = 0.0f, oy = 0.0f;
-    if (!origin(&ox, &oy))
-        return nullptr;
     Level levels[MENU_MAX_LEVELS];
-    const uint32_t count = Layout(ox, oy, levels, MENU_MAX_LEVELS);
+    const uint32_t count = shownLevels(levels, MENU_MAX_LEVELS);
+    if (count == 0)
+        return nullptr;
     const float rowHeight = RowHeight();
     for (uint32_t i = count; i > 0; --i) {
         const Level& level = levels[i - 1];
@@ -320,8 +359,10 @@ void MePopupMenu::Draw(LoEntry*, MePoint position, const MeClipRect& clip, FxPai
     for (uint32_t i = 0; i < count; ++i) {
         const Level& level = levels[i];
         const float height = float(level.rows) * rowHeight;
-        DrawRect(MeClipRect{level.x - 2.0f, level.y - 2.0f, level.width + 4.0f, height + 4.0f}, clip, 0.5f, 1.0f);
-        DrawRect(MeClipRect{level.x, level.y, level.width, height}, clip, 0.6f, 1.0f);
+        DrawRect(MeClipRect{level.x - kMenuBorder, level.y - kMenuBorder, level.width + 2.0f * kMenuBorder,
+                            height + 2.0f * kMenuBorder},
+                 clip, kMenuBorderGrey, 1.0f);
+        DrawRect(MeClipRect{level.x, level.y, level.width, height}, clip, kMenuBody, 1.0f);
         uint32_t row = 0;
         for (MeMenuItem* e = level.chain; e; e = e->next, ++row)
             if ((e->open && e->firstChild) || e == m_pressed)
@@ -448,6 +489,49 @@ void MeEditMenuWindow::ReleaseReferences()
     m_edited.Clear();
 }
 
+bool MeEditMenuWindow::LabelBox(MeClipRect* box)
+{
+    LoControl* edited = m_edited.Get();
+    Level levels[MENU_MAX_LEVELS];
+    if (!edited || !edited->GetNameText() || shownLevels(levels, MENU_MAX_LEVELS) == 0)
+        return false;
+    // Beside the menu it belongs to, not over a corner of the screen where
+    // the screen's own title stands; the menu's border is kept clear.
+    const Level& top = levels[0];
+    const MeClass* descriptor = edited->GetClass();
+    const float width =
+        std::fmax(kLabelWidth, std::fmax(MeasureText(edited->GetNameText()),
+                                         MeasureText(descriptor ? descriptor->GetName() : "")) +
+                                   2.0f * kLabelMargin);
+    const float screenWidth = m_system->GetScreenWidth();
+    const float left = std::fmax(0.0f, std::fmin(top.x - kMenuBorder, screenWidth - width));
+    const float above = top.y - kMenuBorder - kLabelHeight;
+    const float below = top.y + float(top.rows) * RowHeight() + kMenuBorder;
+    *box = MeClipRect{left, above >= 0.0f ? above : below, width, kLabelHeight};
+    return true;
+}
+
+std::vector<std::string> MeEditMenuWindow::ShownTexts()
+{
+    std::vector<std::string> texts = MePopupWindow::ShownTexts();
+    MeClipRect label{};
+    if (LabelBox(&label)) {
+        const MeClass* descriptor = m_edited->GetClass();
+        texts.push_back(m_edited->GetNameText());
+        texts.push_back(descriptor && descriptor->GetName() ? descriptor->GetName() : "");
+    }
+    return texts;
+}
+
+std::vector<MeClipRect> MeEditMenuWindow::CoveredBoxes()
+{
+    std::vector<MeClipRect> boxes = MePopupWindow::CoveredBoxes();
+    MeClipRect label{};
+    if (LabelBox(&label))
+        boxes.push_back(label);
+    return boxes;
+}
+
 void MeEditMenuWindow::Draw(LoEntry* entry, MePoint position, const MeClipRect& clip, FxPainter* painter)
 {
     LoControl* edited = m_edited.Get();
@@ -457,12 +541,15 @@ void MeEditMenuWindow::Draw(LoEntry* entry, MePoint position, const MeClipRect& 
         const float green[4] = {0.0f, 1.0f, 0.0f, 0.2f};
         DrawGraphical(*m_system->GetMarkerGraphicRef(), MeClipRect{x, y, edited->GetWidth(), edited->GetHeight()},
                       green, clip, painter);
-        if (const char* name = edited->GetNameText()) {
-            const MeClipRect box{0.0f, 0.0f, 150.0f, 100.0f};
-            DrawRect(MeClipRect{0.0f, 0.0f, 150.0f, 30.0f}, box, 0.0f, 0.6f);
-            DrawText(name, MePoint{0.0f, 0.0f}, box, 1.0f);
+        MeClipRect label{};
+        if (LabelBox(&label)) {
+            // Opaque, as the menu is: a text of the screen under it is hidden,
+            // never read through it.
+            DrawRect(label, label, 0.0f, 1.0f);
+            const MePoint at{label.x + kLabelMargin, label.y + kLabelMargin};
+            DrawText(edited->GetNameText(), at, label, 1.0f);
             const MeClass* descriptor = edited->GetClass();
-            DrawText(descriptor ? descriptor->GetName() : "", MePoint{0.0f, 15.0f}, box, 1.0f);
+            DrawText(descriptor ? descriptor->GetName() : "", MePoint{at.x, at.y + kLabelLine}, label, 1.0f);
         }
     }
     MePopupWindow::Draw(entry, position, clip, painter);

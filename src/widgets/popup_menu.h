@@ -8,6 +8,8 @@
 
 #include <cstdint>
 #include <functional>
+#include <string>
+#include <vector>
 
 enum : uint32_t {
     ME_MENU_ROW = 10,       // units a row is high at least (as high as a line of the system font)
@@ -111,10 +113,19 @@ public:
     // Units a row is high: a line of the system font, at least ME_MENU_ROW,
     // so that rows neither cross nor leave the menu's background.
     float RowHeight();
+    // The boxes the menu covers on the screen as it stands (each level with
+    // its border; the edit menu's label too), opaque: what lies under them
+    // is hidden. Empty when the menu is not placed.
+    virtual std::vector<MeClipRect> CoveredBoxes();
+    // The texts it draws there: the entries of the levels shown (and the
+    // edit menu's label).
+    virtual std::vector<std::string> ShownTexts();
 
 protected:
     // The menu's placement on the screen, false when it is not placed.
     bool origin(float* x, float* y);
+    // Layout at the placement: 0 levels when the menu is not placed.
+    uint32_t shownLevels(Level* levels, uint32_t capacity);
     void runPressed();
 
     MeMenuItem* m_items = nullptr;
@@ -133,6 +144,12 @@ public:
     void Draw(LoEntry* entry, MePoint position, const MeClipRect& clip, FxPainter* painter) override;
     void ReleaseReferences() override;
     LoControl* GetEdited() const { return m_edited.Get(); }
+    std::vector<MeClipRect> CoveredBoxes() override;
+    std::vector<std::string> ShownTexts() override;
+    // The box of the edited control's name and class, heading the menu:
+    // over its top level where there is room, else under it. False when
+    // the control has no name (no label is drawn) or the menu is not placed.
+    bool LabelBox(MeClipRect* box);
 
 private:
     LoControlRef m_edited;

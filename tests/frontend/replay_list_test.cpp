@@ -21,15 +21,17 @@
 
 namespace {
 
-// A replay's header as the race writes it: one player record, the car
-// byte behind its flags.
+// A replay's header as the race writes it: the player records (the first
+// the player's, the car byte behind its flags), and from this version on the
+// race block with the kind of game the race was run for (-1: an older file
+// without it).
 std::vector<unsigned char> keptRace(const char* name, uint32_t location, uint32_t variant, const char* player,
-                                    uint8_t car, uint32_t time)
+                                    uint8_t car, uint32_t time, uint8_t players = 1, int32_t gameType = -1)
 {
     ByteWriter w;
     w.u8('B');
     w.u8(0);
-    w.u8(1);
+    w.u8(players);
     w.u8(0);
     w.u8(uint8_t(location));
     w.u8(uint8_t(variant));
@@ -41,7 +43,11 @@ std::vector<unsigned char> keptRace(const char* name, uint32_t location, uint32_
     w.u8(1); // a human player
     w.u8(car);
     w.zeros(RECORD_HEADER_SIZE - w.size());
-    const std::vector<uint8_t> bytes = w.take();
+    std::vector<uint8_t> bytes = w.take();
+    if (gameType >= 0) {
+        bytes[RECORD_RACE_BLOCK_MARK] = 1;
+        bytes[RECORD_GAME_TYPE_OFFSET] = uint8_t(gameType);
+    }
     return {bytes.begin(), bytes.end()};
 }
 
@@ -72,9 +78,10 @@ TEST(ReplayList, RowsNameTheTrackAndCarAsThePagesDo)
     const char16_t* word = prefs_Text(227 + 1);
     for (size_t i = 0; word[i] && i + 1 < sizeof trackWord; ++i)
         trackWord[i] = char(word[i]);
-    EXPECT_EQ(std::string(fe_ReplayListRow(1)), std::string("70-01-02 00:00  ") + trackWord + "  VRAX 03  Tess");
+    EXPECT_EQ(std::string(fe_ReplayListRow(1)),
+              std::string("70-01-02 00:00  Time attack  ") + trackWord + "  VRAX 03  Tess");
     const std::string other = fe_ReplayListRow(0);
-    EXPECT_EQ(other.rfind("70-01-03 00:00  ", 0), 0u) << other;
+    EXPECT_EQ(other.rfind("70-01-03 00:00  Time attack  ", 0), 0u) << other;
     EXPECT_NE(other.find("  Track "), std::string::npos) << other;
     EXPECT_EQ(other.substr(other.size() - 4), "  90") << other;
     EXPECT_EQ(other.find("Car "), std::string::npos) << other;
@@ -82,6 +89,41 @@ TEST(ReplayList, RowsNameTheTrackAndCarAsThePagesDo)
     prefs_SetLanguageTexts(nullptr, 0);
     RaceSetup = saved;
     mem_Free(tracks);
+    main_Settings = ConfigSettings{};
+}
+
+// Each row says whether its recording was a race or a time attack: by the
+// kind of game its race block holds, or, in an older file without one, by
+// whether its car drove alone.
+TEST(ReplayList, RowsSayARaceFromATimeAttack)
+{
+    TempDir dir;
+    main_Settings = ConfigSettings{};
+    std::snprintf(main_Settings.pathRecordings, sizeof main_Settings.pathRecordings, "%s", dir.str().c_str());
+    struct Case {
+        const char* what;
+        uint8_t players;
+        int32_t gameType;
+        const char* kind;
+    } cases[] = {
+        {"a time attack", 1, 4, "Time attack"},
+        {"a single race", 6, 5, "Race"},
+        {"a race alone on the grid", 1, 6, "Race"},
+        {"a championship's race", 19, 7, "Race"},
+        {"a network race", 2, 9, "Race"},
+        {"an older file of one car", 1, -1, "Time attack"},
+        {"an older file of a field", 4, -1, "Race"},
+    };
+    uint32_t day = 1;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        dir.write("Kept.RCD", keptRace("Kept", 200, 7, "Tess", 2, day++ * 86400, c.players, c.gameType));
+        fe_ReplayListBuild();
+        ASSERT_EQ(fe_ReplayListCount(), 1u);
+        const std::string row = fe_ReplayListRow(0);
+        EXPECT_EQ(row.substr(14, std::string(c.kind).size() + 4), std::string("  ") + c.kind + "  ") << row;
+        record_Exit();
+    }
     main_Settings = ConfigSettings{};
 }
 

@@ -214,6 +214,10 @@ TEST(ScreenCheck, ATextRunningIntoAnotherControlIsFound)
          drawnFor("90", {455, 108, 475, 121}, {465, 110, 465, 120}), "DistanceSlider"},
         {"range labels hung under their bar, three units above the next",
          drawnFor("90", {455, 107, 475, 120}, {465, 109, 465, 119}), nullptr},
+        // Their box ends just over the next bar, as a bar's own value's
+        // does above it: hung under their own, they are still found.
+        {"range labels hung under their bar, their box ending at the next",
+         drawnFor("90", {455, 110, 475, 122}, {465, 109, 465, 121}), "DistanceSlider"},
     };
     for (const Case& c : cases) {
         std::set<std::string> findings;
@@ -302,4 +306,119 @@ TEST(ScreenCheck, ADialogsTitleOutFromUnderItsLineOrTextsBeyondItAreFound)
                                     [expected](const std::string& f) { return f.find(expected) != std::string::npos; }))
                 << c.name << ": " << expected;
     }
+}
+
+namespace {
+
+// Whether a finding holds the words, over every finding given.
+bool anyHolds(const std::set<std::string>& findings, const std::string& words)
+{
+    return std::any_of(findings.begin(), findings.end(),
+                       [&words](const std::string& f) { return f.find(words) != std::string::npos; });
+}
+
+} // namespace
+
+// Two texts with less than two units of dark between their glyphs read as
+// one: a list's rows one unit apart (the controls page's layouts at 15
+// units in a font 14 tall), a binding under its action's name; a range
+// label hanging beside a value within a word's room ("mph km/h"). Rows two
+// units apart, a rank set on one line with its name, and texts far apart
+// are not found.
+TEST(ScreenCheck, TextsRunningIntoEachOtherAreFound)
+{
+    struct Case {
+        const char* name;
+        ScreenText first, second;
+        bool found;
+    };
+    const Case cases[] = {
+        {"rows a unit apart", drawnFor("Default keyboard", {40, 89, 228, 103}, {40, 90, 235, 105}),
+         drawnFor("Joystick", {40, 104, 136, 118}, {40, 105, 235, 120}), true},
+        {"rows two units apart", drawnFor("Default keyboard", {40, 89, 228, 101}, {40, 90, 235, 105}),
+         drawnFor("Joystick", {40, 103, 136, 115}, {40, 105, 235, 120}), false},
+        {"a binding under its action's name", drawnFor("Steer left", {250, 89, 366, 103}, {250, 90, 600, 105}),
+         drawnFor("\"Keyboard Left\"", {260, 104, 436, 118}, {260, 105, 600, 120}), true},
+        {"a unit's name beside the value, hanging lower", drawnFor("mph", {365, 85, 403, 99}, {385, 84, 385, 94}),
+         drawnFor("km/h", {410, 74, 458, 88}, {409, 73, 529, 93}), true},
+        {"the same, a word's room and a half apart", drawnFor("mph", {365, 85, 403, 99}, {385, 84, 385, 94}),
+         drawnFor("km/h", {416, 74, 464, 88}, {415, 73, 535, 93}), false},
+        {"a rank and its name on one line", drawnFor("1.", {48, 118, 60, 125}, {60, 118, 60, 118}),
+         drawnFor("Mira Kovac", {60, 118, 118, 125}, {60, 118, 60, 118}), false},
+        {"texts far apart", drawnFor("Steer left", {250, 89, 366, 103}, {250, 90, 600, 105}),
+         drawnFor("Response curve", {406, 89, 570, 103}, {406, 90, 406, 90}), false},
+    };
+    for (const Case& c : cases) {
+        std::set<std::string> findings;
+        screencheck_Texts({c.first, c.second}, findings);
+        EXPECT_EQ(anyHolds(findings, "run into each other"), c.found) << c.name;
+        EXPECT_FALSE(anyHolds(findings, " cross")) << c.name;
+    }
+}
+
+// A text stands inside a panel or outside it, lined on that side or not:
+// a dialog's title hanging below its frame's lower edge (which the frame
+// draws no line along) is found, as is a text across a side; the same
+// title inside the frame, a text outside it, and the panel's own label
+// hanging beyond its box are not.
+TEST(ScreenCheck, ATextAcrossAFramesEdgeIsFound)
+{
+    const ScreenBox frame{230, 190, 410, 295};
+    const std::vector<ScreenPanelPiece> pieces = {{false, {230, 190, 410, 191}}, {false, {409, 190, 410, 269}},
+                                                  {true, {340, 295, 410, 307}}};
+    struct Case {
+        const char* name;
+        ScreenText text;
+        bool found;
+    };
+    const Case cases[] = {
+        {"a title over the lower edge", drawnFor("Quit VRAX 2?", {274, 282, 410, 296}, {230, 283, 410, 295}), true},
+        {"a title inside the frame", drawnFor("Quit VRAX 2?", {274, 282, 408, 294}, {230, 283, 410, 295}), false},
+        {"a text across the left side", drawnFor("Skipped races", {200, 230, 330, 244}, {200, 230, 330, 250}), true},
+        {"a text outside the frame", drawnFor("Menu", {560, 368, 608, 382}, {560, 368, 630, 380}), false},
+        {"the frame's own label beyond its box", drawnFor("Menu", {350, 294, 410, 308}, {340, 295, 410, 307}),
+         false},
+    };
+    for (const Case& c : cases) {
+        std::set<std::string> findings;
+        screencheck_Panel({c.text}, "TitleFrame", frame, pieces, {}, findings);
+        EXPECT_EQ(anyHolds(findings, "crosses the edge of panel TitleFrame"), c.found) << c.name;
+    }
+}
+
+// Pages a screen shows at once each lay their panels: one page's panel
+// over another page's is found (the weekend's shade over the pause menu's
+// panels); panels of one page over each other, or of two pages side by
+// side, are not.
+TEST(ScreenCheck, APanelOverAnotherPagesPanelIsFound)
+{
+    const ScreenPagePanel weekend{"RaceWeekendPage", "RaceWeekendPanel", {0, 0, 640, 480}};
+    const ScreenPagePanel pause{"IngameMenuPage", "IngameMenuPanel", {200, 92, 440, 260}};
+    const ScreenPagePanel options{"IngameMenuPage", "OptionsPanel", {0, 290, 640, 480}};
+    const ScreenPagePanel chat{"ChatPage", "ChatPanel", {0, 440, 640, 480}};
+    const ScreenPagePanel hud{"HudPage", "HudPanel", {0, 0, 120, 140}};
+    struct Case {
+        const char* name;
+        std::vector<ScreenPagePanel> panels;
+        size_t found;
+    };
+    const Case cases[] = {
+        {"the pause menu over the weekend's menu", {weekend, pause, options}, 2},
+        {"one page's panels over each other", {pause, options, ScreenPagePanel{"IngameMenuPage", "Strip", {200, 250, 440, 300}}},
+         0},
+        {"two pages side by side", {hud, pause}, 0},
+        {"the chat over the pause menu's options", {options, chat}, 1},
+    };
+    for (const Case& c : cases) {
+        std::set<std::string> findings;
+        screencheck_PagePanels(c.panels, findings);
+        EXPECT_EQ(findings.size(), c.found) << c.name;
+        for (const std::string& f : findings)
+            EXPECT_NE(f.find(" of page "), std::string::npos) << f;
+    }
+    std::set<std::string> findings;
+    screencheck_PagePanels({weekend, pause}, findings);
+    ASSERT_EQ(findings.size(), 1u);
+    EXPECT_EQ(*findings.begin(), "panel IngameMenuPanel (200, 92)-(440, 260) of page IngameMenuPage lies over panel "
+                                 "RaceWeekendPanel (0, 0)-(640, 480) of page RaceWeekendPage");
 }

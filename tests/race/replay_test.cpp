@@ -286,6 +286,27 @@ TEST_F(ReplayTest, HeaderOfALiveRunAndItsSetUp)
     EXPECT_EQ(RaceSetup.State, 0u);
 }
 
+// The recordings list reads what the race wrote: the kind of game the race
+// was run for, from the race block, and its count of cars (the Replays
+// page tells a race from a time attack by them).
+TEST_F(ReplayTest, TheRecordingsListReadsTheKindOfGameTheRaceWrote)
+{
+    fillRace();
+    for (const uint32_t gameType : {4u, 5u, 9u}) {
+        RaceSetup.GameType = gameType;
+        uint8_t header[REPLAY_HEADER_SIZE];
+        replay_BuildHeader(header);
+        RecordEntry e{};
+        ASSERT_TRUE(record_ReadHeader(header, sizeof header, &e, 1));
+        EXPECT_EQ(e.gameType, gameType);
+        EXPECT_EQ(e.players, 3u);
+        // An older file, which leaves the block's bytes 0, says nothing.
+        header[9] = 0;
+        ASSERT_TRUE(record_ReadHeader(header, sizeof header, &e, 1));
+        EXPECT_EQ(e.gameType, uint32_t(RECORD_GAME_TYPE_UNKNOWN));
+    }
+}
+
 TEST_F(ReplayTest, BadHeadersAreRefused)
 {
     fillRace();

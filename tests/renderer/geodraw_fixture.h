@@ -24,6 +24,22 @@ inline std::string tssLine(uint32_t stage, uint32_t state, uint32_t value)
     return b;
 }
 
+// A locked buffer's pixels as 0xAARRGGBB, rows top to bottom.
+inline std::vector<uint32_t> screenPixels(const DRENDER_SCREEN& s)
+{
+    raster::Target t;
+    t.pixels = s.pixels;
+    t.pitch = s.pitch;
+    t.width = int32_t(s.width);
+    t.height = int32_t(s.height);
+    t.format = s.bitDepth == 16 ? raster::TargetFormat::Rgb565 : raster::TargetFormat::Xrgb8888;
+    std::vector<uint32_t> out;
+    for (int32_t y = 0; y < t.height; ++y)
+        for (int32_t x = 0; x < t.width; ++x)
+            out.push_back(raster::readPixel(t, x, y));
+    return out;
+}
+
 class GeoDrawTest : public DRenderTest {
 protected:
     // The 2D back end's primitives queued this frame.
@@ -75,16 +91,7 @@ protected:
     {
         DRENDER_SCREEN s;
         EXPECT_EQ(drender_LockBackBuffer(&s), 1);
-        raster::Target t;
-        t.pixels = s.pixels;
-        t.pitch = s.pitch;
-        t.width = int32_t(s.width);
-        t.height = int32_t(s.height);
-        t.format = s.bitDepth == 16 ? raster::TargetFormat::Rgb565 : raster::TargetFormat::Xrgb8888;
-        std::vector<uint32_t> out;
-        for (int32_t y = 0; y < t.height; ++y)
-            for (int32_t x = 0; x < t.width; ++x)
-                out.push_back(raster::readPixel(t, x, y));
+        const std::vector<uint32_t> out = screenPixels(s);
         drender_UnlockBackBuffer();
         if (width)
             *width = s.width;

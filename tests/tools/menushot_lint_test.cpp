@@ -164,17 +164,17 @@ TEST_F(MenuShotLint, EverySampleScreenAndPageReadsCleanly)
         }
 }
 
-// Rows two units too close: the brake balance's range labels stand over
-// the anti-spin's bar, at either size, and the lint says so; so do rows
-// whose labels end two units over the next bar, reading as that bar's as
-// much as their own; rows further apart read cleanly.
+// Rows too close: the brake balance's range labels end a unit over the
+// anti-spin's bar, at either size, and the lint says so; so do rows whose
+// labels end two units over the next bar, reading as that bar's as much as
+// their own; rows further apart read cleanly.
 TEST_F(MenuShotLint, RangeLabelsOverTheNextRowsBarAreFound)
 {
     struct Case {
         const char* name;
         float pitch;
         bool found;
-    } cases[] = {{"rows-close", 23.0f, true}, {"rows-touching", 24.0f, true}, {"rows-apart", 28.0f, false}};
+    } cases[] = {{"rows-close", 21.0f, true}, {"rows-touching", 22.0f, true}, {"rows-apart", 28.0f, false}};
     for (const Case& c : cases) {
         const std::string folder = writeRows(c.name, c.pitch);
         for (const char* size : kSizes) {
@@ -192,10 +192,11 @@ TEST_F(MenuShotLint, RangeLabelsOverTheNextRowsBarAreFound)
 }
 
 // Without a script the tool walks every page of the screen as its own
-// buttons open them (and the in-race screen's pages by their words, alone
-// and with the switches inside them set, the
-// multiplayer screen's by their time), lints each once it has settled and
-// names it: every page of every sample screen is clean.
+// buttons open them (and the in-race screen's pages by their words, alone,
+// with the switches inside them set and together as a race shows them, the
+// multiplayer screen's by their time), each also with the editor's menu
+// open over it, lints each once it has settled and names it: every page of
+// every sample screen is clean.
 struct Walked {
     const char* screen;
     std::vector<const char*> pages; // among the pages named
@@ -207,14 +208,18 @@ const Walked kPageWalks[] = {
       "page Main > CarGroup > TimeTrialGroup", "page Main > RaceGroup", "page Main > OptionsGroup > GraphicsGroup",
       "page Main > OptionsGroup > SoundGroup", "page Main > SetupGroup > SetupGearsGroup",
       "page Main > ControlsGroup > SteeringGroup", "page Main > HighscoreGroup", "page Main > ReplaysGroup",
-      "page Main > ChampionshipGroup > LooserGroup", "page Main > refusal"}},
+      "page Main > ChampionshipGroup > LooserGroup", "page Main > refusal", "page Main > edit menu of TimeAttack",
+      "page Main > ControlsGroup > edit menu of ControlLayoutList"}},
     {"Ingame",
      {"page Ingame ActivateIngameMenu", "page Ingame ActivateIngameMenu > SetupOptions > SetupOptionsGears",
       "page Ingame ActivateIngameMenu with EnableRestart",
       "page Ingame ActivateRaceWeekend with EnableTestRun EnableTimeQualifing EnableShootout EnableHeat",
       "page Ingame ActivateIngameMenu > GraphicsOptions > SetGraphicsDefault asks", "page Ingame ActivateRaceWeekend",
       "page Ingame ActivateRaceWeekend > Proceed asks",
-      "page Ingame ActivateResults", "page Ingame ActivateChat"}},
+      "page Ingame ActivateResults", "page Ingame ActivateChat",
+      "page Ingame ActivateRaceWeekend + ActivateIngameMenu",
+      "page Ingame ActivateRaceWeekend + ActivateIngameMenu > GraphicsOptions",
+      "page Ingame ActivateIngameMenu > edit menu of ContinueRace"}},
     {"Multi", {"page Multi score", "page Multi track", "page Multi car", "page Multi setup"}},
     {"Texts", {"page Texts"}},
     {"Setup", {"page Setup"}},

@@ -418,7 +418,7 @@ TEST_F(MenuShot, TheInRaceScreenShowsItsHudAndItsPauseMenu)
     ASSERT_NE(paused.image(), nullptr);
     EXPECT_GT(litIn(paused, 230, 150, 410, 232), 20) << "continue, restart, retire";
     for (const char* line : {"enter Ingame", "call SetGraphicsDefault", "return SetGraphicsDefault 1", "var HUD = 1",
-                             "dialog open GameMessageDialog \"Screen defaults\" \"Graphics set to defaults\""})
+                             "dialog open GameMessageDialog \"Graphics defaults\" \"Graphics set to defaults\""})
         EXPECT_NE(std::find(lines.begin(), lines.end(), line), lines.end()) << line;
 }
 

@@ -15,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 
 namespace {
@@ -150,6 +151,87 @@ TEST_F(Keys, ANewPageStartsAtItsFirstControl)
     screen.Input().MovePointer(5, 5);
     screen.Update(0.05f);
     EXPECT_EQ(hovered(), "root");
+}
+
+// A column of three buttons on every page, each opening a page of three
+// more in the same places. After a click, Down and Enter open the row below
+// the one the keys hold, twice over: the page Enter opened lies under the
+// pointer Enter left resting, and that pointer, not moved since the key,
+// takes nothing. The pointer's own button presses what lies under it.
+TEST_F(Keys, APointerNotMovedSinceTheLastKeyTakesNothing)
+{
+    std::vector<std::string> opened;
+    struct Opened : MeFunction {
+        Opened(const std::string& name, std::vector<std::string>* log)
+            : MeFunction(name.c_str()), label(name), list(log)
+        {
+        }
+        bool Call() override
+        {
+            list->push_back(label);
+            return true;
+        }
+        std::string label;
+        std::vector<std::string>* list;
+    };
+    // Page `name`: rows name.1 .. name.3, each opening page name.N (made
+    // when it is first opened, to a depth of three).
+    std::function<LoGroup*(const std::string&, uint32_t)> makePage = [&](const std::string& name, uint32_t depth) {
+        LoGroup* group = name.empty() ? page : new LoGroup(&screen);
+        for (uint32_t row = 1; row <= 3; ++row) {
+            const std::string rowName = (name.empty() ? "" : name + ".") + std::to_string(row);
+            auto* button = new MeButton(&screen, 120, 24);
+            button->SetName(&screen, rowName.c_str());
+            auto* function = new Opened(rowName, &opened);
+            screen.Objects().AddFunction(ObjectRef(function));
+            AcObjectRef actions(new AcCallFunction(&screen, screen.Objects().FindFunction(rowName.c_str())));
+            if (depth > 0)
+                *actions->GetNextRef() =
+                    AcObjectRef(new AcSetGroup(&screen, root, makePage(rowName, depth - 1), false));
+            *button->GetActionsRef() = std::move(actions);
+            group->AppendControl(button, 100, 60.0f + 40.0f * float(row));
+        }
+        return group;
+    };
+    makePage("", 3);
+    auto frame = [&] { screen.Update(0.05f); };
+    auto tap = [&](uint16_t key) {
+        screen.Input().PressKey(key);
+        screen.Input().ReleaseKey(key);
+        frame();
+    };
+    auto enter = [&] {
+        screen.Input().SelectPress(1);
+        screen.Input().PointerRelease();
+        frame();
+    };
+    // A click on the first row, as the player's pointer gives it.
+    screen.Input().MovePointer(160, 112);
+    frame();
+    screen.Input().PointerButtonPress(1);
+    screen.Input().PointerRelease();
+    frame();
+    ASSERT_EQ(opened, std::vector<std::string>{"1"});
+    tap(KEY_DOWN);
+    EXPECT_EQ(hovered(), "1.2");
+    enter();
+    EXPECT_EQ(opened.back(), "1.2");
+    // The new page starts at its first row, though its second lies under
+    // the pointer.
+    EXPECT_EQ(hovered(), "1.2.1");
+    tap(KEY_DOWN);
+    EXPECT_EQ(hovered(), "1.2.2");
+    enter();
+    EXPECT_EQ(opened.back(), "1.2.2");
+    // The pointer's button, not moved since the keys: what lies under it.
+    const std::string under = screen.Input().GetControlAt(screen.Input().GetPointerX(), screen.Input().GetPointerY())
+                                  ->control->GetNameText();
+    EXPECT_EQ(hovered(), "1.2.2.1");
+    screen.Input().PointerButtonPress(1);
+    screen.Input().PointerRelease();
+    frame();
+    EXPECT_EQ(opened.back(), under);
+    EXPECT_EQ(opened, (std::vector<std::string>{"1", "1.2", "1.2.2", under}));
 }
 
 // Escape steps back once: a dialog is cancelled, else the page goes back

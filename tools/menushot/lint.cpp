@@ -53,6 +53,7 @@
 #include "widgets/effects_cull.h"
 #include "widgets/focusable.h"
 #include "widgets/frame.h"
+#include "widgets/picture.h"
 #include "widgets/popup_menu.h"
 #include "widgets/system.h"
 
@@ -63,6 +64,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <map>
 #include <memory>
 #include <optional>
@@ -162,23 +164,29 @@ void lintGroup(MenuScreen& screen, LoGroup* group, uint32_t depth, std::set<std:
 }
 
 
-// A frame draws its group: it says so, and no culling effect on it keeps
-// it out while its variable is 0 (the multiplayer screen's pages).
-bool frameShows(MeFrame* frame)
+// A culling effect in the chain keeps what it draws out while its
+// variable is 0.
+bool culledOut(FxObject* chain)
 {
-    if (!frame || !frame->ShowsGroup())
-        return false;
-    for (FxObject* effect = frame->GetEffectRef()->Get(); effect; effect = effect->GetNextRef()->Get())
+    for (FxObject* effect = chain; effect; effect = effect->GetNextRef()->Get())
         if (auto* cull = dynamic_cast<FxCullVariable*>(effect))
             if (DaObject* variable = cull->GetVariableRef()->Get(); variable && variable->GetFloat() == 0.0f)
-                return false;
-    return true;
+                return true;
+    return false;
+}
+
+// A frame draws its group: it says so, and no culling effect on it keeps
+// it out (the multiplayer screen's pages).
+bool frameShows(MeFrame* frame)
+{
+    return frame && frame->ShowsGroup() && !culledOut(frame->GetEffectRef()->Get());
 }
 
 // The lined panels on show: their lines and label boxes carry no text but
 // the label's own, and no control a player presses lies across them but
 // one holding the whole panel (a dialog's drag surface).
-void lintPanels(MenuScreen& screen, LoGroup* group, uint32_t depth, std::set<std::string>& findings)
+void lintPanels(MenuScreen& screen, LoGroup* group, uint32_t depth, const std::vector<ScreenText>& texts,
+                std::set<std::string>& findings)
 {
     if (!group || depth > ME_MAX_FRAME_DEPTH)
         return;
@@ -196,7 +204,7 @@ void lintPanels(MenuScreen& screen, LoGroup* group, uint32_t depth, std::set<std
     }
     for (const Placed& p : placed) {
         if (auto* frame = dynamic_cast<MeFrame*>(p.control); frameShows(frame))
-            lintPanels(screen, frame->GetGroup(), depth + 1, findings);
+            lintPanels(screen, frame->GetGroup(), depth + 1, texts, findings);
         auto* bar = dynamic_cast<MeBarVrax*>(p.control);
         if (!bar)
             continue;
@@ -207,7 +215,7 @@ void lintPanels(MenuScreen& screen, LoGroup* group, uint32_t depth, std::set<std
         for (const Placed& other : placed)
             if (dynamic_cast<LoFocusable*>(other.control))
                 pressable.push_back({controlName(other.control), other.box});
-        screencheck_Panel(g_drawnTexts, controlName(bar), p.box, pieces, pressable, findings);
+        screencheck_Panel(texts, controlName(bar), p.box, pieces, pressable, findings);
     }
 }
 
@@ -231,6 +239,71 @@ void leafControls(MenuScreen& screen, LoGroup* group, uint32_t depth, std::vecto
                            entry->control->CanFocus()});
         }
     }
+}
+
+// What the open popup menus of the active group (the editor's menus)
+// cover, opaque, and the texts they draw there.
+struct Popups {
+    std::vector<Box> boxes;
+    std::set<std::string> texts;
+};
+
+Popups openPopups(MenuScreen& screen)
+{
+    Popups popups;
+    LoGroup* active = screen.GetActiveGroup();
+    for (uint32_t i = 0; active && i < active->GetCount(); ++i)
+        if (LoEntry* entry = active->GetControl(i))
+            if (auto* menu = dynamic_cast<MePopupMenu*>(entry->control.Get())) {
+                for (const MeClipRect& r : menu->CoveredBoxes())
+                    popups.boxes.push_back(Box{r.x, r.y, r.x + r.width, r.y + r.height});
+                for (const std::string& text : menu->ShownTexts())
+                    popups.texts.insert(text);
+            }
+    return popups;
+}
+
+// A backdrop a page lays behind its controls: a rectangle of one colour,
+// unless a culling effect on it keeps it out.
+bool isBackdrop(LoControl* control)
+{
+    auto* visual = dynamic_cast<MeVisual*>(control);
+    GrObject* graphical = visual ? visual->GetGraphicalRef()->Get() : nullptr;
+    return graphical && typeid(*graphical) == typeid(GrRectangle) && !culledOut(graphical->GetEffectRef()->Get());
+}
+
+// The panels (lined frames and backdrops) of a page's shown groups.
+void pagePanels(MenuScreen& screen, const std::string& page, LoGroup* group, uint32_t depth,
+                std::vector<ScreenPagePanel>& out)
+{
+    for (uint32_t i = 0; group && depth <= ME_MAX_FRAME_DEPTH && i < group->GetCount(); ++i) {
+        LoEntry* entry = group->GetControl(i);
+        float x = 0.0f, y = 0.0f;
+        if (!entry || !entry->control || !screen.Input().GetControlOrigin(entry, &x, &y))
+            continue;
+        LoControl* control = entry->control.Get();
+        if (auto* frame = dynamic_cast<MeFrame*>(control)) {
+            if (frameShows(frame))
+                pagePanels(screen, page, frame->GetGroup(), depth + 1, out);
+        } else if (dynamic_cast<MeBarVrax*>(control) || isBackdrop(control)) {
+            out.push_back({page, controlName(control), Box{x, y, x + control->GetWidth(), y + control->GetHeight()}});
+        }
+    }
+}
+
+// The panels of every page the screen shows at once (the in-race screen's).
+std::vector<ScreenPagePanel> shownPagePanels(MenuScreen& screen)
+{
+    std::vector<ScreenPagePanel> panels;
+    auto* root = dynamic_cast<MeFrame*>(screen.GetFirstControl());
+    LoGroup* group = root ? root->GetGroup() : nullptr;
+    for (uint32_t i = 0; group && i < group->GetCount(); ++i) {
+        LoEntry* entry = group->GetControl(i);
+        auto* page = entry ? dynamic_cast<MePageVrax*>(entry->control.Get()) : nullptr;
+        if (page && page->Shown())
+            pagePanels(screen, controlName(page), page->GetGroup(), 2, panels);
+    }
+    return panels;
 }
 
 // The texts of the last frame: an id without a text, a text leaving the
@@ -278,7 +351,28 @@ std::set<std::string> lintFindings(MenuScreen& screen)
 {
     std::set<std::string> findings;
     keepDialogTexts(screen);
-    screencheck_Texts(g_drawnTexts, findings);
+    // An open popup menu covers what lies under it: a text of the screen it
+    // hides, whole or in part, is not read. Its own texts stand on its own
+    // ground, over the screen's controls and panels as the menu does, and
+    // are read apart from the screen's: beside a text of the screen they
+    // lie on another ground, not in one line with it.
+    const Popups popups = openPopups(screen);
+    const std::vector<Box>& covers = popups.boxes;
+    auto drawnInMenu = [&popups](const ScreenText& t) {
+        const Box from{t.control.left, t.control.top, t.control.left, t.control.top};
+        return popups.texts.count(t.text) && std::any_of(popups.boxes.begin(), popups.boxes.end(), [&from](const Box& c) {
+                   return inside(from, c, 0.5f);
+               });
+    };
+    std::erase_if(g_drawnTexts, [&](const ScreenText& t) {
+        return !drawnInMenu(t) &&
+               std::any_of(covers.begin(), covers.end(), [&t](const Box& c) { return t.hasBox && cross(t.box, c); });
+    });
+    std::vector<ScreenText> screenTexts = g_drawnTexts, menuTexts;
+    std::copy_if(g_drawnTexts.begin(), g_drawnTexts.end(), std::back_inserter(menuTexts), drawnInMenu);
+    std::erase_if(screenTexts, drawnInMenu);
+    screencheck_Texts(screenTexts, findings);
+    screencheck_Texts(menuTexts, findings);
     // Legible: at least 4.5:1 against what is behind each opaque text; with
     // a dialog open, the dialog's texts (the screen behind lies in shade).
     DRENDER_SCREEN frame{};
@@ -296,8 +390,9 @@ std::set<std::string> lintFindings(MenuScreen& screen)
             };
             screencheck_Contrasts(g_drawnTexts, screencheck_ReadableBox(&screen), picture, findings);
         }
-        // A saved picture of the screen carries the imprint over it.
-        screencheck_Imprint(g_drawnTexts, screencheck_ReadableBox(&screen),
+        // A saved picture of the screen carries the imprint over it (over
+        // the screen's texts: the editor's menus are the designer's).
+        screencheck_Imprint(screenTexts, screencheck_ReadableBox(&screen),
                             screencheck_ImprintBoxes(frame.width, frame.height), findings);
         drender_UnlockBackBuffer();
     }
@@ -309,21 +404,22 @@ std::set<std::string> lintFindings(MenuScreen& screen)
     std::vector<ScreenControl> leaves;
     if (MeDialog* dialog = frontDialog(screen)) {
         lintDialogTexts(screen, dialog, findings);
-        lintPanels(screen, dialog->GetGroup(), 1, findings);
+        lintPanels(screen, dialog->GetGroup(), 1, screenTexts, findings);
         leafControls(screen, dialog->GetGroup(), 1, leaves);
     } else {
         auto* root = dynamic_cast<MeFrame*>(screen.GetFirstControl());
         MeFrame* active = screen.GetActiveFrame();
         for (MeFrame* frame : {root, active == root ? nullptr : active})
             if (frame) {
-                lintPanels(screen, frame->GetGroup(), 1, findings);
+                lintPanels(screen, frame->GetGroup(), 1, screenTexts, findings);
                 leafControls(screen, frame->GetGroup(), 1, leaves);
             }
+        screencheck_PagePanels(shownPagePanels(screen), findings);
     }
-    screencheck_TextsOnControls(g_drawnTexts, leaves, screencheck_ReadableBox(&screen), findings);
+    screencheck_TextsOnControls(screenTexts, leaves, screencheck_ReadableBox(&screen), findings);
     // A page opens with a control hovered that the keys reach: Up, Down and
-    // Enter start from it at once.
-    if (LoEntry* start = screen.Input().KeyStart()) {
+    // Enter start from it at once. An open menu holds the pointer instead.
+    if (LoEntry* start = covers.empty() ? screen.Input().KeyStart() : nullptr) {
         const std::vector<MeKeyTarget> targets = screen.Input().KeyTargets();
         LoEntry* hovered = screen.Input().GetHovered();
         if (std::none_of(targets.begin(), targets.end(), [hovered](const MeKeyTarget& t) { return t.entry == hovered; }))

@@ -17,25 +17,34 @@
 // With --lint the last frame is checked as a player reads it, each finding
 // a line "lint: ..." and the status 1 when there is any: a text whose
 // drawn glyphs leave the box it was drawn for or the screen, two different
-// texts drawn over each other, a text running into a control other than
+// texts drawn over each other or running into each other (under two units
+// apart, or beside each other with one hanging lower and less than a word's
+// room and a half between them), a text running into a control other than
 // the one it was drawn for (a slider's range labels keep three units from
 // the next control the player presses), a text or a pressable control on a
-// lined panel's line or label box, a dialog's text out of the dialog or its
-// title out from under the line of its title frame, a placed control off the screen, two sibling
+// lined panel's line or label box, a text across a panel's edge (lined or
+// not), a panel of one in-race page over another page's, a dialog's text
+// out of the dialog or its title out from under the line of its title
+// frame, a placed control off the screen, two sibling
 // controls whose boxes cross (one holding the other is fine), a text id
 // without a language text, an opaque text whose contrast against what lies
 // behind it is under 4.5:1, an opaque text that the imprint of a saved
 // picture of the screen would cover, every glyph a font lacked during the
 // run, and a page that shows with nothing the keys reach focused. With a
-// dialog open, the dialog's own texts are read.
+// dialog open, the dialog's own texts are read; with the editor's menu
+// open, what it covers is not, and its own texts are read on their own.
 //
 // --lint without --events walks every page of the screen: each page that a
 // button of a page on show opens (a group change of a frame, a question it
 // asks, the weekend's Proceed as it asks while races are left) is opened as
 // the button would, linted half a second later under a
-// line "page PATH" and closed again; then the in-race screen's pages, each
-// alone by its word ("Activate..."), and again "with" every switch inside
-// it ("Enable...") set, as a race sets them; the multiplayer screen's pages as
+// line "page PATH" and closed again, each page also with the editor's menu
+// open over the control the keys start at ("PATH > edit menu of NAME");
+// then the in-race screen's pages, each alone by its word ("Activate..."),
+// and again "with" every switch inside it ("Enable...") set, as a race sets
+// them, and the pages a race shows at once ("Ingame ActivateRaceWeekend +
+// ActivateIngameMenu": the pause key in the weekend's menu); the
+// multiplayer screen's pages as
 // they follow each other; the main menu's refusal message. The walk ends
 // with "pages N, with findings M" and the status 1 when M is not 0.
 //

@@ -77,6 +77,8 @@ namespace menushot {
 
 // What slides in takes a quarter second; a page is read after half a second.
 constexpr double kPageSettle = 0.5;
+// The editor's menu opens at once; a frame or two draws it.
+constexpr double kEditMenuSettle = 0.1;
 
 // Lints the frame drawn now under the page's name.
 bool lintShown(PageWalk& walk, const std::string& name)
@@ -141,9 +143,39 @@ std::string groupName(LoGroup* group)
     return name && *name ? name : "unnamed group";
 }
 
+// The editor's menu over the page, as the secondary button opens it over
+// the control the keys start at: linted with the page under it, then
+// closed.
+bool lintEditMenu(PageWalk& walk, const std::string& name)
+{
+    MeInput& input = walk.screen.Input();
+    LoEntry* start = input.KeyStart();
+    // The pointer onto it where the frames read it too (the display's), so
+    // that they leave it there.
+    if (!start || !start->control || !input.HoverWithKeys(start))
+        return true;
+    const std::string edited = controlName(start->control.Get());
+    input.PressKey(ME_KEY_MENU);
+    input.ReleaseKey(ME_KEY_MENU);
+    LoGroup* active = walk.screen.GetActiveGroup();
+    LoEntry* front = active ? active->GetControl(0) : nullptr;
+    LoControlRef menu(front ? dynamic_cast<MePopupMenu*>(front->control.Get()) : nullptr);
+    if (!menu)
+        return true;
+    // The pointer rests on the menu's first entry, where it opened it: its
+    // picture over that entry's name is no text of the menu's, and is left
+    // out while the menu is read.
+    input.HidePointer();
+    const bool ok = run(walk.screen, walk.options, kEditMenuSettle, walk.step, walk.ended) && !*walk.ended &&
+                    lintShown(walk, name + " > edit menu of " + edited);
+    input.ShowPointer();
+    menu->Close();
+    return ok && run(walk.screen, walk.options, kEditMenuSettle, walk.step, walk.ended);
+}
+
 bool walkPage(PageWalk& walk, const std::string& name, uint32_t depth)
 {
-    if (!settleAndLint(walk, name))
+    if (!settleAndLint(walk, name) || !lintEditMenu(walk, name))
         return false;
     if (depth > ME_MAX_FRAME_DEPTH)
         return true;
@@ -266,6 +298,12 @@ bool walkSwitchedOn(PageWalk& walk, const std::string& name, const std::vector<D
     return ok;
 }
 
+// The in-race pages a race shows at once, by their words: the pause menu
+// over the weekend's menu (the pause key between sessions).
+const std::vector<std::vector<const char*>> kShownTogether = {
+    {"ActivateRaceWeekend", "ActivateIngameMenu"},
+};
+
 // The walk over the whole screen; its status: 1 when any page has findings.
 int walkScreen(MenuScreen& screen, const Options& options, float step, bool* ended)
 {
@@ -280,6 +318,19 @@ int walkScreen(MenuScreen& screen, const Options& options, float step, bool* end
         ok = walkPage(walk, name, 1);
         if (const std::vector<DaObjectRef> switches = switchWordsOf(screen, words[i]); ok && !switches.empty())
             ok = walkSwitchedOn(walk, name, switches);
+    }
+    // Then the pages a race shows at once, each set of words together.
+    for (size_t i = 0; ok && !words.empty() && i < kShownTogether.size(); ++i) {
+        std::string name = options.screen;
+        for (const DaObjectRef& word : words) {
+            const bool shown = std::any_of(kShownTogether[i].begin(), kShownTogether[i].end(),
+                                           [&word](const char* w) { return std::strcmp(w, word->GetName()) == 0; });
+            word->SetFloat(shown ? 1.0f : 0.0f);
+        }
+        for (const char* w : kShownTogether[i])
+            name += std::string(w == kShownTogether[i][0] ? " " : " + ") + w;
+        walk.seen.clear();
+        ok = walkPage(walk, name, 1);
     }
     // A refusal is told in a message of its own.
     if (ok && options.screen == "Main") {

@@ -58,8 +58,10 @@ std::set<std::string> lintFindings(MenuScreen& screen);
 // Every page of the screen, each made visible as the screen's own buttons
 // make it (a button's group change, a question it asks) and linted once it
 // has settled: "page NAME" and its findings, the walk's end
-// "pages N, with findings M". The in-race screen's pages show by their words
-// ("Activate..."), one at a time; the multiplayer screen's by their time.
+// "pages N, with findings M"; each page again with the editor's menu open
+// over it. The in-race screen's pages show by their words ("Activate..."),
+// one at a time and then as a race shows them together; the multiplayer
+// screen's by their time.
 struct PageWalk {
     MenuScreen& screen;
     const Options& options;
