@@ -23,8 +23,10 @@ struct PrivateFolder {
     std::filesystem::path folder;
     PrivateFolder()
     {
-        char pattern[] = "/tmp/vrax2-fuzz-XXXXXX";
-        if (!mkdtemp(pattern))
+        // The environment's temporary folder, as the test runs name it.
+        const char* named = std::getenv("TMPDIR");
+        std::string pattern = std::string(named && *named ? named : "/tmp") + "/vrax2-fuzz-XXXXXX";
+        if (!mkdtemp(pattern.data()))
             std::abort();
         folder = pattern;
         log_SetOutput(quiet);

@@ -18,9 +18,11 @@ const char kPython[] = "/usr/bin/python3";
 } // namespace
 
 FtpServer::FtpServer(const std::filesystem::path& root)
+    : m_portFile(root.parent_path() / (root.filename().string() + ".ftp-port")),
+      m_errors(root.parent_path() / (root.filename().string() + ".ftp-log"))
 {
-    const std::filesystem::path portFile = root.parent_path() / (root.filename().string() + ".ftp-port");
-    const std::filesystem::path errors = root.parent_path() / (root.filename().string() + ".ftp-log");
+    const std::filesystem::path& portFile = m_portFile;
+    const std::filesystem::path& errors = m_errors;
     std::filesystem::remove(portFile);
     m_pid = startProgram({kPython, VRAX_TEST_DATA_DIR "/shell/ftp_server.py", root.string(), portFile.string()}, "",
                          errors.string());
@@ -47,4 +49,7 @@ FtpServer::~FtpServer()
         kill(m_pid, SIGTERM);
         waitProgram(m_pid);
     }
+    std::error_code ignored;
+    std::filesystem::remove(m_portFile, ignored);
+    std::filesystem::remove(m_errors, ignored);
 }

@@ -23,6 +23,8 @@ public:
     const std::string& failure() const { return m_failure; }
 
 private:
+    // Beside the served folder: the port the server took and what it said.
+    std::filesystem::path m_portFile, m_errors;
     int m_pid = -1;
     uint16_t m_port = 0;
     std::string m_failure;

@@ -16,12 +16,16 @@ uint32_t quiet(const char*) { return 1; }
 FuzzFile::FuzzFile(const char* name)
 {
     // In memory where the machine has it: the game's saves flush each file
-    // to disk, which would cost a fuzz target more than its input does.
-    char inMemory[] = "/dev/shm/vrax2-fuzz-XXXXXX";
-    char onDisk[] = "/tmp/vrax2-fuzz-XXXXXX";
-    const char* folder = mkdtemp(inMemory);
-    if (!folder)
-        folder = mkdtemp(onDisk);
+    // to disk, which would cost a fuzz target more than its input does. A
+    // temporary folder named by the environment comes first: the test runs
+    // keep everything they write in their build folder.
+    const char* named = std::getenv("TMPDIR");
+    std::string pattern = std::string(named && *named ? named : "/dev/shm") + "/vrax2-fuzz-XXXXXX";
+    const char* folder = mkdtemp(pattern.data());
+    if (!folder) {
+        pattern = "/tmp/vrax2-fuzz-XXXXXX";
+        folder = mkdtemp(pattern.data());
+    }
     if (!folder)
         std::abort();
     m_folder = folder;
