@@ -246,16 +246,24 @@ void GameDialog::Close()
         m_shade->SetGroup(LoGroupRef(), 0.0f, kFadeTime, true);
 }
 
+namespace {
+// The width a title's line covers in the menus' "small" font: its measure,
+// and a glyph may reach a unit past the measure on either side.
+float titleLineWidth(MeSystem* system, const char* title)
+{
+    float measured = 0.0f;
+    system->Device().DeviceMeasureText(title, "small", 1.0f, 0.0f, 0, &measured, nullptr, nullptr);
+    return measured + 4.0f;
+}
+} // namespace
+
 float GameDialog::WidthToHold(MeSystem* system, const DaObjectRef& title, float width)
 {
     const char* text = title ? title->GetText() : nullptr;
-    float measured = 0.0f;
     if (!system || !text || !*text)
         return width;
-    system->Device().DeviceMeasureText(text, "small", 1.0f, 0.0f, 0, &measured, nullptr, nullptr);
-    // The frame stands 10 in from either side, and a glyph may reach a unit
-    // past the measure on either side of the title.
-    return std::max(width, std::ceil(measured + 4.0f + 2.0f * kTitleInset));
+    // The frame stands 10 in from either side.
+    return std::max(width, std::ceil(titleLineWidth(system, text) + 2.0f * kTitleInset));
 }
 
 void GameDialog::fitTitleLine()
@@ -264,10 +272,7 @@ void GameDialog::fitTitleLine()
     auto* frame = static_cast<MeBarVrax*>(m_titleFrame.Get());
     if (!frame || !m_system || !title)
         return;
-    float width = 0.0f;
-    m_system->Device().DeviceMeasureText(title, "small", 1.0f, 0.0f, 0, &width, nullptr, nullptr);
-    // A glyph may reach a unit past the measure on either side.
-    frame->SetLabelWidth(std::clamp(width + 4.0f, kTitleLineWidth, frame->GetWidth()));
+    frame->SetLabelWidth(std::clamp(titleLineWidth(m_system, title), kTitleLineWidth, frame->GetWidth()));
 }
 
 bool GameDialog::Update(float dt, LoEntry* entry)

@@ -46,13 +46,15 @@ enum : uint32_t {
     HDR_TRACK_MODE = 8,
     // 0 in the files of older versions, which hold the race's values above
     // alone; RACE_BLOCK_HELD when the race block below holds the rest.
-    HDR_RACE_BLOCK = 9,
-    RACE_BLOCK_HELD = 1,
+    HDR_RACE_BLOCK = RECORD_RACE_BLOCK_MARK,
+    RACE_BLOCK_HELD = RECORD_RACE_BLOCK_HELD,
     // The race block, in bytes the first entry (a replay has at least one
     // player) always left 0: every option of the race (its start among
     // them), the kind of game, the damage and black-flag rules, and the
-    // trackside objects the physics had.
-    RACE_BLOCK = REPLAY_PLAYERS_OFFSET + ENTRY_FREE,
+    // trackside objects the physics had. Its place is the recordings list's
+    // too, which reads the kind of game from it.
+    RACE_BLOCK = RECORD_RACE_BLOCK,
+    RACE_GAME_TYPE = RECORD_GAME_TYPE_OFFSET,
     RACE_BLOCK_SIZE = 8,
     // Control record.
     CODE_NONE = 0,
@@ -63,6 +65,8 @@ enum : uint32_t {
     H_FOURTH_ON = 0x08,
     H_EVENT = 7,
 };
+// The race block lies in bytes the first entry never writes.
+static_assert(uint32_t(RACE_BLOCK) == uint32_t(REPLAY_PLAYERS_OFFSET) + uint32_t(ENTRY_FREE) && uint32_t(RACE_GAME_TYPE) == uint32_t(RACE_BLOCK) + 4u);
 
 // The single-code actions of the control record's low bits 1..6, and the
 // actions of the event byte 0..3.
@@ -461,8 +465,8 @@ bool replay_CheckHeader(const uint8_t* header, size_t size)
     }
     // The kind of game picks the results page and the flag rules: one past
     // the last kind would pick neither.
-    if (header[HDR_RACE_BLOCK] == RACE_BLOCK_HELD && header[RACE_BLOCK + 4] > REPLAY_MAX_GAME_TYPE) {
-        const std::string what = "kind of game " + std::to_string(header[RACE_BLOCK + 4]);
+    if (header[HDR_RACE_BLOCK] == RACE_BLOCK_HELD && header[RACE_GAME_TYPE] > REPLAY_MAX_GAME_TYPE) {
+        const std::string what = "kind of game " + std::to_string(header[RACE_GAME_TYPE]);
         LOG_WARNING("Replay header out of range", what.c_str());
         LOG_ERROR("Illegal replay header");
         return false;

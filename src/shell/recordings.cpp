@@ -118,7 +118,7 @@ bool record_ReadHeader(const uint8_t* data, size_t size, RecordEntry* entry, uin
     entry->headerValue = value;
     entry->flag = flags & HEADER_FLAG_MASK;
     entry->players = uint8_t(players);
-    entry->gameType = data[RECORD_RACE_BLOCK_MARK] == 1 ? data[RECORD_GAME_TYPE_OFFSET] : uint8_t(RECORD_GAME_TYPE_UNKNOWN);
+    entry->gameType = data[RECORD_RACE_BLOCK_MARK] == RECORD_RACE_BLOCK_HELD ? data[RECORD_GAME_TYPE_OFFSET] : uint8_t(RECORD_GAME_TYPE_UNKNOWN);
     return true;
 }
 

@@ -15,9 +15,12 @@ enum : uint32_t {
     RECORD_NAME_SIZE = 24,
     RECORD_PATH_SIZE = 512,
     RECORD_SAVE_TRIES = 100, // the plain name, then the name with 0 to 98
-    // The header's race block (files that hold it mark byte 9 with 1): the
-    // race's options (u32), then the kind of game it was run for.
+    // The header's race block (files that hold it mark byte 9 with
+    // RECORD_RACE_BLOCK_HELD; older files hold 0 there), in bytes the first
+    // player record always left 0: the race's options (u32), then the kind
+    // of game it was run for. The replay writes and reads it whole.
     RECORD_RACE_BLOCK_MARK = 9,
+    RECORD_RACE_BLOCK_HELD = 1,
     RECORD_RACE_BLOCK = RECORD_PLAYERS_OFFSET + 130,
     RECORD_GAME_TYPE_OFFSET = RECORD_RACE_BLOCK + 4,
     RECORD_GAME_TYPE_UNKNOWN = 0xFF, // an older file, which holds no race block
