@@ -254,25 +254,28 @@ const char* EdPaintModeList::GetItemText()
     return m_iterator >= 0 && m_iterator < m_count ? PaintModeNames[m_iterator] : nullptr;
 }
 
-void EdPaintModeList::markRow(const MeClipRect& rect, const MeClipRect& clip)
+bool EdPaintModeList::markRow(const MeClipRect& rect, const MeClipRect& clip, const char* first, const char* second)
 {
-    // Drawing walks the rows with the item cursor: it is on this row.
-    if (m_effect && m_iterator >= 0 && m_iterator < m_count && (*m_effect->GetPaintModeMask() >> m_iterator) & 1u)
-        DrawRect(rect, clip, 0.8f, 1.0f);
+    // Drawing walks the rows with the item cursor: it is on this row. A mode
+    // that is on is drawn as a chosen row is.
+    if (!m_effect || m_iterator < 0 || m_iterator >= m_count || !((*m_effect->GetPaintModeMask() >> m_iterator) & 1u))
+        return false;
+    DrawMarkedRow(rect, clip, first, second);
+    return true;
 }
 
 void EdPaintModeList::DrawItem(const MeClipRect& rect, const MeClipRect& clip, const char* first, const char* second,
                                FxPainter* painter)
 {
-    markRow(rect, clip);
-    LoListBox::DrawItem(rect, clip, first, second, painter);
+    if (!markRow(rect, clip, first, second))
+        LoListBox::DrawItem(rect, clip, first, second, painter);
 }
 
 void EdPaintModeList::DrawHoverItem(const MeClipRect& rect, const MeClipRect& clip, const char* first,
                                     const char* second, FxPainter* painter)
 {
-    markRow(rect, clip);
-    LoListBox::DrawHoverItem(rect, clip, first, second, painter);
+    if (!markRow(rect, clip, first, second))
+        LoListBox::DrawHoverItem(rect, clip, first, second, painter);
 }
 
 void EdPaintModeList::DrawSelectedItem(const MeClipRect& rect, const MeClipRect& clip, const char* first,

@@ -130,7 +130,8 @@ public:
     void OnSelectionChanged(int32_t previous) override;
 
 private:
-    void markRow(const MeClipRect& rect, const MeClipRect& clip);
+    // The row drawn as a chosen one when its mode is on; false when it is off.
+    bool markRow(const MeClipRect& rect, const MeClipRect& clip, const char* first, const char* second);
 
     int32_t m_iterator = -1;
     int32_t m_count = 0;
