@@ -7,6 +7,8 @@
 namespace {
 
 constexpr float kPickerWidth = 120.0f, kPickerHeight = 130.0f;
+// A row of the plain height; what the paint modes' rows add to a taller line.
+constexpr float kPlainRow = 10.0f, kFillRoom = 6.0f;
 
 } // namespace
 
@@ -257,11 +259,20 @@ const char* EdPaintModeList::GetItemText()
 bool EdPaintModeList::markRow(const MeClipRect& rect, const MeClipRect& clip, const char* first, const char* second)
 {
     // Drawing walks the rows with the item cursor: it is on this row. A mode
-    // that is on is drawn as a chosen row is.
+    // that is on is filled light grey, its name black on it.
     if (!m_effect || m_iterator < 0 || m_iterator >= m_count || !((*m_effect->GetPaintModeMask() >> m_iterator) & 1u))
         return false;
-    DrawMarkedRow(rect, clip, first, second);
+    DrawRect(rect, clip, 0.8f, 1.0f);
+    DrawRowTexts(rect, clip, first, second, 0.0f);
     return true;
+}
+
+float EdPaintModeList::GetItemHeight()
+{
+    // A mode's light fill holds its name with room round the letters, so
+    // that the black name reads on it beside a dark row.
+    const float line = LoListBox::GetItemHeight();
+    return line > kPlainRow ? line + kFillRoom : line;
 }
 
 void EdPaintModeList::DrawItem(const MeClipRect& rect, const MeClipRect& clip, const char* first, const char* second,

@@ -120,6 +120,7 @@ public:
     bool NextItem() override;
     int32_t GetItemCount() override;
     const char* GetItemText() override;
+    float GetItemHeight() override;
     void DrawItem(const MeClipRect& rect, const MeClipRect& clip, const char* first, const char* second,
                   FxPainter* painter) override;
     // The selected row has no look of its own: only its bit marks it.

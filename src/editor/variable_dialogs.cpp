@@ -182,12 +182,13 @@ EdNewVariableDialog::EdNewVariableDialog(MeSystem* system, DaObjectRef* target, 
     : EdDialog(system, 130.0f, 160.0f, "New Variable"), m_target(target), m_owner(std::move(owner))
 {
     const float w = GetClientWidth(), h = GetClientHeight();
-    auto* classes = new EdClassList(system, w - 10.0f, h - 50.0f, ME_KIND_DATA);
+    // The label over the name's line keeps a line of the font from it.
+    auto* classes = new EdClassList(system, w - 10.0f, h - 55.0f, ME_KIND_DATA);
     m_classes = LoControlRef(classes);
     AddControl(m_classes, 5.0f, 5.0f);
     if (classes)
         classes->SelectClass(DaString::s_descriptor);
-    AddLabel("Name", w - 10.0f, 5.0f, h - 40.0f);
+    AddLabel("Name", w - 10.0f, 5.0f, h - 47.0f);
     const char* name = target && *target ? (*target)->GetName() : nullptr;
     AddEditBox(&m_nameBox, DaObjectRef(new DaString(system, name ? name : "", nullptr)), 120.0f, 5.0f, h - 30.0f);
     AddButton(this, 30.0f, 5.0f, h - 15.0f, &EdNewVariableDialog::OkPressed, "Ok");

@@ -117,11 +117,6 @@ void LoListBox::DrawItem(const MeClipRect& rect, const MeClipRect& clip, const c
 void LoListBox::DrawSelectedItem(const MeClipRect& rect, const MeClipRect& clip, const char* first, const char* second,
                                  FxPainter*)
 {
-    DrawMarkedRow(rect, clip, first, second);
-}
-
-void LoListBox::DrawMarkedRow(const MeClipRect& rect, const MeClipRect& clip, const char* first, const char* second)
-{
     DrawRect(rect, clip, kListMarkGrey, 1.0f);
     DrawRowTexts(rect, clip, first, second, 1.0f);
 }

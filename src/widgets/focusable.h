@@ -70,8 +70,6 @@ public:
     // the second from two thirds of its width, each cut to its column.
     void DrawRowTexts(const MeClipRect& rect, const MeClipRect& clip, const char* first, const char* second,
                       float grey);
-    // A row as the chosen one is drawn: white over a mark.
-    void DrawMarkedRow(const MeClipRect& rect, const MeClipRect& clip, const char* first, const char* second);
     virtual void OnSelectionChanged(int32_t previous);
     virtual void OnHoverChanged();
     // The item cursor: on a row (false when there is none), then onward
