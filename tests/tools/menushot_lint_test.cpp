@@ -23,6 +23,7 @@
 
 #include <algorithm>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -32,6 +33,34 @@ namespace {
 // The window's smallest size and a larger one: the screens keep their
 // logical 640 x 480, scaled.
 const char* const kSizes[] = {"640x480", "1024x768"};
+
+// A plain folder's screen SCREEN saved by the widgets' own Save: its root
+// frame "SCREENFrame" shows the group "SCREENMain", which `fill` fills.
+std::string writeFolderScreen(const std::filesystem::path& folder, const std::string& screen,
+                              const std::function<void(MeSystem*, LoGroup*)>& fill)
+{
+    std::filesystem::create_directories(folder);
+    fe_RegisterClasses();
+    struct Writer : MeSystem {
+        std::filesystem::path folder;
+        Writer() : MeSystem(640, 480) {}
+        OutStream* OpenWrite(const char* file) override { return new MeAtomicFile((folder / file).c_str()); }
+    };
+    auto* writer = new Writer();
+    writer->folder = folder;
+    LoGroupRef main(new LoGroup(writer, (screen + "Main").c_str(), "Main"));
+    writer->Objects().AddGroup(main);
+    auto* root = new MeFrame(writer, 640, 480, main);
+    root->SetName(writer, (screen + "Frame").c_str());
+    writer->Objects().AddControl(LoControlRef(root));
+    fill(writer, main.Get());
+    EXPECT_TRUE(writer->Objects().SaveAll());
+    delete writer;
+    // The descriptors live in the memory manager's blocks: gone before a
+    // later test frees them all, as at the program's end.
+    MeClass::DestroyRegistry();
+    return folder.string();
+}
 
 class MenuShotLint : public SampleFolderSuite {
 protected:
@@ -61,31 +90,12 @@ protected:
     // brake balance's range labels hang under its bar, above the next row's.
     static std::string writeRows(const char* name, float pitch)
     {
-        const auto folder = dir() / name;
-        std::filesystem::create_directories(folder);
-        fe_RegisterClasses();
-        struct Writer : MeSystem {
-            std::filesystem::path folder;
-            Writer() : MeSystem(640, 480) {}
-            OutStream* OpenWrite(const char* file) override { return new MeAtomicFile((folder / file).c_str()); }
-        };
-        auto* writer = new Writer();
-        writer->folder = folder;
-        LoGroupRef main(new LoGroup(writer, "RowsMain", "Main"));
-        writer->Objects().AddGroup(main);
-        auto* root = new MeFrame(writer, 640, 480, main);
-        root->SetName(writer, "RowsFrame");
-        writer->Objects().AddControl(LoControlRef(root));
-        SetupRowsLayout at;
-        at.top = 150.0f;
-        at.rowPitch = pitch;
-        fe_SampleSetupRows(writer, main.Get(), 0, 3, at);
-        EXPECT_TRUE(writer->Objects().SaveAll());
-        delete writer;
-        // The descriptors live in the memory manager's blocks: gone before a
-        // later test frees them all, as at the program's end.
-        MeClass::DestroyRegistry();
-        return folder.string();
+        return writeFolderScreen(dir() / name, "Rows", [pitch](MeSystem* writer, LoGroup* main) {
+            SetupRowsLayout at;
+            at.top = 150.0f;
+            at.rowPitch = pitch;
+            fe_SampleSetupRows(writer, main, 0, 3, at);
+        });
     }
 };
 
@@ -198,32 +208,15 @@ TEST_F(MenuShotLint, RangeLabelsOverTheNextRowsBarAreFound)
 // variable of the name given, the editor's "Edit value of NAME" its title.
 std::string writeLongScreen(const std::filesystem::path& dir, const char* variableName)
 {
-    const auto folder = dir / "long";
-    std::filesystem::create_directories(folder);
-    fe_RegisterClasses();
-    struct Writer : MeSystem {
-        std::filesystem::path folder;
-        Writer() : MeSystem(640, 480) {}
-        OutStream* OpenWrite(const char* file) override { return new MeAtomicFile((folder / file).c_str()); }
-    };
-    auto* writer = new Writer();
-    writer->folder = folder;
-    LoGroupRef main(new LoGroup(writer, "LongMain", "Main"));
-    writer->Objects().AddGroup(main);
-    auto* root = new MeFrame(writer, 640, 480, main);
-    root->SetName(writer, "LongFrame");
-    writer->Objects().AddControl(LoControlRef(root));
-    auto* start = new MeButton(writer, 200, 30,
-                               GrObjectRef(new GrText(writer, DaObjectRef(new DaString(writer, "Start", nullptr)),
-                                                      uint8_t(1), "small")));
-    start->SetName(writer, "Start");
-    *start->GetDescriptionRef() = DaStringRef(new DaString(writer, "Starts a race", variableName));
-    writer->Objects().AddControl(LoControlRef(start));
-    main->AppendControl(start, 220, 200);
-    EXPECT_TRUE(writer->Objects().SaveAll());
-    delete writer;
-    MeClass::DestroyRegistry();
-    return folder.string();
+    return writeFolderScreen(dir / "long", "Long", [variableName](MeSystem* writer, LoGroup* main) {
+        auto* start = new MeButton(writer, 200, 30,
+                                   GrObjectRef(new GrText(writer, DaObjectRef(new DaString(writer, "Start", nullptr)),
+                                                          uint8_t(1), "small")));
+        start->SetName(writer, "Start");
+        *start->GetDescriptionRef() = DaStringRef(new DaString(writer, "Starts a race", variableName));
+        writer->Objects().AddControl(LoControlRef(start));
+        main->AppendControl(start, 220, 200);
+    });
 }
 
 // The walk opens the editor's dialogs over the screen's first page, as the
