@@ -98,7 +98,8 @@ void EdPaletteList::OnSelectionChanged(int32_t)
 // ---------------------------------------------------------------- EdColorDialog
 
 EdColorDialog::EdColorDialog(MeSystem* system, MeColor* colour, ObjectRef owner)
-    : EdDialog(system, 200.0f, 115.0f, "Color dialog"), m_slot(colour), m_saved(colour ? *colour : nullptr),
+    // Wide enough for each component's value beside its slider.
+    : EdDialog(system, 215.0f, 115.0f, "Color dialog"), m_slot(colour), m_saved(colour ? *colour : nullptr),
       m_owner(std::move(owner))
 {
     if (m_saved)
@@ -118,12 +119,17 @@ EdColorDialog::EdColorDialog(MeSystem* system, MeColor* colour, ObjectRef owner)
     }
     AddControl(LoControlRef(new MeVisual(system, 100.0f, 10.0f, std::move(preview))), 95.0f, 5.0f);
 
+    // As wide as the largest value, "255", and a unit either side; clear of
+    // the dialog's edge, where the screen behind begins.
+    constexpr float kValueRoom = 5.0f;
+    const float valueWidth = std::fmax(30.0f, std::ceil(MeasureText("255")) + 2.0f);
     for (int component = 0; component < 4; ++component) {
         const float y = 20.0f + 15.0f * float(component);
         DaObjectRef value(new DaFloatInByte(system, &m_working[component]));
         AddControl(LoControlRef(new MeSlider(system, 70.0f, 10.0f, value, 0.0f, 255.0f, 10.0f, true)), 95.0f, y);
-        GrObjectRef text(new GrText(system, value, uint8_t(2), "system"));
-        AddControl(LoControlRef(new MeVisual(system, 30.0f, 10.0f, std::move(text))), 165.0f, y);
+        GrObjectRef text = DarkText(value, 2);
+        AddControl(LoControlRef(new MeVisual(system, valueWidth, 10.0f, std::move(text))), w - kValueRoom - valueWidth,
+                   y);
     }
     AddButton(this, 30.0f, 5.0f, h - 15.0f, &EdColorDialog::OkPressed, "Ok");
     AddButton(this, 50.0f, w - 55.0f, h - 15.0f, &EdColorDialog::CancelPressed, "Cancel");

@@ -26,8 +26,19 @@ bool ed_CheckNewControlName(MeSystem* system, const char* name, std::string* err
 
 // ---------------------------------------------------------------- ControlList
 
+namespace {
+
+// Named before the dialog is laid out, which a long title widens.
+std::string controlListTitle(const LoGroupRef& group)
+{
+    const char* name = group ? group->GetNameText() : nullptr;
+    return name ? "Add control to " + std::string(name) : std::string("ControlList");
+}
+
+} // namespace
+
 EdControlListDialog::EdControlListDialog(MeSystem* system, LoGroupRef group, const MeClass* filter)
-    : EdDialog(system, 200.0f, 205.0f, "ControlList"), m_group(std::move(group))
+    : EdDialog(system, 200.0f, 205.0f, controlListTitle(group).c_str()), m_group(std::move(group))
 {
     const float w = GetClientWidth(), h = GetClientHeight();
     m_list = LoControlRef(new EdControlList(system, w - 10.0f, h - 25.0f, filter));
@@ -37,8 +48,6 @@ EdControlListDialog::EdControlListDialog(MeSystem* system, LoGroupRef group, con
     if (m_group) {
         AddButton(this, 35.0f, 5.0f, h - 15.0f, &EdControlListDialog::AddPressed, "Add");
         AddButton(this, 40.0f, 130.0f, h - 15.0f, &EdControlListDialog::LoadPressed, "Load");
-        if (const char* name = m_group->GetNameText())
-            SetTitle(("Add control to " + std::string(name)).c_str());
     }
 }
 
@@ -77,7 +86,8 @@ bool EdControlListDialog::LoadPressed(uint8_t)
 
 // ---------------------------------------------------------------- Set first control
 
-EdFirstControlDialog::EdFirstControlDialog(MeSystem* system) : EdDialog(system, 200.0f, 205.0f, "Set first control")
+// Wide enough for its four buttons' labels side by side.
+EdFirstControlDialog::EdFirstControlDialog(MeSystem* system) : EdDialog(system, 230.0f, 205.0f, "Set first control")
 {
     const float w = GetClientWidth(), h = GetClientHeight();
     auto* list = new EdControlList(system, w - 10.0f, h - 25.0f, nullptr);
@@ -132,8 +142,7 @@ EdNewControlDialog::EdNewControlDialog(MeSystem* system) : EdDialog(system, 130.
     m_classes = LoControlRef(new EdClassList(system, w - 10.0f, h - 45.0f, ME_KIND_WIDGET));
     AddControl(m_classes, 5.0f, 5.0f);
     m_name = DaStringRef(new DaString(system, system ? system->Objects().MakeDefaultName() : "", nullptr));
-    AddControl(LoControlRef(new MeEditBox(system, w - 10.0f, 10.0f, DaObjectRef(m_name), "system", -1)), 5.0f,
-               h - 30.0f);
+    AddEditBox(nullptr, DaObjectRef(m_name), w - 10.0f, 5.0f, h - 30.0f);
     AddButton(this, 25.0f, 5.0f, h - 15.0f, &EdNewControlDialog::OkPressed, "Ok");
     AddButton(this, 50.0f, w - 55.0f, h - 15.0f, &EdNewControlDialog::CancelPressed, "Cancel");
 }

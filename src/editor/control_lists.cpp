@@ -7,15 +7,7 @@
 #include <cmath>
 #include <vector>
 
-int32_t ed_RowAt(LoListBox* list, MePoint point)
-{
-    const float rowHeight = list->GetItemHeight();
-    if (!(rowHeight > 0.0f) || point.y < 0.0f || point.x < 0.0f || point.y >= list->GetHeight() ||
-        point.x >= list->GetWidth() - list->GetScrollBarWidth())
-        return -1;
-    const double row = std::floor(double(point.y) / double(rowHeight)) + double(list->GetFirstVisible());
-    return row < double(list->GetItemCount()) ? int32_t(row) : -1;
-}
+int32_t ed_RowAt(LoListBox* list, MePoint point) { return list->RowAt(point); }
 
 const char* ed_ShortClassName(const MeObject* object)
 {

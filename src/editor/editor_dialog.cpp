@@ -1,5 +1,6 @@
 #include "editor/editor_dialog.h"
 
+#include "widgets/edit_box.h"
 #include "widgets/effects_colour.h"
 #include "widgets/picture.h"
 #include "widgets/system.h"
@@ -45,7 +46,8 @@ public:
         const bool answer = AcMove::OnEvent(system, position, event);
         LoEntry* placed = system && event.category == ME_EVENT_POINTER_MOVE ? m_dialog->GetPlacement() : nullptr;
         if (placed) {
-            const float barLeft = 1.0f, barWidth = m_dialog->GetWidth() - 2.0f, barHeight = 12.0f;
+            const float barLeft = 1.0f, barWidth = m_dialog->GetWidth() - 2.0f;
+            const float barHeight = m_dialog->GetTitleBarHeight();
             const float minX = kTitleInside - barLeft - barWidth;
             const float maxX = system->GetScreenWidth() - kTitleInside - barLeft;
             const float minY = -1.0f, maxY = system->GetScreenHeight() - barHeight - 1.0f;
@@ -58,6 +60,52 @@ public:
 private:
     EdDialog* m_dialog; // AcMove holds it counted
 };
+
+// Units a text takes in the "system" font, wide and high; 0 where nothing
+// measures.
+float systemText(MeSystem* system, const char* text, float* height = nullptr)
+{
+    float width = 0.0f, high = 0.0f;
+    uint32_t lines = 0;
+    if (system && text && *text)
+        system->Device().DeviceMeasureText(text, system->Objects().FindFont("system"), 1.0f, -1.0f, 1, &width, &high,
+                                           &lines);
+    if (height)
+        *height = high;
+    return width;
+}
+
+float systemTextWidth(MeSystem* system, const char* text) { return systemText(system, text); }
+
+// The title bar holds a line of the font with a unit to spare below its
+// letters, whose ink starts a unit over the bar; 12 units at least.
+constexpr float kTitleBarLeast = 12.0f;
+
+float titleBarHeight(MeSystem* system)
+{
+    float line = 0.0f;
+    systemText(system, "Ag", &line);
+    return std::ceil(std::fmax(kTitleBarLeast, line));
+}
+
+// The title bar holds its title left of the close box: the title starts a
+// unit in, a glyph may reach a unit past the measure, and the close box
+// takes the last 11 units with a little room before it.
+constexpr float kTitleRoom = 17.0f;
+// What a button keeps round its label; the shadow's offset, kept on the
+// screen too.
+constexpr float kButtonRoom = 4.0f, kShadow = 5.0f;
+// Units between two buttons of a row.
+constexpr float kButtonGap = 4.0f;
+
+float widthToHold(MeSystem* system, const char* title, float width)
+{
+    const float measured = systemTextWidth(system, title);
+    if (!system || !(measured > 0.0f))
+        return width;
+    const float most = system->GetScreenWidth() - 2.0f * kShadow;
+    return std::fmax(width, std::fmin(most, std::ceil(measured + kTitleRoom)));
+}
 
 } // namespace
 
@@ -103,10 +151,40 @@ const char* EdButtonBase::GetLabel() const
 
 // ---------------------------------------------------------------- EdDialog
 
-EdDialog::EdDialog(MeSystem* system, float width, float height, const char* title) : MeDialog(system, width, height)
+float EdDialog::ButtonWidth(const char* label, float width)
 {
-    MeDialog::AddControl(LoControlRef(new MeVisual(system, width, height, panel(system, 0.0f, 0.0f, 0.0f, 0.5f))), 5.0f,
-                         5.0f);
+    return std::fmax(width, std::ceil(systemTextWidth(GetSystem(), label) + kButtonRoom));
+}
+
+float EdDialog::ButtonLeft(float x, float y, float width)
+{
+    // The buttons are placed left to right: a wider label pushes the next.
+    LoGroup* group = GetGroup();
+    for (uint32_t i = 0; group && i < group->GetCount(); ++i) {
+        LoEntry* entry = group->GetControl(i);
+        if (!entry || !dynamic_cast<EdButtonBase*>(entry->control.Get()) || entry->y != y + GetClientY())
+            continue;
+        const float left = entry->x - GetClientX(), right = left + entry->control->GetWidth();
+        if (x < right + kButtonGap && x + width > left - kButtonGap)
+            x = right + kButtonGap;
+    }
+    return std::fmax(0.0f, std::fmin(x, GetClientWidth() - width));
+}
+
+EdDialog::EdDialog(MeSystem* system, float width, float height, const char* title)
+    : MeDialog(system, widthToHold(system, title, width), height + titleBarHeight(system) - kTitleBarLeast),
+      m_barHeight(titleBarHeight(system))
+{
+    // A title longer than the dialog's width widens it: its controls are
+    // laid out over the width it takes.
+    width = GetWidth();
+    height = GetHeight();
+    // The shade lies round the whole body, one panel holding it rather than
+    // one crossing it: over another dialog the title and the texts by the
+    // edge stand out from the one behind.
+    MeDialog::AddControl(LoControlRef(new MeVisual(system, width + 2.0f * kShadow, height + 2.0f * kShadow,
+                                                   panel(system, 0.0f, 0.0f, 0.0f, 0.5f))),
+                         -kShadow, -kShadow);
     MeDialog::AddControl(LoControlRef(new MeVisual(system, width, height, panel(system, 0.6f, 0.6f, 0.6f, 1.0f))), 0.0f,
                          0.0f);
 
@@ -114,7 +192,7 @@ EdDialog::EdDialog(MeSystem* system, float width, float height, const char* titl
     GrObjectRef text(new GrText(system, DaObjectRef(m_titleText), "system"));
     if (text)
         *text->GetChildRef() = panel(system, 0.2f, 0.2f, 0.6f, 1.0f);
-    m_titleBar = new MeButton(system, width - 2.0f, 12.0f, text);
+    m_titleBar = new MeButton(system, width - 2.0f, m_barHeight, text);
     if (m_titleBar)
         *m_titleBar->GetActionsRef() = AcObjectRef(new EdTitleMove(system, this));
     MeDialog::AddControl(LoControlRef(m_titleBar), 1.0f, 1.0f);
@@ -149,9 +227,34 @@ bool EdDialog::CloseBoxPressed(uint8_t)
     return true;
 }
 
+GrObjectRef EdDialog::DarkText(DaObjectRef text, uint8_t align)
+{
+    MeSystem* system = GetSystem();
+    GrObjectRef shown(new GrText(system, std::move(text), align, "system"));
+    // Black, as the buttons' labels: white on the grey body reads at under
+    // 3:1.
+    if (shown)
+        FxObject::AppendToChain(system, shown->GetEffectRef(), colourEffect(system, 0.0f, 0.0f, 0.0f, 1.0f, MODES_ALL));
+    return shown;
+}
+
+LoEntry* EdDialog::AddEditBox(LoControlRef* box, DaObjectRef variable, float width, float x, float y)
+{
+    MeSystem* system = GetSystem();
+    auto* edit = new MeEditBox(system, width, 10.0f, std::move(variable), "system", -1);
+    LoControlRef held(edit);
+    if (GrObject* text = edit ? edit->GetTextGraphicalRef()->Get() : nullptr)
+        FxObject::AppendToChain(system, text->GetEffectRef(), colourEffect(system, 0.0f, 0.0f, 0.0f, 1.0f, MODES_ALL));
+    if (box)
+        *box = held;
+    return AddControl(std::move(held), x, y);
+}
+
 LoEntry* EdDialog::AddLabel(const char* text, float width, float x, float y)
 {
     MeSystem* system = GetSystem();
-    GrObjectRef shown(new GrText(system, DaObjectRef(new DaString(system, text ? text : "", nullptr)), "system"));
+    GrObjectRef shown = DarkText(DaObjectRef(new DaString(system, text ? text : "", nullptr)), 0);
+    // Inside the client area, not across the dialog's edge.
+    width = std::fmax(0.0f, std::fmin(width, GetClientWidth() - x));
     return AddControl(LoControlRef(new MeVisual(system, width, 10.0f, std::move(shown))), x, y);
 }

@@ -82,10 +82,14 @@ public:
     EdDialog(MeSystem* system, float width, float height, const char* title);
 
     uint32_t GetSize() const override { return sizeof(*this); }
+    // The client area lies under the title bar, which is as tall as a line
+    // of the "system" font (12 units at least): a dialog is as much taller
+    // as its bar is, so that its client area keeps its height.
     float GetClientX() override { return 1.0f; }
-    float GetClientY() override { return 15.0f; }
+    float GetClientY() override { return m_barHeight + 3.0f; }
     float GetClientWidth() override { return GetWidth() - 2.0f; }
-    float GetClientHeight() override { return GetHeight() - 16.0f; }
+    float GetClientHeight() override { return GetHeight() - m_barHeight - 4.0f; }
+    float GetTitleBarHeight() const { return m_barHeight; }
     // In client coordinates: (0, 0) lies just below the title bar.
     LoEntry* AddControl(LoControlRef control, float x, float y) override;
 
@@ -94,17 +98,31 @@ public:
     const char* GetTraceTitle() override { return GetTitle(); }
     bool CloseBoxPressed(uint8_t argument);
 
-    // A button of this dialog's kind at a client position.
+    // A button of this dialog's kind at a client position: at least as wide
+    // as its label needs, moved left as far as that takes to stay inside.
     template <class Dialog, class Argument = uint8_t>
     LoEntry* AddButton(Dialog* owner, float width, float x, float y, bool (Dialog::*member)(Argument),
                        const char* label, Argument argument = Argument())
     {
+        width = ButtonWidth(label, width);
         return AddControl(LoControlRef(new EdDialogButton<Dialog, Argument>(GetSystem(), width, 10.0f, owner, member,
                                                                             label, argument)),
-                          x, y);
+                          ButtonLeft(x, y, width), y);
     }
+    // The width a button of the label takes, at least `width`; the client
+    // position a button of that width takes on its row: right of a button
+    // placed before it that it would cross, else at `x`, and moved left as
+    // far as it must to stay inside.
+    float ButtonWidth(const char* label, float width);
+    float ButtonLeft(float x, float y, float width);
     // A line of text in the "system" font at a client position.
     LoEntry* AddLabel(const char* text, float width, float x, float y);
+    // The variable's text in the "system" font, in black, aligned as a text
+    // graphical aligns (0 left, 1 centred, 2 right).
+    GrObjectRef DarkText(DaObjectRef text, uint8_t align);
+    // A one-line entry over the variable in the "system" font, its text in
+    // black as the labels', at a client position; its entry.
+    LoEntry* AddEditBox(LoControlRef* box, DaObjectRef variable, float width, float x, float y);
     // The entries of the title bar and the close box in the dialog's group;
     // null once the dialog has closed.
     LoEntry* GetTitleEntry() const { return GetGroup() ? GetGroup()->FindEntry(m_titleBar) : nullptr; }
@@ -115,4 +133,5 @@ private:
     MeButton* m_titleBar = nullptr;
     MeButton* m_closeBox = nullptr;
     DaStringRef m_titleText;
+    float m_barHeight = 12.0f;
 };

@@ -143,7 +143,8 @@ bool EdGroupListBox::SaveGroupAndContent(int32_t row)
 // ---------------------------------------------------------------- Group list
 
 EdGroupListDialog::EdGroupListDialog(MeSystem* system, LoGroupRef* target, ObjectRef owner)
-    : EdDialog(system, 130.0f, 200.0f, "Group list"), m_target(target), m_owner(std::move(owner))
+    // Wide enough for its three buttons' labels side by side.
+    : EdDialog(system, 210.0f, 200.0f, "Group list"), m_target(target), m_owner(std::move(owner))
 {
     const float w = GetClientWidth(), h = GetClientHeight();
     AddButton(this, 20.0f, 10.0f, h - 15.0f, &EdGroupListDialog::OkPressed, "Ok");

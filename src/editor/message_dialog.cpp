@@ -8,7 +8,7 @@ EdMessageDialog::EdMessageDialog(MeSystem* system, const char* title, const char
     const float w = GetClientWidth(), h = GetClientHeight();
     AddButton(this, 30.0f, w * 0.5f - 15.0f, h - 15.0f, &EdMessageDialog::OkPressed, "Ok");
     m_text = DaStringRef(new DaString(system, text ? text : "", nullptr));
-    GrObjectRef shown(new GrText(system, DaObjectRef(m_text), uint8_t(1), "system"));
+    GrObjectRef shown = DarkText(DaObjectRef(m_text), 1);
     AddControl(LoControlRef(new MeVisual(system, w - 10.0f, 10.0f, std::move(shown))), 5.0f, 5.0f);
 }
 

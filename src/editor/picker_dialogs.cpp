@@ -7,6 +7,8 @@
 namespace {
 
 constexpr float kPickerWidth = 120.0f, kPickerHeight = 130.0f;
+// A row of the plain height; what the paint modes' rows add to a taller line.
+constexpr float kPlainRow = 10.0f, kFillRoom = 6.0f;
 
 } // namespace
 
@@ -254,25 +256,37 @@ const char* EdPaintModeList::GetItemText()
     return m_iterator >= 0 && m_iterator < m_count ? PaintModeNames[m_iterator] : nullptr;
 }
 
-void EdPaintModeList::markRow(const MeClipRect& rect, const MeClipRect& clip)
+bool EdPaintModeList::markRow(const MeClipRect& rect, const MeClipRect& clip, const char* first, const char* second)
 {
-    // Drawing walks the rows with the item cursor: it is on this row.
-    if (m_effect && m_iterator >= 0 && m_iterator < m_count && (*m_effect->GetPaintModeMask() >> m_iterator) & 1u)
-        DrawRect(rect, clip, 0.8f, 1.0f);
+    // Drawing walks the rows with the item cursor: it is on this row. A mode
+    // that is on is filled light grey, its name black on it.
+    if (!m_effect || m_iterator < 0 || m_iterator >= m_count || !((*m_effect->GetPaintModeMask() >> m_iterator) & 1u))
+        return false;
+    DrawRect(rect, clip, 0.8f, 1.0f);
+    DrawRowTexts(rect, clip, first, second, 0.0f);
+    return true;
+}
+
+float EdPaintModeList::GetItemHeight()
+{
+    // A mode's light fill holds its name with room round the letters, so
+    // that the black name reads on it beside a dark row.
+    const float line = LoListBox::GetItemHeight();
+    return line > kPlainRow ? line + kFillRoom : line;
 }
 
 void EdPaintModeList::DrawItem(const MeClipRect& rect, const MeClipRect& clip, const char* first, const char* second,
                                FxPainter* painter)
 {
-    markRow(rect, clip);
-    LoListBox::DrawItem(rect, clip, first, second, painter);
+    if (!markRow(rect, clip, first, second))
+        LoListBox::DrawItem(rect, clip, first, second, painter);
 }
 
 void EdPaintModeList::DrawHoverItem(const MeClipRect& rect, const MeClipRect& clip, const char* first,
                                     const char* second, FxPainter* painter)
 {
-    markRow(rect, clip);
-    LoListBox::DrawHoverItem(rect, clip, first, second, painter);
+    if (!markRow(rect, clip, first, second))
+        LoListBox::DrawHoverItem(rect, clip, first, second, painter);
 }
 
 void EdPaintModeList::DrawSelectedItem(const MeClipRect& rect, const MeClipRect& clip, const char* first,

@@ -120,6 +120,7 @@ public:
     bool NextItem() override;
     int32_t GetItemCount() override;
     const char* GetItemText() override;
+    float GetItemHeight() override;
     void DrawItem(const MeClipRect& rect, const MeClipRect& clip, const char* first, const char* second,
                   FxPainter* painter) override;
     // The selected row has no look of its own: only its bit marks it.
@@ -130,7 +131,8 @@ public:
     void OnSelectionChanged(int32_t previous) override;
 
 private:
-    void markRow(const MeClipRect& rect, const MeClipRect& clip);
+    // The row drawn as a chosen one when its mode is on; false when it is off.
+    bool markRow(const MeClipRect& rect, const MeClipRect& clip, const char* first, const char* second);
 
     int32_t m_iterator = -1;
     int32_t m_count = 0;

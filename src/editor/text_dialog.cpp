@@ -93,7 +93,7 @@ EdTextDialog::EdTextDialog(MeSystem* system, const char* title, DaObjectRef vari
     if (text && m_entry)
         m_entry->SetFromText(ed_EscapeLine(text).c_str());
     const float w = GetClientWidth(), h = GetClientHeight();
-    AddControl(LoControlRef(new MeEditBox(system, w - 20.0f, 10.0f, DaObjectRef(m_entry), "system", -1)), 10.0f, 5.0f);
+    AddEditBox(nullptr, DaObjectRef(m_entry), w - 20.0f, 10.0f, 5.0f);
     AddButton(this, 30.0f, 20.0f, h - 15.0f, &EdTextDialog::OkPressed, "Ok");
     AddButton(this, 50.0f, w - 70.0f, h - 15.0f, &EdTextDialog::CancelPressed, "Cancel");
 }

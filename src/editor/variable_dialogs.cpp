@@ -58,12 +58,8 @@ const char* EdVariableListBox::GetItemText()
 
 void EdVariableListBox::OnMenuRelease(LoEntry*, MePoint point)
 {
-    const float rowHeight = GetItemHeight();
-    if (!m_system || !(rowHeight > 0.0f) || point.y < 0.0f || point.x < 0.0f ||
-        point.x >= GetWidth() - GetScrollBarWidth())
-        return;
-    const double row = std::floor(double(point.y) / double(rowHeight)) + double(GetFirstVisible());
-    if (row >= double(GetItemCount()) || !m_system->Objects().GetVariable(uint32_t(row)))
+    const int32_t row = RowAt(point);
+    if (!m_system || row < 0 || !m_system->Objects().GetVariable(uint32_t(row)))
         return;
     auto* menu = new MePopupWindow(m_system, m_system->Input().GetPointerX(), m_system->Input().GetPointerY());
     LoControlRef hold(menu);
@@ -186,16 +182,15 @@ EdNewVariableDialog::EdNewVariableDialog(MeSystem* system, DaObjectRef* target, 
     : EdDialog(system, 130.0f, 160.0f, "New Variable"), m_target(target), m_owner(std::move(owner))
 {
     const float w = GetClientWidth(), h = GetClientHeight();
-    auto* classes = new EdClassList(system, w - 10.0f, h - 50.0f, ME_KIND_DATA);
+    // The label over the name's line keeps a line of the font from it.
+    auto* classes = new EdClassList(system, w - 10.0f, h - 55.0f, ME_KIND_DATA);
     m_classes = LoControlRef(classes);
     AddControl(m_classes, 5.0f, 5.0f);
     if (classes)
         classes->SelectClass(DaString::s_descriptor);
-    AddLabel("Name", w - 10.0f, 5.0f, h - 40.0f);
+    AddLabel("Name", w - 10.0f, 5.0f, h - 47.0f);
     const char* name = target && *target ? (*target)->GetName() : nullptr;
-    m_nameBox = LoControlRef(new MeEditBox(system, 120.0f, 10.0f,
-                                           DaObjectRef(new DaString(system, name ? name : "", nullptr)), "system", -1));
-    AddControl(m_nameBox, 5.0f, h - 30.0f);
+    AddEditBox(&m_nameBox, DaObjectRef(new DaString(system, name ? name : "", nullptr)), 120.0f, 5.0f, h - 30.0f);
     AddButton(this, 30.0f, 5.0f, h - 15.0f, &EdNewVariableDialog::OkPressed, "Ok");
     AddButton(this, 50.0f, w - 55.0f, h - 15.0f, &EdNewVariableDialog::CancelPressed, "Cancel");
 }

@@ -8,6 +8,7 @@
 #include "widgets/layout.h"
 
 #include <cstdint>
+#include <string>
 
 class MeFrame;
 class MePopupMenu;
@@ -143,6 +144,12 @@ public:
     // that font.
     void DrawText(const char* text, MePoint position, const MeClipRect& clip, float grey);
     float MeasureText(const char* text);
+    // Units a line of that font is high (0 where nothing measures), at
+    // least `least`: what a row of the editor's lists and menus takes.
+    float LineHeight(float least);
+    // The text as it fits the width in that font: a longer one ends in
+    // ".." where the width does.
+    std::string FitText(const char* text, float width);
     // A u32 length and the bytes; a longer text is cut to capacity - 1 and
     // the stream left behind the whole of it.
     static bool ReadText(InStream* stream, char* buffer, uint32_t capacity);

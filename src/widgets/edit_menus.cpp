@@ -10,6 +10,7 @@
 #include "widgets/popup_menu.h"
 #include "widgets/system.h"
 
+#include <cmath>
 #include <cstdio>
 #include <string>
 
@@ -176,6 +177,31 @@ float LoControl::MeasureText(const char* text)
         m_system->Device().DeviceMeasureText(text, m_system->Objects().FindFont("system"), 1.0f, -1.0f, 1, &width,
                                              &height, &lines);
     return width;
+}
+
+float LoControl::LineHeight(float least)
+{
+    float width = 0.0f, height = 0.0f;
+    uint32_t lines = 0;
+    if (m_system)
+        m_system->Device().DeviceMeasureText("Ag", m_system->Objects().FindFont("system"), 1.0f, -1.0f, 1, &width,
+                                             &height, &lines);
+    return std::ceil(std::fmax(least, height));
+}
+
+std::string LoControl::FitText(const char* text, float width)
+{
+    static const char kCut[] = "..";
+    std::string fitted = text ? text : "";
+    // The measure runs a unit past the last letter's ink.
+    if (MeasureText(fitted.c_str()) <= width + 1.0f)
+        return fitted;
+    while (!fitted.empty()) {
+        fitted.pop_back();
+        if (MeasureText((fitted + kCut).c_str()) <= width + 1.0f)
+            break;
+    }
+    return fitted + kCut;
 }
 
 void LoControl::OnMenuRelease(LoEntry* entry, MePoint)

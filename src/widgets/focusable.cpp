@@ -10,6 +10,18 @@
 ME_DEFINE_CLASS(LoFocusable)
 ME_DEFINE_CLASS(LoListBox)
 
+namespace {
+// Units a row is high at least; units the first text keeps from the second.
+constexpr float kListRowLeast = 10.0f, kListColumnGap = 4.0f;
+// The list's dark ground, its rows' light grey, and the mark under the
+// chosen row, whose text is white: each row reads at 4.5:1 on its own
+// ground and on its neighbours'.
+constexpr float kListGrey = 0.2f, kListRowGrey = 0.8f, kListMarkGrey = 0.3f;
+// Units the rows keep from the list's edges when they are taller than the
+// least: what lies round a row's letters is the list's own ground.
+constexpr float kListInset = 5.0f;
+} // namespace
+
 // ---------------------------------------------------------------- LoFocusable
 
 LoFocusable::LoFocusable(MeSystem* system, float width, float height) : LoControl(system, width, height) {}
@@ -64,7 +76,7 @@ LoListBox::LoListBox(MeSystem* system, float width, float height) : LoFocusable(
 
 void LoListBox::DrawBackground(const MeClipRect& rect, const MeClipRect& clip, FxPainter*)
 {
-    DrawRect(rect, clip, 0.5f, 1.0f);
+    DrawRect(rect, clip, kListGrey, 1.0f);
 }
 
 void LoListBox::DrawScrollTrack(const MeClipRect& rect, const MeClipRect& clip, FxPainter*)
@@ -77,26 +89,42 @@ void LoListBox::DrawScrollThumb(const MeClipRect& rect, const MeClipRect& clip, 
     DrawRect(rect, clip, 0.8f, 1.0f);
 }
 
+void LoListBox::DrawRowTexts(const MeClipRect& rect, const MeClipRect& clip, const char* first, const char* second,
+                             float grey)
+{
+    // Each text ends in ".." where its column does rather than running out
+    // of the list or into the second column; it is drawn for its row.
+    const float left = std::fmax(rect.x, clip.x), top = std::fmax(rect.y, clip.y);
+    const MeClipRect row{left, top, std::fmin(rect.x + rect.width, clip.x + clip.width) - left,
+                         std::fmin(rect.y + rect.height, clip.y + clip.height) - top};
+    const float inset = GetRowInset(), x = rect.x + inset, width = rect.width - 2.0f * inset;
+    const float split = width * 2.0f / 3.0f;
+    const bool two = second && *second;
+    // A row taller than the least keeps its text in the middle, its marks
+    // round the letters.
+    const float y = rect.y + std::floor(std::fmax(0.0f, rect.height - kListRowLeast) * 0.5f);
+    DrawText(FitText(first, two ? split - kListColumnGap : width).c_str(), MePoint{x, y}, row, grey);
+    if (two)
+        DrawText(FitText(second, width - split).c_str(), MePoint{x + split, y}, row, grey);
+}
+
 void LoListBox::DrawItem(const MeClipRect& rect, const MeClipRect& clip, const char* first, const char* second,
                          FxPainter*)
 {
-    DrawText(first, MePoint{rect.x, rect.y}, clip, 0.0f);
-    DrawText(second, MePoint{rect.x + rect.width * 2.0f / 3.0f, rect.y}, clip, 0.0f);
+    DrawRowTexts(rect, clip, first, second, kListRowGrey);
 }
 
 void LoListBox::DrawSelectedItem(const MeClipRect& rect, const MeClipRect& clip, const char* first, const char* second,
                                  FxPainter*)
 {
-    DrawRect(rect, clip, 0.2f, 1.0f);
-    DrawText(first, MePoint{rect.x, rect.y}, clip, 1.0f);
-    DrawText(second, MePoint{rect.x + rect.width * 2.0f / 3.0f, rect.y}, clip, 1.0f);
+    DrawRect(rect, clip, kListMarkGrey, 1.0f);
+    DrawRowTexts(rect, clip, first, second, 1.0f);
 }
 
 void LoListBox::DrawHoverItem(const MeClipRect& rect, const MeClipRect& clip, const char* first, const char* second,
                               FxPainter*)
 {
-    DrawText(first, MePoint{rect.x, rect.y}, clip, 1.0f);
-    DrawText(second, MePoint{rect.x + rect.width * 2.0f / 3.0f, rect.y}, clip, 1.0f);
+    DrawRowTexts(rect, clip, first, second, 1.0f);
 }
 
 void LoListBox::OnSelectionChanged(int32_t) {}
@@ -106,15 +134,29 @@ bool LoListBox::NextItem() { return false; }
 int32_t LoListBox::GetItemCount() { return 0; }
 const char* LoListBox::GetItemText() { return nullptr; }
 const char* LoListBox::GetItemSecondText() { return nullptr; }
-float LoListBox::GetItemHeight() { return 10.0f; }
+// A line of the "system" font its rows are drawn in: rows closer than
+// that would be drawn over each other.
+float LoListBox::GetItemHeight() { return LineHeight(kListRowLeast); }
 float LoListBox::GetScrollBarWidth() { return 5.0f; }
+
+float LoListBox::GetRowInset() { return GetItemHeight() > kListRowLeast ? kListInset : 0.0f; }
+
+int32_t LoListBox::RowAt(MePoint point)
+{
+    const float rowHeight = GetItemHeight(), inset = GetRowInset();
+    if (!(rowHeight > 0.0f) || point.y < inset || point.x < 0.0f || point.y >= GetHeight() - inset ||
+        point.x >= GetWidth() - GetScrollBarWidth())
+        return -1;
+    const double row = std::floor(double(point.y - inset) / double(rowHeight)) + double(m_first);
+    return row < double(GetItemCount()) ? int32_t(row) : -1;
+}
 
 int32_t LoListBox::visibleRows()
 {
     const float height = GetItemHeight();
     if (!(height > 0.0f))
         return 0;
-    const double rows = std::floor(double(GetHeight()) / double(height));
+    const double rows = std::floor(double(GetHeight() - 2.0f * GetRowInset()) / double(height));
     return rows > 0.0 ? int32_t(std::fmin(rows, 2147483647.0)) : 0;
 }
 
@@ -140,13 +182,13 @@ void LoListBox::Draw(LoEntry*, MePoint position, const MeClipRect& clip, FxPaint
     float top = 0.0f, length = 0.0f;
     if (GetThumb(&top, &length))
         DrawScrollThumb(MeClipRect{position.x + width - bar, position.y + top, bar, length}, clip, painter);
-    const float rowHeight = GetItemHeight();
+    const float rowHeight = GetItemHeight(), inset = GetRowInset();
     if (!(rowHeight > 0.0f) || !SeekItem(m_first))
         return;
     for (int32_t row = m_first;; ++row) {
-        const float rowTop = position.y + float(row - m_first) * rowHeight;
+        const float rowTop = position.y + inset + float(row - m_first) * rowHeight;
         // A row that would only partly fit is not drawn.
-        if (rowTop + rowHeight > position.y + height)
+        if (rowTop + rowHeight > position.y + height - inset)
             break;
         const char* first = GetItemText();
         const char* second = GetItemSecondText();
@@ -225,11 +267,11 @@ void LoListBox::OnPointerMove(LoEntry*, MePoint point)
         }
         return;
     }
-    if (point.x > GetWidth() - GetScrollBarWidth() || point.y < 0.0f || visible <= 0) {
+    if (point.x > GetWidth() - GetScrollBarWidth() || point.y < GetRowInset() || visible <= 0) {
         setHover(-1);
         return;
     }
-    const double row = std::floor(double(point.y) / double(GetItemHeight())) + double(m_first);
+    const double row = std::floor(double(point.y - GetRowInset()) / double(GetItemHeight())) + double(m_first);
     setHover(row < double(count) ? int32_t(row) : -1);
 }
 

@@ -66,6 +66,10 @@ public:
                                   FxPainter* painter);
     virtual void DrawHoverItem(const MeClipRect& rect, const MeClipRect& clip, const char* first, const char* second,
                                FxPainter* painter);
+    // A row's texts in the "system" font: the first from the row's left,
+    // the second from two thirds of its width, each cut to its column.
+    void DrawRowTexts(const MeClipRect& rect, const MeClipRect& clip, const char* first, const char* second,
+                      float grey);
     virtual void OnSelectionChanged(int32_t previous);
     virtual void OnHoverChanged();
     // The item cursor: on a row (false when there is none), then onward
@@ -77,6 +81,11 @@ public:
     virtual const char* GetItemSecondText();
     virtual float GetItemHeight();
     virtual float GetScrollBarWidth();
+    // Units the rows and their texts keep from the list's edges (none for
+    // rows of the least height).
+    float GetRowInset();
+    // The row at a point of the control, -1 when none lies there.
+    int32_t RowAt(MePoint point);
 
     // -1 (none) to N - 1; anything else is none. With scroll, the first
     // visible row moves so that the row shows.

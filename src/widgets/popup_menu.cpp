@@ -22,6 +22,9 @@ constexpr float kMenuBody = 0.65f, kMenuBorderGrey = 0.75f, kMenuBorder = 6.0f;
 // it once took.
 constexpr float kLabelWidth = 150.0f, kLabelLine = 15.0f, kLabelMargin = 6.0f,
                 kLabelHeight = 2.0f * kLabelLine + 2.0f * kLabelMargin;
+// The mover's and the sizer's readout of their two values: at least as wide
+// as the corner it once took, a little apart from the control.
+constexpr float kReadoutWidth = 50.0f, kReadoutGap = 4.0f;
 
 // ---------------------------------------------------------------- entries
 
@@ -251,15 +254,7 @@ bool MePopupMenu::origin(float* x, float* y)
     return entry && m_system->Input().GetControlOrigin(entry, x, y);
 }
 
-float MePopupMenu::RowHeight()
-{
-    float width = 0.0f, height = 0.0f;
-    uint32_t lines = 0;
-    if (m_system)
-        m_system->Device().DeviceMeasureText("Ag", m_system->Objects().FindFont("system"), 1.0f, -1.0f, 1, &width,
-                                             &height, &lines);
-    return std::ceil(std::fmax(float(ME_MENU_ROW), height));
-}
+float MePopupMenu::RowHeight() { return LineHeight(float(ME_MENU_ROW)); }
 
 uint32_t MePopupMenu::Layout(float originX, float originY, Level* levels, uint32_t capacity)
 {
@@ -589,18 +584,50 @@ void MeMover::ReleaseReferences()
     ObjectRef::ReleaseData(&m_second);
 }
 
+MeClipRect MeMover::readoutAt(float x, float y)
+{
+    // Beside the control being moved or sized, not over the screen's corner
+    // where the screen's own title stands: right of it where there is room,
+    // else left of it, kept on the screen; as wide as its longer value.
+    const char* first = m_first ? m_first->GetText() : nullptr;
+    const char* second = m_second ? m_second->GetText() : nullptr;
+    const float width = std::fmax(kReadoutWidth, std::fmax(MeasureText(first), MeasureText(second)) + 2.0f * kLabelMargin);
+    const float screenWidth = m_system ? m_system->GetScreenWidth() : 640.0f;
+    const float screenHeight = m_system ? m_system->GetScreenHeight() : 480.0f;
+    float left = x + GetWidth() + kReadoutGap;
+    if (left + width > screenWidth)
+        left = x - kReadoutGap - width;
+    left = std::fmax(0.0f, std::fmin(left, screenWidth - width));
+    const float top = std::fmax(0.0f, std::fmin(y, screenHeight - kLabelHeight));
+    return MeClipRect{left, top, width, kLabelHeight};
+}
+
+bool MeMover::ReadoutBox(MeClipRect* box)
+{
+    LoGroup* group = m_system ? m_system->GetActiveGroup() : nullptr;
+    LoEntry* own = group ? group->FindEntry(this) : nullptr;
+    float x = 0.0f, y = 0.0f;
+    if (!own || !m_system->Input().GetControlOrigin(own, &x, &y))
+        return false;
+    *box = readoutAt(x, y);
+    return true;
+}
+
 void MeMover::Draw(LoEntry*, MePoint position, const MeClipRect& clip, FxPainter* painter)
 {
     const float red[4] = {1.0f, 0.0f, 0.0f, 0.2f};
     DrawGraphical(*m_system->GetMarkerGraphicRef(), MeClipRect{position.x, position.y, GetWidth(), GetHeight()}, red,
                   clip, painter);
-    const MeClipRect box{0.0f, 0.0f, 100.0f, 100.0f};
-    DrawRect(MeClipRect{0.0f, 0.0f, 50.0f, 30.0f}, box, 0.0f, 0.6f);
     refreshValues(me_FindEntry(m_system, m_edited.Get()));
+    // Opaque, as the edit menu's label is: a text of the screen under it is
+    // hidden, never read through it.
+    const MeClipRect box = readoutAt(position.x, position.y);
+    DrawRect(box, box, 0.0f, 1.0f);
+    const MePoint at{box.x + kLabelMargin, box.y + kLabelMargin};
     if (m_first)
-        DrawText(m_first->GetText(), MePoint{0.0f, 0.0f}, box, 1.0f);
+        DrawText(m_first->GetText(), at, box, 1.0f);
     if (m_second)
-        DrawText(m_second->GetText(), MePoint{0.0f, 15.0f}, box, 1.0f);
+        DrawText(m_second->GetText(), MePoint{at.x, at.y + kLabelLine}, box, 1.0f);
 }
 
 void MeMover::OnPointerIn(LoEntry* entry)

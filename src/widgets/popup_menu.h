@@ -173,9 +173,13 @@ public:
     void OnMenuRelease(LoEntry* entry, MePoint point) override;
 
     DaObject* GetValue(uint32_t index) const { return (index ? m_second : m_first).Get(); }
+    // The box of the readout of the two values (opaque, as the edit menu's
+    // label): beside the mover. False when the mover is not placed.
+    bool ReadoutBox(MeClipRect* box);
 
 private:
     void refreshValues(const LoEntry* edited);
+    MeClipRect readoutAt(float x, float y);
 
     LoControlRef m_edited;
     float m_grabX = 0.0f;

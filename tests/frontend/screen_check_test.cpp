@@ -422,3 +422,33 @@ TEST(ScreenCheck, APanelOverAnotherPagesPanelIsFound)
     EXPECT_EQ(*findings.begin(), "panel IngameMenuPanel (200, 92)-(440, 260) of page IngameMenuPage lies over panel "
                                  "RaceWeekendPanel (0, 0)-(640, 480) of page RaceWeekendPage");
 }
+
+// An editor dialog as the walk reads it: the group viewer's rows drawn ten
+// units apart in a font twelve rows tall cross, and the variable list's
+// title runs out of the dialog; rows a line of the font apart inside their
+// list, and a title the dialog widened to, are clean.
+TEST(ScreenCheck, AnEditorDialogsRowsAndTitleAreRead)
+{
+    const ScreenBox list{151, 175, 311, 320}, dialog{260, 175, 380, 305};
+    const ScreenText oldRows[] = {drawnFor("BaseGroup", {151, 175, 259, 187}, {151, 176, 311, 186}),
+                                  drawnFor("BindingsGroup", {151, 185, 307, 197}, {151, 186, 311, 196})};
+    const ScreenText rows[] = {drawnFor("BaseGroup", {156, 181, 264, 193}, {151, 179, 311, 195}),
+                               drawnFor("BindingsGr..", {156, 197, 300, 209}, {151, 195, 311, 211})};
+    std::set<std::string> findings;
+    screencheck_Texts({oldRows[0], oldRows[1]}, findings);
+    EXPECT_TRUE(anyHolds(findings, "texts \"BaseGroup\" (151, 175)-(259, 187) and \"BindingsGroup\"")) << findings.size();
+    findings.clear();
+    screencheck_Texts({rows[0], rows[1]}, findings);
+    screencheck_DialogTexts({rows[0], rows[1]}, list, nullptr, findings);
+    EXPECT_TRUE(findings.empty()) << *findings.begin();
+
+    const ScreenText oldTitle = drawnFor("Variable list", {261, 175, 413, 187}, {261, 176, 379, 188});
+    screencheck_DialogTexts({oldTitle}, dialog, nullptr, findings);
+    EXPECT_TRUE(anyHolds(findings, "text \"Variable list\" (261, 175)-(413, 187) leaves its dialog"));
+    findings.clear();
+    const ScreenBox wider{244, 173, 414, 307};
+    const ScreenText title = drawnFor("Variable list", {245, 173, 397, 185}, {245, 174, 413, 190});
+    screencheck_Texts({title}, findings);
+    screencheck_DialogTexts({title}, wider, nullptr, findings);
+    EXPECT_TRUE(findings.empty()) << *findings.begin();
+}

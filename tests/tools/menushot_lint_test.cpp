@@ -10,8 +10,11 @@
 #include "frontend/setup_rows_sample.h"
 #include "renderer/tga_sample.h"
 #include "shell/package_build.h"
+#include "widgets/button.h"
+#include "widgets/data_string.h"
 #include "widgets/frame.h"
 #include "widgets/system.h"
+#include "widgets/text_graphical.h"
 #include "support/run_program.h"
 #include "support/sample_folder_suite.h"
 #include "support/scoped_env.h"
@@ -20,6 +23,7 @@
 
 #include <algorithm>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -29,6 +33,34 @@ namespace {
 // The window's smallest size and a larger one: the screens keep their
 // logical 640 x 480, scaled.
 const char* const kSizes[] = {"640x480", "1024x768"};
+
+// A plain folder's screen SCREEN saved by the widgets' own Save: its root
+// frame "SCREENFrame" shows the group "SCREENMain", which `fill` fills.
+std::string writeFolderScreen(const std::filesystem::path& folder, const std::string& screen,
+                              const std::function<void(MeSystem*, LoGroup*)>& fill)
+{
+    std::filesystem::create_directories(folder);
+    fe_RegisterClasses();
+    struct Writer : MeSystem {
+        std::filesystem::path folder;
+        Writer() : MeSystem(640, 480) {}
+        OutStream* OpenWrite(const char* file) override { return new MeAtomicFile((folder / file).c_str()); }
+    };
+    auto* writer = new Writer();
+    writer->folder = folder;
+    LoGroupRef main(new LoGroup(writer, (screen + "Main").c_str(), "Main"));
+    writer->Objects().AddGroup(main);
+    auto* root = new MeFrame(writer, 640, 480, main);
+    root->SetName(writer, (screen + "Frame").c_str());
+    writer->Objects().AddControl(LoControlRef(root));
+    fill(writer, main.Get());
+    EXPECT_TRUE(writer->Objects().SaveAll());
+    delete writer;
+    // The descriptors live in the memory manager's blocks: gone before a
+    // later test frees them all, as at the program's end.
+    MeClass::DestroyRegistry();
+    return folder.string();
+}
 
 class MenuShotLint : public SampleFolderSuite {
 protected:
@@ -58,31 +90,12 @@ protected:
     // brake balance's range labels hang under its bar, above the next row's.
     static std::string writeRows(const char* name, float pitch)
     {
-        const auto folder = dir() / name;
-        std::filesystem::create_directories(folder);
-        fe_RegisterClasses();
-        struct Writer : MeSystem {
-            std::filesystem::path folder;
-            Writer() : MeSystem(640, 480) {}
-            OutStream* OpenWrite(const char* file) override { return new MeAtomicFile((folder / file).c_str()); }
-        };
-        auto* writer = new Writer();
-        writer->folder = folder;
-        LoGroupRef main(new LoGroup(writer, "RowsMain", "Main"));
-        writer->Objects().AddGroup(main);
-        auto* root = new MeFrame(writer, 640, 480, main);
-        root->SetName(writer, "RowsFrame");
-        writer->Objects().AddControl(LoControlRef(root));
-        SetupRowsLayout at;
-        at.top = 150.0f;
-        at.rowPitch = pitch;
-        fe_SampleSetupRows(writer, main.Get(), 0, 3, at);
-        EXPECT_TRUE(writer->Objects().SaveAll());
-        delete writer;
-        // The descriptors live in the memory manager's blocks: gone before a
-        // later test frees them all, as at the program's end.
-        MeClass::DestroyRegistry();
-        return folder.string();
+        return writeFolderScreen(dir() / name, "Rows", [pitch](MeSystem* writer, LoGroup* main) {
+            SetupRowsLayout at;
+            at.top = 150.0f;
+            at.rowPitch = pitch;
+            fe_SampleSetupRows(writer, main, 0, 3, at);
+        });
     }
 };
 
@@ -191,11 +204,72 @@ TEST_F(MenuShotLint, RangeLabelsOverTheNextRowsBarAreFound)
     }
 }
 
+// A plain folder's screen "Long": one button whose description is a text
+// variable of the name given, the editor's "Edit value of NAME" its title.
+std::string writeLongScreen(const std::filesystem::path& dir, const char* variableName)
+{
+    return writeFolderScreen(dir / "long", "Long", [variableName](MeSystem* writer, LoGroup* main) {
+        auto* start = new MeButton(writer, 200, 30,
+                                   GrObjectRef(new GrText(writer, DaObjectRef(new DaString(writer, "Start", nullptr)),
+                                                          uint8_t(1), "small")));
+        start->SetName(writer, "Start");
+        *start->GetDescriptionRef() = DaStringRef(new DaString(writer, "Starts a race", variableName));
+        writer->Objects().AddControl(LoControlRef(start));
+        main->AppendControl(start, 220, 200);
+    });
+}
+
+// The walk opens the editor's dialogs over the screen's first page, as the
+// entries of the edit menus open them, and reads each: a title the screen
+// cannot hold (a description's variable named at great length) runs out of
+// its dialog's title bar and is found, under the dialog's own name; the
+// other dialogs read cleanly.
+TEST_F(MenuShotLint, TheWalkReadsTheEditorsDialogs)
+{
+    const std::string name(56, 'D');
+    const std::string folder = writeLongScreen(dir().path(), name.c_str());
+    for (const char* size : kSizes) {
+        const std::string out = (dir() / (std::string("long-") + size + ".txt")).string();
+        ScopedEnv frameTime("VRAX2_FIXED_FRAME_MS", "100");
+        const int status =
+            runProgram({VRAX_BIN_DIR "/menushot", game(), "Long", "--lint", "--folder", folder, "--size", size}, out);
+        std::ifstream in(out);
+        std::vector<std::string> lines;
+        std::string all;
+        for (std::string line; std::getline(in, line);) {
+            lines.push_back(line);
+            all += line + "\n";
+        }
+        EXPECT_EQ(status, 1) << size << ":\n" << all;
+        const std::string title = "dialog \"Edit value of " + name + "\"";
+        for (const std::string& page :
+             {"page Long > Start > Description\\Edit\\Value > " + title,
+              std::string("page Long > Start > System\\Variables > dialog \"Variable list\""),
+              std::string("page Long > Start > System\\GroupViewer > dialog \"GroupViewer\""),
+              std::string("page Long > Start > System\\GroupViewer > dialog \"GroupViewer\" > Add > "
+                          "dialog \"Add control to LongMain\""),
+              std::string("page Long > Start > Move > mover"), std::string("page Long > Start > Size > sizer"),
+              std::string("page Long > LongFrame > First control > dialog \"Set first control\""),
+              std::string("page Long > dialog \"Frame would contain itself\"")})
+            EXPECT_NE(std::find(lines.begin(), lines.end(), page), lines.end()) << page << " in\n" << all;
+        // Every finding is the long title's, under its dialog.
+        bool underTitle = false;
+        for (const std::string& line : lines) {
+            if (line.rfind("page ", 0) == 0)
+                underTitle = line.find(title) != std::string::npos;
+            else if (line.rfind("lint: ", 0) == 0)
+                EXPECT_TRUE(underTitle && line.find("Edit value of " + name) != std::string::npos) << line;
+        }
+        EXPECT_NE(all.find("lint: text \"Edit value of " + name + "\""), std::string::npos) << all;
+    }
+}
+
 // Without a script the tool walks every page of the screen as its own
 // buttons open them (and the in-race screen's pages by their words, alone,
 // with the switches inside them set and together as a race shows them, the
 // multiplayer screen's by their time), each also with the editor's menu
-// open over it, lints each once it has settled and names it: every page of
+// open over it, and the editor's dialogs over the first page (and the first
+// in-race page), lints each once it has settled and names it: every page of
 // every sample screen is clean.
 struct Walked {
     const char* screen;
@@ -209,7 +283,11 @@ const Walked kPageWalks[] = {
       "page Main > OptionsGroup > SoundGroup", "page Main > SetupGroup > SetupGearsGroup",
       "page Main > ControlsGroup > SteeringGroup", "page Main > HighscoreGroup", "page Main > ReplaysGroup",
       "page Main > ChampionshipGroup > LooserGroup", "page Main > refusal", "page Main > edit menu of TimeAttack",
-      "page Main > ControlsGroup > edit menu of ControlLayoutList"}},
+      "page Main > ControlsGroup > edit menu of ControlLayoutList",
+      "page Main > TimeAttack > System\\Variables > dialog \"Variable list\"",
+      "page Main > TimeAttack > System\\GroupViewer > dialog \"GroupViewer\"", "page Main > TimeAttack > Name > dialog \"Control Name\"",
+      "page Main > TimeAttack > Move > mover", "page Main > TimeAttack > Size > sizer",
+      "page Main > dialog \"Frame would contain itself\""}},
     {"Ingame",
      {"page Ingame ActivateIngameMenu", "page Ingame ActivateIngameMenu > SetupOptions > SetupOptionsGears",
       "page Ingame ActivateIngameMenu with EnableRestart",

@@ -139,7 +139,12 @@ void lintGroup(MenuScreen& screen, LoGroup* group, uint32_t depth, std::set<std:
 {
     if (!group || depth > ME_MAX_FRAME_DEPTH)
         return;
-    std::vector<std::pair<std::string, Box>> placed;
+    struct Placed {
+        std::string name;
+        Box box;
+        bool dialog;
+    };
+    std::vector<Placed> placed;
     for (uint32_t i = 0; i < group->GetCount(); ++i) {
         LoEntry* entry = group->GetControl(i);
         if (!entry || !entry->control)
@@ -149,13 +154,18 @@ void lintGroup(MenuScreen& screen, LoGroup* group, uint32_t depth, std::set<std:
             continue;
         const Box box{x, y, x + entry->control->GetWidth(), y + entry->control->GetHeight()};
         const std::string name = controlName(entry->control.Get());
-        if (!inside(box, kScreen, 0.5f))
+        // The mover's and the sizer's surface is the pointer's handle, as
+        // large as the control it moves: nothing on it is read.
+        if (!inside(box, kScreen, 0.5f) && !dynamic_cast<MeMover*>(entry->control.Get()))
             findings.insert("control " + name + " " + boxText(box) + " leaves the screen");
-        for (const auto& [other, otherBox] : placed)
-            if (cross(box, otherBox) && !inside(box, otherBox, 0.0f) && !inside(otherBox, box, 0.0f))
+        // A dialog opened from another lies over it, as it is raised.
+        const bool dialog = dynamic_cast<MeDialog*>(entry->control.Get()) != nullptr;
+        for (const auto& [other, otherBox, otherDialog] : placed)
+            if (cross(box, otherBox) && !inside(box, otherBox, 0.0f) && !inside(otherBox, box, 0.0f) &&
+                !(dialog && otherDialog))
                 findings.insert("controls " + other + " " + boxText(otherBox) + " and " + name + " " + boxText(box) +
                                 " cross");
-        placed.emplace_back(name, box);
+        placed.push_back({name, box, dialog});
         if (auto* frame = dynamic_cast<MeFrame*>(entry->control.Get())) {
             lintGroup(screen, frame->GetGroup(), depth + 1, findings);
             lintUnderneath(frame, findings);
@@ -233,7 +243,9 @@ void leafControls(MenuScreen& screen, LoGroup* group, uint32_t depth, std::vecto
         if (auto* frame = dynamic_cast<MeFrame*>(entry->control.Get())) {
             if (frameShows(frame))
                 leafControls(screen, frame->GetGroup(), depth + 1, out);
-        } else if (!dynamic_cast<MeBarVrax*>(entry->control.Get())) {
+        } else if (!dynamic_cast<MeBarVrax*>(entry->control.Get()) && !dynamic_cast<MeMover*>(entry->control.Get())) {
+            // The editor's mover and sizer lie over the control they move,
+            // a surface to drag drawn as a faint tint.
             out.push_back({controlName(entry->control.Get()),
                            Box{x, y, x + entry->control->GetWidth(), y + entry->control->GetHeight()},
                            entry->control->CanFocus()});
@@ -252,14 +264,25 @@ Popups openPopups(MenuScreen& screen)
 {
     Popups popups;
     LoGroup* active = screen.GetActiveGroup();
-    for (uint32_t i = 0; active && i < active->GetCount(); ++i)
-        if (LoEntry* entry = active->GetControl(i))
-            if (auto* menu = dynamic_cast<MePopupMenu*>(entry->control.Get())) {
-                for (const MeClipRect& r : menu->CoveredBoxes())
-                    popups.boxes.push_back(Box{r.x, r.y, r.x + r.width, r.y + r.height});
-                for (const std::string& text : menu->ShownTexts())
-                    popups.texts.insert(text);
-            }
+    for (uint32_t i = 0; active && i < active->GetCount(); ++i) {
+        LoEntry* entry = active->GetControl(i);
+        LoControl* control = entry ? entry->control.Get() : nullptr;
+        if (auto* menu = dynamic_cast<MePopupMenu*>(control)) {
+            for (const MeClipRect& r : menu->CoveredBoxes())
+                popups.boxes.push_back(Box{r.x, r.y, r.x + r.width, r.y + r.height});
+            for (const std::string& text : menu->ShownTexts())
+                popups.texts.insert(text);
+        } else if (auto* mover = dynamic_cast<MeMover*>(control)) {
+            // The mover's readout is as opaque as a menu's label.
+            MeClipRect r{};
+            if (!mover->ReadoutBox(&r))
+                continue;
+            popups.boxes.push_back(Box{r.x, r.y, r.x + r.width, r.y + r.height});
+            for (uint32_t k = 0; k < 2; ++k)
+                if (DaObject* value = mover->GetValue(k); value && value->GetText())
+                    popups.texts.insert(value->GetText());
+        }
+    }
     return popups;
 }
 
@@ -313,20 +336,56 @@ std::vector<ScreenPagePanel> shownPagePanels(MenuScreen& screen)
 // body covers what of it lies under the dialog: the texts read are those
 // drawn for the dialog's own controls (not its body nor the surface that
 // drags it, which span the whole dialog).
+// A dialog opened from another lies over it, and over the screen, and is
+// drawn after them: a text is the front dialog's when it is drawn no sooner
+// than the first text drawn for the very box of one of its controls (a
+// slider's range label hung under it, behind the dialog's list, is drawn
+// before), and the smallest control holding its place is one of the front
+// dialog's.
 void keepDialogTexts(MenuScreen& screen)
 {
     MeDialog* dialog = frontDialog(screen);
     if (!dialog)
         return;
-    std::vector<ScreenControl> own;
-    leafControls(screen, dialog->GetGroup(), 1, own);
-    const float whole = dialog->GetWidth() * dialog->GetHeight() * 0.9f;
-    std::erase_if(own, [whole](const ScreenControl& c) {
-        return (c.box.right - c.box.left) * (c.box.bottom - c.box.top) >= whole;
+    struct Holder {
+        Box box;
+        bool front;
+    };
+    std::vector<Holder> holders;
+    LoGroup* active = screen.GetActiveGroup();
+    for (uint32_t i = 0; active && i < active->GetCount(); ++i) {
+        LoEntry* entry = active->GetControl(i);
+        auto* open = entry ? dynamic_cast<MeDialog*>(entry->control.Get()) : nullptr;
+        if (!open)
+            continue;
+        std::vector<ScreenControl> own;
+        leafControls(screen, open->GetGroup(), 1, own);
+        const float whole = open->GetWidth() * open->GetHeight() * 0.9f;
+        for (const ScreenControl& c : own)
+            if ((c.box.right - c.box.left) * (c.box.bottom - c.box.top) < whole)
+                holders.push_back({c.box, open == dialog});
+    }
+    if (auto* root = dynamic_cast<MeFrame*>(screen.GetFirstControl())) {
+        std::vector<ScreenControl> page;
+        leafControls(screen, root->GetGroup(), 1, page);
+        for (const ScreenControl& c : page)
+            holders.push_back({c.box, false});
+    }
+    auto area = [](const Box& b) { return (b.right - b.left) * (b.bottom - b.top); };
+    auto same = [](const Box& a, const Box& b) {
+        return std::fabs(a.left - b.left) <= 0.5f && std::fabs(a.top - b.top) <= 0.5f &&
+               std::fabs(a.right - b.right) <= 0.5f && std::fabs(a.bottom - b.bottom) <= 0.5f;
+    };
+    const auto first = std::find_if(g_drawnTexts.begin(), g_drawnTexts.end(), [&](const ScreenText& t) {
+        return std::any_of(holders.begin(), holders.end(), [&](const Holder& h) { return h.front && same(t.control, h.box); });
     });
-    std::erase_if(g_drawnTexts, [&own](const ScreenText& t) {
-        return std::none_of(own.begin(), own.end(),
-                            [&t](const ScreenControl& c) { return inside(t.control, c.box, 0.5f); });
+    g_drawnTexts.erase(g_drawnTexts.begin(), first);
+    std::erase_if(g_drawnTexts, [&](const ScreenText& t) {
+        const Holder* smallest = nullptr;
+        for (const Holder& h : holders)
+            if (inside(t.control, h.box, 0.5f) && (!smallest || area(h.box) < area(smallest->box)))
+                smallest = &h;
+        return !smallest || !smallest->front;
     });
 }
 

@@ -45,7 +45,12 @@
 // them, and the pages a race shows at once ("Ingame ActivateRaceWeekend +
 // ActivateIngameMenu": the pause key in the weekend's menu); the
 // multiplayer screen's pages as
-// they follow each other; the main menu's refusal message. The walk ends
+// they follow each other; the main menu's refusal message. Over the first
+// page (and the first in-race page) the editor's dialogs: each entry of the
+// edit menus of the control the keys start at, the first control and a
+// frame in it that opens a dialog, the mover or the sizer is run ("PATH >
+// NAME > ENTRY > dialog "TITLE"", each dialog once), with the dialogs their
+// buttons open, and a message of the editor's. The walk ends
 // with "pages N, with findings M" and the status 1 when M is not 0.
 //
 // The screen "Multi" runs as the game runs the multiplayer screen, with the

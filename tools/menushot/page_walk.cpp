@@ -7,7 +7,9 @@
 #include "menu_best_times.h"
 #include "menu_headless.h"
 #include "editor/editor.h"
+#include "editor/control_dialogs.h"
 #include "editor/editor_dialog.h"
+#include "editor/group_dialogs.h"
 #include "foundation/error_reporter.h"
 #include "foundation/package_handler.h"
 #include "frontend/main_menu.h"
@@ -50,6 +52,7 @@
 #include "widgets/class_registry.h"
 #include "widgets/dialog.h"
 #include "widgets/edit_box.h"
+#include "widgets/editor_dialogs.h"
 #include "widgets/effects_cull.h"
 #include "widgets/focusable.h"
 #include "widgets/frame.h"
@@ -171,6 +174,187 @@ bool lintEditMenu(PageWalk& walk, const std::string& name)
     input.ShowPointer();
     menu->Close();
     return ok && run(walk.screen, walk.options, kEditMenuSettle, walk.step, walk.ended);
+}
+
+// The entries of the editor's menus that open a dialog, the mover or the
+// sizer and leave the screen as it was: the walk runs these. "Browse" under
+// an action's target group lets go of the frame's group stack, so it is
+// left out there (the frames' own "Group" opens the same list).
+const std::set<std::string> kDialogEntries = {
+    "Name",           "Value",          "Browse",      "Create",       "Add new",    "Event",
+    "Paint events",   "Set color",      "Font",        "Text font",    "Set Function", "Target frame",
+    "Frame",          "Group",          "First control", "GroupViewer", "Variables",  "Grid X-Size",
+    "Grid Y-Size",    "Focus in time",  "Focus out time", "Scroll value", "End value", "Set new time",
+    "Move",           "Size",
+};
+
+// The backslash paths of the menu's entries that open a dialog.
+void dialogPaths(MeMenuItem* chain, const std::string& above, std::vector<std::string>& out)
+{
+    for (MeMenuItem* e = chain; e; e = e->next) {
+        const std::string text = e->GetText() ? e->GetText() : "";
+        const std::string path = above.empty() ? text : above + "\\" + text;
+        if (e->firstChild)
+            dialogPaths(e->firstChild, path, out);
+        else if (kDialogEntries.count(text) && path.find("Target Group\\") == std::string::npos)
+            out.push_back(path);
+    }
+}
+
+// The edit menu of the placed control, as the secondary button opens it
+// over it; null when none opens.
+MePopupMenu* openEditMenu(MenuScreen& screen, LoEntry* entry)
+{
+    // The pointer onto it, where the designer's click would be: the mover
+    // and the sizer open there.
+    if (!entry || !entry->control || !screen.Input().HoverWithKeys(entry))
+        return nullptr;
+    LoControlRef control(entry->control);
+    control->OnMenuRelease(entry, MePoint{});
+    LoGroup* active = screen.GetActiveGroup();
+    LoEntry* front = active ? active->GetControl(0) : nullptr;
+    return front ? dynamic_cast<MePopupMenu*>(front->control.Get()) : nullptr;
+}
+
+// What an entry put at the front of the active group: a dialog, the mover
+// or the sizer; null when it opened nothing there.
+LoControl* frontTool(MenuScreen& screen)
+{
+    LoGroup* active = screen.GetActiveGroup();
+    LoEntry* front = active ? active->GetControl(0) : nullptr;
+    LoControl* control = front ? front->control.Get() : nullptr;
+    return dynamic_cast<MeDialog*>(control) || dynamic_cast<MeMover*>(control) ? control : nullptr;
+}
+
+// The name a dialog is linted under: its title, or the tool's kind.
+std::string toolName(LoControl* tool)
+{
+    if (auto* dialog = dynamic_cast<EdDialog*>(tool))
+        return std::string("dialog \"") + dialog->GetTitle() + "\"";
+    if (dynamic_cast<MeSizer*>(tool))
+        return "sizer";
+    if (dynamic_cast<MeMover*>(tool))
+        return "mover";
+    return "dialog";
+}
+
+void closeTool(LoControl* tool)
+{
+    if (auto* dialog = dynamic_cast<MeDialog*>(tool))
+        dialog->Close();
+    else if (tool)
+        tool->Close();
+}
+
+// The buttons of an editor dialog that open another of the editor's dialogs
+// (a new or loaded group or control, the list of controls to add): by the
+// dialog's kind, for the same label adds or removes elsewhere.
+std::vector<std::string> openingButtons(LoControl* tool)
+{
+    if (dynamic_cast<EdGroupViewer*>(tool))
+        return {"New", "Load", "Add"};
+    if (dynamic_cast<EdControlListDialog*>(tool) || dynamic_cast<EdFirstControlDialog*>(tool))
+        return {"New", "Load"};
+    return {};
+}
+
+bool lintTool(PageWalk& walk, const std::string& name, uint32_t depth);
+
+// Presses the dialog's button of that label as a click does, and lints what
+// it opens over the dialog.
+bool lintOpenedByButton(PageWalk& walk, MeDialog* dialog, const std::string& label, const std::string& name,
+                        uint32_t depth)
+{
+    LoGroup* group = dialog->GetGroup();
+    for (uint32_t i = 0; group && i < group->GetCount(); ++i) {
+        LoEntry* entry = group->GetControl(i);
+        auto* button = entry ? dynamic_cast<EdButtonBase*>(entry->control.Get()) : nullptr;
+        if (!button || label != button->GetLabel())
+            continue;
+        LoControlRef hold(button);
+        if (!walk.screen.Input().HoverWithKeys(entry))
+            return true;
+        button->OnRelease(entry, MePoint{});
+        return lintTool(walk, name + " > " + label, depth + 1);
+    }
+    return true;
+}
+
+// The dialog (or tool) at the front, once settled, linted under its name,
+// then what its buttons open, then closed.
+bool lintTool(PageWalk& walk, const std::string& name, uint32_t depth)
+{
+    LoControlRef tool(frontTool(walk.screen));
+    if (!tool)
+        return true;
+    const std::string kind = toolName(tool.Get()), shown = name + " > " + kind;
+    // Each dialog once a page: many entries open the same one.
+    const bool first = walk.tools.insert(kind).second;
+    walk.screen.Input().HidePointer();
+    bool ok = run(walk.screen, walk.options, kEditMenuSettle, walk.step, walk.ended) && !*walk.ended;
+    if (ok && first)
+        ok = lintShown(walk, shown);
+    walk.screen.Input().ShowPointer();
+    if (auto* dialog = dynamic_cast<MeDialog*>(tool.Get()); ok && first && dialog && depth < 3)
+        for (const std::string& label : openingButtons(dialog))
+            if (!(ok = lintOpenedByButton(walk, dialog, label, shown, depth)))
+                break;
+    // What it opened over itself has gone back already.
+    closeTool(tool.Get());
+    return ok && run(walk.screen, walk.options, kEditMenuSettle, walk.step, walk.ended) && !*walk.ended;
+}
+
+// The placed controls whose menus reach every dialog: the one the keys start
+// at (its graphicals, effects, actions and variables), the first control
+// (the first-control list) and a frame inside it (the group list).
+std::vector<LoEntry*> menuHolders(MenuScreen& screen)
+{
+    std::vector<LoEntry*> out;
+    if (LoEntry* start = screen.Input().KeyStart())
+        out.push_back(start);
+    LoEntry* first = screen.GetFirstEntry();
+    out.push_back(first);
+    auto* root = first ? dynamic_cast<MeFrame*>(first->control.Get()) : nullptr;
+    LoGroup* group = root ? root->GetGroup() : nullptr;
+    for (uint32_t i = 0; group && i < group->GetCount(); ++i)
+        if (LoEntry* entry = group->GetControl(i); entry && dynamic_cast<MeFrame*>(entry->control.Get())) {
+            out.push_back(entry);
+            break;
+        }
+    return out;
+}
+
+// The editor's dialogs over the page: each entry of the edit menus that
+// opens one is run as a click on it runs it, and the dialog (the mover, the
+// sizer) is linted once under its title, then closed; the dialogs that its
+// buttons open over it too. A message the editor shows is opened as it
+// shows a refusal.
+bool lintEditorDialogs(PageWalk& walk, const std::string& name)
+{
+    MenuScreen& screen = walk.screen;
+    walk.tools.clear();
+    for (LoEntry* holder : menuHolders(screen)) {
+        const std::string edited = name + " > " + controlName(holder->control.Get());
+        std::vector<std::string> paths;
+        {
+            LoControlRef menu(openEditMenu(screen, holder));
+            if (!menu)
+                continue;
+            dialogPaths(static_cast<MePopupMenu*>(menu.Get())->GetItems(), "", paths);
+            menu->Close();
+        }
+        for (const std::string& path : paths) {
+            LoControlRef menu(openEditMenu(screen, holder));
+            if (!menu || !static_cast<MePopupMenu*>(menu.Get())->RunPath(path.c_str()))
+                continue;
+            if (LoGroup* active = screen.GetActiveGroup(); active && active->FindEntry(menu.Get()))
+                menu->Close();
+            if (!lintTool(walk, edited + " > " + path, 1))
+                return false;
+        }
+    }
+    me_EdMessageDialog(&screen, "Frame would contain itself", "MainFrame");
+    return lintTool(walk, name, 1);
 }
 
 bool walkPage(PageWalk& walk, const std::string& name, uint32_t depth)
@@ -308,14 +492,16 @@ const std::vector<std::vector<const char*>> kShownTogether = {
 int walkScreen(MenuScreen& screen, const Options& options, float step, bool* ended)
 {
     PageWalk walk{screen, options, step, ended};
-    bool ok = walkPage(walk, options.screen, 1);
+    // The editor's dialogs look alike over every page: they are read over
+    // the screen's first page and the first in-race page.
+    bool ok = walkPage(walk, options.screen, 1) && lintEditorDialogs(walk, options.screen);
     const std::vector<DaObjectRef> words = pageWords(screen);
     for (size_t i = 0; ok && i < words.size(); ++i) {
         for (const DaObjectRef& word : words)
             word->SetFloat(word.Get() == words[i].Get() ? 1.0f : 0.0f);
         walk.seen.clear();
         const std::string name = options.screen + " " + words[i]->GetName();
-        ok = walkPage(walk, name, 1);
+        ok = walkPage(walk, name, 1) && (i > 0 || lintEditorDialogs(walk, name));
         if (const std::vector<DaObjectRef> switches = switchWordsOf(screen, words[i]); ok && !switches.empty())
             ok = walkSwitchedOn(walk, name, switches);
     }

@@ -68,6 +68,7 @@ struct PageWalk {
     float step;
     bool* ended;
     std::set<std::string> seen = {}; // the pages and questions opened so far
+    std::set<std::string> tools = {}; // the editor's dialogs linted over the page
     uint32_t pages = 0, dirty = 0;
 };
 
