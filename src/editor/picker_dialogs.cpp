@@ -6,7 +6,11 @@
 
 namespace {
 
-constexpr float kPickerWidth = 120.0f, kPickerHeight = 130.0f;
+// Wide enough to show the longest names they offer ("StandardButton",
+// "PressedLocked") whole in the sample font, and tall enough for the eight
+// paint modes on their taller rows: at the first 120 x 130 the names ended
+// in ".." and four rows showed.
+constexpr float kPickerWidth = 210.0f, kPickerHeight = 240.0f;
 // A row of the plain height; what the paint modes' rows add to a taller line.
 constexpr float kPlainRow = 10.0f, kFillRoom = 6.0f;
 
@@ -228,8 +232,8 @@ bool EdFontsDialog::CancelPressed(uint8_t)
 const char* const PaintModeNames[] = {"Normal",   "NormalIn", "NormalOut",     "Focus", "FocusIn",
                                       "FocusOut", "Pressed",  "PressedLocked", ""};
 
-EdPaintModeList::EdPaintModeList(MeSystem* system, FxObjectRef effect)
-    : LoListBox(system, 110.0f, 90.0f), m_effect(std::move(effect))
+EdPaintModeList::EdPaintModeList(MeSystem* system, float width, float height, FxObjectRef effect)
+    : LoListBox(system, width, height), m_effect(std::move(effect))
 {
     while (PaintModeNames[m_count][0])
         ++m_count;
@@ -311,7 +315,7 @@ EdPaintModesDialog::EdPaintModesDialog(MeSystem* system, FxObjectRef effect)
     const float w = GetClientWidth(), h = GetClientHeight();
     AddButton(this, 30.0f, 5.0f, h - 15.0f, &EdPaintModesDialog::ClosePressed, "Ok", system);
     AddButton(this, 50.0f, w - 55.0f, h - 15.0f, &EdPaintModesDialog::ClosePressed, "Cancel", system);
-    AddControl(LoControlRef(new EdPaintModeList(system, std::move(effect))), 5.0f, 5.0f);
+    AddControl(LoControlRef(new EdPaintModeList(system, w - 10.0f, h - 25.0f, std::move(effect))), 5.0f, 5.0f);
 }
 
 bool EdPaintModesDialog::ClosePressed(MeSystem*)

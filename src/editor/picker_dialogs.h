@@ -38,7 +38,7 @@ private:
     int32_t m_iterator = -1;
 };
 
-// The common frame of the pickers: 120 x 130, a list over the client area
+// The common frame of the pickers: 210 x 240, a list over the client area
 // with "Ok" and "Cancel" under it.
 class EdNewEffectDialog : public EdDialog {
 public:
@@ -113,7 +113,7 @@ extern const char* const PaintModeNames[];
 
 class EdPaintModeList : public LoListBox {
 public:
-    EdPaintModeList(MeSystem* system, FxObjectRef effect);
+    EdPaintModeList(MeSystem* system, float width, float height, FxObjectRef effect);
     uint32_t GetSize() const override { return sizeof(*this); }
     void ReleaseReferences() override;
     bool SeekItem(int32_t row) override;
