@@ -4,12 +4,12 @@
 #include "foundation/memory.h"
 #include "frontend/bar_vrax.h"
 #include "frontend/open_dialog.h"
-#include "frontend/registration.h"
 #include "widgets/data_string.h"
 #include "widgets/frame.h"
 #include "widgets/system.h"
 #include "widgets/text_graphical.h"
 
+#include "support/folder_screen.h"
 #include "support/run_program.h"
 #include "support/sample_folder_suite.h"
 #include "support/tga_picture.h"
@@ -27,44 +27,25 @@ protected:
     // button at (560, 440) whose action asks first.
     static std::string writeScreen()
     {
-        const auto folder = dir() / "quit";
-        std::filesystem::create_directories(folder);
-        fe_RegisterClasses();
-        struct Writer : MeSystem {
-            std::filesystem::path folder;
-            Writer() : MeSystem(640, 480) {}
-            OutStream* OpenWrite(const char* name) override { return new MeAtomicFile((folder / name).c_str()); }
-        };
-        auto* writer = new Writer();
-        writer->folder = folder;
-        auto text = [&](const char* t) { return DaObjectRef(new DaString(writer, t, nullptr)); };
-        LoGroupRef main(new LoGroup(writer, "QuitMain", "Main"));
-        writer->Objects().AddGroup(main);
-        auto* root = new MeFrame(writer, 640, 480, main);
-        root->SetName(writer, "QuitFrame");
-        writer->Objects().AddControl(LoControlRef(root));
-        auto* panel = new MeBarVrax(writer, 300, 200);
-        panel->SetName(writer, "Panel");
-        panel->SetLines(BARVRAX_LINE_TOP | BARVRAX_LINE_BOTTOM | BARVRAX_LINE_LEFT | BARVRAX_LINE_RIGHT);
-        panel->SetLabelPosition(BARVRAX_UPPER_LEFT);
-        panel->SetGraphical(GrObjectRef(new GrText(writer, text("Panel"), "small")));
-        writer->Objects().AddControl(LoControlRef(panel));
-        main->AppendControl(panel, 20, 20);
-        auto* quit = new MeButton(writer, 64, 24, GrObjectRef(new GrText(writer, text("Quit"), 1, "normal")));
-        quit->SetName(writer, "Quit");
-        auto* ask = new AcOpenDialog(writer);
-        *ask->GetTitleRef() = text("Quit VRAX 2?");
-        *ask->GetTextRef() = text("Your settings are saved.");
-        *ask->GetYesRef() = AcObjectRef(new AcQuit(writer));
-        *quit->GetActionsRef() = AcObjectRef(ask);
-        writer->Objects().AddControl(LoControlRef(quit));
-        main->AppendControl(quit, 560, 440);
-        EXPECT_TRUE(writer->Objects().SaveAll());
-        delete writer;
-        // The descriptors live in the memory manager's blocks: gone before a
-        // later test frees them all, as at the program's end.
-        MeClass::DestroyRegistry();
-        return folder.string();
+        return writeFolderScreen(dir() / "quit", "Quit", [](MeSystem* writer, LoGroup* main, MeFrame*) {
+            auto text = [&](const char* t) { return DaObjectRef(new DaString(writer, t, nullptr)); };
+            auto* panel = new MeBarVrax(writer, 300, 200);
+            panel->SetName(writer, "Panel");
+            panel->SetLines(BARVRAX_LINE_TOP | BARVRAX_LINE_BOTTOM | BARVRAX_LINE_LEFT | BARVRAX_LINE_RIGHT);
+            panel->SetLabelPosition(BARVRAX_UPPER_LEFT);
+            panel->SetGraphical(GrObjectRef(new GrText(writer, text("Panel"), "small")));
+            writer->Objects().AddControl(LoControlRef(panel));
+            main->AppendControl(panel, 20, 20);
+            auto* quit = new MeButton(writer, 64, 24, GrObjectRef(new GrText(writer, text("Quit"), 1, "normal")));
+            quit->SetName(writer, "Quit");
+            auto* ask = new AcOpenDialog(writer);
+            *ask->GetTitleRef() = text("Quit VRAX 2?");
+            *ask->GetTextRef() = text("Your settings are saved.");
+            *ask->GetYesRef() = AcObjectRef(new AcQuit(writer));
+            *quit->GetActionsRef() = AcObjectRef(ask);
+            writer->Objects().AddControl(LoControlRef(quit));
+            main->AppendControl(quit, 560, 440);
+        });
     }
     static std::vector<std::string> run(const std::string& folder, const std::string& name, const std::string& events,
                                         const std::string& shot)

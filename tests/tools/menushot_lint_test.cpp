@@ -6,7 +6,6 @@
 // under an imprint made to cover one, and range labels over the next row's
 // bar in rows set too close.
 #include "foundation/memory.h"
-#include "frontend/registration.h"
 #include "frontend/setup_rows_sample.h"
 #include "renderer/tga_sample.h"
 #include "shell/package_build.h"
@@ -15,6 +14,7 @@
 #include "widgets/frame.h"
 #include "widgets/system.h"
 #include "widgets/text_graphical.h"
+#include "support/folder_screen.h"
 #include "support/run_program.h"
 #include "support/sample_folder_suite.h"
 #include "support/scoped_env.h"
@@ -23,7 +23,6 @@
 
 #include <algorithm>
 #include <fstream>
-#include <functional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -33,34 +32,6 @@ namespace {
 // The window's smallest size and a larger one: the screens keep their
 // logical 640 x 480, scaled.
 const char* const kSizes[] = {"640x480", "1024x768"};
-
-// A plain folder's screen SCREEN saved by the widgets' own Save: its root
-// frame "SCREENFrame" shows the group "SCREENMain", which `fill` fills.
-std::string writeFolderScreen(const std::filesystem::path& folder, const std::string& screen,
-                              const std::function<void(MeSystem*, LoGroup*)>& fill)
-{
-    std::filesystem::create_directories(folder);
-    fe_RegisterClasses();
-    struct Writer : MeSystem {
-        std::filesystem::path folder;
-        Writer() : MeSystem(640, 480) {}
-        OutStream* OpenWrite(const char* file) override { return new MeAtomicFile((folder / file).c_str()); }
-    };
-    auto* writer = new Writer();
-    writer->folder = folder;
-    LoGroupRef main(new LoGroup(writer, (screen + "Main").c_str(), "Main"));
-    writer->Objects().AddGroup(main);
-    auto* root = new MeFrame(writer, 640, 480, main);
-    root->SetName(writer, (screen + "Frame").c_str());
-    writer->Objects().AddControl(LoControlRef(root));
-    fill(writer, main.Get());
-    EXPECT_TRUE(writer->Objects().SaveAll());
-    delete writer;
-    // The descriptors live in the memory manager's blocks: gone before a
-    // later test frees them all, as at the program's end.
-    MeClass::DestroyRegistry();
-    return folder.string();
-}
 
 class MenuShotLint : public SampleFolderSuite {
 protected:
@@ -90,7 +61,7 @@ protected:
     // brake balance's range labels hang under its bar, above the next row's.
     static std::string writeRows(const char* name, float pitch)
     {
-        return writeFolderScreen(dir() / name, "Rows", [pitch](MeSystem* writer, LoGroup* main) {
+        return writeFolderScreen(dir() / name, "Rows", [pitch](MeSystem* writer, LoGroup* main, MeFrame*) {
             SetupRowsLayout at;
             at.top = 150.0f;
             at.rowPitch = pitch;
@@ -208,7 +179,7 @@ TEST_F(MenuShotLint, RangeLabelsOverTheNextRowsBarAreFound)
 // variable of the name given, the editor's "Edit value of NAME" its title.
 std::string writeLongScreen(const std::filesystem::path& dir, const char* variableName)
 {
-    return writeFolderScreen(dir / "long", "Long", [variableName](MeSystem* writer, LoGroup* main) {
+    return writeFolderScreen(dir / "long", "Long", [variableName](MeSystem* writer, LoGroup* main, MeFrame*) {
         auto* start = new MeButton(writer, 200, 30,
                                    GrObjectRef(new GrText(writer, DaObjectRef(new DaString(writer, "Start", nullptr)),
                                                           uint8_t(1), "small")));

@@ -10,11 +10,11 @@
 #include "widgets/class_registry.h"
 #include "widgets/controls_sample.h"
 #include "widgets/frame.h"
-#include "widgets/registration.h"
 #include "widgets/system.h"
 #include "widgets/texts_sample.h"
 
 #include "support/file_wait.h"
+#include "support/folder_screen.h"
 #include "support/run_program.h"
 #include "support/sample_folder_suite.h"
 #include "support/scoped_env.h"
@@ -77,48 +77,25 @@ TEST_F(MenuShot, TheLayoutScreenShowsItsGridAndEachControlInPlace)
 
 TEST_F(MenuShot, AScriptTracesHoverPressStackAndQuit)
 {
-    const auto folder = dir() / "trace";
-    std::filesystem::create_directories(folder);
-    {
-        // Another writer: a screen built here, saved into a plain folder.
-        me_RegisterClasses();
-        struct Writer : MeSystem {
-            std::filesystem::path folder;
-            Writer() : MeSystem(640, 480) {}
-            OutStream* OpenWrite(const char* name) override
-            {
-                return new MeAtomicFile((folder / name).c_str());
+    // Another writer: a screen built here, saved into a plain folder.
+    const std::string folder =
+        writeFolderScreen(dir() / "trace", "Trace", [](MeSystem* writer, LoGroup* main, MeFrame* root) {
+            writer->Objects().AddGroup(LoGroupRef(new LoGroup(writer, "TraceOptions", "Options")));
+            root->EnableStack(true);
+            root->EnableStackText(true);
+            for (auto [name, x] : {std::pair{"A", 100.0f}, {"B", 300.0f}}) {
+                auto* frame = new MeFrame(writer, 50, 50, LoGroupRef());
+                frame->SetName(writer, name);
+                writer->Objects().AddControl(LoControlRef(frame));
+                main->AppendControl(frame, x, 100);
             }
-        };
-        auto* writer = new Writer();
-        writer->folder = folder;
-        LoGroupRef main(new LoGroup(writer, "TraceMain", "Main"));
-        LoGroupRef options(new LoGroup(writer, "TraceOptions", "Options"));
-        writer->Objects().AddGroup(main);
-        writer->Objects().AddGroup(options);
-        auto* root = new MeFrame(writer, 640, 480, main);
-        root->SetName(writer, "TraceFrame");
-        root->EnableStack(true);
-        root->EnableStackText(true);
-        writer->Objects().AddControl(LoControlRef(root));
-        for (auto [name, x] : {std::pair{"A", 100.0f}, {"B", 300.0f}}) {
-            auto* frame = new MeFrame(writer, 50, 50, LoGroupRef());
-            frame->SetName(writer, name);
-            writer->Objects().AddControl(LoControlRef(frame));
-            main->AppendControl(frame, x, 100);
-        }
-        EXPECT_TRUE(writer->Objects().SaveAll());
-        delete writer;
-        // The descriptors live in the memory manager's blocks: gone before a
-        // later test frees them all, as at the program's end.
-        MeClass::DestroyRegistry();
-    }
+        });
     const std::string script = (dir() / "script.txt").string();
     std::ofstream(script) << "move 110 110\nmove 310 120\npress\nmove 110 110\nrelease\n"
                              "group TraceFrame TraceOptions 0 0 push\nwait 0.02\nquit 0.25\nquit 1\nwait 2\n";
     const std::string trace = (dir() / "trace.txt").string();
     ASSERT_EQ(runProgram({VRAX_BIN_DIR "/menushot", game(), "Trace", (dir() / "t.tga").string(), "--folder",
-                          folder.string(), "--events", script, "--trace"},
+                          folder, "--events", script, "--trace"},
                          trace),
               0);
     std::ifstream in(trace);
