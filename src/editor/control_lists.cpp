@@ -7,8 +7,6 @@
 #include <cmath>
 #include <vector>
 
-int32_t ed_RowAt(LoListBox* list, MePoint point) { return list->RowAt(point); }
-
 const char* ed_ShortClassName(const MeObject* object)
 {
     const MeClass* descriptor = object ? object->GetClass() : nullptr;
@@ -117,7 +115,7 @@ const char* EdControlList::GetItemSecondText()
 
 void EdControlList::OnMenuRelease(LoEntry*, MePoint point)
 {
-    if (LoControlRef control = ControlAt(ed_RowAt(this, point)))
+    if (LoControlRef control = ControlAt(RowAt(point)))
         control->OnMenuRelease(nullptr, MePoint{});
 }
 
@@ -219,7 +217,7 @@ void EdGroupControlList::OnPointerMove(LoEntry* entry, MePoint point)
 
 void EdGroupControlList::OnMenuRelease(LoEntry*, MePoint point)
 {
-    const int32_t row = ed_RowAt(this, point);
+    const int32_t row = RowAt(point);
     LoEntry* entry = m_group && row >= 0 ? m_group->GetControl(uint32_t(row)) : nullptr;
     if (!entry || !entry->control)
         return;

@@ -6,10 +6,6 @@
 #include "widgets/focusable.h"
 #include "widgets/layout.h"
 
-// The row under a point local to the list, -1 for none (the scroll bar,
-// below the last row).
-int32_t ed_RowAt(LoListBox* list, MePoint point);
-
 // True when putting control into group would make a frame show itself:
 // control is a frame whose group is group, or holds (through nested frames)
 // a frame that shows it.

@@ -61,32 +61,11 @@ private:
     EdDialog* m_dialog; // AcMove holds it counted
 };
 
-// Units a text takes in the "system" font, wide and high; 0 where nothing
-// measures.
-float systemText(MeSystem* system, const char* text, float* height = nullptr)
-{
-    float width = 0.0f, high = 0.0f;
-    uint32_t lines = 0;
-    if (system && text && *text)
-        system->Device().DeviceMeasureText(text, system->Objects().FindFont("system"), 1.0f, -1.0f, 1, &width, &high,
-                                           &lines);
-    if (height)
-        *height = high;
-    return width;
-}
-
-float systemTextWidth(MeSystem* system, const char* text) { return systemText(system, text); }
-
 // The title bar holds a line of the font with a unit to spare below its
 // letters, whose ink starts a unit over the bar; 12 units at least.
 constexpr float kTitleBarLeast = 12.0f;
 
-float titleBarHeight(MeSystem* system)
-{
-    float line = 0.0f;
-    systemText(system, "Ag", &line);
-    return std::ceil(std::fmax(kTitleBarLeast, line));
-}
+float titleBarHeight(MeSystem* system) { return LoControl::SystemLineHeight(system, kTitleBarLeast); }
 
 // The title bar holds its title left of the close box: the title starts a
 // unit in, a glyph may reach a unit past the measure, and the close box
@@ -100,7 +79,7 @@ constexpr float kButtonGap = 4.0f;
 
 float widthToHold(MeSystem* system, const char* title, float width)
 {
-    const float measured = systemTextWidth(system, title);
+    const float measured = LoControl::MeasureSystemText(system, title);
     if (!system || !(measured > 0.0f))
         return width;
     const float most = system->GetScreenWidth() - 2.0f * kShadow;
@@ -153,7 +132,7 @@ const char* EdButtonBase::GetLabel() const
 
 float EdDialog::ButtonWidth(const char* label, float width)
 {
-    return std::fmax(width, std::ceil(systemTextWidth(GetSystem(), label) + kButtonRoom));
+    return std::fmax(width, std::ceil(MeasureText(label) + kButtonRoom));
 }
 
 float EdDialog::ButtonLeft(float x, float y, float width)
@@ -227,14 +206,19 @@ bool EdDialog::CloseBoxPressed(uint8_t)
     return true;
 }
 
-GrObjectRef EdDialog::DarkText(DaObjectRef text, uint8_t align)
+void EdDialog::InBlack(GrObject* text)
 {
-    MeSystem* system = GetSystem();
-    GrObjectRef shown(new GrText(system, std::move(text), align, "system"));
     // Black, as the buttons' labels: white on the grey body reads at under
     // 3:1.
-    if (shown)
-        FxObject::AppendToChain(system, shown->GetEffectRef(), colourEffect(system, 0.0f, 0.0f, 0.0f, 1.0f, MODES_ALL));
+    if (text)
+        FxObject::AppendToChain(GetSystem(), text->GetEffectRef(),
+                                colourEffect(GetSystem(), 0.0f, 0.0f, 0.0f, 1.0f, MODES_ALL));
+}
+
+GrObjectRef EdDialog::DarkText(DaObjectRef text, uint8_t align)
+{
+    GrObjectRef shown(new GrText(GetSystem(), std::move(text), align, "system"));
+    InBlack(shown.Get());
     return shown;
 }
 
@@ -243,8 +227,8 @@ LoEntry* EdDialog::AddEditBox(LoControlRef* box, DaObjectRef variable, float wid
     MeSystem* system = GetSystem();
     auto* edit = new MeEditBox(system, width, 10.0f, std::move(variable), "system", -1);
     LoControlRef held(edit);
-    if (GrObject* text = edit ? edit->GetTextGraphicalRef()->Get() : nullptr)
-        FxObject::AppendToChain(system, text->GetEffectRef(), colourEffect(system, 0.0f, 0.0f, 0.0f, 1.0f, MODES_ALL));
+    if (edit)
+        InBlack(edit->GetTextGraphicalRef()->Get());
     if (box)
         *box = held;
     return AddControl(std::move(held), x, y);

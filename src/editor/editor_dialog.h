@@ -120,6 +120,8 @@ public:
     // The variable's text in the "system" font, in black, aligned as a text
     // graphical aligns (0 left, 1 centred, 2 right).
     GrObjectRef DarkText(DaObjectRef text, uint8_t align);
+    // Draws the text graphical in black on the dialog's grey.
+    void InBlack(GrObject* text);
     // A one-line entry over the variable in the "system" font, its text in
     // black as the labels', at a client position; its entry.
     LoEntry* AddEditBox(LoControlRef* box, DaObjectRef variable, float width, float x, float y);

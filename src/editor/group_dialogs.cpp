@@ -65,7 +65,7 @@ void EdGroupListBox::OnSelectionChanged(int32_t)
 
 void EdGroupListBox::OnMenuRelease(LoEntry*, MePoint point)
 {
-    const int32_t row = ed_RowAt(this, point);
+    const int32_t row = RowAt(point);
     LoGroupRef group = GroupAt(row);
     if (!group || !m_system)
         return;

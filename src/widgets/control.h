@@ -143,10 +143,14 @@ public:
     // out when the position lies outside the clip; the width of a text in
     // that font.
     void DrawText(const char* text, MePoint position, const MeClipRect& clip, float grey);
-    float MeasureText(const char* text);
+    float MeasureText(const char* text) { return MeasureSystemText(m_system, text); }
     // Units a line of that font is high (0 where nothing measures), at
     // least `least`: what a row of the editor's lists and menus takes.
-    float LineHeight(float least);
+    float LineHeight(float least) { return SystemLineHeight(m_system, least); }
+    // The same for a control not yet made (a dialog sizing itself); the
+    // text's height in *height when asked.
+    static float MeasureSystemText(MeSystem* system, const char* text, float* height = nullptr);
+    static float SystemLineHeight(MeSystem* system, float least);
     // The text as it fits the width in that font: a longer one ends in
     // ".." where the width does.
     std::string FitText(const char* text, float width);

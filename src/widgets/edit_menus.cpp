@@ -169,23 +169,22 @@ void LoControl::DrawText(const char* text, MePoint position, const MeClipRect& c
     m_system->Device().DeviceDrawText(text, m_system->Objects().FindFont("system"), &rect, 0);
 }
 
-float LoControl::MeasureText(const char* text)
+float LoControl::MeasureSystemText(MeSystem* system, const char* text, float* height)
 {
-    float width = 0.0f, height = 0.0f;
+    float width = 0.0f, high = 0.0f;
     uint32_t lines = 0;
-    if (m_system && text)
-        m_system->Device().DeviceMeasureText(text, m_system->Objects().FindFont("system"), 1.0f, -1.0f, 1, &width,
-                                             &height, &lines);
+    if (system && text)
+        system->Device().DeviceMeasureText(text, system->Objects().FindFont("system"), 1.0f, -1.0f, 1, &width, &high,
+                                           &lines);
+    if (height)
+        *height = high;
     return width;
 }
 
-float LoControl::LineHeight(float least)
+float LoControl::SystemLineHeight(MeSystem* system, float least)
 {
-    float width = 0.0f, height = 0.0f;
-    uint32_t lines = 0;
-    if (m_system)
-        m_system->Device().DeviceMeasureText("Ag", m_system->Objects().FindFont("system"), 1.0f, -1.0f, 1, &width,
-                                             &height, &lines);
+    float height = 0.0f;
+    MeasureSystemText(system, "Ag", &height);
     return std::ceil(std::fmax(least, height));
 }
 

@@ -201,6 +201,15 @@ void dialogPaths(MeMenuItem* chain, const std::string& above, std::vector<std::s
     }
 }
 
+// The control at the front of the active group, where what the editor
+// opens goes; null when there is none.
+LoControl* frontControl(MenuScreen& screen)
+{
+    LoGroup* active = screen.GetActiveGroup();
+    LoEntry* front = active ? active->GetControl(0) : nullptr;
+    return front ? front->control.Get() : nullptr;
+}
+
 // The edit menu of the placed control, as the secondary button opens it
 // over it; null when none opens.
 MePopupMenu* openEditMenu(MenuScreen& screen, LoEntry* entry)
@@ -211,18 +220,14 @@ MePopupMenu* openEditMenu(MenuScreen& screen, LoEntry* entry)
         return nullptr;
     LoControlRef control(entry->control);
     control->OnMenuRelease(entry, MePoint{});
-    LoGroup* active = screen.GetActiveGroup();
-    LoEntry* front = active ? active->GetControl(0) : nullptr;
-    return front ? dynamic_cast<MePopupMenu*>(front->control.Get()) : nullptr;
+    return dynamic_cast<MePopupMenu*>(frontControl(screen));
 }
 
 // What an entry put at the front of the active group: a dialog, the mover
 // or the sizer; null when it opened nothing there.
 LoControl* frontTool(MenuScreen& screen)
 {
-    LoGroup* active = screen.GetActiveGroup();
-    LoEntry* front = active ? active->GetControl(0) : nullptr;
-    LoControl* control = front ? front->control.Get() : nullptr;
+    LoControl* control = frontControl(screen);
     return dynamic_cast<MeDialog*>(control) || dynamic_cast<MeMover*>(control) ? control : nullptr;
 }
 
