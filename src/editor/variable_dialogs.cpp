@@ -179,7 +179,8 @@ bool EdVariableDialog::CancelPressed(uint8_t)
 }
 
 EdNewVariableDialog::EdNewVariableDialog(MeSystem* system, DaObjectRef* target, ObjectRef owner)
-    : EdDialog(system, 130.0f, 160.0f, "New Variable"), m_target(target), m_owner(std::move(owner))
+    // Wide enough for the classes' names whole, as the pickers are.
+    : EdDialog(system, 190.0f, 160.0f, "New Variable"), m_target(target), m_owner(std::move(owner))
 {
     const float w = GetClientWidth(), h = GetClientHeight();
     // The label over the name's line keeps a line of the font from it.
