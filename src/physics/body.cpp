@@ -21,6 +21,10 @@ namespace {
 constexpr float ROLL_FACTOR = 1.0f;
 constexpr float HALF_PI = 1.57079632679f;
 constexpr uint32_t SCRAPE_KIND = 2; // as the sound state's own scrape event
+// Body contact: a point sunk further than this into a surface is brought
+// back out, at most MAX_PUSH in one step.
+constexpr float DEEP = 0.05f;
+constexpr float MAX_PUSH = 0.5f;
 
 struct BodyV3 {
     float x, y, z;
@@ -59,6 +63,34 @@ float effectiveInverseMass(const PHY_DYNAMICS& d, const TMAT3& m, BodyV3 r, Body
     const BodyV3 rn = bodyToBody(m, bodyCross(r, n));
     const BodyV3 turned = {rn.x * d.invInertia[0], rn.y * d.invInertia[1], rn.z * d.invInertia[2]};
     return d.invMass + bodyDot(bodyCross(bodyToWorld(m, turned), r), n);
+}
+
+// The body's angular velocity from its angular momentum as it stands, the
+// one the next step turns it by.
+BodyV3 spinOf(const PHY_DYNAMICS& d)
+{
+    return {d.invInertia[0] * d.angularMomentum[0], d.invInertia[1] * d.angularMomentum[1],
+            d.invInertia[2] * d.angularMomentum[2]};
+}
+
+// How much an impulse j at the point r changes that point's velocity.
+BodyV3 pointVelocityChange(const PHY_DYNAMICS& d, const TMAT3& m, BodyV3 r, BodyV3 j)
+{
+    const BodyV3 rj = bodyToBody(m, bodyCross(r, j));
+    const BodyV3 turned = {rj.x * d.invInertia[0], rj.y * d.invInertia[1], rj.z * d.invInertia[2]};
+    return bodyAdd(mul(j, d.invMass), bodyCross(bodyToWorld(m, turned), r));
+}
+
+// The share (0..1) of the impulse j at r, the point moving at vp, that
+// leaves the body's kinetic energy no larger: that energy changes by
+// s (j.vp) + s^2 (j.dv(j)) / 2 for a share s.
+float energyFreeShare(const PHY_DYNAMICS& d, const TMAT3& m, BodyV3 r, BodyV3 vp, BodyV3 j)
+{
+    const float a = bodyDot(j, vp);
+    const float b = 0.5f * bodyDot(j, pointVelocityChange(d, m, r, j));
+    if (!(a + b > 0.0f))
+        return 1.0f;
+    return a < 0.0f && b > 0.0f ? -a / b : 0.0f;
 }
 
 // The body scraping along the ground: a sound at the contact point, marked
@@ -481,32 +513,42 @@ uint32_t phy_TyreForces(PHY_CAR* car, float dt, uint32_t)
     const BodyV3 pos = gv(m.position);
     const BodyV3 r = bodySub(load3(ct.point), pos);
 
-    // 1. Out of the surface: a shallow touch is corrected by position.
-    if (ct.penetration <= s.heightOffset) {
-        BodyV3 push = mul(n, std::min(ct.penetration + s.heightOffset, 0.5f));
+    // 1. Out of the surface by position: a shallow touch at once, a point
+    // sunk deep (a fall, a spin into the ground) a step's bit at a time.
+    // Moving the body back gives it no speed.
+    float out = 0.0f;
+    if (ct.penetration <= s.heightOffset)
+        out = ct.penetration + s.heightOffset;
+    else if (ct.penetration > DEEP)
+        out = ct.penetration - DEEP;
+    if (out != 0.0f) {
+        BodyV3 push = mul(n, std::min(out, MAX_PUSH));
         if (wall && push.y > 0.0f)
             push.y = 0.0f;
         d.bodyTransform->position = {pos.x + push.x, pos.y + push.y, pos.z + push.z};
     }
-    // 2. The bounce along the normal, only while the point closes in.
-    const BodyV3 omegaW = bodyToWorld(m, load3(d.angularVelocity));
-    const BodyV3 vp = bodyAdd(v, bodyCross(omegaW, r));
+    // 2. The bounce along the normal, only while the point closes in: the
+    // surface takes that share of the point's closing speed.
+    const BodyV3 vp = bodyAdd(v, bodyCross(bodyToWorld(m, spinOf(d)), r));
     const float vn = bodyDot(vp, n);
     BodyV3 impulse{};
     if (vn < 0.0f) {
-        const float k = effectiveInverseMass(d, m, r, n);
-        impulse = mul(n, -(1.0f + s.bounce) * vn / k);
-        // 3. Friction at the start of a steady contact.
-        const BodyV3 tangential = bodySub(vp, mul(n, vn));
+        impulse = mul(n, -s.bounce * vn / effectiveInverseMass(d, m, r, n));
+        // 3. Friction at the start of a steady contact, on the sliding the
+        // bounce leaves. Acting at the point, it at most stops the point's
+        // sliding: capped with the body's give there, not the whole mass,
+        // or it would spin the car up.
+        const BodyV3 after = bodyAdd(vp, pointVelocityChange(d, m, r, impulse));
+        const BodyV3 tangential = bodySub(after, mul(n, bodyDot(after, n)));
         const float vt = length(tangential);
         if (ct.timer < 0.2f && bodyDot(n, load3(d.lastContactNormal)) > 0.8f && vt > 0.0f) {
             float f = 26.64065f * vt * vt * d.mass * (1.0f - std::fabs(n.y));
             const float u = std::fabs(d.bodyVelocity[2]);
             if (u < 16.0f)
                 f *= u / 64.0f;
-            // Friction stops the sliding; it never turns it round.
-            f = std::min(f, vt / std::max(d.invMass, 1e-9f));
-            impulse = bodySub(impulse, mul(tangential, f / vt));
+            const BodyV3 along = mul(tangential, 1.0f / vt);
+            f = std::min(f, vt / effectiveInverseMass(d, m, r, along));
+            impulse = bodySub(impulse, mul(along, f));
         }
     }
     if (wall && impulse.y > 0.0f)
@@ -518,6 +560,9 @@ uint32_t phy_TyreForces(PHY_CAR* car, float dt, uint32_t)
         impulse.y = 8000.0f;
     if ((ct.flags & PHY_CONTACT_WALL) && impulse.y > 0.0f)
         impulse.y = std::min(impulse.y * std::clamp((2.0f - v.y) * 0.5f, 0.0f, 1.0f), 500.0f);
+    // The limits above bend the impulse off its line; whatever they leave,
+    // a contact never gives the body energy.
+    impulse = mul(impulse, energyFreeShare(d, m, r, vp, impulse));
 
     const float level = length(impulse) * (wall ? 8.0f : ((ct.flags & PHY_CONTACT_FRONT) ? 1.0f : 4.0f));
     if (level > 100.0f) {
