@@ -38,6 +38,7 @@
 #include "race/race_loop.h"
 #include "race/race_setup.h"
 #include "race/replay.h"
+#include "physics/flight_watch.h"
 #include "scene/cameras.h"
 #include "shell/file_load.h"
 #include "shell_media/game_input.h"
@@ -69,6 +70,24 @@ constexpr uint32_t kScreenPictureFlips = 12; // a screen's fade-in is over
 // Set to 1: the computer drives the human car through its keys (a test's
 // recording of a drive).
 const char kComputerDrivesVariable[] = "VRAX2_COMPUTER_DRIVES_HUMAN";
+// A test's eye on the cars: "race", "flight CAR STEP STEPS TOP" and
+// "finish CAR STEP" lines appended to the file.
+const char kFlightWatchVariable[] = "VRAX2_FLIGHT_WATCH";
+std::string g_flightWatchFile;
+
+void noteWatchEvent(const PHY_WATCH_EVENT& e)
+{
+    std::FILE* f = files::openStream(g_flightWatchFile.c_str(), "ab");
+    if (!f)
+        return;
+    if (e.kind == PHY_WATCH_RACE)
+        std::fprintf(f, "race\n");
+    else if (e.kind == PHY_WATCH_FLIGHT)
+        std::fprintf(f, "flight %u %u %u %.2f\n", e.car, e.step, e.steps, double(e.height));
+    else
+        std::fprintf(f, "finish %u %u\n", e.car, e.step);
+    std::fclose(f);
+}
 
 // The texts each frame drew, kept beside the screen pictures ("NAME.txt"
 // beside "NAME.tga") so that a run's screens can be checked as menushot
@@ -294,6 +313,9 @@ void main_RaceHooksInstall()
 
     game_SetFrameSaveName(gmain_SaveFramesName);
     game_SetStepHashFile(std::getenv(kStepHashesVariable));
+    const char* watch = std::getenv(kFlightWatchVariable);
+    g_flightWatchFile = watch ? watch : "";
+    phy_SetWatchListener(watch ? noteWatchEvent : nullptr);
     // 1: through the player's keys; 2: as one of its own cars, as racesim's
     // races have it.
     const char* computerDrives = std::getenv(kComputerDrivesVariable);
@@ -333,6 +355,7 @@ void main_RaceHooksRemove()
     intro_SetMusic(nullptr);
     game_SetFrameSaveName(nullptr);
     game_SetStepHashFile(nullptr);
+    phy_SetWatchListener(nullptr);
     game_SetLeaveAfterReplay(0);
     keydriver_Remove();
     game_SetComputerDrivesHumans(0);

@@ -9,6 +9,7 @@
 #include "physics/car_rules.h"
 #include "physics/car_state.h"
 #include "physics/drivetrain.h"
+#include "physics/flight_watch.h"
 #include "physics/net_car.h"
 #include "physics/physics.h"
 #include "physics/race_start.h"
@@ -306,6 +307,7 @@ uint32_t phy_Update(uint32_t mode, double dt)
     }
     extraobj_CarUpdate(t);
     phy_SetFrameParity(phy_GetFrameParity() ^ 1);
+    phy_WatchStep(mode);
     return 1;
 }
 

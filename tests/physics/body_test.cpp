@@ -36,17 +36,17 @@ protected:
         *d.bodyTransform = TMAT3{{1, 0, 0}, {0, 1, 0}, {0, 0, 1}, {40.0f, y, z}};
         return car;
     }
-    // Car 0 settled on the straight, turned to face +x with the wall 6 m
-    // ahead: near the straight's end, past the pit lane that takes the wall
-    // further out before it.
-    PHY_CAR& facingTheWall()
+    // Car 0 settled on the straight, turned to face +x with the wall at
+    // x = 46 ahead: near the straight's end, past the pit lane that takes
+    // the wall further out before it.
+    PHY_CAR& facingTheWall(float x = 40.0f)
     {
         PHY_CAR& car = place(0, 0.45f);
         const float h = 0.70710678f;
         PHY_DYNAMICS& d = car.dyn;
         d.orientation[0] = h;
         d.orientation[2] = h;
-        *d.bodyTransform = TMAT3{{0, 0, -1}, {0, 1, 0}, {1, 0, 0}, {40.0f, 0.45f, 55.0f}};
+        *d.bodyTransform = TMAT3{{0, 0, -1}, {0, 1, 0}, {1, 0, 0}, {x, 0.45f, 55.0f}};
         for (int i = 0; i < 100; ++i)
             step(car);
         return car;
@@ -260,6 +260,94 @@ TEST_F(Body, SampleCarStopsAtTheWall)
     EXPECT_EQ(car.crash.kind, 24u); // the wall, for sound, effects and damage
     EXPECT_GT(car.crash.strength, 0.0f);
     EXPECT_LT(d.bodyTransform->position.x, 46.0f);
+}
+
+// The body's kinetic energy, moving and turning.
+double kineticEnergy(const PHY_DYNAMICS& d)
+{
+    double e = 0.0;
+    for (int a = 0; a < 3; ++a)
+        e += 0.5 * double(d.mass) * double(d.velocity[a]) * double(d.velocity[a]) +
+             0.5 * double(d.invInertia[a]) * double(d.angularMomentum[a]) * double(d.angularMomentum[a]);
+    return e;
+}
+
+// A car driven at the wall and spinning as it comes: each stretch of steps
+// in which the body touches the wall ends with no more energy than the car
+// brought into it. The knock's sideways friction acts 2 m off the centre,
+// where the body gives far more easily than its whole mass: held to what
+// stops the point's sliding it takes energy, never spins the car up.
+TEST_F(Body, AKnockOnTheWallNeverLeavesTheCarMoreEnergyThanItBrought)
+{
+    const float speeds[] = {0.0f, 5.0f, 10.0f, 20.0f, 30.0f};
+    const float spins[] = {0.0f, 2.0f, 4.0f, -4.0f, 8.0f, -8.0f};
+    uint32_t contacts = 0;
+    for (const float speed : speeds)
+        for (const float spin : spins) {
+            SCOPED_TRACE(testing::Message() << speed << " m/s, " << spin << " rad/s");
+            cars[0] = PHY_CAR{};
+            ASSERT_EQ(setUp(0, PHY_PLAYER_HUMAN, 20), 1u);
+            // Nose 1 m short of the wall, so that a spin alone reaches it.
+            PHY_CAR& car = facingTheWall(43.0f);
+            PHY_DYNAMICS& d = car.dyn;
+            d.velocity[0] = speed;
+            d.angularMomentum[1] = spin / d.invInertia[1];
+            double before = kineticEnergy(d);
+            bool touching = false;
+            for (int i = 0; i < 480; ++i) {
+                const double energy = kineticEnergy(d);
+                step(car);
+                ASSERT_TRUE(finite(car)) << i;
+                const bool touches = (d.contact.flags & PHY_CONTACT_TOUCH) != 0;
+                if (touches && !touching) {
+                    before = energy;
+                    ++contacts;
+                }
+                if (!touches && touching) {
+                    EXPECT_LE(kineticEnergy(d), before * 1.001 + 1.0) << "contact ended at step " << i;
+                }
+                touching = touches;
+            }
+        }
+    EXPECT_GT(contacts, 20u);
+}
+
+// Dropped 2 m, level or tilted, the car lands and comes to rest on the road:
+// the road takes the fall's speed, it does not give it back.
+TEST_F(Body, ACarDroppedOntoTheRoadComesToRest)
+{
+    const struct {
+        const char* name;
+        float q[4]; // orientation
+    } cases[] = {
+        {"level", {1.0f, 0.0f, 0.0f, 0.0f}},
+        {"rolled 25 degrees", {0.97629601f, 0.0f, 0.0f, 0.21643961f}},
+        {"pitched 25 degrees", {0.97629601f, 0.21643961f, 0.0f, 0.0f}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        cars[0] = PHY_CAR{};
+        ASSERT_EQ(setUp(0, PHY_PLAYER_HUMAN, 20), 1u);
+        PHY_CAR& car = place(0, 2.45f);
+        PHY_DYNAMICS& d = car.dyn;
+        std::copy(c.q, c.q + 4, d.orientation);
+        phy_AxesFromOrientation(d.bodyTransform, d.orientation);
+        bool landed = false;
+        float top = 0.0f;
+        for (int i = 0; i < 160 * 8; ++i) {
+            step(car);
+            ASSERT_TRUE(finite(car)) << i;
+            const float y = d.bodyTransform->position.y;
+            landed = landed || y < 1.0f;
+            if (landed)
+                top = std::max(top, y);
+        }
+        EXPECT_TRUE(landed);
+        EXPECT_LT(top, 1.0f) << "no hop back up";
+        EXPECT_LT(kineticEnergy(d), 1.0) << "at rest";
+        EXPECT_NEAR(d.bodyTransform->yAxis.y, 1.0f, 0.01f) << "on its wheels";
+        EXPECT_NEAR(d.bodyTransform->position.y, 0.45f, 0.2f);
+    }
 }
 
 // With no sound reading the car the sound block keeps the strongest knock,

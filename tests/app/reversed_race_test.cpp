@@ -1,0 +1,134 @@
+// The debug menu's quick race with a full field, the computer at every car,
+// two laps of the sample oval run its usual way round and reversed, in the
+// dry and in the rain. Driven backwards the drivers must see the cars ahead
+// of them as ahead, and the body's knocks must not throw cars about: the
+// reversed race lasts about as long as the forward one, and in neither does
+// a car fly over the road. One program run per direction; the two of a
+// weather are compared in one test.
+#include "support/game_run_fixture.h"
+#include "support/input_recording.h"
+#include "support/scoped_env.h"
+
+#include "frontend/debug_menu.h"
+#include "shell/config.h"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr uint32_t kSecond = 160;   // race steps
+constexpr uint32_t kCars = 19;      // the player and 18 computer drivers
+constexpr double kLongerAtMost = 1.15;
+
+struct Flight {
+    uint32_t car, step, steps;
+    float top;
+};
+
+// What the flight watch saw of the live race: its first block of lines.
+struct Watched {
+    bool raced = false;
+    std::vector<Flight> flights;
+    uint32_t finished = 0;   // cars
+    uint32_t lastFinish = 0; // race step of the last car that finished
+};
+
+Watched readWatch(const fs::path& file)
+{
+    Watched w;
+    std::istringstream in(readText(file));
+    std::string word;
+    while (in >> word) {
+        if (word == "race") {
+            if (w.raced)
+                break; // the replay's
+            w.raced = true;
+        } else if (word == "flight") {
+            Flight f{};
+            in >> f.car >> f.step >> f.steps >> f.top;
+            w.flights.push_back(f);
+        } else if (word == "finish") {
+            uint32_t car = 0, step = 0;
+            in >> car >> step;
+            ++w.finished;
+            w.lastFinish = std::max(w.lastFinish, step);
+        } else {
+            std::string rest;
+            std::getline(in, rest);
+        }
+    }
+    return w;
+}
+
+// The flights of over a second, one line each.
+std::string longFlights(const Watched& w)
+{
+    std::string text;
+    for (const Flight& f : w.flights)
+        if (f.steps > kSecond)
+            text += "car " + std::to_string(f.car) + " flew " + std::to_string(f.steps) + " steps up to " +
+                    std::to_string(f.top) + " m, landing at step " + std::to_string(f.step) + "\n";
+    return text;
+}
+
+class ReversedRace : public GameFolderTest {
+protected:
+    // The quick race with opponents run to its finish (the replay after it
+    // begins), then the program closed.
+    Watched race(bool reversed, bool rain)
+    {
+        EXPECT_TRUE(config_Open());
+        config_SetDword("GameNLaps", 2);
+        config_SetDword("GameNOpponents", kCars - 1);
+        config_SetDword("GameTrackMode", reversed ? 1 : 0);
+        config_SetString("GameAtmosphere", rain ? "Rain" : "Day");
+        config_Close();
+        InputScript script;
+        script.idle(3).press(DBGMENU_KEY_RIGHT).press(DBGMENU_KEY_ENTER);
+        m_game.write("race.rec", script.bytes());
+        const std::string name = std::string(reversed ? "reversed" : "forward") + (rain ? "-rain" : "-dry");
+        const fs::path live = m_game / (name + "-steps.txt"), watch = m_game / (name + "-watch.txt");
+        ScopedEnv fixedFrames("VRAX2_FIXED_FRAME_MS", "120");
+        ScopedEnv computerDrives("VRAX2_COMPUTER_DRIVES_HUMAN", "2");
+        ScopedEnv stepHashes("VRAX2_STEP_HASHES", live.c_str());
+        ScopedEnv flightWatch("VRAX2_FLIGHT_WATCH", watch.c_str());
+        GameProcess game;
+        EXPECT_TRUE(game.start(m_game.path(), {"-nointro", "-debugmenu", "-script", "race.rec"}));
+        StepLineCount replayStarts(live, "R c 0 ");
+        const bool ran = game.waitUntil(m_game.path(), [&] { return replayStarts() >= 1; }, kGameGuardMs);
+        game.signal(SIGTERM);
+        game.wait(kGameGuardMs);
+        EXPECT_TRUE(ran) << name << ": " << stepLines(live, 'L').size() << " live steps";
+        Watched w = readWatch(watch);
+        EXPECT_TRUE(w.raced) << name;
+        EXPECT_GT(w.finished, 0u) << name << ": no car finished";
+        EXPECT_EQ(longFlights(w), "") << name;
+        return w;
+    }
+
+    void bothWays(bool rain)
+    {
+        const Watched forward = race(false, rain);
+        const Watched reversed = race(true, rain);
+        ASSERT_GT(forward.lastFinish, 0u);
+        EXPECT_LE(double(reversed.lastFinish), kLongerAtMost * double(forward.lastFinish))
+            << "the reversed race's last finish against the forward one's, race steps";
+    }
+};
+
+// A suite each, so that ctest may run the two weathers side by side.
+class ReversedRaceDry : public ReversedRace {};
+class ReversedRaceRain : public ReversedRace {};
+
+TEST_F(ReversedRaceDry, RunsAsLongEitherWayAndNoCarFlies) { bothWays(false); }
+
+TEST_F(ReversedRaceRain, RunsAsLongEitherWayAndNoCarFlies) { bothWays(true); }
+
+} // namespace
