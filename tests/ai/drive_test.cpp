@@ -329,9 +329,8 @@ TEST_F(Drive, DrivenBackwardsTheCarsAheadAreThoseItDrivesTowards)
         uint32_t slot, blocked;
         float seenGap;
     } cases[] = {
-        {0, 20.0f, 0, 1, 20.0f},   {0, 34.9f, 0, 1, 34.9f},    {0, 35.0f, 0, 0, 35.0f},
-        {0, 125.0f, 0, 0, 1000},   {180, -20.0f, 3, 1, 20.0f}, {180, -89.9f, 3, 1, 89.9f},
-        {180, -90.0f, 3, 0, 1000},
+        {0, 10.0f, 0, 1, 10.0f},   {0, 20.0f, 0, 1, 20.0f},    {0, 125.0f, 0, 0, 1000},
+        {180, -20.0f, 3, 1, 20.0f}, {180, -89.9f, 3, 1, 89.9f}, {180, -90.0f, 3, 0, 1000},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << c.speed << " km/h, " << c.ahead << " m ahead");

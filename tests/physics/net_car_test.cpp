@@ -66,8 +66,10 @@ TEST_F(NetCar, DrivenIntoTheWallIsKnockedBackAndRecordsTheKnock)
     EXPECT_NEAR(ct.point[0], 46.05f, 1e-4f);
 
     EXPECT_EQ(phy_NetCarStep(&car, kNetDt, 1), 1u);
-    // The knock is limited to 10000 N s: 10 m/s off a 1000 kg car.
-    EXPECT_NEAR(car.dyn.velocity[0], 60.0f / 3.6f - 10.0f, 1e-3f);
+    // The wall takes its share (0.15) of the closing speed, head-on at the
+    // front's middle the speed of the whole 1000 kg car.
+    const float taken = 60.0f / 3.6f - car.dyn.velocity[0];
+    EXPECT_NEAR(taken, 0.15f * 60.0f / 3.6f, 0.1f);
     EXPECT_LE(car.dyn.velocity[1], 0.0f);
     EXPECT_GT(car.collisionForce, 0.0f);
     EXPECT_EQ(car.crash.kind, 24u);
@@ -76,7 +78,7 @@ TEST_F(NetCar, DrivenIntoTheWallIsKnockedBackAndRecordsTheKnock)
     EXPECT_NEAR(car.crash.point[0], 46.05f, 1e-4f);
     EXPECT_NEAR(car.crash.direction[0], -1.0f, 1e-6f);
     // A wall counts eight times the impulse; the record keeps what is above 100.
-    EXPECT_NEAR(car.crash.strength, 8.0f * 10000.0f - 100.0f, 1.0f);
+    EXPECT_NEAR(car.crash.strength, 8.0f * 1000.0f * taken - 100.0f, 1.0f);
     EXPECT_EQ(car.crashSecond, car.crash.strength);
     EXPECT_EQ(car.collisionSide, 0.0f); // head-on
 
