@@ -533,11 +533,14 @@ uint32_t phy_TyreForces(PHY_CAR* car, float dt, uint32_t)
     const float vn = bodyDot(vp, n);
     BodyV3 impulse{};
     if (vn < 0.0f) {
-        impulse = mul(n, -s.bounce * vn / effectiveInverseMass(d, m, r, n));
+        const float push = -s.bounce * vn / effectiveInverseMass(d, m, r, n);
+        impulse = mul(n, push);
         // 3. Friction at the start of a steady contact, on the sliding the
         // bounce leaves. Acting at the point, it at most stops the point's
         // sliding: capped with the body's give there, not the whole mass,
-        // or it would spin the car up.
+        // or it would spin the car up. Nor is it more than the surface's
+        // friction times the push the surface gives: a car grazing a wall
+        // at speed is slowed by what presses it on, not stopped dead.
         const BodyV3 after = bodyAdd(vp, pointVelocityChange(d, m, r, impulse));
         const BodyV3 tangential = bodySub(after, mul(n, bodyDot(after, n)));
         const float vt = length(tangential);
@@ -547,7 +550,7 @@ uint32_t phy_TyreForces(PHY_CAR* car, float dt, uint32_t)
             if (u < 16.0f)
                 f *= u / 64.0f;
             const BodyV3 along = mul(tangential, 1.0f / vt);
-            f = std::min(f, vt / effectiveInverseMass(d, m, r, along));
+            f = std::min({f, vt / effectiveInverseMass(d, m, r, along), s.friction * push});
             impulse = bodySub(impulse, mul(along, f));
         }
     }
