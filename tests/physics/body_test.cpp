@@ -313,6 +313,52 @@ TEST_F(Body, AKnockOnTheWallNeverLeavesTheCarMoreEnergyThanItBrought)
     EXPECT_GT(contacts, 20u);
 }
 
+// A car running along the wall at speed, its side drifting onto it: the
+// wall presses it only as hard as that slow drift, so its friction slows the
+// car a little. Stopping the sliding of the touching corner outright would
+// brake the car in one step and slew its nose into the wall.
+TEST_F(Body, ACarGrazingTheWallRunsOnAlongIt)
+{
+    // Facing -z, back along the straight, 20 m/s, drifting sideways; its
+    // right side 5 cm off the wall at x = 46, or in the open at x = 40.
+    // Returns its speed along the straight 1/2 s later.
+    const auto run = [&](float drift, bool atTheWall, bool& hit) {
+        cars[0] = PHY_CAR{};
+        EXPECT_EQ(setUp(0, PHY_PLAYER_HUMAN, 20), 1u);
+        PHY_CAR& car = place(0, 0.45f);
+        PHY_DYNAMICS& d = car.dyn;
+        float side = 0.0f;
+        for (uint32_t p = 0; p < PHY_BODY_POINTS; ++p)
+            side = std::max(side, d.bodyPoint[p][0]);
+        const float x = atTheWall ? 46.0f - side - 0.05f : 40.0f;
+        d.orientation[0] = d.orientation[1] = d.orientation[3] = 0.0f;
+        d.orientation[2] = 1.0f;
+        *d.bodyTransform = TMAT3{{-1, 0, 0}, {0, 1, 0}, {0, 0, -1}, {x, 0.45f, 55.0f}};
+        for (int i = 0; i < 100; ++i)
+            step(car);
+        d.velocity[0] = drift;
+        d.velocity[2] = -20.0f;
+        hit = false;
+        for (int i = 0; i < 80; ++i) {
+            step(car);
+            EXPECT_TRUE(finite(car)) << i;
+            hit = hit || (d.contact.flags & PHY_CONTACT_WALL);
+        }
+        EXPECT_LT(std::fabs(d.bodyTransform->zAxis.x), 0.2f) << "heading along the straight";
+        return -d.velocity[2];
+    };
+    const float drifts[] = {0.2f, 0.5f, 1.0f}; // m/s towards the wall
+    for (const float drift : drifts) {
+        SCOPED_TRACE(testing::Message() << drift << " m/s towards the wall");
+        bool hit = false;
+        const float free = run(drift, false, hit);
+        EXPECT_FALSE(hit);
+        const float grazing = run(drift, true, hit);
+        EXPECT_TRUE(hit);
+        EXPECT_GT(grazing, 0.9f * free) << "in the open " << free;
+    }
+}
+
 // Dropped 2 m, level or tilted, the car lands and comes to rest on the road:
 // the road takes the fall's speed, it does not give it back.
 TEST_F(Body, ACarDroppedOntoTheRoadComesToRest)
