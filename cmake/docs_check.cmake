@@ -9,9 +9,15 @@
 #   as the row writes it: `phy_` a prefix of some name, `Video*` or
 #   `ai_*Width` a pattern, `files::` a namespace, `a::b` the name b; a row
 #   that names no file has its names in the folder;
-# - every file or program a table of README.md, docs/ or a folder's README
-#   names by its path (`scripts/bench-start`, `build/bin/racesim`) is there,
-#   a program as one the build makes;
+# - what README.md and docs/ tell a newcomer to run is there, in prose,
+#   bullets, tables and code blocks alike (and in the tables of a folder's
+#   README): each path (`scripts/bench-start`, `tests/NAME/`) is in the tree,
+#   a program (`build/bin/racesim`, or a command's first word: `vrax2 -edit`)
+#   one the build makes or an outside one listed below, each argument in
+#   capitals after a script (`scripts/bench-start [ROUNDS]`) one its opening
+#   comment names, and each variable set (`VRAX_JOBS=3`, `-DVRAX_BENCH=ON`)
+#   or of the game's own (`VRAX2_NET_TRACE`) one the tree's code, scripts or
+#   build files use;
 # - the link table of docs/ARCHITECTURE.md (the block after "The direct links
 #   as they stand") names, library by library, the PUBLIC and private links
 #   the build made (library_graph.txt, written by the configure).
@@ -298,7 +304,8 @@ endfunction()
 # are arguments its opening comment names; with no script, its first word
 # past variables set and `bash`, `taskset -c N` or `env` is the program,
 # one the build makes or an outside one. A piece of code in backticks
-# (`co_await x;`, `phy_Update(dt)`) is no command.
+# (`co_await x;`, `phy_Update(dt)`) is no command; a span of a word in
+# small letters and more is, so a phrase is quoted, not put in backticks.
 set(code_marks "[(){};<>\"]")
 set(keywords co_await co_return co_yield return const auto static inline if for while switch case do else
   new delete using typedef struct class enum namespace template)
@@ -421,7 +428,7 @@ foreach(guide IN LISTS guides)
     endif()
     string(REGEX REPLACE "^```[^\n]*\n|```$" "" block "${block}")
     string(REGEX REPLACE "#[^\n]*" "" block "${block}")
-    string(REGEX REPLACE "\n(\\$ )?" ";" lines "${block}")
+    string(REGEX REPLACE "\n(\\$ )?" ";" lines "\n${block}")
     foreach(line IN LISTS lines)
       check_command("${shown}" "${line}" ${runs})
     endforeach()
