@@ -149,6 +149,7 @@ set(cases
   "argument~Time it with `scripts/bench-start [ROUNDS] [TIMEOUT]` twice.~README.md gives scripts/bench-start the argument TIMEOUT, which the script's opening comment does not name"
   "variable~Start it with `VRAX2_NO_SUCH=1` to trace it.~README.md names the variable VRAX2_NO_SUCH, which no code, script or build file of the tree uses"
   "variable_in_a_comment~`VRAX_GONE=1 scripts/bench-start` or VRAX2_OLD_TRACE.~README.md names the variable VRAX_GONE, .* names the variable VRAX2_OLD_TRACE,"
+  "second_command~Then `scripts/bench-start 3 && menushoot GAME --lint`.~README.md runs menushoot .`menushoot GAME --lint`."
   "command~Then `menushoot GAME --lint` lists them.~README.md runs menushoot .`menushoot GAME --lint`., which is no program the build makes"
   "code_block~Lists them:\n\n```sh\n$ menushoot GAME\n```\n~README.md runs menushoot .`menushoot GAME`.")
 foreach(entry IN LISTS cases)
