@@ -6,7 +6,8 @@
 // class's field and dry and wet, and the race mirrored (the sample oval is
 // the same either way round, so a mirrored race is the drivers' race the
 // other way round), no car drives a sector faster than its car can, nor
-// keeps up more pull than its car has, and none loses a lap to either.
+// keeps up more pull than its car has, and none loses a lap to either; nor
+// does a car a crash throws into the air.
 // Some races give the drivers a recorded lap 1.3 times as fast, which they
 // drive at about that pace (25 s laps of the short track for 33): truly
 // faster drivers keep their laps too.
@@ -43,9 +44,14 @@ namespace {
 
 constexpr uint32_t kDriversLaps = 3;
 constexpr uint32_t kDriversStateSteps = 16; // race steps of 1/160 s between two states: ten a second
-// The crash's throw: m/s up, and rad/s about the body's axes (x right, y up, z forward).
+// The crash's throw: m/s up, and rad/s about the body's axes (x right, y up,
+// z forward); then its knocks every 0.5 s, each kJostle m/s across its way
+// and kHover m/s up (as high again as it falls in 0.5 s).
 constexpr float kThrowUp = 9.0f;
 constexpr float kThrowTurn[3] = {1.0f, 2.0f, 6.0f};
+constexpr float kJostle = 7.0f;
+constexpr float kHover = 2.45f;
+constexpr uint32_t kJostles = 8;
 
 struct DriversRun {
     const WCOL_MAP* map = nullptr;
@@ -54,8 +60,9 @@ struct DriversRun {
 };
 
 // The car's state as the game packs it (its body's place and orientation),
-// where it is or mirrored across the oval's long axis (z to -z, which turns
-// the body's quaternion (q0, q1, q2, q3) into (q0, -q1, -q2, q3)).
+// where it is or mirrored across the oval's long axis: z to -z, and the
+// body's quaternion (q0, q1, q2, q3) to (q0, -q1, -q2, q3), which mirrors
+// its up axis with it (what the server reads of the orientation).
 std::vector<uint8_t> driversState(uint32_t grid, uint32_t time, const PHY_CAR& car, bool mirrored)
 {
     const float* p = &car.dyn.bodyTransform->position.x;
@@ -300,18 +307,21 @@ TEST_F(DriversAgainstThePace, EveryComputerDriverKeepsEveryLap)
 }
 
 // An honest car thrown by a crash: in a reversed wet race on the short
-// track, 20 s after the start the leader is hit from below and aside (its
-// body given the speed up and the roll a car launched over another's wheel
-// gets), and the physics carries it through the air, over and down the road
-// until it lands and its driver goes on. Judged as if on its tyres, its
-// states in that crash keep up more pull than its car has; the server sees
-// them in the air and tumbling, and the car keeps every lap, told nothing.
+// track, 20 s after the start the leader is thrown up and over (its body
+// given the speed up and the turn a car launched over another's wheel
+// gets), then, for kJostles x 0.5 s, knocked from side to side and kept up
+// in the air as a car caught between others in a pile-up is; the physics
+// carries it through the air, down onto the road and on until its driver
+// goes on. Judged as if on its tyres its states keep up more pull than its
+// car has; the server sees the car in the air and tumbling, and it keeps
+// every lap, told nothing.
 TEST_F(DriversAgainstThePace, ACarThrownIntoTheAirByACrashKeepsItsLaps)
 {
     ASSERT_TRUE(driversRecordedLap(dir.path(), 1.0f));
     ScopedCwd cwd(dir.path());
     constexpr uint32_t kThrown = 0;
     constexpr uint32_t kCrashStep = 160 * 20;
+    constexpr uint32_t kKnockSteps = 80;
     std::vector<PacePlace> places; // the thrown car's, as its states give them
     PaceCar paceCar;
     DriversRace race;
@@ -319,12 +329,28 @@ TEST_F(DriversAgainstThePace, ACarThrownIntoTheAirByACrashKeepsItsLaps)
     race.mirrored = true;
     race.step = [&](uint32_t steps) {
         PHY_CAR& car = phy_GetRace().cars[kThrown];
+        float* v = car.dyn.velocity;
         if (steps == kCrashStep) {
-            car.dyn.velocity[1] += kThrowUp;
+            v[1] += kThrowUp;
             for (int a = 0; a < 3; ++a) {
                 car.dyn.angularMomentum[a] += kThrowTurn[a] * car.dyn.inertia[a];
                 car.dyn.angularVelocity[a] = car.dyn.invInertia[a] * car.dyn.angularMomentum[a];
             }
+        }
+        const uint32_t knock = steps > kCrashStep && (steps - kCrashStep) % kKnockSteps == 0
+                                   ? (steps - kCrashStep) / kKnockSteps
+                                   : 0;
+        if (knock >= 1 && knock <= kJostles) {
+            // Across its way, one side then the other; up again once over the top of its throw.
+            const float level = std::hypot(v[0], v[2]);
+            const float side = (knock == 1 ? 1.0f : 2.0f) * ((knock & 1) ? kJostle : -kJostle);
+            if (level > 1.0f) {
+                const float across[2] = {-v[2] / level, v[0] / level};
+                v[0] += across[0] * side;
+                v[2] += across[1] * side;
+            }
+            if (knock >= 2)
+                v[1] = kHover;
         }
         if (steps % kDriversStateSteps)
             return;
@@ -345,8 +371,8 @@ TEST_F(DriversAgainstThePace, ACarThrownIntoTheAirByACrashKeepsItsLaps)
     PaceJudge onTyres;
     pace_JudgeStart(&onTyres);
     double hardest = 0.0;
-    for (const PacePlace& p : places)
-        hardest = std::max(hardest, pace_JudgePlace(&onTyres, paceCar, p));
+    for (const PacePlace& place : places)
+        hardest = std::max(hardest, pace_JudgePlace(&onTyres, paceCar, place));
     const DirectorPlayer& p = d.players[kThrown];
     std::printf("the thrown car: %u states off its tyres, the hardest pull kept up %.3f of its car's on its tyres, "
                 "%.3f as the server judged it\n",
