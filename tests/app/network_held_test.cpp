@@ -19,6 +19,7 @@
 #include <atomic>
 #include <chrono>
 #include <csignal>
+#include <future>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -143,12 +144,13 @@ TEST_F(NetworkHeld, AQuestionHeldOpenKeepsThePlayerAndAGameStoppedMidRaceIsToldW
                 told.find("it heard nothing from your game for longer than it waits") != std::string::npos)
         << told;
     EXPECT_TRUE(second.signal(SIGTERM));
-    EXPECT_EQ(second.wait(kGameGuardMs), 0) << said(m_secondGame);
+    EXPECT_EQ(second.wait(kGameGuardMs), 0) << said(m_secondGame.path());
     EXPECT_EQ(first.stop(), 0) << first.account();
 }
 
-// A game server of two places on loopback in this process, polled by a
-// thread of its own, with a password or with both places taken.
+// A game server of two places on loopback in this process, with a password
+// or with both places taken by clients of the test that keep their links
+// alive; one thread of its own polls the server and keeps the clients.
 class HeldServer {
 public:
     HeldServer(const char* password, bool full)
@@ -156,34 +158,58 @@ public:
         ServerSettings settings = server_DefaultSettings();
         settings.maxClients = 2;
         std::snprintf(settings.password, sizeof settings.password, "%s", password);
-        m_started = startOnLoopback(m_server.get(), &settings) == 0u;
-        if (!m_started)
+        if (startOnLoopback(m_server.get(), &settings) != 0u)
             return;
         m_address = "127.0.0.1:" + std::to_string(settings.port);
-        m_thread = std::thread([this] {
+        std::promise<bool> taken;
+        std::future<bool> answer = taken.get_future();
+        m_thread = std::thread([this, full, password, &taken] {
+            bool told = !full;
+            if (told)
+                taken.set_value(true);
+            for (auto& client : m_clients) {
+                if (!full)
+                    break;
+                client = std::make_unique<AprotClient>();
+                if (client_Init(client.get(), APROT_GAME_VERSION, 32) != 0u ||
+                    client_ConnectStart(client.get(), m_address.c_str(), password, 10.0) != 0u) {
+                    told = true;
+                    taken.set_value(false);
+                    break;
+                }
+            }
             while (!m_stop.load()) {
                 uint32_t client = 0, length = 0;
                 const uint8_t* message = nullptr;
                 server_Poll(m_server.get(), &client, &message, &length, 0.01);
                 server_Flush(m_server.get());
+                uint32_t connected = 0;
+                for (auto& c : m_clients) {
+                    if (!c)
+                        continue;
+                    const uint32_t step = c->connected ? client_KeepAlive(c.get()) : client_ConnectStep(c.get());
+                    connected += c->connected ? 1 : 0;
+                    if (!told && step != APROT_OK && step != APROT_NOTHING) {
+                        told = true;
+                        taken.set_value(false);
+                    }
+                }
+                if (!told && connected == 2) {
+                    told = true;
+                    taken.set_value(true);
+                }
             }
         });
-        for (auto& client : m_clients) {
-            if (!full)
-                break;
-            client = std::make_unique<AprotClient>();
-            m_started = m_started && client_Init(client.get(), APROT_GAME_VERSION, 32) == 0u &&
-                        client_Connect(client.get(), m_address.c_str(), password, 10.0) == 0u;
-        }
+        m_started = answer.get();
     }
     ~HeldServer()
     {
-        for (auto& client : m_clients)
-            if (client)
-                client_Disconnect(client.get());
         m_stop = true;
         if (m_thread.joinable())
             m_thread.join();
+        for (auto& client : m_clients)
+            if (client)
+                client_Disconnect(client.get());
         server_Stop(m_server.get());
     }
     bool started() const { return m_started; }
