@@ -436,8 +436,9 @@ TEST_F(MultiLoop, AFailedConnectIsToldAsARefusedJoinAndEndsALobbysGame)
         EXPECT_NE(err.find("vrax2: " + said), std::string::npos) << err;
         EXPECT_TRUE(log.contains(said)) << ::testing::PrintToString(log.lines());
         EXPECT_EQ(std::filesystem::exists(note), byLobby);
-        if (byLobby)
+        if (byLobby) {
             EXPECT_EQ(readText(note), said);
+        }
         EXPECT_EQ((race_Setup().State & STATE_QUIT) != 0, byLobby);
         multi_Exit();
     }
