@@ -31,7 +31,7 @@ namespace {
 
 // Whether the game's network trace holds a car state sent once the race
 // clock runs ("S TIME ..." with a time past 1): its race has started.
-bool raceStarted(const fs::path& trace)
+bool heldRaceStarted(const fs::path& trace)
 {
     std::istringstream lines(readText(trace));
     for (std::string line; std::getline(lines, line);) {
@@ -121,10 +121,10 @@ TEST_F(NetworkHeld, AQuestionHeldOpenKeepsThePlayerAndAGameStoppedMidRaceIsToldW
         ASSERT_TRUE(second.start(m_secondGame.path(), {"-nointro", "-address", server.address()}));
     }
     ASSERT_TRUE(first.waitForText(server.log(), "Game server: race 1, 2 players")) << readText(server.log());
-    ASSERT_TRUE(first.waitUntil(m_game.path(), [&] { return raceStarted(m_game / "net.txt"); }, "its race started"))
+    ASSERT_TRUE(first.waitUntil(m_game.path(), [&] { return heldRaceStarted(m_game / "net.txt"); }, "its race started"))
         << readText(log());
     ASSERT_TRUE(second.waitUntil(
-        m_secondGame.path(), [&] { return raceStarted(m_secondGame / "net.txt"); }, kGameGuardMs))
+        m_secondGame.path(), [&] { return heldRaceStarted(m_secondGame / "net.txt"); }, kGameGuardMs))
         << readText(m_secondGame / "VRAX2000.LOG");
     const std::string kept = readText(server.log());
     EXPECT_EQ(kept.find("First left"), std::string::npos) << kept;
