@@ -137,7 +137,7 @@ TEST_F(NetworkHeld, AQuestionHeldOpenKeepsThePlayerAndAGameStoppedMidRaceIsToldW
     ASSERT_TRUE(droppedSilent) << readText(server.log());
     const fs::path secondLog = m_secondGame / "VRAX2000.LOG";
     ASSERT_TRUE(second.waitForText(secondLog, "Network game The game server dropped you: ", kGameGuardMs))
-        << readText(secondLog);
+        << readText(secondLog) << said(m_secondGame.path()) << readText(server.log());
     const std::string told = readText(secondLog);
     EXPECT_EQ(told.find("nothing came from it"), std::string::npos) << told;
     EXPECT_TRUE(told.find("the server heard nothing from your game for 10 s") != std::string::npos ||
