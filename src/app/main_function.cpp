@@ -447,8 +447,12 @@ bool startGame()
         return false;
     }
     // A game server that cannot be reached ends network mode, not the game.
-    if ((race_Setup().State & STATE_NETWORK) && !multi_Init())
+    if ((race_Setup().State & STATE_NETWORK) && !multi_Init()) {
         race_ClearStateBits(STATE_NETWORK);
+        // Started by the lobby, the game ends and the lobby comes back.
+        if (race_Setup().State & STATE_QUIT)
+            return false;
+    }
     return true;
 }
 
