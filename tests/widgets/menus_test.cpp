@@ -116,13 +116,15 @@ TEST_F(Menus, LevelsAreAtLeast50WideAndOpenLeftAtTheRightEdge)
     MeMenuItem::FindByText(menu->GetItems(), "A long submenu title")->open = 1;
     ASSERT_EQ(menu->Layout(10, 20, levels, 4), 2u);
     EXPECT_EQ(levels[1].width, 50.0f) << "one narrow entry";
-    EXPECT_EQ(levels[1].x, 130.0f);
+    // A border's width (6) off the level: its border does not cover the end
+    // of the level's longest name.
+    EXPECT_EQ(levels[1].x, 136.0f);
     EXPECT_EQ(levels[1].y, 30.0f);
 
     // Near the right edge the menu and its submenu open to the left.
     ASSERT_EQ(menu->Layout(600, 20, levels, 4), 2u);
     EXPECT_EQ(levels[0].x, 600.0f - 120.0f);
-    EXPECT_EQ(levels[1].x, levels[0].x - 50.0f);
+    EXPECT_EQ(levels[1].x, levels[0].x - 50.0f - 6.0f);
     // Near the bottom a level moves up by its height (a submenu down a row).
     ASSERT_EQ(menu->Layout(10, 470, levels, 4), 2u);
     EXPECT_EQ(levels[0].y, 450.0f);
