@@ -9,6 +9,7 @@
 #include "widgets/dialog.h"
 #include "widgets/focusable.h"
 
+#include <cmath>
 #include <cstdint>
 
 // Runs a member of the dialog with the argument the dialog chose for the
@@ -109,9 +110,10 @@ public:
                                                                             member, label, argument)),
                           ButtonLeft(x, y, width), y);
     }
-    // Units a button, a label or an edit box is high: a line of the
-    // "system" font, 10 at least, so that its text stays inside it.
-    float ControlHeight() { return SystemLineHeight(GetSystem(), 10.0f); }
+    // Units a button, a label or an edit box is high: the step from one
+    // line of the "system" font to the next (its measure less the two blank
+    // rows under the letters), 10 at least, so that its text stays inside.
+    float ControlHeight() { return std::fmax(10.0f, SystemLineHeight(GetSystem(), 0.0f) - 2.0f); }
     // The width a dialog takes (at least `width`, at most the screen's) for
     // a list that spans its client area but 10 units (or `lists` side by
     // side) to show a name `widest` units long whole; a longer one is cut
