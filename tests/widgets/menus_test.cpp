@@ -104,6 +104,23 @@ TEST_F(Menus, PathsMakeOneSubmenuPerNameInTheOrderAdded)
     EXPECT_EQ(MeMenuItem::FindByText(menu->GetItems(), nullptr), nullptr);
 }
 
+// A list's names too long for their column are cut in the middle, so that
+// names alike at their beginnings ("ChampSummary1", "ChampSummary2") still
+// read apart, where a cut at the end would show both as "ChampSum..".
+TEST_F(Menus, ANameTooLongIsCutInItsMiddle)
+{
+    const struct {
+        const char* text;
+        float width;
+        const char* fitted;
+    } cases[] = {{"Short", 60, "Short"},         {"ChampSummary1", 60, "Cham..ary1"}, {"ChampSummary2", 60, "Cham..ary2"},
+                 {"ChampSummary2", 78, "ChampSummary2"}, {"ChampSummary2", 54, "Cham..ry2"}, {"Long", 5, ".."},
+                 {nullptr, 60, ""}};
+    for (const auto& c : cases)
+        EXPECT_EQ(probe->FitTextMiddle(c.text, c.width), c.fitted) << (c.text ? c.text : "null") << " in " << c.width;
+    EXPECT_EQ(probe->FitText("ChampSummary1", 60), probe->FitText("ChampSummary2", 60));
+}
+
 TEST_F(Menus, LevelsAreAtLeast50WideAndOpenLeftAtTheRightEdge)
 {
     auto* menu = new MePopupMenu(&screen);
