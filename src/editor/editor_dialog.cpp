@@ -74,6 +74,8 @@ constexpr float kTitleRoom = 17.0f;
 // What a button keeps round its label; the shadow's offset, kept on the
 // screen too.
 constexpr float kButtonRoom = 4.0f, kShadow = 5.0f;
+// The grey of a button's face.
+constexpr float kButtonFace = 0.8f;
 // Units between two buttons of a row.
 constexpr float kButtonGap = 4.0f;
 
@@ -113,9 +115,12 @@ EdButtonBase::EdButtonBase(MeSystem* system, float width, float height, const ch
     if (!text)
         return;
     FxObject::AppendToChain(system, text->GetEffectRef(), colourEffect(system, 0.0f, 0.0f, 0.0f, 1.0f, MODES_ALL));
+    // A face lighter than the dialog's grey: the black label reads on it at
+    // well over 4.5:1, now that the button holds the whole of its letters.
     GrObjectRef back(new GrRectangle(system));
     if (back)
-        FxObject::AppendToChain(system, back->GetEffectRef(), colourEffect(system, 0.4f, 0.4f, 0.4f, 1.0f, MODES_ALL));
+        FxObject::AppendToChain(system, back->GetEffectRef(),
+                                colourEffect(system, kButtonFace, kButtonFace, kButtonFace, 1.0f, MODES_ALL));
     *text->GetChildRef() = back;
 }
 

@@ -139,19 +139,23 @@ TEST_F(QuestionsRun, ThePauseMenuOpensOnContinueWhereverThePointerRests)
         InputScript s(size[0], size[1]);
         s.idle(5);
         pressFunction(s, kQuestionsVraxSingleRace).idle(kQuestionsScreenFrames);
+        // Enter puts the pointer onto what the keys took: the script finds
+        // it again in the corner.
         s.moveTo(restartX, restartY).idle(2);
         s.press(SCRIPT_KEY_ESCAPE).idle(kQuestionsSettle).press(SCRIPT_KEY_ENTER).idle(kQuestionsSettle);
+        s.moveHome();
         // In the test run: the race is read a step at a time (16 a frame).
         pressIngame(s, "TestRun").idle(400);
         s.moveTo(restartX, restartY).idle(32);
         s.press(SCRIPT_KEY_ESCAPE).idle(3).press(SCRIPT_KEY_ENTER).idle(200);
+        s.moveHome();
         s.press(SCRIPT_KEY_ESCAPE).idle(3);
         pressIngame(s, "RetireRace").idle(60);
         proceedEarly(s, 20);
         quitYes(s);
 
         std::vector<std::string> lines;
-        ASSERT_TRUE(play(s, {"call "}, &lines));
+        EXPECT_TRUE(play(s, {"call "}, &lines));
         std::string all;
         for (const std::string& line : lines)
             all += line + "\n";
