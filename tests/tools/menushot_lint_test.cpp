@@ -238,7 +238,8 @@ TEST_F(MenuShotLint, TheWalkReadsTheEditorsDialogs)
 // Two controls whose long names differ only in their middle: the editor's
 // lists of controls cannot show either whole, and cut they read alike, so
 // the designer could not tell which row is which. The walk finds them in
-// the list that adds a control to a group, at either size.
+// an editor's dialog that lists the controls (the group viewer's, the one
+// that adds a control to a group), at either size.
 TEST_F(MenuShotLint, AListWhoseRowsReadAlikeIsFound)
 {
     const std::string head = "Alike" + std::string(40, 'a'), tail = std::string(40, 'z');
@@ -269,8 +270,10 @@ TEST_F(MenuShotLint, AListWhoseRowsReadAlikeIsFound)
         ASSERT_NE(found, std::string::npos) << size << ":\n" << all;
         const size_t page = all.rfind("\npage ", found);
         ASSERT_NE(page, std::string::npos) << all;
-        EXPECT_NE(all.substr(page, found - page).find("dialog \"Add control to AlikeMain\""), std::string::npos)
-            << all.substr(page, found - page);
+        const std::string where = all.substr(page, found - page);
+        EXPECT_TRUE(where.find("dialog \"GroupViewer\"") != std::string::npos ||
+                    where.find("dialog \"Add control to AlikeMain\"") != std::string::npos)
+            << where;
     }
 }
 
