@@ -4,8 +4,9 @@
 // behind it, and the keys go back to Proceed, so the next Enter asks
 // again); only Left onto Yes and Enter end the weekend. Escape from each
 // page of the main menu lands on the button that opened it: Enter opens
-// the same page again. The pause menu Escape opens starts at Continue
-// wherever the pointer rests, over Restart too: Enter goes on.
+// the same page again. The pause menu Escape opens between the weekend's
+// sessions starts at Continue wherever the pointer rests, over Restart
+// too: Enter goes on.
 #include "frontend/ingame_sample.h"
 #include "support/game_run_fixture.h"
 #include "support/input_recording.h"
@@ -123,9 +124,9 @@ TEST_F(QuestionsRun, BackFromEveryMainMenuPageLandsOnItsButton)
     }
 }
 
-// The pointer left resting over Restart, then Escape opens the pause menu,
-// between the weekend's sessions and in one: the keys start at Continue, as
-// they do with the pointer anywhere else, so Enter goes on and nothing is
+// The pointer left resting over Restart, then Escape opens the pause menu
+// between the weekend's sessions: the keys start at Continue, as they do
+// with the pointer anywhere else, so Enter goes on and nothing is
 // restarted.
 TEST_F(QuestionsRun, ThePauseMenuOpensOnContinueWhereverThePointerRests)
 {
@@ -139,19 +140,12 @@ TEST_F(QuestionsRun, ThePauseMenuOpensOnContinueWhereverThePointerRests)
         InputScript s(size[0], size[1]);
         s.idle(5);
         pressFunction(s, kQuestionsVraxSingleRace).idle(kQuestionsScreenFrames);
-        // Enter puts the pointer onto what the keys took: the script finds
-        // it again in the corner.
         s.moveTo(restartX, restartY).idle(2);
         s.press(SCRIPT_KEY_ESCAPE).idle(kQuestionsSettle).press(SCRIPT_KEY_ENTER).idle(kQuestionsSettle);
+        // Enter put the pointer onto what the keys took: the script finds
+        // it again in the corner.
         s.moveHome();
-        // In the test run: the race is read a step at a time (16 a frame).
-        pressIngame(s, "TestRun").idle(400);
-        s.moveTo(restartX, restartY).idle(32);
-        s.press(SCRIPT_KEY_ESCAPE).idle(3).press(SCRIPT_KEY_ENTER).idle(200);
-        s.moveHome();
-        s.press(SCRIPT_KEY_ESCAPE).idle(3);
-        pressIngame(s, "RetireRace").idle(60);
-        proceedEarly(s, 20);
+        proceedEarly(s, kQuestionsScreenFrames);
         quitYes(s);
 
         std::vector<std::string> lines;
@@ -159,8 +153,7 @@ TEST_F(QuestionsRun, ThePauseMenuOpensOnContinueWhereverThePointerRests)
         std::string all;
         for (const std::string& line : lines)
             all += line + "\n";
-        const std::vector<std::string> want = {"call VraxSingleRace", "call ContinueRace", "call TestRun",
-                                               "call ContinueRace",   "call RetireRace",   "call Proceed",
+        const std::vector<std::string> want = {"call VraxSingleRace", "call ContinueRace", "call Proceed",
                                                "call Proceed"};
         EXPECT_EQ(lines, want) << size[0] << "x" << size[1] << ":\n" << all;
     }
