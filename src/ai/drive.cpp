@@ -184,14 +184,23 @@ Traffic scanTraffic(PHY_CAR* car, const Frame& f, uint32_t see)
     const float length = pathOf(car)->length;
     const float window = cpu_AheadWindow(f.bend, f.lookAhead);
 
-    // Walk the track order from the car towards the head (ahead) or the
-    // tail (behind), wrapping round, and take the cars in the traffic.
+    // The track order runs from the furthest lap distance to the nearest:
+    // on a track driven backwards the cars ahead are those towards its tail,
+    // and a gap grows as the lap distance falls.
+    const bool reversed = reversedTrack();
+    auto along = [&](const PHY_CAR* from, const PHY_CAR* to) {
+        return ai_WrapDistance(reversed ? from->lineDistance - to->lineDistance : to->lineDistance - from->lineDistance,
+                               length);
+    };
+    // Walk the track order from the car towards the cars ahead or those
+    // behind, wrapping round, and take the cars in the traffic.
     auto walk = [&](bool ahead, uint32_t first, uint32_t wanted, auto measure) {
         uint32_t found = 0;
         PHY_CAR* at = car;
+        const bool towardsHead = ahead != reversed;
         for (uint32_t step = 0; step + 1 < count && found < wanted; ++step) {
-            at =
-                ahead ? (at->racePrev ? at->racePrev : ai_OrderTail()) : (at->raceNext ? at->raceNext : ai_OrderHead());
+            at = towardsHead ? (at->racePrev ? at->racePrev : ai_OrderTail())
+                             : (at->raceNext ? at->raceNext : ai_OrderHead());
             if (!at)
                 break;
             if (!countsInTraffic(car, at))
@@ -206,12 +215,12 @@ Traffic scanTraffic(PHY_CAR* car, const Frame& f, uint32_t see)
         }
     };
     walk(true, kCarA, 3, [&](const PHY_CAR* at) {
-        const float gap = ai_WrapDistance(at->lineDistance - car->lineDistance, length);
+        const float gap = along(car, at);
         return cpu_SeeAhead(gap, window, d.lateralOffset, at->driver.lateralOffset, at->driver.tendency, f.clearance);
     });
     if (see == kSeeAround && d.pathIndex == AI_PATH_MAIN)
         walk(false, kCarD, 2, [&](const PHY_CAR* at) {
-            const float gap = ai_WrapDistance(car->lineDistance - at->lineDistance, length);
+            const float gap = along(at, car);
             return cpu_SeeBehind(gap, f.lookAhead, d.lateralOffset, at->driver.lateralOffset, f.clearance);
         });
     return t;
@@ -357,6 +366,12 @@ CPU_SIDE_VIEW sideView(const Frame& f, const PHY_CAR* x, uint32_t itsSide)
     return v;
 }
 
+// How far round its lap a car is in the direction the race is driven.
+float progress(const PHY_CAR* car, float length)
+{
+    return reversedTrack() ? length - car->lineDistance : car->lineDistance;
+}
+
 CPU_PASS_VIEW passView(const PHY_CAR* car, const Frame& f, const Traffic& t, const PHY_CAR* chosen)
 {
     const PHY_DRIVER& d = car->driver;
@@ -372,15 +387,17 @@ CPU_PASS_VIEW passView(const PHY_CAR* car, const Frame& f, const Traffic& t, con
     v.speedA = a ? speedOf(a) : 0.0f;
     v.targetA = a ? a->driver.targetSpeed : 0.0f;
     v.sideA = sideView(f, a, t.side[kCarA]);
-    v.ownLap = car->lineDistance;
+    // The passing rules compare lap distances as progress: driven backwards,
+    // the car ahead has the smaller one.
     v.pathLength = pathOf(car)->length;
+    v.ownLap = progress(car, v.pathLength);
     v.ownLateral = d.lateralOffset;
     v.clearance = f.clearance;
     v.ownClass = d.offTrackClass;
     v.ownEdge[0] = f.edge[0];
     v.ownEdge[1] = f.edge[1];
     if (chosen) {
-        v.tLap = chosen->lineDistance;
+        v.tLap = progress(chosen, v.pathLength);
         v.tLateral = chosen->driver.lateralOffset;
         v.tTendency = chosen->driver.tendency;
         v.tClass = chosen->driver.offTrackClass;
