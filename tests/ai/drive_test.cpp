@@ -2,6 +2,7 @@
 #include "ai/drive_rules.h"
 #include "ai/line_tracking.h"
 #include "ai/motion_sample.h"
+#include "ai/track_data.h"
 #include "line_fixture.h"
 #include "physics/track_zones.h"
 #include "race/race_setup_detail.h"
@@ -313,6 +314,48 @@ TEST_F(Drive, WindowsAheadAndBehind)
     EXPECT_EQ(car(0).driver.blocked[0], 0u);
     EXPECT_EQ(car(0).driver.trafficGap[0], 1000.0f);
     EXPECT_EQ(car(0).driver.driveState, CPU_STATE_DRIVING);
+}
+
+// Driven backwards, the cars ahead are those towards which the car drives,
+// at smaller lap distances, and the gaps count that way: the windows of a
+// forward race hold as they are.
+TEST_F(Drive, DrivenBackwardsTheCarsAheadAreThoseItDrivesTowards)
+{
+    RaceSetup.GameTrackMode = 1;
+    ASSERT_GT(ai_TrackDirection(), 0);
+    constexpr float kBackwards = 3.14159265f;
+    const struct {
+        float speed, ahead; // m along the way driven; negative behind
+        uint32_t slot, blocked;
+        float seenGap;
+    } cases[] = {
+        {0, 10.0f, 0, 1, 10.0f},   {0, 20.0f, 0, 1, 20.0f},    {0, 125.0f, 0, 0, 1000},
+        {180, -20.0f, 3, 1, 20.0f}, {180, -89.9f, 3, 1, 89.9f}, {180, -90.0f, 3, 0, 1000},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.speed << " km/h, " << c.ahead << " m ahead");
+        setCars(2);
+        put(0, straight, 0.0f, c.speed, false, kBackwards);
+        put(1, straight - c.ahead, 0.5f, c.speed, false, kBackwards);
+        settle();
+        drive();
+        EXPECT_EQ(car(0).driver.blocked[c.slot], c.blocked);
+        EXPECT_NEAR(car(0).driver.trafficGap[c.slot], c.seenGap, 0.02f);
+        for (uint32_t other = 0; other < 5; ++other)
+            if (other != c.slot) {
+                EXPECT_EQ(car(0).driver.trafficGap[other], 1000.0f) << other;
+            }
+    }
+    // Three cars ahead and two behind, seen nearest first on either side.
+    setCars(6);
+    const float at[] = {0.0f, 8.0f, 16.0f, 24.0f, -10.0f, -20.0f};
+    for (uint32_t i = 0; i < 6; ++i)
+        put(i, straight - at[i], i ? 3.0f : 0.0f, 60.0f, false, kBackwards);
+    settle();
+    drive();
+    const float gaps[] = {8.0f, 16.0f, 24.0f, 10.0f, 20.0f};
+    for (uint32_t slot = 0; slot < 5; ++slot)
+        EXPECT_NEAR(car(0).driver.trafficGap[slot], gaps[slot], 0.02f) << slot;
 }
 
 TEST_F(Drive, TargetByLevelSlowDownAndPace)
