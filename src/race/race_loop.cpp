@@ -383,10 +383,13 @@ void keepRace()
 
 // Where a live race was left before its flag (a retire, the program's
 // close): in its countdown, before the race gave the cars its laps, or in a
-// lap of the car shown.
-void logLeftEarly(int32_t focus)
+// lap of its leader.
+void logLeftEarly()
 {
-    const PHY_CARRACE* race = focus >= 0 ? &RaceSetup.Cars[focus].race : nullptr;
+    const PHY_CARRACE* race = nullptr;
+    for (uint32_t i = 0; i < race_PlayerCount(); ++i)
+        if (RaceSetup.Cars[i].race.position == 0)
+            race = &RaceSetup.Cars[i].race;
     char where[48] = "in the countdown";
     if (race && race->totalLaps)
         std::snprintf(where, sizeof where, "lap %" PRIu32 " of %" PRIu32, race->currentLap, race->totalLaps);
@@ -589,7 +592,7 @@ ActivityTask<uint32_t> game_RaceLoopTask(uint32_t runMode)
         if (live && !(r.State & STATE_NO_BEST_TIMES) && (r.RaceTime || result == RUN_LEAVE))
             hud_RaceResults();
         if (live && result == RUN_LEAVE && !(r.FinishFlags & 1))
-            logLeftEarly(focus);
+            logLeftEarly();
         replay_RunEnd();
         r.State &= ~uint32_t(STATE_REPLAY | STATE_NO_BEST_TIMES);
         // A network race's replay that ran to its end tells the server this

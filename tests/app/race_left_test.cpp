@@ -167,7 +167,9 @@ protected:
     const fs::path m_steps = m_game / "steps.txt";
     const fs::path m_pictures = m_game / "screens";
     ScopedEnv m_fixedFrames{"VRAX2_FIXED_FRAME_MS", std::to_string(unsigned(FRAME_MS)).c_str()};
-    ScopedEnv m_computerDrives{"VRAX2_COMPUTER_DRIVES_HUMAN", "2"};
+    // Through the player's keys: the car stays the player's (as one of the
+    // computer's own it would count as finished from the start).
+    ScopedEnv m_computerDrives{"VRAX2_COMPUTER_DRIVES_HUMAN", "1"};
     ScopedEnv m_hashes{"VRAX2_STEP_HASHES", m_steps.c_str()};
     ScopedEnv m_screens{"VRAX2_SCREEN_PICTURES", (m_pictures / "screen0000.tga").c_str()};
 };
@@ -188,6 +190,13 @@ std::vector<std::vector<std::string>> heatRows(const std::vector<std::string>& s
                 return rows;
     }
     return {};
+}
+
+// The log's line of where the race was left, or what stands for none.
+std::string leftLine(const std::string& log)
+{
+    const size_t at = log.find("Race left before its flag");
+    return at == std::string::npos ? "no line of where the race was left" : log.substr(at, log.find('\n', at) - at);
 }
 
 std::string all(const std::vector<std::string>& screens)
@@ -243,7 +252,8 @@ TEST_F(RaceLeft, ARetireScoresTheRaceEstimatedAndACloseLeavesItToBeDrivenAgain)
         ASSERT_EQ(play(script, kind, signalAfter), 0) << readText(m_game / "stdout.txt");
         const std::string text = readText(log());
         EXPECT_NE(text.find("Program closed"), std::string::npos) << text;
-        EXPECT_NE(text.find(std::string("Race left before its flag: ") + c.where), std::string::npos) << text;
+        EXPECT_NE(text.find(std::string("Race left before its flag: ") + c.where), std::string::npos)
+            << leftLine(text) << "; steps: " << stepLines(m_steps, 'L').size();
 
         const Saved after = saved();
         ASSERT_TRUE(after.read);
@@ -253,7 +263,8 @@ TEST_F(RaceLeft, ARetireScoresTheRaceEstimatedAndACloseLeavesItToBeDrivenAgain)
             // fourth place; each computer car estimated for the whole race.
             EXPECT_EQ(after.raceDone, 1u);
             EXPECT_EQ(player.time[2], uint32_t(CHAMP_NO_TIME));
-            EXPECT_EQ(player.points, uint32_t(PLAYER_POINTS));
+            // Points of places; the fastest lap's bonus aside.
+            EXPECT_EQ(player.points - player.bonus, uint32_t(PLAYER_POINTS));
             uint32_t points = 0;
             for (const ChampStanding& e : after.entry) {
                 if (e.active != 1 || e.kind == 0)
@@ -261,7 +272,7 @@ TEST_F(RaceLeft, ARetireScoresTheRaceEstimatedAndACloseLeavesItToBeDrivenAgain)
                 // A lap of the track takes well over twenty seconds.
                 EXPECT_GT(e.time[2], RACE_LAPS * 2000u) << "driver " << e.driverId;
                 EXPECT_LT(e.time[2], uint32_t(CHAMP_NO_TIME)) << "driver " << e.driverId;
-                points += e.points;
+                points += e.points - e.bonus;
             }
             EXPECT_EQ(points, 15u + 12u + 10u);
             // The weekend's first-heat page lists them as they scored: the
@@ -285,7 +296,7 @@ TEST_F(RaceLeft, ARetireScoresTheRaceEstimatedAndACloseLeavesItToBeDrivenAgain)
                 // Its points are those of its place.
                 for (const ChampStanding& e : after.entry) {
                     if (e.active == 1 && e.kind != 0 && e.time[2] == time) {
-                        EXPECT_EQ(e.points, CHAMP_POINTS[i]);
+                        EXPECT_EQ(e.points - e.bonus, CHAMP_POINTS[i]);
                     }
                 }
             }
