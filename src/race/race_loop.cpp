@@ -383,13 +383,15 @@ void keepRace()
 
 // Where a live race was left before its flag (a retire, the program's
 // close): in its countdown, before the race gave the cars its laps, or in a
-// lap of its leader.
+// lap, the furthest any car had reached.
 void logLeftEarly()
 {
     const PHY_CARRACE* race = nullptr;
-    for (uint32_t i = 0; i < race_PlayerCount(); ++i)
-        if (RaceSetup.Cars[i].race.position == 0)
-            race = &RaceSetup.Cars[i].race;
+    for (uint32_t i = 0; i < race_PlayerCount(); ++i) {
+        const PHY_CARRACE& r = RaceSetup.Cars[i].race;
+        if (r.totalLaps && (!race || r.currentLap > race->currentLap))
+            race = &r;
+    }
     char where[48] = "in the countdown";
     if (race && race->totalLaps)
         std::snprintf(where, sizeof where, "lap %" PRIu32 " of %" PRIu32, race->currentLap, race->totalLaps);
