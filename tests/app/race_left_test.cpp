@@ -2,7 +2,7 @@
 // driven by "-script" recordings from a saved ZID season of four entries
 // (the player and three computer drivers) whose first weekend races over a
 // few laps: left by the pause menu's Retire, by the quit keys (Alt+F4) and
-// by SIGTERM, in the countdown (not yet by SIGTERM), in lap 1 and in lap 5.
+// by SIGTERM, in the countdown, in lap 1 and in lap 5.
 //
 // A retire scores the race with the player retired: he has no time and is
 // last, each computer car is estimated for the whole race from its own laps
@@ -49,9 +49,10 @@ enum : unsigned {
 constexpr int kCountdownPolls = 250;
 constexpr int kLap1Polls = 2200;
 constexpr int kLap5Polls = 26000;
-// SIGTERM comes once the race has made this many steps fewer than the
-// script's pause (where the pause menu holds the race until the signal).
-constexpr int kSignalMargin = 150;
+// SIGTERM comes once the race has made this many race steps fewer than the
+// script's polls to its pause (where the pause menu holds the race until
+// the signal): the polls also count the intro and the countdown.
+constexpr int kSignalMargin = 1500;
 // Polls no run reaches before its close.
 constexpr int kLongWait = 60000;
 
@@ -223,6 +224,7 @@ TEST_F(RaceLeft, ARetireScoresTheRaceEstimatedAndACloseLeavesItToBeDrivenAgain)
         {"Alt+F4 in the countdown", How::QUIT_KEYS, kCountdownPolls, "in the countdown"},
         {"Alt+F4 in lap 1", How::QUIT_KEYS, kLap1Polls, "lap 1 of 6"},
         {"Alt+F4 in lap 5", How::QUIT_KEYS, kLap5Polls, "lap 5 of 6"},
+        {"SIGTERM in the countdown", How::SIGNAL, kCountdownPolls, "in the countdown"},
         {"SIGTERM in lap 1", How::SIGNAL, kLap1Polls, "lap 1 of 6"},
         {"SIGTERM in lap 5", How::SIGNAL, kLap5Polls, "lap 5 of 6"},
     };
