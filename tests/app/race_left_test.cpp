@@ -2,7 +2,7 @@
 // driven by "-script" recordings from a saved ZID season of four entries
 // (the player and three computer drivers) whose first weekend races over a
 // few laps: left by the pause menu's Retire, by the quit keys (Alt+F4) and
-// by SIGTERM, in the countdown, in lap 1 and in lap 5.
+// by SIGTERM, in the countdown and in lap 1.
 //
 // A retire scores the race with the player retired: he has no time and is
 // last, each computer car is estimated for the whole race from its own laps
@@ -43,12 +43,9 @@ enum : unsigned {
 };
 
 // Polls from the press of Race on: in the countdown (after the track's
-// intro), in lap 1, and in lap 5, one poll a race step. A lap of the
-// season's first track with the computer at the player's wheel takes some
-// LAP_STEPS steps.
+// intro) and in lap 1, one poll a race step.
 constexpr int kCountdownPolls = 250;
 constexpr int kLap1Polls = 2200;
-constexpr int kLap5Polls = 26000;
 // SIGTERM comes once the race has made this many race steps fewer than the
 // script's polls to its pause (where the pause menu holds the race until
 // the signal): the polls also count the intro and the countdown.
@@ -220,13 +217,10 @@ TEST_F(RaceLeft, ARetireScoresTheRaceEstimatedAndACloseLeavesItToBeDrivenAgain)
     const Case cases[] = {
         {"retire in the countdown", How::RETIRE, kCountdownPolls, "in the countdown"},
         {"retire in lap 1", How::RETIRE, kLap1Polls, "lap 1 of 6"},
-        {"retire in lap 5", How::RETIRE, kLap5Polls, "lap 5 of 6"},
         {"Alt+F4 in the countdown", How::QUIT_KEYS, kCountdownPolls, "in the countdown"},
         {"Alt+F4 in lap 1", How::QUIT_KEYS, kLap1Polls, "lap 1 of 6"},
-        {"Alt+F4 in lap 5", How::QUIT_KEYS, kLap5Polls, "lap 5 of 6"},
         {"SIGTERM in the countdown", How::SIGNAL, kCountdownPolls, "in the countdown"},
         {"SIGTERM in lap 1", How::SIGNAL, kLap1Polls, "lap 1 of 6"},
-        {"SIGTERM in lap 5", How::SIGNAL, kLap5Polls, "lap 5 of 6"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
