@@ -401,6 +401,7 @@ bool setAsideLocked(const std::string& path, const std::string& text, const std:
     const std::string target = finalTarget(path);
     std::string aside;
     const Aside how = keepCopy(target, aside);
+    const int asideError = errno;
     const std::string line = lineOf(text, error);
     auto leftAlone = [&](const std::string& why) {
         g_settings.cache = std::move(read);
@@ -412,7 +413,7 @@ bool setAsideLocked(const std::string& path, const std::string& text, const std:
                           {empty ? SettingsLeftAlone::Kind::Empty : SettingsLeftAlone::Kind::Damaged, path, why, error, line});
     };
     if (how == Aside::Failed)
-        return leftAlone(std::string("could not be moved aside: ") + std::strerror(errno));
+        return leftAlone(std::string("could not be moved aside: ") + std::strerror(asideError));
     if (!read.keys.empty()) {
         if (!saveLocked(path, read)) {
             // The file goes back to its place as it was.
