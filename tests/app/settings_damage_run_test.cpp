@@ -137,7 +137,7 @@ TEST_F(SettingsDamageRun, AFileTheGameCannotUseIsToldAndTheGameStarts)
         bool keptAside;     // moved to settings.txt.corrupt, the defaults in its place
         bool logged;        // ran on the file's "Log" = 1
     };
-    const std::string defaults = ", the defaults used.\nThe file ";
+    const std::string defaults = ",\nthe defaults used.\nThe file ";
     const Case cases[] = {
         {"damaged, in a read-only folder", [&] { m_config.write("vrax2/settings.txt", damaged); }, true,
          "Settings file '" + file + "' is damaged at line " + std::to_string(badLine) +
