@@ -137,13 +137,18 @@ TEST_F(SettingsDamageRun, AFileTheGameCannotUseIsToldAndTheGameStarts)
         bool keptAside;     // moved to settings.txt.corrupt, the defaults in its place
         bool logged;        // ran on the file's "Log" = 1
     };
-    const std::string defaults = ",\nthe defaults used.\nThe file ";
+    const std::string defaults = ",\nthe defaults used.\n";
+    // The file as the notice names it: whole, beside "The file" or alone on
+    // its line, or by its name where no line holds it.
+    const std::string named = 9 + file.size() <= FE_NOTICE_LINE_CHARS ? "The file " + file
+                              : file.size() <= FE_NOTICE_LINE_CHARS   ? file
+                                                                      : "The file settings.txt";
     const Case cases[] = {
         {"damaged, in a read-only folder", [&] { m_config.write("vrax2/settings.txt", damaged); }, true,
          "Settings file '" + file + "' is damaged at line " + std::to_string(badLine) +
              " (not a setting, expected '\"') and could not be moved aside: ",
          "\"File left as it is\" \"Settings damaged at line " + std::to_string(badLine) +
-             ",\nevery other setting read.\nThe file ",
+             ",\nevery other setting read.\n",
          false, true},
         {"17 MiB", [&] { m_config.write("vrax2/settings.txt", big); }, false,
          "Settings file '" + file + "' is larger than 16 MB: left as it is, the game runs on the defaults and saves "
@@ -177,7 +182,7 @@ TEST_F(SettingsDamageRun, AFileTheGameCannotUseIsToldAndTheGameStarts)
         }
         EXPECT_NE(said().find("vrax2: " + c.said), std::string::npos) << said();
         const std::string shown = readText(trace());
-        EXPECT_NE(shown.find("dialog open GameMessageDialog " + c.notice), std::string::npos) << shown;
+        EXPECT_NE(shown.find("dialog open GameMessageDialog " + c.notice + named + "\n"), std::string::npos) << shown;
         EXPECT_EQ(fs::exists(log()), c.logged);
         if (c.keptAside) {
             EXPECT_EQ(readText(file + ".corrupt"), before);
