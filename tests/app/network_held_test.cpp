@@ -29,21 +29,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// Whether the game's network trace holds a car state sent once the race
-// clock runs ("S TIME ..." with a time past 1): its race has started.
-bool heldRaceStarted(const fs::path& trace)
-{
-    std::istringstream lines(readText(trace));
-    for (std::string line; std::getline(lines, line);) {
-        std::istringstream words(line);
-        std::string kind;
-        long long time = 0;
-        if (words >> kind >> time && kind == "S" && time > 1)
-            return true;
-    }
-    return false;
-}
-
 class NetworkHeld : public GameFolderTest {
 protected:
     // A player's settings: its name, one-lap races drawn on one raster
@@ -121,10 +106,10 @@ TEST_F(NetworkHeld, AQuestionHeldOpenKeepsThePlayerAndAGameStoppedMidRaceIsToldW
         ASSERT_TRUE(second.start(m_secondGame.path(), {"-nointro", "-address", server.address()}));
     }
     ASSERT_TRUE(first.waitForText(server.log(), "Game server: race 1, 2 players")) << readText(server.log());
-    ASSERT_TRUE(first.waitUntil(m_game.path(), [&] { return heldRaceStarted(m_game / "net.txt"); }, "its race started"))
+    ASSERT_TRUE(first.waitUntil(m_game.path(), [&] { return traceShowsRaceStarted(m_game / "net.txt"); }, "its race started"))
         << readText(log());
     ASSERT_TRUE(second.waitUntil(
-        m_secondGame.path(), [&] { return heldRaceStarted(m_secondGame / "net.txt"); }, kGameGuardMs))
+        m_secondGame.path(), [&] { return traceShowsRaceStarted(m_secondGame / "net.txt"); }, kGameGuardMs))
         << readText(m_secondGame / "VRAX2000.LOG");
     const std::string kept = readText(server.log());
     EXPECT_EQ(kept.find("First left"), std::string::npos) << kept;

@@ -7,6 +7,7 @@
 // game comes back when the lobby ends.
 #include "shell/config.h"
 #include "support/game_run_fixture.h"
+#include "support/game_server.h"
 #include "support/input_recording.h"
 #include "support/loopback_server.h"
 #include "support/run_program.h"
@@ -35,21 +36,6 @@ constexpr LobbySpot kHostButton{318, 316};
 // The list box's first row.
 constexpr LobbySpot kListCorner{20, 55};
 constexpr int kListWidth = 500, kListHeight = 14;
-
-// Whether the game's network trace holds a car state sent once the race
-// clock runs ("S TIME ..." with a time past 1): its race has started.
-bool raceStarted(const fs::path& trace)
-{
-    std::istringstream lines(readText(trace));
-    for (std::string line; std::getline(lines, line);) {
-        std::istringstream words(line);
-        std::string kind;
-        long long time = 0;
-        if (words >> kind >> time && kind == "S" && time > 1)
-            return true;
-    }
-    return false;
-}
 
 class NetworkLobby : public GameFolderTest {
 protected:
@@ -143,7 +129,7 @@ TEST_F(NetworkLobby, OnADisplayOnePlayerHostsALanGameASecondTypesANameJoinsItsRo
     // The hosted server starts the race with both, and both cars drive it.
     EXPECT_TRUE(first.waitForText(host / "lobby.err", "Game server: race 1, 2 players"));
     const auto raceOf = [](const WatchedProgram& lobby, const fs::path& game) {
-        return lobby.waitUntil(game, [&] { return raceStarted(game / "net.txt"); }, "its race started")
+        return lobby.waitUntil(game, [&] { return traceShowsRaceStarted(game / "net.txt"); }, "its race started")
                << readText(game / "VRAX2000.LOG");
     };
     EXPECT_TRUE(raceOf(first, host));

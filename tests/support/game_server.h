@@ -11,8 +11,24 @@
 
 #include <csignal>
 #include <filesystem>
+#include <sstream>
 #include <string>
 #include <vector>
+
+// Whether a network game's trace holds a car state sent once the race clock
+// runs ("S TIME ..." with a time past 1): its race has started.
+inline bool traceShowsRaceStarted(const std::filesystem::path& trace)
+{
+    std::istringstream lines(readText(trace));
+    for (std::string line; std::getline(lines, line);) {
+        std::istringstream words(line);
+        std::string kind;
+        long long time = 0;
+        if (words >> kind >> time && kind == "S" && time > 1)
+            return true;
+    }
+    return false;
+}
 
 class GameServer {
 public:
