@@ -31,18 +31,6 @@ namespace {
 
 class NetworkHeld : public GameFolderTest {
 protected:
-    // A player's settings: its name, one-lap races drawn on one raster
-    // thread (two games share the machine).
-    static bool playerSettings(const fs::path& game, const fs::path& config, const char* name)
-    {
-        ScopedEnv home("XDG_CONFIG_HOME", config.string().c_str());
-        if ((!fs::exists(game / "vrax2") && !makeGameFolder(game)) || !writeSampleSettings(game) || !config_Open())
-            return false;
-        const bool ok = config_SetString("PlayerName", name) != 0 && config_SetDword("GameNLaps", 1) != 0 &&
-                        config_SetDword("GfxRasterThreads", 1) != 0;
-        config_Close();
-        return ok;
-    }
     static std::string said(const fs::path& game) { return readText(game / "stdout.txt"); }
 
     TempDir m_secondGame, m_secondConfig;
@@ -67,8 +55,8 @@ TEST_F(NetworkHeld, AQuestionHeldOpenKeepsThePlayerAndAGameStoppedMidRaceIsToldW
     ASSERT_TRUE(display.up()) << display.failure();
     GameServer server;
     ASSERT_TRUE(server.start(2));
-    ASSERT_TRUE(playerSettings(m_game.path(), m_config.path(), "First"));
-    ASSERT_TRUE(playerSettings(m_secondGame.path(), m_secondConfig.path(), "Second"));
+    ASSERT_TRUE(networkPlayerSettings(m_game.path(), m_config.path(), "First"));
+    ASSERT_TRUE(networkPlayerSettings(m_secondGame.path(), m_secondConfig.path(), "Second"));
 
     WatchedProgram first;
     {

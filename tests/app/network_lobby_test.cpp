@@ -43,17 +43,13 @@ protected:
     // its settings: its name, one-lap races drawn on one raster thread.
     static bool playerFolder(const fs::path& game, const fs::path& config, const char* name)
     {
-        ScopedEnv home("XDG_CONFIG_HOME", config.string().c_str());
-        if ((!fs::exists(game / "vrax2") && !makeGameFolder(game)) || !writeSampleSettings(game) || !config_Open())
+        if (!networkPlayerSettings(game, config, name))
             return false;
-        const bool ok = config_SetString("PlayerName", name) != 0 && config_SetDword("GameNLaps", 1) != 0 &&
-                        config_SetDword("GfxRasterThreads", 1) != 0;
-        config_Close();
         std::error_code error;
         for (const char* program : {"vrax2lobby", "vrax2server"})
             fs::copy_file(fs::path(VRAX_BIN_DIR) / program, game / program, fs::copy_options::overwrite_existing,
                           error);
-        return ok && !error;
+        return !error;
     }
     // Starts the lobby of `game` on the display, its game's traces in the
     // folder.
