@@ -6,8 +6,11 @@
 # stands alone: as a whole statement (`co_await x;`), as the whole right-hand
 # side of a declaration or an assignment (`const uint32_t r = co_await x;`,
 # `r = uint32_t(co_await x);`), or returned (`co_return co_await x;`), one a
-# statement, never beside `&&`, `||` or `?:`, in an argument or a lambda.
-#   cmake -DVRAX_ROOT=<tree> -DVRAX_FOLDERS=src,tools,tests -P await_shape_check.cmake
+# statement, never beside `&&`, `||` or `?:`, in an argument or a lambda. A
+# head's init-statement does not make what follows it a statement: in
+# `if (g = 0; co_await x)` and `for (; co_await x;)` the await is in the
+# condition.
+#   cmake -DVRAX_ROOT=<tree> -DVRAX_FOLDERS=src,tools,tests,bench -P await_shape_check.cmake
 cmake_minimum_required(VERSION 3.25)
 if(NOT EXISTS "${VRAX_ROOT}")
   message(FATAL_ERROR "await_shape_check: VRAX_ROOT (${VRAX_ROOT}) not found")
@@ -18,6 +21,13 @@ set(word_before "(^|[^A-Za-z0-9_])")
 set(name "[A-Za-z_][A-Za-z0-9_:<>*&, ]*")
 # A cast or constructor around the await: uint32_t(co_await x).
 set(wrapped "([A-Za-z_][A-Za-z0-9_:<>]*\\()?")
+# The head of a for, if, switch or while: its keyword and its parentheses,
+# nested four deep at most.
+set(inner "[^()]*")
+foreach(depth RANGE 3)
+  set(inner "([^()]|\\(${inner}\\))*")
+endforeach()
+set(head "${word_before}(for|if|switch|while)( constexpr)? ?\\(${inner}\\)")
 set(faults "")
 set(checked 0)
 foreach(folder IN LISTS VRAX_FOLDERS)
@@ -38,6 +48,16 @@ foreach(folder IN LISTS VRAX_FOLDERS)
     string(REPLACE "]" ">" text "${text}")
     string(REPLACE "\\" "/" text "${text}")
     string(REGEX REPLACE "[ \t\r\n]+" " " text "${text}")
+    # A statement's head holds its own semicolons (`for (i = 0; co_await x;
+    # ++i)`, `if (g = 0; co_await x)`): what follows an init-statement is
+    # the condition, so a head stays whole, its semicolons as backquotes.
+    string(REGEX MATCHALL "${head}" heads "${text}")
+    foreach(found IN LISTS heads)
+      if(found MATCHES "@")
+        string(REPLACE "@" "`" whole "${found}")
+        string(REPLACE "${found}" "${whole}" text "${text}")
+      endif()
+    endforeach()
     string(REPLACE "@" ";" statements "${text}")
     foreach(statement IN LISTS statements)
       if(NOT statement MATCHES "${word_before}co_await([^A-Za-z0-9_]|$)")

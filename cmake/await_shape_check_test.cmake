@@ -39,12 +39,19 @@ function(run_check name code expect_failure message_words)
 endfunction()
 
 run_check(alone "${alone}" FALSE "")
-# The shapes as the sequences had them, each with the words the check gives.
+# The shapes as the sequences had them, each with the words the check gives;
+# and a condition after a head's init-statement, or a for's whole head,
+# which a split at its semicolons would read as statements of their own.
 set(cases
   "if_not~    if (!co_await practice())\n        co_return 0@~in a condition"
   "if_and~    if (page && hook &&\n        !co_await hook(page))\n        co_return 0@~in a condition"
   "while~    while (co_await multi_Process()) {\n        go()@\n    }~in a condition"
-  "for~    for (int i = 0@ i < 1 && co_await more()@ ++i) {}~beside &&"
+  "for~    for (int i = 0@ i < 1 && co_await more()@ ++i) {}~in a condition"
+  "for_no_init~    for (@ co_await x@) {\n        go()@\n    }~in a condition"
+  "for_init~    for (g = 0@ co_await x@ ++g)\n        go()@~in a condition"
+  "if_init~    if (g = 0@ co_await x) {\n        go()@\n    }~in a condition"
+  "if_init_unbraced~    if (const int32_t r = f(g(1))@ co_await x)\n        go()@~in a condition"
+  "switch_init~    switch (g = 0@ co_await x) {\n    default: break@\n    }~in a condition"
   "switch~    switch (co_await menu()) {\n    default: break@\n    }~in a condition"
   "and_init~    const uint32_t ran = started && co_await race_FrameTask(1) > 0@~beside &&"
   "choice~    const int32_t r = hook ? co_await hook(a)\n        : plain(a)@~beside &&, [||] or [?]"

@@ -9,9 +9,15 @@
 #   as the row writes it: `phy_` a prefix of some name, `Video*` or
 #   `ai_*Width` a pattern, `files::` a namespace, `a::b` the name b; a row
 #   that names no file has its names in the folder;
-# - every file or program a table of README.md, docs/ or a folder's README
-#   names by its path (`scripts/bench-start`, `build/bin/racesim`) is there,
-#   a program as one the build makes;
+# - what README.md and docs/ tell a newcomer to run is there, in prose,
+#   bullets, tables and code blocks alike (and in the tables of a folder's
+#   README): each path (`scripts/bench-start`, `tests/NAME/`) is in the tree,
+#   a program (`build/bin/racesim`, or a command's first word: `vrax2 -edit`)
+#   one the build makes or an outside one listed below, each argument in
+#   capitals after a script (`scripts/bench-start [ROUNDS]`) one its opening
+#   comment names, and each variable set (`VRAX_JOBS=3`, `-DVRAX_BENCH=ON`)
+#   or of the game's own (`VRAX2_NET_TRACE`) one the tree's code, scripts or
+#   build files use;
 # - the link table of docs/ARCHITECTURE.md (the block after "The direct links
 #   as they stand") names, library by library, the PUBLIC and private links
 #   the build made (library_graph.txt, written by the configure).
@@ -214,14 +220,16 @@ foreach(readme IN LISTS readmes)
   endforeach()
 endforeach()
 
-# Files and programs the tables name by their paths. A program is one a
-# folder of tools/ or a file there makes, a test program of a folder of
-# tests/, a bench of bench/, or one a build file of the top or of src/
-# names.
+# ---- What the guides tell a newcomer to run is there. ----
+# A program is one a folder or file of tools/ makes, a test program of a
+# folder of tests/, a bench of bench/, a fuzz target of tests/fuzz/, or one a
+# build file names.
 set(programs "")
-foreach(pattern IN ITEMS tools/* tests/* bench/*.cpp)
+foreach(pattern IN ITEMS tools/* tests/* bench/*.cpp tests/fuzz/*.cpp)
   set(prefix "") # tests/NAME makes test_NAME, bench/NAME.cpp bench_NAME
-  if(pattern MATCHES "^tests/")
+  if(pattern MATCHES "^tests/fuzz/")
+    set(prefix fuzz_)
+  elseif(pattern MATCHES "^tests/")
     set(prefix test_)
   elseif(pattern MATCHES "^bench/")
     set(prefix bench_)
@@ -232,61 +240,259 @@ foreach(pattern IN ITEMS tools/* tests/* bench/*.cpp)
     list(APPEND programs ${prefix}${program})
   endforeach()
 endforeach()
-file(GLOB build_files ${top}/CMakeLists.txt ${VRAX_SRC}/*/CMakeLists.txt)
+file(GLOB build_files ${top}/CMakeLists.txt ${VRAX_SRC}/*/CMakeLists.txt ${top}/tools/CMakeLists.txt
+  ${top}/tests/CMakeLists.txt ${top}/tests/*/CMakeLists.txt ${top}/bench/CMakeLists.txt)
 foreach(build_file IN LISTS build_files)
   file(STRINGS ${build_file} made REGEX "(vrax_add_program|add_executable)\\(")
   foreach(line IN LISTS made)
-    if(line MATCHES "(vrax_add_program|add_executable)\\(([A-Za-z0-9_-]+)")
+    if(line MATCHES "(vrax_add_program|add_executable)\\(([A-Za-z0-9_-]+)[ )]")
       list(APPEND programs ${CMAKE_MATCH_2})
     endif()
   endforeach()
 endforeach()
-set(tables ${top}/README.md ${VRAX_GUIDE} ${readmes})
-file(GLOB docs ${top}/docs/*.md ${top}/docs/*/README.md)
-list(APPEND tables ${docs})
-list(REMOVE_DUPLICATES tables)
-foreach(table IN LISTS tables)
-  if(NOT EXISTS ${table})
-    continue()
-  endif()
-  file(RELATIVE_PATH shown ${top} ${table})
-  table_rows(rows ${table})
-  foreach(row IN LISTS rows)
-    string(REGEX MATCHALL "(^|[^A-Za-z0-9_./-])(\\.ci|bench|build[A-Za-z0-9_-]*|cmake|docs|scripts|src|tests|tools)/[A-Za-z0-9_./*-]*[A-Za-z0-9_*]"
-      paths "${row}")
-    # A script's arguments as the table writes them (`scripts/bench-start
-    # [ROUNDS]`): each word in capitals is one its opening comment names.
-    string(REGEX MATCHALL "`scripts/[A-Za-z0-9_.-]+[^`]*`" commands "${row}")
-    foreach(command IN LISTS commands)
-      string(REGEX REPLACE "&&.*$" "" command "${command}")
-      string(REGEX MATCH "scripts/[A-Za-z0-9_.-]+" script "${command}")
-      string(REGEX MATCHALL "[A-Z][A-Z_]+[A-Z]" words "${command}")
-      if(NOT EXISTS ${top}/${script} OR NOT words)
-        continue()
+
+# Programs of the system the guides run beside ours (Debian 12's names; its
+# qstat package installs quakestat): no part of the tree, so named here. A
+# command that is neither one of these nor a program or script of ours is a
+# typo, or a program since renamed or gone.
+set(outside_programs bash sh env sudo time taskset nproc cmake ctest ninja ccache git dpkg apt-get
+  quakestat Xvfb xvfb-run gdb valgrind perf zstd)
+# Variables the guides set for programs not ours (the C library, Mesa), where
+# the tree itself does not name them.
+set(outside_variables GLIBC_TUNABLES LP_NUM_THREADS)
+# A path as the guides write it, from the top: a file or folder of the
+# tree, a program the build makes (`build/bin/NAME`, any build folder), or a
+# further place under a build folder, which the check leaves alone. A word
+# in capitals (`bench/NAME.cpp`, `build/bin/fuzz_NAME`) stands for any name,
+# but for the stem of a guide's own file (RESULTS.md).
+function(check_path shown path)
+  set(new "")
+  set(any "/${path}/")
+  set(placeholder "([^A-Za-z0-9])[A-Z][A-Z0-9]*[A-Z]([^a-z0-9.]|\\.[^m]|\\.m[^d])")
+  while(any MATCHES "${placeholder}")
+    string(REGEX REPLACE "${placeholder}" "\\1*\\2" any "${any}")
+  endwhile()
+  string(REGEX REPLACE "^/|/$" "" any "${any}")
+  if(path MATCHES "^build[A-Za-z0-9_-]*/bin/([A-Za-z0-9_*-]+)$")
+    set(program "${CMAKE_MATCH_1}")
+    string(REGEX REPLACE "^build[A-Za-z0-9_-]*/bin/" "" pattern "${any}")
+    string(REPLACE "*" "[A-Za-z0-9_]*" pattern "${pattern}")
+    set(made FALSE)
+    foreach(name IN LISTS programs)
+      if(name MATCHES "^${pattern}$")
+        set(made TRUE)
+        break()
       endif()
+    endforeach()
+    if(NOT made)
+      set(new "${shown} names ${path}, but the build makes no program ${program}\n")
+    endif()
+  elseif(NOT path MATCHES "^build")
+    file(GLOB hits ${top}/${path})
+    if(NOT hits)
+      file(GLOB hits ${top}/${any})
+    endif()
+    if(NOT hits)
+      set(new "${shown} names ${path}, which is not there\n")
+    endif()
+  endif()
+  set(faults "${faults}${new}" PARENT_SCOPE)
+endfunction()
+
+# A command as the guides write it (`VRAX_JOBS=3 scripts/test -R Suite`,
+# `vrax2 -address HOST:PORT`): the words in capitals after a script of ours
+# are arguments its opening comment names; with no script, its first word
+# past variables set and `bash`, `taskset -c N` or `env` is the program,
+# one the build makes or an outside one. A piece of code in backticks
+# (`co_await x;`, `phy_Update(dt)`) is no command; a span of a word in
+# small letters and more is, so a phrase is quoted, not put in backticks.
+set(code_marks "[(){};<>\"]")
+set(keywords co_await co_return co_yield return const auto static inline if for while switch case do else
+  new delete using typedef struct class enum namespace template)
+function(check_command shown line runs)
+  # Each command of a line (`a && b`, `a | b`) on its own.
+  string(REPLACE "&&" ";" commands "${line}")
+  string(REGEX REPLACE " [|] " ";" commands "${commands}")
+  foreach(command IN LISTS commands)
+    check_one_command("${shown}" "${command}" ${runs})
+  endforeach()
+  set(faults "${faults}" PARENT_SCOPE)
+endfunction()
+function(check_one_command shown command runs)
+  set(new "")
+  string(STRIP "${command}" command)
+  if(command MATCHES "(^|[ =])(\\./)?(scripts/[A-Za-z0-9_.-]+)(.*)$")
+    set(script "${CMAKE_MATCH_3}")
+    # An option's value is the option's, which may well be the game's.
+    string(REGEX REPLACE "(^|[ (])--?[A-Za-z][A-Za-z0-9_-]*[ =][^ )]+" "\\1" arguments "${CMAKE_MATCH_4}")
+    string(REGEX MATCHALL "[A-Z][A-Z_]+[A-Z]" words "${arguments}")
+    if(EXISTS ${top}/${script} AND words)
       file(STRINGS ${top}/${script} header REGEX "^#")
       string(REPLACE ";" " " header "${header}")
       foreach(word IN LISTS words)
         if(NOT header MATCHES "(^|[^A-Za-z0-9_])${word}([^A-Za-z0-9_]|$)")
-          string(APPEND faults "${shown} gives ${script} the argument ${word}, which the script's opening comment "
+          string(APPEND new "${shown} gives ${script} the argument ${word}, which the script's opening comment "
             "does not name\n")
         endif()
       endforeach()
-    endforeach()
+    endif()
+  elseif(runs AND NOT command MATCHES "${code_marks}")
+    string(REGEX REPLACE "^([A-Za-z_][A-Za-z0-9_]*=[^ ]* )+" "" rest "${command}")
+    string(REGEX REPLACE "^((bash|sh|env|sudo|time|taskset -c [0-9,-]+) )+" "" rest "${rest}")
+    if(rest MATCHES "^([a-z][a-z0-9_-]*[a-z0-9]) [^ ]" AND NOT CMAKE_MATCH_1 IN_LIST keywords)
+      set(program "${CMAKE_MATCH_1}")
+      if(NOT program IN_LIST programs AND NOT program IN_LIST outside_programs)
+        string(APPEND new "${shown} runs ${program} (`${command}`), which is no program the build makes nor "
+          "one docs_check.cmake knows outside the tree\n")
+      endif()
+    endif()
+  endif()
+  set(faults "${faults}${new}" PARENT_SCOPE)
+endfunction()
+
+# The variables a text names, kept with the guide that names them: each set
+# in a command (`NAME=VALUE`, a build setting `-DNAME=VALUE`) and each of
+# the game's own (`VRAX_...`, `VRAX2_...`).
+set(variables "")
+function(note_variables shown text)
+  string(REGEX MATCHALL "(^|[^A-Za-z0-9_])[A-Z][A-Z0-9_]*=|VRAX2?_[A-Z0-9_]*[A-Z0-9]" named "${text}")
+  set(noted "${variables}")
+  foreach(name IN LISTS named)
+    string(REGEX REPLACE "^[^A-Z]|=$" "" name "${name}")
+    if(NOT name IN_LIST outside_variables AND NOT "${name}@${shown}" IN_LIST noted)
+      list(APPEND noted "${name}@${shown}")
+    endif()
+  endforeach()
+  set(variables "${noted}" PARENT_SCOPE)
+endfunction()
+
+set(path_pattern "(^|[^A-Za-z0-9_./-])(\\.ci|bench|build[A-Za-z0-9_-]*|cmake|docs|scripts|src|tests|tools)/[A-Za-z0-9_./*-]*[A-Za-z0-9_*]")
+
+# The folders' READMEs: what their tables name by its path and the commands
+# they give in backticks there.
+foreach(readme IN LISTS readmes)
+  file(RELATIVE_PATH shown ${top} ${readme})
+  table_rows(rows ${readme})
+  foreach(row IN LISTS rows)
+    string(REGEX MATCHALL "${path_pattern}" paths "${row}")
     foreach(path IN LISTS paths)
       string(REGEX REPLACE "^[^A-Za-z0-9_.]" "" path "${path}")
-      if(path MATCHES "^build[A-Za-z0-9_-]*/bin/([A-Za-z0-9_-]+)$")
-        if(NOT CMAKE_MATCH_1 IN_LIST programs)
-          string(APPEND faults "${shown} names ${path}, but the build makes no program ${CMAKE_MATCH_1}\n")
-        endif()
-      elseif(NOT path MATCHES "^build")
-        file(GLOB hits ${top}/${path})
-        if(NOT hits)
-          string(APPEND faults "${shown} names ${path}, which is not there\n")
-        endif()
-      endif()
+      check_path("${shown}" "${path}")
+    endforeach()
+    string(REGEX MATCHALL "`[^`]+`" spans "${row}")
+    foreach(span IN LISTS spans)
+      string(REGEX REPLACE "^`|`$" "" span "${span}")
+      check_command("${shown}" "${span}" FALSE)
     endforeach()
   endforeach()
+endforeach()
+
+# README.md and docs/: every path, command and variable, in prose, bullets,
+# tables and code blocks alike. A code block's lines are commands when its
+# fence says a shell (```sh, ```bash, ```console); each other block's lines
+# are read for the scripts and paths they give, not as programs run.
+set(guides ${top}/README.md ${VRAX_GUIDE})
+file(GLOB docs ${top}/docs/*.md ${top}/docs/*/README.md)
+list(APPEND guides ${docs})
+list(REMOVE_DUPLICATES guides)
+foreach(guide IN LISTS guides)
+  if(NOT EXISTS ${guide})
+    continue()
+  endif()
+  file(RELATIVE_PATH shown ${top} ${guide})
+  file(READ ${guide} text)
+  # A CMake list is cut at semicolons and held together by brackets.
+  string(REPLACE ";" "," text "${text}")
+  string(REPLACE "[" "(" text "${text}")
+  string(REPLACE "]" ")" text "${text}")
+  string(REPLACE "\\" "/" text "${text}")
+  # A name in angle brackets (`build/bin/test_<folder>`) is a name in capitals.
+  string(REGEX REPLACE "([/_])<[a-z_]+>" "\\1NAME" text "${text}")
+  string(REGEX MATCHALL "${path_pattern}" found "${text}")
+  set(paths "")
+  foreach(path IN LISTS found)
+    string(REGEX REPLACE "^[^A-Za-z0-9_.]" "" path "${path}")
+    # Both files of `a.h/.cpp`.
+    if(path MATCHES "^(.*)\\.([a-z]+)/\\.([a-z]+)$")
+      list(APPEND paths "${CMAKE_MATCH_1}.${CMAKE_MATCH_2}" "${CMAKE_MATCH_1}.${CMAKE_MATCH_3}")
+    else()
+      list(APPEND paths "${path}")
+    endif()
+  endforeach()
+  list(REMOVE_DUPLICATES paths)
+  foreach(path IN LISTS paths)
+    check_path("${shown}" "${path}")
+  endforeach()
+  note_variables("${shown}" "${text}")
+  # The code blocks, then the backticked spans of the rest (one may run on
+  # to the next line).
+  string(REGEX MATCHALL "```[^`\n]*\n([^`]|`[^`]|``[^`])*```" blocks "${text}")
+  foreach(block IN LISTS blocks)
+    string(REPLACE "${block}" "" text "${text}")
+    set(runs FALSE)
+    if(block MATCHES "^```(sh|bash|shell|console)\n")
+      set(runs TRUE)
+    endif()
+    string(REGEX REPLACE "^```[^\n]*\n|```$" "" block "${block}")
+    string(REGEX REPLACE "#[^\n]*" "" block "${block}")
+    string(REGEX REPLACE "\n(\\$ )?" ";" lines "\n${block}")
+    foreach(line IN LISTS lines)
+      check_command("${shown}" "${line}" ${runs})
+    endforeach()
+  endforeach()
+  string(REGEX MATCHALL "`[^`]+`" spans "${text}")
+  foreach(span IN LISTS spans)
+    string(REGEX REPLACE "^`|`$" "" span "${span}")
+    string(REGEX REPLACE "[ \t]*\n[ \t]*" " " span "${span}")
+    check_command("${shown}" "${span}" TRUE)
+  endforeach()
+endforeach()
+
+# Each variable named is one the tree's code, scripts or build files use
+# (comments left out). The guides' check and its test are left out, as the
+# test names untruths.
+set(names "")
+foreach(entry IN LISTS variables)
+  string(REGEX REPLACE "@.*$" "" name "${entry}")
+  list(APPEND names ${name})
+endforeach()
+list(REMOVE_DUPLICATES names)
+set(used "")
+if(names)
+  string(REPLACE ";" "|" any_name "${names}")
+  set(any_name "(^|[^A-Za-z0-9_])(${any_name})([^A-Za-z0-9_]|$)")
+  file(GLOB_RECURSE code_files ${VRAX_SRC}/*.h ${VRAX_SRC}/*.cpp ${VRAX_SRC}/*.c ${VRAX_SRC}/CMakeLists.txt)
+  foreach(folder tools tests bench)
+    file(GLOB_RECURSE more ${top}/${folder}/*.h ${top}/${folder}/*.cpp ${top}/${folder}/*.c
+      ${top}/${folder}/CMakeLists.txt)
+    list(APPEND code_files ${more})
+  endforeach()
+  file(GLOB more ${top}/CMakeLists.txt ${top}/cmake/*.cmake ${top}/scripts/* ${top}/.ci/*)
+  list(APPEND code_files ${more})
+  list(FILTER code_files EXCLUDE REGEX "/cmake/docs_check[^/]*$")
+  foreach(path IN LISTS code_files)
+    file(STRINGS ${path} lines REGEX "${any_name}")
+    if(path MATCHES "\\.(h|cpp|c)$")
+      set(comment "//.*$")
+    else()
+      set(comment "^[ \t]*#.*$")
+    endif()
+    foreach(line IN LISTS lines)
+      string(REGEX REPLACE "${comment}" "" line "${line}")
+      while(line MATCHES "${any_name}")
+        list(APPEND used ${CMAKE_MATCH_2})
+        string(REPLACE "${CMAKE_MATCH_2}" "" line "${line}")
+      endwhile()
+    endforeach()
+  endforeach()
+endif()
+foreach(entry IN LISTS variables)
+  string(REGEX REPLACE "@.*$" "" name "${entry}")
+  string(REGEX REPLACE "^.*@" "" shown "${entry}")
+  if(NOT name IN_LIST used)
+    string(APPEND faults "${shown} names the variable ${name}, which no code, script or build file of the tree "
+      "uses\n")
+  endif()
 endforeach()
 
 # The link table: "name  PUBLIC a b; c d", a line that starts with a space

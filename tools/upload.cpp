@@ -1,4 +1,5 @@
-// upload highscores|bugreport GAME [--text FILE] [--no-log] [--no-sysinfo]
+// upload highscores GAME
+// upload bugreport GAME [--text FILE] [--no-log] [--no-sysinfo]
 //
 // Makes the highscore upload or the bug report of the set-up dialogs from the
 // command line, in GAME as the game folder with the stored settings (the
@@ -24,8 +25,16 @@ namespace {
 
 int usage()
 {
-    std::fprintf(stderr, "usage: upload highscores|bugreport GAME [--text FILE] [--no-log] [--no-sysinfo]\n");
+    std::fprintf(stderr, "usage: upload highscores GAME\n"
+                         "       upload bugreport GAME [--text FILE] [--no-log] [--no-sysinfo]\n");
     return 2;
+}
+
+// Says what is wrong with an argument, then how the program is used.
+int refuse(const char* why, const std::string& arg)
+{
+    std::fprintf(stderr, "upload: %s %s\n", arg.c_str(), why);
+    return usage();
 }
 
 uint32_t printStatus(void*, const char* status)
@@ -43,19 +52,24 @@ int main(int argc, char** argv)
         return usage();
     const std::string kind = argv[1];
     if (kind != "highscores" && kind != "bugreport")
-        return usage();
+        return refuse("is no upload: highscores or bugreport", kind);
     const char* textFile = nullptr;
     bool attachLog = true, attachSystemInfo = true;
     for (int i = 3; i < argc; ++i) {
         const std::string arg = argv[i];
-        if (arg == "--text" && i + 1 < argc && kind == "bugreport")
+        const bool reportOption = arg == "--text" || arg == "--no-log" || arg == "--no-sysinfo";
+        if (!reportOption)
+            return refuse("is no option of upload", arg);
+        if (kind != "bugreport")
+            return refuse("is taken with bugreport only: a highscore upload sends the highscore table alone", arg);
+        if (arg == "--text" && i + 1 >= argc)
+            return refuse("needs the FILE holding the report's text", arg);
+        if (arg == "--text")
             textFile = argv[++i];
-        else if (arg == "--no-log" && kind == "bugreport")
+        else if (arg == "--no-log")
             attachLog = false;
-        else if (arg == "--no-sysinfo" && kind == "bugreport")
-            attachSystemInfo = false;
         else
-            return usage();
+            attachSystemInfo = false;
     }
     log_SetOutput(tool_LogToStderr);
 

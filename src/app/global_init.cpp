@@ -726,6 +726,9 @@ bool main_GlobalInit()
             pageWord, [](uint32_t car) { return car < MULTI_CARS ? multi_Messages().cars[car].listValue : 0u; },
             multi_ScreenFrame);
     });
+    // A player reading a question or a box is not silent to the game
+    // server: its frames keep the link as the game's own frames do.
+    platform::dialog_SetKeepAliveHook(multi_KeepAlive);
     // The track's animated objects sound at their places, at the
     // environment level.
     GfxSceneSoundHooks sceneSound;
@@ -797,6 +800,7 @@ bool main_GlobalInit()
 
 void main_GlobalExit()
 {
+    platform::dialog_SetKeepAliveHook(nullptr);
     phy_SetHooks(PHY_HOOKS{});
     hud_SetHooks(HudHooks{});
     fe_SetSoundDeviceHooks(FeSoundDeviceHooks{});

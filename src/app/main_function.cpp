@@ -7,6 +7,7 @@
 #include "app/race_start.h"
 #include "foundation/error_reporter.h"
 #include "foundation/strings.h"
+#include "frontend/file_notices.h"
 #include "frontend/race_series.h"
 #include "multiplayer/multi_loop.h"
 #include "platform/clock.h"
@@ -350,35 +351,35 @@ bool takeReplayFile()
     return false;
 }
 
-// The widest path a notice's line holds beside its words.
-constexpr size_t kNoticePathWidth = 38;
-
 std::string fileNameOf(const std::string& path) { return path.substr(path.rfind('/') + 1); }
 
-// A settings path as the notice shows it: the home folder as "~", and the
-// file's name alone where that is still too wide for the notice, whose lines
-// are placed whole and never broken (the log and stderr name it whole).
+// A settings path as the notice shows it: whole, as the player types it
+// anywhere (a menu font need not have the "~" of a shorter form), and the
+// file's name alone where a notice's line cannot hold it, its lines being
+// placed whole and never broken (the log and stderr name it whole).
 std::string noticePath(const std::string& path)
 {
-    std::string shown = path;
-    const char* home = std::getenv("HOME");
-    const size_t homeLength = home ? std::strlen(home) : 0;
-    if (homeLength > 1 && shown.compare(0, homeLength, home) == 0 && shown.size() > homeLength &&
-        shown[homeLength] == '/') {
-        shown.erase(0, homeLength);
-        shown.insert(shown.begin(), '~');
-    }
-    return shown.size() <= kNoticePathWidth ? shown : fileNameOf(path);
+    return path.size() <= FE_NOTICE_LINE_CHARS ? path : fileNameOf(path);
 }
 
-// A damaged settings file was moved aside at the first read, before the log
-// opened (the store told stderr, and the log once it opened): the player is
-// told over the main menu too, as of the other files kept aside. The copy
-// lies beside the file: its name says where.
+// The copy by its name when it lies beside the file, else whole.
+std::string noticeCopy(const std::string& file, const std::string& copy)
+{
+    const size_t cut = copy.rfind('/');
+    if (copy.empty() || file.compare(0, file.rfind('/'), copy, 0, cut) == 0)
+        return fileNameOf(copy);
+    return noticePath(copy);
+}
+
+// A damaged or empty settings file was set aside, or one the game could not
+// use left as it is, at the first read, before the log opened (the store
+// told stderr, and the log once it opened): the player is told over the main
+// menu too, as of the other files kept aside. A copy beside the file is
+// named by its name.
 void noteSettingsKeptAside()
 {
     for (ConfigKeptAside& kept : config_TakeKeptAside())
-        race_NoteKeptAside({std::move(kept.reason), noticePath(kept.file), fileNameOf(kept.copy)});
+        race_NoteKeptAside({std::move(kept.reason), noticePath(kept.file), noticeCopy(kept.file, kept.copy)});
 }
 
 bool startGame()
@@ -448,8 +449,12 @@ bool startGame()
         return false;
     }
     // A game server that cannot be reached ends network mode, not the game.
-    if ((race_Setup().State & STATE_NETWORK) && !multi_Init())
+    if ((race_Setup().State & STATE_NETWORK) && !multi_Init()) {
         race_ClearStateBits(STATE_NETWORK);
+        // Started by the lobby, the game ends and the lobby comes back.
+        if (race_Setup().State & STATE_QUIT)
+            return false;
+    }
     return true;
 }
 

@@ -98,7 +98,7 @@ EdEventDialog::EdEventDialog(MeSystem* system, AcTrigger* trigger, ObjectRef own
     if (list)
         list->SetSelection(m_working.category, true);
     AddLabel("Data", w, 5.0f, h - 45.0f);
-    AddControl(LoControlRef(new EdKeyField(system, w - 10.0f, 10.0f, &m_working)), 5.0f, h - 30.0f);
+    AddControl(LoControlRef(new EdKeyField(system, w - 10.0f, ControlHeight(), &m_working)), 5.0f, h - 30.0f);
     AddButton(this, 30.0f, 5.0f, h - 15.0f, &EdEventDialog::ButtonPressed, "Ok", uint8_t(1));
     AddButton(this, 50.0f, w - 55.0f, h - 15.0f, &EdEventDialog::ButtonPressed, "Cancel", uint8_t(0));
 }

@@ -128,7 +128,7 @@ EdColorDialog::EdColorDialog(MeSystem* system, MeColor* colour, ObjectRef owner)
         DaObjectRef value(new DaFloatInByte(system, &m_working[component]));
         AddControl(LoControlRef(new MeSlider(system, 70.0f, 10.0f, value, 0.0f, 255.0f, 10.0f, true)), 95.0f, y);
         GrObjectRef text = DarkText(value, 2);
-        AddControl(LoControlRef(new MeVisual(system, valueWidth, 10.0f, std::move(text))), w - kValueRoom - valueWidth,
+        AddControl(LoControlRef(new MeVisual(system, valueWidth, ControlHeight(), std::move(text))), w - kValueRoom - valueWidth,
                    y);
     }
     AddButton(this, 30.0f, 5.0f, h - 15.0f, &EdColorDialog::OkPressed, "Ok");

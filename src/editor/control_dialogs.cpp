@@ -38,7 +38,9 @@ std::string controlListTitle(const LoGroupRef& group)
 } // namespace
 
 EdControlListDialog::EdControlListDialog(MeSystem* system, LoGroupRef group, const MeClass* filter)
-    : EdDialog(system, 200.0f, 205.0f, controlListTitle(group).c_str()), m_group(std::move(group))
+    : EdDialog(system, WidthForNames(system, ed_ControlNamesWidth(system, filter), 200.0f), 205.0f,
+               controlListTitle(group).c_str()),
+      m_group(std::move(group))
 {
     const float w = GetClientWidth(), h = GetClientHeight();
     m_list = LoControlRef(new EdControlList(system, w - 10.0f, h - 25.0f, filter));
@@ -87,7 +89,8 @@ bool EdControlListDialog::LoadPressed(uint8_t)
 // ---------------------------------------------------------------- Set first control
 
 // Wide enough for its four buttons' labels side by side.
-EdFirstControlDialog::EdFirstControlDialog(MeSystem* system) : EdDialog(system, 230.0f, 205.0f, "Set first control")
+EdFirstControlDialog::EdFirstControlDialog(MeSystem* system)
+    : EdDialog(system, WidthForNames(system, ed_ControlNamesWidth(system, nullptr), 230.0f), 205.0f, "Set first control")
 {
     const float w = GetClientWidth(), h = GetClientHeight();
     auto* list = new EdControlList(system, w - 10.0f, h - 25.0f, nullptr);
@@ -211,7 +214,9 @@ void EdLoadControlDialog::OnOk()
 // ---------------------------------------------------------------- Framelist
 
 EdFrameListDialog::EdFrameListDialog(MeSystem* system, ObjectRef* frame, ObjectRef owner)
-    : EdDialog(system, 130.0f, 200.0f, "Framelist"), m_target(frame), m_owner(std::move(owner))
+    : EdDialog(system, WidthForNames(system, ed_ControlNamesWidth(system, MeFrame::s_descriptor), 130.0f), 200.0f,
+               "Framelist"),
+      m_target(frame), m_owner(std::move(owner))
 {
     const float w = GetClientWidth(), h = GetClientHeight();
     auto* list = new EdControlList(system, w - 10.0f, h - 25.0f, MeFrame::s_descriptor);

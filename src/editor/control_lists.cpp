@@ -16,6 +16,31 @@ const char* ed_ShortClassName(const MeObject* object)
     return name[0] && name[1] ? name + 2 : name;
 }
 
+float ed_ControlNamesWidth(MeSystem* system, const MeClass* filter)
+{
+    float names = 0.0f, classes = 0.0f;
+    for (uint32_t i = 0; system && i < system->Objects().GetControlCount(); ++i) {
+        LoControlRef control = system->Objects().GetControl(i);
+        if (!control || (filter && control->GetClass() != filter))
+            continue;
+        names = std::fmax(names, LoControl::MeasureSystemText(system, control->GetNameText()));
+        classes = std::fmax(classes, LoControl::MeasureSystemText(system, ed_ShortClassName(control.Get())));
+    }
+    // A row of two texts gives the name two thirds of it, less the gap
+    // between the columns, and the class the last third.
+    constexpr float kColumnGap = 4.0f;
+    return filter ? names : std::fmax((names + kColumnGap) * 1.5f, classes * 3.0f);
+}
+
+float ed_GroupNamesWidth(MeSystem* system)
+{
+    float names = 0.0f;
+    for (uint32_t i = 0; system && i < system->Objects().GetGroupCount(); ++i)
+        if (LoGroupRef group = system->Objects().GetGroup(i))
+            names = std::fmax(names, LoControl::MeasureSystemText(system, group->GetNameText()));
+    return names;
+}
+
 namespace {
 
 const LoGroup* shownGroup(const LoControl* control)

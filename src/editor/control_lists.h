@@ -72,3 +72,9 @@ private:
 
 // A class name without its two-letter family prefix.
 const char* ed_ShortClassName(const MeObject* object);
+// What the dialogs of these lists take to show their names whole (for
+// EdDialog::WidthForNames): the widest loaded control's name (of the class
+// given, else every control's with its class beside it, as the rows show
+// them) and the widest group's name.
+float ed_ControlNamesWidth(MeSystem* system, const MeClass* filter);
+float ed_GroupNamesWidth(MeSystem* system);

@@ -74,6 +74,8 @@ constexpr float kTitleRoom = 17.0f;
 // What a button keeps round its label; the shadow's offset, kept on the
 // screen too.
 constexpr float kButtonRoom = 4.0f, kShadow = 5.0f;
+// The grey of a button's face.
+constexpr float kButtonFace = 0.8f;
 // Units between two buttons of a row.
 constexpr float kButtonGap = 4.0f;
 
@@ -86,7 +88,21 @@ float widthToHold(MeSystem* system, const char* title, float width)
     return std::fmax(width, std::fmin(most, std::ceil(measured + kTitleRoom)));
 }
 
+// What a list's row keeps round a name: its insets, the scroll bar and
+// the unit a glyph may reach past the measure; what a dialog keeps round
+// each list of its client area, and round its client area.
+constexpr float kListRowRoom = 2.0f * 5.0f + 5.0f + 1.0f, kListMargin = 10.0f, kClientMargin = 2.0f;
+
 } // namespace
+
+float EdDialog::WidthForNames(MeSystem* system, float widest, float width, uint32_t lists)
+{
+    if (!system || !(widest > 0.0f))
+        return width;
+    const float most = system->GetScreenWidth() - 2.0f * kShadow;
+    const float needed = float(lists) * (widest + kListRowRoom + kListMargin) + kClientMargin;
+    return std::fmax(width, std::fmin(most, std::ceil(needed)));
+}
 
 // ---------------------------------------------------------------- EdButtonBase
 
@@ -99,9 +115,12 @@ EdButtonBase::EdButtonBase(MeSystem* system, float width, float height, const ch
     if (!text)
         return;
     FxObject::AppendToChain(system, text->GetEffectRef(), colourEffect(system, 0.0f, 0.0f, 0.0f, 1.0f, MODES_ALL));
+    // A face lighter than the dialog's grey: the black label reads on it at
+    // well over 4.5:1, now that the button holds the whole of its letters.
     GrObjectRef back(new GrRectangle(system));
     if (back)
-        FxObject::AppendToChain(system, back->GetEffectRef(), colourEffect(system, 0.4f, 0.4f, 0.4f, 1.0f, MODES_ALL));
+        FxObject::AppendToChain(system, back->GetEffectRef(),
+                                colourEffect(system, kButtonFace, kButtonFace, kButtonFace, 1.0f, MODES_ALL));
     *text->GetChildRef() = back;
 }
 
@@ -225,7 +244,7 @@ GrObjectRef EdDialog::DarkText(DaObjectRef text, uint8_t align)
 LoEntry* EdDialog::AddEditBox(LoControlRef* box, DaObjectRef variable, float width, float x, float y)
 {
     MeSystem* system = GetSystem();
-    auto* edit = new MeEditBox(system, width, 10.0f, std::move(variable), "system", -1);
+    auto* edit = new MeEditBox(system, width, ControlHeight(), std::move(variable), "system", -1);
     LoControlRef held(edit);
     if (edit)
         InBlack(edit->GetTextGraphicalRef()->Get());
@@ -240,5 +259,5 @@ LoEntry* EdDialog::AddLabel(const char* text, float width, float x, float y)
     GrObjectRef shown = DarkText(DaObjectRef(new DaString(system, text ? text : "", nullptr)), 0);
     // Inside the client area, not across the dialog's edge.
     width = std::fmax(0.0f, std::fmin(width, GetClientWidth() - x));
-    return AddControl(LoControlRef(new MeVisual(system, width, 10.0f, std::move(shown))), x, y);
+    return AddControl(LoControlRef(new MeVisual(system, width, ControlHeight(), std::move(shown))), x, y);
 }

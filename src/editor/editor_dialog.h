@@ -9,6 +9,7 @@
 #include "widgets/dialog.h"
 #include "widgets/focusable.h"
 
+#include <cmath>
 #include <cstdint>
 
 // Runs a member of the dialog with the argument the dialog chose for the
@@ -105,10 +106,19 @@ public:
                        const char* label, Argument argument = Argument())
     {
         width = ButtonWidth(label, width);
-        return AddControl(LoControlRef(new EdDialogButton<Dialog, Argument>(GetSystem(), width, 10.0f, owner, member,
-                                                                            label, argument)),
+        return AddControl(LoControlRef(new EdDialogButton<Dialog, Argument>(GetSystem(), width, ControlHeight(), owner,
+                                                                            member, label, argument)),
                           ButtonLeft(x, y, width), y);
     }
+    // Units a button, a label or an edit box is high: the step from one
+    // line of the "system" font to the next (its measure less the two blank
+    // rows under the letters), 10 at least, so that its text stays inside.
+    float ControlHeight() { return std::fmax(10.0f, SystemLineHeight(GetSystem(), 0.0f) - 2.0f); }
+    // The width a dialog takes (at least `width`, at most the screen's) for
+    // a list that spans its client area but 10 units (or `lists` side by
+    // side) to show a name `widest` units long whole; a longer one is cut
+    // in its middle.
+    static float WidthForNames(MeSystem* system, float widest, float width, uint32_t lists = 1);
     // The width a button of the label takes, at least `width`; the client
     // position a button of that width takes on its row: right of a button
     // placed before it that it would cross, else at `x`, and moved left as

@@ -7,6 +7,8 @@
 #include "widgets/popup_menu.h"
 #include "widgets/system.h"
 
+#include <cmath>
+
 // ---------------------------------------------------------------- EdGroupListBox
 
 EdGroupListBox::EdGroupListBox(MeSystem* system, float width, float height, EdGroupControlList* notify)
@@ -144,7 +146,8 @@ bool EdGroupListBox::SaveGroupAndContent(int32_t row)
 
 EdGroupListDialog::EdGroupListDialog(MeSystem* system, LoGroupRef* target, ObjectRef owner)
     // Wide enough for its three buttons' labels side by side.
-    : EdDialog(system, 210.0f, 200.0f, "Group list"), m_target(target), m_owner(std::move(owner))
+    : EdDialog(system, WidthForNames(system, ed_GroupNamesWidth(system), 210.0f), 200.0f, "Group list"),
+      m_target(target), m_owner(std::move(owner))
 {
     const float w = GetClientWidth(), h = GetClientHeight();
     AddButton(this, 20.0f, 10.0f, h - 15.0f, &EdGroupListDialog::OkPressed, "Ok");
@@ -195,7 +198,11 @@ bool EdGroupListDialog::CancelPressed(uint8_t)
 // ---------------------------------------------------------------- GroupViewer
 
 EdGroupViewer::EdGroupViewer(MeSystem* system, LoGroupRef group, LoControlRef control)
-    : EdDialog(system, 350.0f, 200.0f, "GroupViewer")
+    // Its two lists side by side, each wide enough for its names.
+    : EdDialog(system,
+               WidthForNames(system, std::fmax(ed_GroupNamesWidth(system), ed_ControlNamesWidth(system, nullptr)),
+                             350.0f, 2),
+               200.0f, "GroupViewer")
 {
     const float w = GetClientWidth(), h = GetClientHeight();
     auto* controls = new EdGroupControlList(system, w * 0.5f - 5.0f, h - 40.0f, group);

@@ -9,7 +9,7 @@ EdMessageDialog::EdMessageDialog(MeSystem* system, const char* title, const char
     AddButton(this, 30.0f, w * 0.5f - 15.0f, h - 15.0f, &EdMessageDialog::OkPressed, "Ok");
     m_text = DaStringRef(new DaString(system, text ? text : "", nullptr));
     GrObjectRef shown = DarkText(DaObjectRef(m_text), 1);
-    AddControl(LoControlRef(new MeVisual(system, w - 10.0f, 10.0f, std::move(shown))), 5.0f, 5.0f);
+    AddControl(LoControlRef(new MeVisual(system, w - 10.0f, ControlHeight(), std::move(shown))), 5.0f, 5.0f);
 }
 
 const char* EdMessageDialog::GetTraceText()

@@ -131,7 +131,21 @@ const char* EdClassList::GetItemText()
 
 // ---------------------------------------------------------------- the dialogs
 
-EdVariableListDialog::EdVariableListDialog(MeSystem* system) : EdDialog(system, 120.0f, 130.0f, "Variable list")
+namespace {
+
+// The variable lists' dialogs: wide enough for every variable's name whole.
+float variableListWidth(MeSystem* system, float least)
+{
+    float widest = 0.0f;
+    for (uint32_t i = 0; system && i < system->Objects().GetVariableCount(); ++i)
+        if (DaObjectRef variable = system->Objects().GetVariable(i); variable && variable->GetName())
+            widest = std::fmax(widest, LoControl::MeasureSystemText(system, variable->GetName()));
+    return EdDialog::WidthForNames(system, widest, least);
+}
+
+} // namespace
+
+EdVariableListDialog::EdVariableListDialog(MeSystem* system) : EdDialog(system, variableListWidth(system, 120.0f), 130.0f, "Variable list")
 {
     const float w = GetClientWidth(), h = GetClientHeight();
     AddButton(this, 40.0f, 35.0f, h - 15.0f, &EdVariableListDialog::ClosePressed, "Close");
@@ -145,7 +159,7 @@ bool EdVariableListDialog::ClosePressed(uint8_t)
 }
 
 EdVariableDialog::EdVariableDialog(MeSystem* system, DaObjectRef* target, ObjectRef owner)
-    : EdDialog(system, 120.0f, 130.0f, "Variable"), m_target(target), m_owner(std::move(owner))
+    : EdDialog(system, variableListWidth(system, 120.0f), 130.0f, "Variable"), m_target(target), m_owner(std::move(owner))
 {
     const float w = GetClientWidth(), h = GetClientHeight();
     AddButton(this, 20.0f, 5.0f, h - 15.0f, &EdVariableDialog::OkPressed, "Ok");

@@ -50,13 +50,36 @@ bool isDefaultLayout(const ControlLayout* layout)
 
 } // namespace
 
+namespace {
+
+// A key its device names by a lone sign ("Keyboard `") reads as its device
+// alone: the sign is a speck, or no glyph of the menus' font at all. Such a
+// key is named in words.
+std::string signInWords(std::string name)
+{
+    static const struct {
+        char sign;
+        const char* word;
+    } kSigns[] = {{'`', "Grave"},      {'-', "Minus"},     {'=', "Equals"}, {'[', "Left bracket"},
+                  {']', "Right bracket"}, {';', "Semicolon"}, {'\'', "Apostrophe"}, {'\\', "Backslash"},
+                  {',', "Comma"},      {'.', "Full stop"}, {'/', "Slash"}, {'<', "Less than"}};
+    if (name.size() < 2 || name[name.size() - 2] != ' ')
+        return name;
+    for (const auto& s : kSigns)
+        if (name.back() == s.sign)
+            return name.substr(0, name.size() - 1) + s.word;
+    return name;
+}
+
+} // namespace
+
 std::string fe_ControlName(uint32_t handle)
 {
     std::string name;
     if (const char16_t* given = hdl_GetName(handle)) {
         for (; *given; ++given)
             name += char(uint8_t(*given & 0xFF));
-        return name;
+        return signInWords(std::move(name));
     }
     const uint32_t kind = handle >> 28, device = (handle >> 12) & 0x7FFF, sub = handle & 0x1FF;
     char text[48];

@@ -29,7 +29,8 @@ enum : uint32_t {
     CTRLEDIT_DELETE_KEY = 211,   // clears the captured combination
 };
 
-// A control by its name as its device gives it ("Keyboard Left"); without
+// A control by its name as its device gives it ("Keyboard Left"; a key
+// named by a lone sign in words: "Keyboard Grave"); without
 // its device open (a pad not plugged in), by its kind and place ("Pad
 // button 2", "Pad axis Y-", "Pad hat up", "Mouse button 1"), never a number
 // in hex.

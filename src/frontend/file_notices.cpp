@@ -5,6 +5,7 @@
 #include "frontend/menu_functions.h"
 
 const char FE_KEPT_ASIDE_TITLE[] = "File kept aside";
+const char FE_LEFT_ALONE_TITLE[] = "File left as it is";
 
 std::string fe_KeptAsideText(const KeptAsideNotice& notice)
 {
@@ -14,7 +15,11 @@ std::string fe_KeptAsideText(const KeptAsideNotice& notice)
     const size_t clause = reason.find(", ");
     if (clause != std::string::npos)
         reason[clause + 1] = '\n';
-    return reason + ".\nThe file " + notice.name + "\nis kept as " + notice.backup + "\nand not used again.";
+    const std::string named = "The file " + notice.name;
+    std::string text = reason + ".\n" + (named.size() <= FE_NOTICE_LINE_CHARS ? named : notice.name);
+    if (notice.backup.empty())
+        return text + "\nis left as it is,\nand no change is saved.";
+    return text + "\nis kept as " + notice.backup + "\nand not used again.";
 }
 
 uint32_t fe_ShowKeptAside(MeSystem* system)
@@ -22,7 +27,8 @@ uint32_t fe_ShowKeptAside(MeSystem* system)
     uint32_t opened = 0;
     for (const KeptAsideNotice& notice : race_TakeKeptAside()) {
         const std::string text = fe_KeptAsideText(notice);
-        if (me_OpenDialog<GameMessageDialog>(system, FE_KEPT_ASIDE_TITLE, text.c_str(), GAMEDIALOG_NOTICE))
+        const char* title = notice.backup.empty() ? FE_LEFT_ALONE_TITLE : FE_KEPT_ASIDE_TITLE;
+        if (me_OpenDialog<GameMessageDialog>(system, title, text.c_str(), GAMEDIALOG_NOTICE))
             ++opened;
         else
             LOG_WARNING("The notice of a file kept aside could not be shown:", notice.name.c_str());

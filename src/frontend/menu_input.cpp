@@ -217,10 +217,15 @@ void MenuScreen::stepRaceKeys()
     // A question open over a page of the race (the weekend's Proceed) is
     // answered no by Escape, as in the menu: the pause menu does not open
     // behind it.
-    if (pause && !r.TextEntry && (menuShown || dialogOpen()) && pressed(MENUKEY_PAUSE) && Input().Back())
+    if (pause && !r.TextEntry && (menuShown || dialogOpen()) && pressed(MENUKEY_PAUSE) && Input().Back()) {
+        Input().GameKeyPressed(false);
         return stepRaceHolds(replay);
+    }
     if (pause && !r.TextEntry) {
         menuShown ^= 1;
+        // The menu a key opened starts at its first choice, wherever the
+        // player's pointer rests (over Restart, say, for Enter to press).
+        Input().GameKeyPressed(menuShown != 0);
         if (menuShown) {
             audio_SetCarVolume(0.0f);
             audio_SetSpeechVolume(0.0f);

@@ -156,11 +156,26 @@ void tellPlayer(const char* title, const char* text)
     dlgbox_Run(&spec, &answer);
 }
 
+// A join that failed ends the network game, and the player hears why
+// wherever the player may look: on stderr, in the log and in a message, and
+// in the window of the lobby that started the game, written to the file it
+// names (VRAX2_LOBBY_NOTE).
+void tellJoinFailed(const char* title, const char* shown, const std::string& text)
+{
+    std::fprintf(stderr, "vrax2: %s\n", text.c_str());
+    std::fflush(stderr);
+    if (shown != text)
+        LOG_ERROR(text.c_str());
+    const char* note = std::getenv(MULTI_LOBBY_NOTE_VARIABLE);
+    if (g_multiLoop.byLobby && note && *note &&
+        files::writeFileAtomic(note, text.data(), text.size()) != files::ERR_NONE)
+        LOG_WARNING("The lobby's note '", note, "' cannot be written");
+    tellPlayer(title, shown);
+}
+
 // The server's error ends the network game. The reason it gives (why it
 // refused the join: a name that is none or the server's, a track or car it
-// lacks) is the player's to hear: on stderr, in the log and in a message,
-// and written for the lobby that started the game, which shows it in its
-// window (VRAX2_LOBBY_NOTE names the file).
+// lacks) is told as every failed join is.
 void serverError(const uint8_t* message, uint32_t length)
 {
     LOG_ERROR("Error packet received!, closing connection...");
@@ -169,12 +184,7 @@ void serverError(const uint8_t* message, uint32_t length)
     if (!reason[0])
         return;
     const std::string text = std::string("The game server refused the join: ") + reason;
-    std::fprintf(stderr, "vrax2: %s\n", text.c_str());
-    const char* note = std::getenv(MULTI_LOBBY_NOTE_VARIABLE);
-    if (g_multiLoop.byLobby && note && *note &&
-        files::writeFileAtomic(note, text.data(), text.size()) != files::ERR_NONE)
-        LOG_WARNING("The lobby's note '", note, "' cannot be written");
-    tellPlayer("Network game", text.c_str());
+    tellJoinFailed("Network game", text.c_str(), text);
     g_multiLoop.refusalTold = true;
 }
 
@@ -201,6 +211,11 @@ void tellCutOff(uint32_t result)
     char text[MULTI_CHAT_SHOWN + 64];
     if (g_multiLoop.toldWhy[0]) {
         std::snprintf(text, sizeof text, "The game server dropped you: %s.", g_multiLoop.toldWhy);
+    } else if (multi_Client()->goodbye == APROT_TIMED_OUT) {
+        // Its telling was lost (a game held up finds what came meanwhile
+        // before it, and the rest gone), its goodbye said again was not.
+        std::snprintf(text, sizeof text,
+                      "The game server dropped you: it heard nothing from your game for longer than it waits.");
     } else {
         switch (result) {
         case APROT_TIMED_OUT:
@@ -768,9 +783,22 @@ uint32_t multi_Init()
             break;
         default: std::snprintf(text, sizeof text, "Connection failed (result %u)!", result); break;
         }
-        tellPlayer(title, text);
+        // A refusal is the server's answer; the rest is none at all.
+        const bool refused = (result >= APROT_WRONG_VERSION && result <= APROT_SERVER_FULL) ||
+                             result == APROT_ADDRESS_FULL || result == APROT_HELD_OFF;
+        const std::string said = refused ? std::string("The game server refused the join: ") + text
+                                         : std::string("The game could not join the game server at ") +
+                                               g_multiLoop.address + ": " + text;
+        tellJoinFailed(title, text, said);
         client_Disconnect(client);
         g_multiLoop.clientUp = false;
+        // A game the lobby started goes back to it: the lobby shows why,
+        // and its player chooses again there, not in a front end of the
+        // game's own.
+        if (g_multiLoop.byLobby) {
+            LOG_INFO("The network game could not begin: the lobby that started it comes back");
+            quit();
+        }
         return 0;
     }
     g_multiLoop.connected = true;

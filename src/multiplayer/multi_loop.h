@@ -51,7 +51,9 @@ const char* multi_Address();
 // connection) in a game the lobby did not start: its main menu opens then.
 bool multi_MenuAfterLostLink();
 // Connects (network mode only): 1 when connected and joined, else 0 with the
-// reason told to the player.
+// reason told to the player as a refused join is (stderr, the log, a message
+// and the lobby's note); a game the lobby started then has its quit bit set,
+// so that it ends and the lobby comes back.
 uint32_t multi_Init();
 // At shut-down: the player name into the race set-up, and a goodbye.
 void multi_Exit();

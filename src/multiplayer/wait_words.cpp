@@ -91,8 +91,13 @@ void multi_WaitLines(const MultiWaitStatus& status, const char* address, const c
         for (size_t i = 0; i < status.players.size(); ++i)
             if (!status.ready[i] && !(self && status.players[i] == self))
                 missing.push_back(status.players[i]);
+        const size_t lacking =
+            status.players.size() < MULTI_WAIT_FEWEST_PLAYERS ? MULTI_WAIT_FEWEST_PLAYERS - status.players.size() : 0;
         if (status.racing)
             lines[2] = "A race is under way: you join the next one";
+        // Ready or not, a lone player's race waits for another to come.
+        else if (lacking)
+            lines[2] = "Waiting for " + std::to_string(lacking) + " more player" + (lacking == 1 ? "" : "s");
         else if (!status.readyKnown)
             lines[2] = "The race starts when every player there is ready";
         else if (!missing.empty())

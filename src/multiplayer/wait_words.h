@@ -12,6 +12,7 @@ class UGP007_FileHandler;
 enum : uint32_t {
     MULTI_WAIT_LINES = 4,
     MULTI_WAIT_NAMES_SHOWN = 48, // characters of a line's list of names before "and N more"
+    MULTI_WAIT_FEWEST_PLAYERS = 2, // a game server starts no race for fewer
 };
 
 struct MultiWaitStatus {
@@ -29,7 +30,8 @@ std::string multi_StatusValue(const std::string& answer, const std::string& key)
 // (player_0 ...) lists them all and replaces the last list.
 void multi_WaitStatusRead(MultiWaitStatus* status, const std::string& answer);
 // The lines shown: the wait and the server's name (its address until its
-// name comes), who is there, whom the race waits for (none of them the
+// name comes), who is there, whom the race waits for (how many more players
+// it needs while there are too few, else those not ready, none of them the
 // player, by name `self`), and how to leave.
 void multi_WaitLines(const MultiWaitStatus& status, const char* address, const char* self,
                      std::string lines[MULTI_WAIT_LINES]);

@@ -97,6 +97,7 @@ uint32_t accepted(AprotClient* client, uint8_t slot)
     if (uint32_t result = channel_Open(&client->channel, client->windowSize, slot))
         return fail(client, result == APROT_NO_MEMORY ? result : uint32_t(APROT_FATAL));
     client->connected = true;
+    client->goodbye = 0;
     client->ownSlot = slot;
     client->lastKeepAlive = time;
     client->lastReceive = time;
@@ -319,6 +320,7 @@ uint32_t client_Poll(AprotClient* client, const uint8_t** message, uint32_t* len
             break;
         }
         case APROT_DISCONNECT: {
+            client->goodbye = incoming.reason;
             uint32_t reason = leaveReason(incoming.reason);
             client_Close(client, APROT_CLOSED);
             return reason;

@@ -55,6 +55,11 @@ struct AprotClient {
     // s the server said to wait before trying again, with its last
     // APROT_HELD_OFF refusal.
     uint32_t retryAfter;
+    // The reason the server's disconnect gave, as it sent it (0: none came
+    // since the connect); the poll returns the close it reads as
+    // (APROT_TIMED_OUT, the server heard nothing from this client for longer
+    // than its time-out, reads as APROT_CLOSED).
+    uint32_t goodbye;
 };
 
 // Readies a zeroed record (its clock may be set before): APROT_OK,

@@ -63,6 +63,13 @@ struct SettingsState {
     std::vector<std::string> notes;
     // Damaged files moved aside, not yet taken.
     std::vector<SettingsKeptAside> keptAside;
+    // The cache stands for a file the store leaves as it is (too large, no
+    // file, unreadable, damaged where it cannot be moved aside): changes
+    // live in the cache alone, the file is never written while it is so.
+    bool cacheHeld = false;
+    bool heldUnlooked = false; // the file could not even be looked at
+    // Files left as they are, not yet taken.
+    std::vector<SettingsLeftAlone> leftAlone;
 };
 
 SettingsState g_settings;
@@ -92,7 +99,7 @@ bool makeFolders(const std::string& folder)
     return stat(folder.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
-bool statFile(const std::string& path, Stamp& stamp, bool& exists)
+bool statFile(const std::string& path, Stamp& stamp, bool& exists, mode_t* mode = nullptr)
 {
     struct stat st;
     if (stat(path.c_str(), &st) != 0) {
@@ -100,6 +107,8 @@ bool statFile(const std::string& path, Stamp& stamp, bool& exists)
         return errno == ENOENT || errno == ENOTDIR;
     }
     exists = true;
+    if (mode)
+        *mode = st.st_mode;
     stamp.device = st.st_dev;
     stamp.inode = st.st_ino;
     stamp.size = st.st_size;
@@ -110,7 +119,8 @@ bool statFile(const std::string& path, Stamp& stamp, bool& exists)
 // The whole file, or false with the reason (when wanted).
 bool readWhole(const std::string& path, std::string& text, std::string* error)
 {
-    int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    // Not blocking: a pipe put in the file's place meanwhile gives no hang.
+    int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) {
         if (error)
             *error = std::strerror(errno);
@@ -200,53 +210,7 @@ void applyPending()
         change(g_settings.cache);
 }
 
-// Brings the cache up to the file on disk. A corrupt file is moved aside (it
-// is never overwritten) and every line of it that reads is kept.
-bool loadLocked(const std::string& path)
-{
-    Stamp stamp;
-    bool exists = false;
-    if (!statFile(path, stamp, exists)) {
-        setProblem("Couldn't read settings file '" + path + "': " + std::strerror(errno));
-        return false;
-    }
-    // A cache without a file behind it (none yet, or a corrupt one moved
-    // aside) stays valid until a file appears.
-    if (g_settings.cacheValid && g_settings.cachePath == path && (exists ? g_settings.cacheStamp == stamp : g_settings.cacheStamp == Stamp{}))
-        return true;
-    g_settings.cache = SettingsDocument{};
-    g_settings.cachePath = path;
-    g_settings.cacheValid = false;
-    if (!exists) {
-        g_settings.cacheStamp = Stamp{};
-        g_settings.cacheValid = true;
-        applyPending();
-        return true;
-    }
-    std::string text, why;
-    if (!readWhole(path, text, &why)) {
-        setProblem("Couldn't read settings file '" + path + "': " + why);
-        return false;
-    }
-    std::string error;
-    if (!settings_Parse(text.data(), text.size(), g_settings.cache, &error)) {
-        std::string aside;
-        if (!moveAside(path, aside)) {
-            setProblem("Settings file '" + path + "' is corrupt (" + error + ") and could not be moved aside: " +
-                       std::strerror(errno));
-            return false;
-        }
-        g_settings.keptAside.push_back({path, aside, error, lineOf(text, error)});
-        g_settings.cacheStamp = Stamp{};
-        g_settings.cacheValid = true;
-        applyPending();
-        return true;
-    }
-    g_settings.cacheStamp = stamp;
-    g_settings.cacheValid = true;
-    applyPending();
-    return true;
-}
+bool loadLocked(const std::string& path, bool haveLock);
 
 bool writeAll(int fd, const std::string& text)
 {
@@ -317,6 +281,7 @@ bool saveLocked(const std::string& path, const SettingsDocument& doc)
     g_settings.cache = doc;
     g_settings.cacheValid = statFile(path, g_settings.cacheStamp, exists) && exists;
     g_settings.cachePath = path;
+    g_settings.cacheHeld = g_settings.heldUnlooked = false;
     return true;
 }
 
@@ -389,6 +354,153 @@ bool lockFolder(const std::string& path, std::unique_ptr<FileLock>& lock)
     return true;
 }
 
+// A copy of a damaged file beside its final target, under the first free
+// name of NAME.corrupt, NAME.corrupt.1 ... (a copy kept aside is never
+// replaced). A second name for the file first: the file's own place then
+// never stands empty, and the write of what was read replaces the damaged
+// file in one step. A file system without such names has the file moved.
+enum class Aside { Linked, Moved, Failed };
+Aside keepCopy(const std::string& target, std::string& aside)
+{
+    for (int n = 0; n < 100; ++n) {
+        aside = target + ".corrupt";
+        if (n)
+            aside += "." + std::to_string(n);
+        if (link(target.c_str(), aside.c_str()) == 0)
+            return Aside::Linked;
+        if (errno == EEXIST)
+            continue;
+        if (errno != EPERM && errno != ENOTSUP && errno != EOPNOTSUPP && errno != EMLINK && errno != ENOSYS)
+            return Aside::Failed;
+        return moveAside(target, aside) ? Aside::Moved : Aside::Failed;
+    }
+    errno = EEXIST;
+    return Aside::Failed;
+}
+
+// The file is left as it is: the cache (what could be read of it, with the
+// changes of an open group) stands for it while it stays so.
+bool holdLocked(const std::string& path, const Stamp& stamp, bool looked, SettingsLeftAlone notice)
+{
+    g_settings.cachePath = path;
+    g_settings.cacheStamp = stamp;
+    g_settings.cacheValid = true;
+    g_settings.cacheHeld = true;
+    g_settings.heldUnlooked = !looked;
+    g_settings.leftAlone.push_back(std::move(notice));
+    applyPending();
+    return true;
+}
+
+// A damaged or empty file goes aside, and what could be read of it takes its
+// place at once: a program ended at any moment after finds it there.
+bool setAsideLocked(const std::string& path, const std::string& text, const std::string& error, bool empty)
+{
+    SettingsDocument read = std::move(g_settings.cache);
+    g_settings.cache = SettingsDocument{};
+    const std::string target = finalTarget(path);
+    std::string aside;
+    const Aside how = keepCopy(target, aside);
+    const int asideError = errno;
+    const std::string line = lineOf(text, error);
+    auto leftAlone = [&](const std::string& why) {
+        g_settings.cache = std::move(read);
+        Stamp now;
+        bool exists = false;
+        if (!statFile(path, now, exists) || !exists)
+            now = Stamp{};
+        return holdLocked(path, now, true,
+                          {empty ? SettingsLeftAlone::Kind::Empty : SettingsLeftAlone::Kind::Damaged, path, why, error, line});
+    };
+    if (how == Aside::Failed)
+        return leftAlone(std::string("could not be moved aside: ") + std::strerror(asideError));
+    if (!read.keys.empty()) {
+        if (!saveLocked(path, read)) {
+            // The file goes back to its place as it was.
+            const std::string why = "what was read of it could not be written: " + g_settings.problem;
+            g_settings.problem.clear();
+            if (how == Aside::Linked)
+                unlink(aside.c_str());
+            else
+                renameat2(AT_FDCWD, aside.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE);
+            return leftAlone(why);
+        }
+    } else {
+        // Nothing read: no file until the first change, as for a new player.
+        if (how == Aside::Linked)
+            unlink(target.c_str());
+        g_settings.cache = std::move(read);
+        g_settings.cachePath = path;
+        g_settings.cacheStamp = Stamp{};
+        g_settings.cacheValid = true;
+    }
+    g_settings.keptAside.push_back({path, aside, error, line, empty});
+    applyPending();
+    return true;
+}
+
+// Brings the cache up to the file on disk. A damaged or empty file is set
+// aside (never overwritten), and every line of it that reads is kept; a
+// file that cannot be set aside, cannot be read or is no file at all is
+// left as it is and held: what could be read of it (or nothing) is the
+// cache, and no change is written while it stays so.
+bool loadLocked(const std::string& path, bool haveLock)
+{
+    Stamp stamp;
+    bool exists = false;
+    mode_t mode = 0;
+    const bool looked = statFile(path, stamp, exists, &mode);
+    const int lookError = errno;
+    // A cache without a file behind it (none yet, or a corrupt one moved
+    // aside) stays valid until a file appears.
+    if (g_settings.cacheValid && g_settings.cachePath == path &&
+        (!looked ? g_settings.heldUnlooked
+                 : !g_settings.heldUnlooked && (exists ? g_settings.cacheStamp == stamp : g_settings.cacheStamp == Stamp{})))
+        return true;
+    g_settings.cache = SettingsDocument{};
+    g_settings.cachePath = path;
+    g_settings.cacheValid = false;
+    g_settings.cacheHeld = false;
+    g_settings.heldUnlooked = false;
+    using Kind = SettingsLeftAlone::Kind;
+    if (!looked)
+        return holdLocked(path, Stamp{}, false,
+                          {Kind::Unreadable, path, std::string("could not be looked at: ") + std::strerror(lookError), {}, {}});
+    if (!exists) {
+        g_settings.cacheStamp = Stamp{};
+        g_settings.cacheValid = true;
+        applyPending();
+        return true;
+    }
+    if (!S_ISREG(mode))
+        return holdLocked(path, stamp, true,
+                          {Kind::NotAFile, path, S_ISDIR(mode) ? "is a folder, not a file" : "is not a plain file", {}, {}});
+    if (size_t(stamp.size) > kMaxFileSize)
+        return holdLocked(path, stamp, true,
+                          {Kind::TooLarge, path, "is larger than " + std::to_string(kMaxFileSize >> 20) + " MB", {}, {}});
+    std::string text, why;
+    if (!readWhole(path, text, &why))
+        return holdLocked(path, stamp, true, {Kind::Unreadable, path, "could not be read: " + why, {}, {}});
+    std::string error;
+    const bool clean = settings_Parse(text.data(), text.size(), g_settings.cache, &error);
+    const bool empty = clean && g_settings.cache.keys.empty();
+    if (!clean || empty) {
+        // Set aside under the lock, so that no other program writes the file
+        // meanwhile; read afresh under it. Without the lock (a folder that
+        // takes no lock file) the copy is made all the same: no name is
+        // ever replaced.
+        if (!haveLock) {
+            FileLock lock(settingsFolderOf(path));
+            return loadLocked(path, true);
+        }
+        return setAsideLocked(path, text, error, empty);
+    }
+    g_settings.cacheStamp = stamp;
+    g_settings.cacheValid = true;
+    applyPending();
+    return true;
+}
+
 std::string filePathOrProblem()
 {
     std::string path = settings_FilePath();
@@ -405,15 +517,22 @@ bool modify(SettingsRoot root, Change change)
     std::string path = filePathOrProblem();
     if (path.empty())
         return false;
+    if (!loadLocked(path, false))
+        return false;
+    // A file left as it is takes changes in this process alone.
+    if (g_settings.cacheHeld)
+        return change(g_settings.cache);
     if (g_settings.groupDepth > 0) {
-        if (!loadLocked(path) || !change(g_settings.cache))
+        if (!change(g_settings.cache))
             return false;
         g_settings.pending.push_back(std::move(change));
         return true;
     }
     std::unique_ptr<FileLock> lock;
-    if (!lockFolder(path, lock) || !loadLocked(path))
+    if (!lockFolder(path, lock) || !loadLocked(path, true))
         return false;
+    if (g_settings.cacheHeld)
+        return change(g_settings.cache);
     SettingsDocument doc = g_settings.cache;
     if (!change(doc))
         return false;
@@ -428,13 +547,14 @@ bool writePendingLocked()
         return true;
     std::string path = filePathOrProblem();
     std::unique_ptr<FileLock> lock;
-    bool ok = !path.empty() && lockFolder(path, lock) && loadLocked(path);
+    bool ok = !path.empty() && lockFolder(path, lock) && loadLocked(path, true);
     g_settings.pending.clear();
     if (!ok) {
         g_settings.cacheValid = false; // the cache held the changes that are lost
         return false;
     }
-    return saveLocked(path, g_settings.cache);
+    // A file found left as it is meanwhile has the changes in the cache alone.
+    return g_settings.cacheHeld || saveLocked(path, g_settings.cache);
 }
 
 // Changes still held when the program ends are written then.
@@ -466,7 +586,7 @@ auto inspect(SettingsRoot root, Look look) -> decltype(look(g_settings.cache))
                 sweepLocked(path);
         }
     }
-    if (!loadLocked(path))
+    if (!loadLocked(path, false))
         return Result{};
     return look(g_settings.cache);
 }
@@ -543,6 +663,14 @@ std::vector<SettingsKeptAside> settings_TakeKeptAside()
     std::vector<SettingsKeptAside> kept = std::move(g_settings.keptAside);
     g_settings.keptAside.clear();
     return kept;
+}
+
+std::vector<SettingsLeftAlone> settings_TakeLeftAlone()
+{
+    std::lock_guard guard(g_settings.mutex);
+    std::vector<SettingsLeftAlone> left = std::move(g_settings.leftAlone);
+    g_settings.leftAlone.clear();
+    return left;
 }
 
 std::vector<std::string> settings_TakeNotes()

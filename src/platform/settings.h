@@ -8,6 +8,11 @@
 // fsync, rename), so a second process reads what the first wrote; inside a
 // group of changes the file is written once, at the group's end. Machine-wide
 // keys are never ours: reading them answers "missing", writing them fails.
+// A file the store cannot use as it stands is never lost: a damaged or empty
+// one is set aside and what could be read of it written in its place at
+// once; one it cannot set aside, cannot read or that is no file at all is
+// left as it is, and changes then live in this process alone (see
+// settings_TakeKeptAside and settings_TakeLeftAlone).
 #pragma once
 #include <cstddef>
 #include <cstdint>
@@ -60,21 +65,45 @@ bool settings_EndChanges();
 // elsewhere through the environment.
 std::string settings_FilePath();
 
-// The last problem met (unreadable file, a corrupt one that could not be
-// moved aside, failed write), cleared by the call. The store cannot report
+// The last problem met (a failed write, a folder that could not be made or
+// locked), cleared by the call. The store cannot report
 // on its own: it knows nothing of the log.
 std::string settings_TakeProblem();
-// A damaged file the store moved aside (to settings.txt.corrupt, or
-// .corrupt.1 and on: none is replaced) and read what it could of: every line
-// that reads, the rest left out.
+// A damaged or empty file the store set aside (to settings.txt.corrupt, or
+// .corrupt.1 and on, beside the file a link names: none is replaced) and read
+// what it could of: every line that reads, the rest left out. What was read
+// is the settings file from then on, written at once (an empty file, or one
+// of which nothing read, leaves no file until the first change).
 struct SettingsKeptAside {
     std::string file;     // the settings file
-    std::string copy;     // where it now lies
-    std::string error;    // the first line that did not read: "line 4: expected '\"'"
+    std::string copy;     // where the damaged one now lies
+    std::string error;    // the first line that did not read: "line 4: expected '\"'"; empty when empty
     std::string lineText; // that line's text, cut short
+    bool empty = false;   // the file held no key at all (nothing, or only blanks and comments)
 };
 // The files moved aside since the last take, oldest first; the list empties.
 std::vector<SettingsKeptAside> settings_TakeKeptAside();
+// A settings file the store leaves as it is: it is never written while it
+// stays so, reads give what could be read of it (a damaged file's good
+// lines) or nothing, and changes live in this process alone. Held until the
+// file changes on disk.
+struct SettingsLeftAlone {
+    enum class Kind : uint32_t {
+        Damaged,    // damaged, and could not be set aside or replaced by what was read
+        Empty,      // empty, and could not be set aside
+        TooLarge,   // larger than any settings file (16 MB)
+        NotAFile,   // a folder or another thing in the file's place
+        Unreadable, // could not be read or looked at
+    };
+    Kind kind = Kind::Unreadable;
+    std::string file;
+    std::string why;      // "could not be moved aside: Permission denied", "is larger than 16 MB"
+    std::string error;    // Damaged: the first line that did not read, as in SettingsKeptAside
+    std::string lineText; // Damaged: that line's text, cut short
+};
+// The files left as they are since the last take, oldest first; the list
+// empties.
+std::vector<SettingsLeftAlone> settings_TakeLeftAlone();
 // What the store did on its own (the temporaries of killed saves it
 // removed), one text each, cleared by the call.
 std::vector<std::string> settings_TakeNotes();

@@ -25,6 +25,7 @@ struct DialogsState {
     DialogAnswerFn answerHook = nullptr;
     void* answerContext = nullptr;
     DialogFrameFn frameHook = nullptr;
+    std::atomic<DialogKeepAliveFn> keepAliveHook{nullptr};
     std::vector<DialogPlace> places; // the items of the last frame drawn
 };
 
@@ -251,6 +252,14 @@ DialogFrameFn dialog_SetFrameHook(DialogFrameFn hook)
     return previous;
 }
 
+DialogKeepAliveFn dialog_SetKeepAliveHook(DialogKeepAliveFn hook) { return g_dialogs.keepAliveHook.exchange(hook); }
+
+void dialog_KeepAlive()
+{
+    if (const DialogKeepAliveFn hook = g_dialogs.keepAliveHook.load())
+        hook();
+}
+
 uint32_t dialog_IsRunning() { return g_dialogs.running.load(); }
 
 std::vector<DialogPlace> dialog_LastPlaces() { return g_dialogs.places; }
@@ -356,6 +365,7 @@ uint32_t dialog_RunModal(const DialogSpec* spec, uint32_t* result)
         }
         if (done)
             break;
+        dialog_KeepAlive();
         if (g_dialogs.frameHook)
             g_dialogs.frameHook();
         int w = 0, h = 0;

@@ -73,6 +73,16 @@ uint32_t dialog_IsRunning();
 // hook set before; null removes it.
 using DialogFrameFn = void (*)();
 DialogFrameFn dialog_SetFrameHook(DialogFrameFn hook);
+// What must go on while a player reads a modal dialog or a message box,
+// whatever the dialog shows under it (a network game's link, which its
+// server drops when it falls silent): called every frame of a modal dialog,
+// before its frame hook, and every tenth of a second while a message box
+// waits, from a thread of the box's own while the box's thread is held in
+// it. Returns the hook set before; null removes it.
+using DialogKeepAliveFn = void (*)();
+DialogKeepAliveFn dialog_SetKeepAliveHook(DialogKeepAliveFn hook);
+// Runs the keep-alive hook once, when one is set.
+void dialog_KeepAlive();
 // Where an item of the last frame drawn lay in the window, in pixels: what a
 // person could reach of it (an item beyond the window's edges cannot be).
 struct DialogPlace {

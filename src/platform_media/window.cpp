@@ -5,6 +5,7 @@
 #include "platform_media/input.h"
 #include "platform_media/input_detail.h"
 #include "platform_media/message_box.h"
+#include "platform_media/dialogs.h"
 #include "platform_media/window_detail.h"
 #include "platform_media/video.h"
 
@@ -12,6 +13,8 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <cerrno>
 #include <pthread.h>
 #include <unistd.h>
@@ -21,6 +24,7 @@
 #include <cstring>
 #include <deque>
 #include <mutex>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -209,9 +213,30 @@ void showBox(const char* title, const char* text, MessageBoxIcon icon)
         flags = SDL_MESSAGEBOX_WARNING;
     if (g_window.window)
         SDL_HideWindow(g_window.window);
+    // The box holds this thread until the player answers: what must go on
+    // meanwhile (dialogs.h's keep-alive) goes on from a thread of its own.
+    std::mutex answered;
+    std::condition_variable told;
+    bool shown = true;
+    std::thread keeper([&] {
+        std::unique_lock<std::mutex> lock(answered);
+        while (shown) {
+            lock.unlock();
+            dialog_KeepAlive();
+            lock.lock();
+            told.wait_for(lock, std::chrono::milliseconds(100), [&] { return !shown; });
+        }
+    });
     // The text is on stderr already (message_box.h); a box that cannot be
     // shown says why beside it.
-    if (SDL_ShowSimpleMessageBox(flags, title ? title : "", text ? text : "", nullptr) != 0) {
+    const int failed = SDL_ShowSimpleMessageBox(flags, title ? title : "", text ? text : "", nullptr);
+    {
+        std::lock_guard<std::mutex> lock(answered);
+        shown = false;
+    }
+    told.notify_one();
+    keeper.join();
+    if (failed != 0) {
         std::fprintf(stderr, "The message box could not be shown: %s\n", SDL_GetError());
         std::fflush(stderr);
     }

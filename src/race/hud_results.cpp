@@ -89,16 +89,21 @@ uint32_t estimatedLap(const PHY_CAR& car, uint32_t field, ResultDraws& draws)
 }
 
 // The race time of a car that did not finish: its time so far plus the
-// reference time's share of the race it still had to drive.
+// reference time's share of the race it still had to drive. A race left in
+// its countdown has not yet given the cars its laps or their line (no step
+// of the race was made): the whole race of the set-up is still to drive.
 uint32_t estimatedTime(const PHY_CAR& car, uint32_t lap, uint32_t reference, ResultDraws& draws)
 {
     const PHY_CARRACE& r = car.race;
-    const uint64_t whole = uint64_t(r.totalLaps) * r.segmentsPerLap;
+    const bool atStart = r.segmentsPerLap == 0;
+    const uint32_t laps = atStart && r.totalLaps == 0 ? RaceSetup.GameNLaps : r.totalLaps;
+    const uint64_t segments = atStart ? 1 : r.segmentsPerLap;
+    const uint64_t whole = uint64_t(laps) * segments;
     if (whole == 0)
         return HUD_NO_TIME;
     if (reference == HUD_NO_TIME)
-        reference = (lap - draws.next() % 400 + 200) * r.totalLaps;
-    const uint64_t done = (uint64_t(r.currentLap > 0 ? r.currentLap - 1 : 0)) * r.segmentsPerLap + r.segment;
+        reference = (lap - draws.next() % 400 + 200) * laps;
+    const uint64_t done = atStart ? 0 : uint64_t(r.currentLap > 0 ? r.currentLap - 1 : 0) * segments + r.segment;
     const uint64_t left = done < whole ? whole - done : 0;
     return uint32_t(r.raceTime / 100 + uint64_t(reference) * left / whole);
 }
@@ -122,6 +127,48 @@ uint32_t offerRecords(bool offer)
         reference = time;
     }
     return reference;
+}
+
+// The places of the cars still on their way when the race ended, in the
+// order of their result times (ties in their race order, then the grid's):
+// the places they hold among them, the finishers keeping theirs. A race
+// left early is scored on those times, and its results are listed in the
+// order they score; the player who left it has no time and comes last,
+// wherever he stood on the road. In the countdown the race has no order yet
+// (every car stands first): the places behind the finishers are theirs.
+void placeUnfinished(uint32_t count)
+{
+    RaceSetupBlock& rs = RaceSetup;
+    count = count < PHY_MAX_CARS ? count : uint32_t(PHY_MAX_CARS);
+    uint32_t cars[PHY_MAX_CARS], places[PHY_MAX_CARS];
+    bool taken[PHY_MAX_CARS + 1] = {};
+    bool ordered = true;
+    uint32_t n = 0;
+    for (uint32_t i = 0; i < count; ++i) {
+        const uint32_t place = rs.Cars[i].resultPosition;
+        ordered = ordered && place >= 1 && place <= count && !taken[place];
+        if (ordered)
+            taken[place] = true;
+        if (!finished(rs.Cars[i])) {
+            cars[n] = i;
+            places[n] = place;
+            ++n;
+        }
+    }
+    if (ordered)
+        std::sort(places, places + n);
+    else
+        for (uint32_t k = 0; k < n; ++k)
+            places[k] = count - n + 1 + k;
+    std::stable_sort(cars, cars + n, [&](uint32_t a, uint32_t b) {
+        const PHY_CAR& x = rs.Cars[a];
+        const PHY_CAR& y = rs.Cars[b];
+        if (x.resultRaceTime != y.resultRaceTime)
+            return x.resultRaceTime < y.resultRaceTime;
+        return x.race.position < y.race.position;
+    });
+    for (uint32_t k = 0; k < n; ++k)
+        rs.Cars[cars[k]].resultPosition = places[k];
 }
 
 void resultWords(uint32_t reference)
@@ -152,6 +199,7 @@ void resultWords(uint32_t reference)
         car.resultRaceTime = time;
         car.resultBestLap = lap;
     }
+    placeUnfinished(count);
 }
 
 } // namespace

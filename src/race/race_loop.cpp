@@ -381,6 +381,23 @@ void keepRace()
         LOG_WARNING("The race was not kept among the recordings");
 }
 
+// Where a live race was left before its flag (a retire, the program's
+// close): in its countdown, before the race gave the cars its laps, or in a
+// lap, the furthest any car had reached.
+void logLeftEarly()
+{
+    const PHY_CARRACE* race = nullptr;
+    for (uint32_t i = 0; i < race_PlayerCount(); ++i) {
+        const PHY_CARRACE& r = RaceSetup.Cars[i].race;
+        if (r.totalLaps && (!race || r.currentLap > race->currentLap))
+            race = &r;
+    }
+    char where[48] = "in the countdown";
+    if (race && race->totalLaps)
+        std::snprintf(where, sizeof where, "lap %" PRIu32 " of %" PRIu32, race->currentLap, race->totalLaps);
+    LOG_INFO("Race left before its flag: ", where);
+}
+
 } // namespace
 
 void game_SetFadeTarget(float target) { g_raceLoop.fadeTarget = target; }
@@ -576,6 +593,8 @@ ActivityTask<uint32_t> game_RaceLoopTask(uint32_t runMode)
         const bool live = !(r.State & STATE_REPLAY);
         if (live && !(r.State & STATE_NO_BEST_TIMES) && (r.RaceTime || result == RUN_LEAVE))
             hud_RaceResults();
+        if (live && result == RUN_LEAVE && !(r.FinishFlags & 1))
+            logLeftEarly();
         replay_RunEnd();
         r.State &= ~uint32_t(STATE_REPLAY | STATE_NO_BEST_TIMES);
         // A network race's replay that ran to its end tells the server this

@@ -6,6 +6,7 @@
 #include "race/race_pace.h"
 #include "race/race_setup.h"
 #include "race/race_setup_detail.h"
+#include "shell_media/main_window.h"
 
 #include <utility>
 
@@ -33,6 +34,16 @@ uint32_t difficultyOffset(uint32_t difficulty)
 uint32_t trackBase(uint32_t trackId) { return trackId < CHAMP_TRACKS ? CHAMP_TRACK_BASE_TIME[trackId] : 0; }
 
 ChampStanding* playerEntry() { return g_raceWeekend.playerEntry < CHAMP_MAX_ENTRIES ? &g_raceWeekend.entry[g_raceWeekend.playerEntry] : nullptr; }
+
+// The program was asked to close (its window, the quit keys a race's screens
+// take, a signal) before the session's run reached its end: nothing of the
+// session counts, and the weekend is left as its menu left it, which is
+// what its save holds.
+bool closedBeforeItsEnd()
+{
+    const bool closing = windows_QuitRequested() || (RaceSetup.State & STATE_QUIT);
+    return closing && !(RaceSetup.FinishFlags & 1);
+}
 
 ChampStanding* firstActiveHuman()
 {
@@ -292,6 +303,8 @@ ActivityTask<uint32_t> ChampWeekend::practice()
     const uint32_t ran = co_await temporary.RunRace(0);
     if (!ran)
         co_return 0;
+    if (closedBeforeItsEnd())
+        co_return CHAMP_SESSION_CLOSED;
     practiceDone = 1;
     co_return 1;
 }
@@ -306,6 +319,8 @@ ActivityTask<uint32_t> ChampWeekend::timedSession(ChampSession& s, uint32_t word
     const uint32_t ran = co_await s.RunRace(1);
     if (!ran)
         co_return 0;
+    if (closedBeforeItsEnd())
+        co_return CHAMP_SESSION_CLOSED;
     if (ChampStanding* human = firstActiveHuman())
         human->time[timeSlot(word)] = s.lapTime[0];
     co_return 1;
@@ -335,6 +350,8 @@ ActivityTask<uint32_t> ChampWeekend::race(uint32_t r, uint32_t resultWord, uint3
     const uint32_t ran = co_await s.RunRace(1);
     if (!ran)
         co_return 0;
+    if (closedBeforeItsEnd())
+        co_return CHAMP_SESSION_CLOSED;
     for (ChampStanding& e : g_raceWeekend.entry)
         if (e.active == 1 && e.grid < CHAMP_MAX_ENTRIES)
             e.time[timeSlot(resultWord)] = s.resultKey[e.grid];
@@ -434,6 +451,8 @@ ActivityTask<uint32_t> ChampWeekend3::StepTask(uint32_t difficulty)
                 const uint32_t practised = co_await practice();
                 if (!practised)
                     code = SESSION_CODE_FAILED;
+                else if (practised == CHAMP_SESSION_CLOSED)
+                    code = SESSION_CODE_LEAVE;
             }
             break;
         case SESSION_CODE_SESSION1:
@@ -441,6 +460,8 @@ ActivityTask<uint32_t> ChampWeekend3::StepTask(uint32_t difficulty)
                 const uint32_t timed = co_await timedSession(sessions[0], WORD_FIRST_TIME);
                 if (!timed)
                     code = SESSION_CODE_FAILED;
+                else if (timed == CHAMP_SESSION_CLOSED)
+                    code = SESSION_CODE_LEAVE;
                 else {
                     session1Done = 1;
                     FastestBonus();
@@ -452,8 +473,8 @@ ActivityTask<uint32_t> ChampWeekend3::StepTask(uint32_t difficulty)
                 if (raceDone[r])
                     continue;
                 const uint32_t raced = co_await race(r, WORD_FIRST_TIME + 2 + r, difficulty);
-                if (!raced) {
-                    code = SESSION_CODE_FAILED;
+                if (!raced || raced == CHAMP_SESSION_CLOSED) {
+                    code = raced ? SESSION_CODE_LEAVE : SESSION_CODE_FAILED;
                     break;
                 }
                 session1Done = raceDone[r] = 1;
@@ -568,13 +589,15 @@ ActivityTask<uint32_t> ChampWeekend4::StepTask(uint32_t difficulty)
                 const uint32_t practised = co_await practice();
                 if (!practised)
                     code = SESSION_CODE_FAILED;
+                else if (practised == CHAMP_SESSION_CLOSED)
+                    code = SESSION_CODE_LEAVE;
             }
             break;
         case SESSION_CODE_SESSION1:
             if (!session1Done && !session2Done && !raceDone[0]) {
                 const uint32_t timed = co_await timedSession(sessions[0], WORD_FIRST_TIME);
-                if (!timed) {
-                    code = SESSION_CODE_FAILED;
+                if (!timed || timed == CHAMP_SESSION_CLOSED) {
+                    code = timed ? SESSION_CODE_LEAVE : SESSION_CODE_FAILED;
                     break;
                 }
                 session1Done = 1;
@@ -585,8 +608,8 @@ ActivityTask<uint32_t> ChampWeekend4::StepTask(uint32_t difficulty)
         case SESSION_CODE_SESSION2:
             if (!session2Done && !raceDone[0]) {
                 const uint32_t timed = co_await timedSession(session2, WORD_FIRST_TIME + 1);
-                if (!timed) {
-                    code = SESSION_CODE_FAILED;
+                if (!timed || timed == CHAMP_SESSION_CLOSED) {
+                    code = timed ? SESSION_CODE_LEAVE : SESSION_CODE_FAILED;
                     break;
                 }
                 session2Done = 1;
@@ -601,8 +624,8 @@ ActivityTask<uint32_t> ChampWeekend4::StepTask(uint32_t difficulty)
                 const uint32_t resultWord = WORD_FIRST_TIME + 2 + r;
                 ChampSession& s = sessions[1 + r];
                 const uint32_t raced = co_await race(r, resultWord, difficulty);
-                if (!raced) {
-                    code = SESSION_CODE_FAILED;
+                if (!raced || raced == CHAMP_SESSION_CLOSED) {
+                    code = raced ? SESSION_CODE_LEAVE : SESSION_CODE_FAILED;
                     break;
                 }
                 if (r == 1 && isLastWeekend())

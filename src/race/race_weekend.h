@@ -37,6 +37,14 @@ enum : uint32_t {
     SESSION_CODE_SCORED = 7,
 };
 
+// A weekend's session run that the program's close cut short before its
+// end: nothing of it is scored and the weekend is left (as by
+// SESSION_CODE_LEAVE) without its menu coming again, so the season stays
+// saved as that menu left it. Beside 0 (failed) and 1 (run and scored).
+enum : uint32_t {
+    CHAMP_SESSION_CLOSED = 2,
+};
+
 // One entry of the standings.
 struct ChampStanding {
     uint32_t kind;         // 0 the human player, 1 a computer driver
@@ -148,6 +156,7 @@ protected:
     void shuffleStartOrder();
     void gridFromTimes(uint32_t word);
     void simulateResults(ChampSession& session, uint32_t difficulty, uint32_t extra);
+    // The sessions' runs: 0 failed, 1 run (and scored), CHAMP_SESSION_CLOSED.
     ActivityTask<uint32_t> practice();
     ActivityTask<uint32_t> timedSession(ChampSession& session, uint32_t word);
     // Race r's grid word (the times it is set from) and the simulated

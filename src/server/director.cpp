@@ -81,13 +81,13 @@ void tell(Director* d, uint32_t client, const char* text)
 
 // Drops a client: the server sends what is queued for it (its telling
 // among that), then says goodbye; the director forgets it at once.
-void dropClient(Director* d, uint32_t client, const char* why)
+void dropClient(Director* d, uint32_t client, const char* why, uint32_t reason)
 {
     if (d->settings.drop) {
         d->settings.drop(d->settings.user, client);
     } else if (d->server && d->server->running) {
         server_Flush(d->server);
-        server_DropClient(d->server, client, APROT_CLOSED);
+        server_DropClient(d->server, client, reason);
     }
     director_Left(d, client, why ? why : "dropped by the server");
 }
@@ -493,7 +493,9 @@ void dropSilent(Director* d)
         std::snprintf(text, sizeof text, "you are dropped: the server heard nothing from your game for %.0f s", limit);
         tell(d, p.client, text);
         std::snprintf(text, sizeof text, "its link was silent for %.0f s", limit);
-        dropClient(d, p.client, text);
+        // Its goodbye says why too: a game held up meanwhile may find the
+        // telling lost behind what came while it was stopped.
+        dropClient(d, p.client, text, APROT_TIMED_OUT);
     });
 }
 

@@ -128,7 +128,9 @@ constexpr double DIRECTOR_LINE_SPREAD = 6.0;
 // And each car's pull along and across its path, from its states, to what
 // its car's tyres and drive give (server/pace.h): kept up over
 // PACE_PULL_SUSTAIN s more than DIRECTOR_PULL_MARGIN over that, it voids the
-// lap and is a strike as a sector too fast is. The client's clock times the
+// lap and is a strike as a sector too fast is. A car whose states have it
+// in the air or tumbling over the track's ground asks nothing of its tyres:
+// its forward pull alone is held to its drive. The client's clock times the
 // states (the game's own steps, free of the network's jitter) while it keeps
 // within DIRECTOR_PULL_LAG s of the lag it began with: a clock run fast to
 // make a fast car's pull look small is the server's again.
@@ -226,6 +228,10 @@ struct DirectorPlayer {
     double pullLag;
     bool pullOver;
     double pullHardest; // the highest demand it kept up this race
+    // The collision map's segment its last state judged was over, and its
+    // states that had it off its tyres (in the air or tumbling) this race.
+    int32_t pullSegment;
+    uint32_t pullAirStates;
     // Where the car crossed the start line last, by the server's clock (s,
     // between the two states), and the state that crossed it.
     double lineCrossed;

@@ -23,7 +23,7 @@ void tell(Director* d, uint32_t client, const char* text);
 // Drops a client: the server sends what is queued for it (its telling
 // among that), then says goodbye; the director forgets it at once, the log
 // saying why it left (by default, that the server dropped it).
-void dropClient(Director* d, uint32_t client, const char* why = nullptr);
+void dropClient(Director* d, uint32_t client, const char* why = nullptr, uint32_t reason = APROT_CLOSED);
 // A player whose messages cannot be from an honest client: told why, logged
 // once and dropped.
 void caught(Director* d, DirectorPlayer& p, const char* why);

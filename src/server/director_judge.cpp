@@ -199,7 +199,11 @@ void judgeStart(Director* d, DirectorPlayer& p, const PHY_NETSTATE& state)
 // free of the network's jitter) put on the server's by the lag its clock
 // began with, and held within DIRECTOR_PULL_LAG s of the server's: a clock
 // run fast to make a car's pull look small is the server's again. A state
-// whose clock does not run is timed when it came.
+// whose clock does not run is timed when it came. Its tyres hold what they
+// can on the ground: a state that has the car in the air or tumbling over
+// the track's ground (a crash's flight, a roll) is judged as a car off its
+// tyres, held to its drive along its path (and, as every state, to its
+// speed by plausible).
 void judgePull(Director* d, DirectorPlayer& p, uint32_t clientTime, const PHY_NETSTATE& state)
 {
     if (!p.pullHeld || p.finished || !started(d))
@@ -217,6 +221,12 @@ void judgePull(Director* d, DirectorPlayer& p, uint32_t clientTime, const PHY_NE
     place.y = state.position[1];
     place.z = state.position[2];
     place.time = time;
+    PaceGround ground;
+    if (d->map && pace_GroundOf(d->map, state.position, state.orientation, &p.pullSegment, &ground) &&
+        pace_OffTyres(ground)) {
+        place.air = true;
+        p.pullAirStates += 1;
+    }
     const double demand = pace_JudgePlace(&p.pull, p.paceCar, place);
     if (demand < 0.0)
         return;
@@ -225,8 +235,8 @@ void judgePull(Director* d, DirectorPlayer& p, uint32_t clientTime, const PHY_NE
     const bool over = demand > 1.0 + DIRECTOR_PULL_MARGIN;
     if (over && !p.pullOver) {
         char text[160];
-        std::snprintf(text, sizeof text, "Game server: %s kept up %.2f times the pull its car has for %.1f s", p.name,
-                      demand, PACE_PULL_SUSTAIN);
+        std::snprintf(text, sizeof text, "Game server: %s kept up %.2f times the pull its car has for %.1f s%s",
+                      p.name, demand, PACE_PULL_SUSTAIN, place.air ? " off its tyres" : "");
         LOG_INFO(text);
         p.lapVoid = true;
         if (++p.paceStrikes >= DIRECTOR_PACE_STRIKES) {
@@ -397,6 +407,8 @@ void startPace(Director* d, DirectorPlayer& p)
     p.pullLag = INFINITY;
     p.pullOver = false;
     p.pullHardest = 0.0;
+    p.pullSegment = -1;
+    p.pullAirStates = 0;
     PaceCar car;
     p.pullHeld = d->settings.carPace && d->settings.carPace(p.car, d->track, &car, d->settings.user);
     p.paceCar = car;

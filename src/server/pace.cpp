@@ -12,8 +12,26 @@ namespace {
 constexpr uint32_t kPaceBendWindow = 10; // samples of PACE_STEP m
 constexpr double kPaceSlowest = 1.0;     // m/s: where power runs out of meaning
 constexpr double kPaceGravity = 9.81;    // m/s^2
+// Surface ids from the walls' on stand up from the ground, or on it.
+constexpr uint32_t kPaceWalls = 24;
 
 bool paceFigure(double v) { return std::isfinite(v) && v > 0.0; }
+
+// The least demand of those back to one at least PACE_PULL_SUSTAIN s old,
+// and of three at the least: states far apart are judged over three pulls,
+// never one. Below 0 while that cannot be said.
+double paceKeptUp(const PaceDemands& ring, double now)
+{
+    double least = INFINITY;
+    for (uint32_t back = 0; back < ring.count; ++back) {
+        const uint32_t k = (ring.next + PACE_PULL_DEMANDS - 1 - back) % PACE_PULL_DEMANDS;
+        least = std::min(least, ring.demand[k]);
+        if (back >= 2 && ring.time[k] <= now - PACE_PULL_SUSTAIN)
+            return least;
+    }
+    // A full ring spans more than the time: states come PACE_PULL_STEP apart at the least.
+    return ring.count == PACE_PULL_DEMANDS ? least : -1.0;
+}
 
 } // namespace
 
@@ -170,6 +188,63 @@ double pace_Demand(const PaceCar& car, const PacePull& pull)
     return tyres > 0.0 ? std::max(grip, tyres / drive) : grip;
 }
 
+double pace_AirDemand(const PaceCar& car, const PacePull& pull)
+{
+    if (!pace_CarUsable(car) || !(pull.along > 0.0))
+        return 0.0;
+    const double drive = std::min(car.lateral, car.power / std::max(pull.speed, kPaceSlowest));
+    return pull.along / drive;
+}
+
+bool pace_GroundOf(const WCOL_MAP* map, const float position[3], const float orientation[4], int32_t* segment,
+                   PaceGround* out)
+{
+    if (!map || !position || !orientation || !segment || !out || !map->segmentCount)
+        return false;
+    PaceGround g;
+    // The ray goes down from a point as deep under the body, so that the
+    // map's query (which answers for points inside the ground) finds the
+    // highest ground plane over that point.
+    WCOL_QUERY q{};
+    q.point[0] = position[0];
+    q.point[1] = float(double(position[1]) - PACE_GROUND_DEPTH);
+    q.point[2] = position[2];
+    q.direction[1] = -1.0f;
+    q.levelLimit = int32_t(kPaceWalls);
+    q.segment = *segment;
+    if (q.segment < 0 || uint32_t(q.segment) >= map->segmentCount || !wcol_CheckSideNearby(map, &q))
+        wcol_FindNearest(map, &q);
+    if (q.segment < 0 || uint32_t(q.segment) >= map->segmentCount)
+        q.segment = 0;
+    wcol_Query(map, &q);
+    *segment = q.segment;
+    double normal[3] = {0.0, 1.0, 0.0};
+    g.height = INFINITY;
+    if (q.surface >= 0 && q.node && q.normalAlong < 0.0f) {
+        g.height = PACE_GROUND_DEPTH - double(q.distance) / double(q.normalAlong);
+        g.surface = q.surface;
+        for (int i = 0; i < 3; ++i)
+            normal[i] = q.node->normal[i];
+    }
+    const double q0 = orientation[0], q1 = orientation[1], q2 = orientation[2], q3 = orientation[3];
+    const double length2 = q0 * q0 + q1 * q1 + q2 * q2 + q3 * q3;
+    if (std::isfinite(length2) && length2 > 0.25) {
+        // The body's up axis (the physics' own axes from its quaternion).
+        const double up[3] = {2.0 * (q1 * q2 - q0 * q3) / length2, 1.0 - 2.0 * (q1 * q1 + q3 * q3) / length2,
+                              2.0 * (q2 * q3 + q0 * q1) / length2};
+        const double n = std::sqrt(normal[0] * normal[0] + normal[1] * normal[1] + normal[2] * normal[2]);
+        if (n > 0.0)
+            g.upright = (up[0] * normal[0] + up[1] * normal[1] + up[2] * normal[2]) / n;
+    }
+    *out = g;
+    return true;
+}
+
+bool pace_OffTyres(const PaceGround& ground)
+{
+    return !(ground.height <= PACE_AIR_HEIGHT) || ground.upright < PACE_TUMBLE_TILT;
+}
+
 void pace_JudgeStart(PaceJudge* judge)
 {
     if (judge)
@@ -202,20 +277,12 @@ double pace_JudgePlace(PaceJudge* judge, const PaceCar& car, const PacePlace& pl
     PacePull pull;
     if (a < 0 || !pace_PullOf(placeAt(uint32_t(a)), placeAt(uint32_t(b)), place, &pull))
         return -1.0;
-    judge->demandTime[judge->demandNext] = place.time;
-    judge->demand[judge->demandNext] = pace_Demand(car, pull);
-    judge->demandNext = (judge->demandNext + 1) % PACE_PULL_DEMANDS;
-    judge->demandCount = std::min(judge->demandCount + 1, uint32_t(PACE_PULL_DEMANDS));
-    // The least demand of those back to one at least PACE_PULL_SUSTAIN s
-    // old, and of three at the least: states far apart are judged over
-    // three pulls, never one.
-    double least = INFINITY;
-    for (uint32_t back = 0; back < judge->demandCount; ++back) {
-        const uint32_t k = (judge->demandNext + PACE_PULL_DEMANDS - 1 - back) % PACE_PULL_DEMANDS;
-        least = std::min(least, judge->demand[k]);
-        if (back >= 2 && judge->demandTime[k] <= place.time - PACE_PULL_SUSTAIN)
-            return least;
-    }
-    // A full ring spans more than the time: states come PACE_PULL_STEP apart at the least.
-    return judge->demandCount == PACE_PULL_DEMANDS ? least : -1.0;
+    const bool air = placeAt(uint32_t(a)).air || placeAt(uint32_t(b)).air || place.air;
+    PaceDemands& ring = air ? judge->air : judge->ground;
+    ring.time[ring.next] = place.time;
+    ring.demand[ring.next] = air ? pace_AirDemand(car, pull) : pace_Demand(car, pull);
+    ring.next = (ring.next + 1) % PACE_PULL_DEMANDS;
+    ring.count = std::min(ring.count + 1, uint32_t(PACE_PULL_DEMANDS));
+    judge->airPulls += air ? 1u : 0u;
+    return paceKeptUp(ring, place.time);
 }

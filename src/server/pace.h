@@ -53,9 +53,12 @@ double pace_Time(const PaceProfile& profile, double from, double to);
 // places, and the pull (m/s^2) along that path (forward above 0) and across
 // it that the change of its velocity took, in the level plane; the climb of
 // the path in `slope` (rise over run), which gravity adds to the pull along it.
+// A place whose car is off its tyres (`air`: in the air, or tumbling) asks
+// nothing of its grip.
 struct PacePlace {
     double x = 0.0, y = 0.0, z = 0.0; // m
     double time = 0.0;                // s
+    bool air = false;
 };
 struct PacePull {
     double speed = 0.0;  // m/s
@@ -70,27 +73,68 @@ bool pace_PullOf(const PacePlace& a, const PacePlace& b, const PacePlace& c, Pac
 // less what gravity gives on a slope), and its drive at that speed for the
 // forward part. 1 is the car at its limit.
 double pace_Demand(const PaceCar& car, const PacePull& pull);
+// The same for a car off its tyres: whatever turns, slows or drops it (a
+// wall, another car, the ground it tumbles over, gravity) costs it no grip,
+// but nothing drives it on either, so its forward pull in the level plane
+// is held to its drive at that speed (a shove from a car behind gives no
+// more for longer than a moment).
+double pace_AirDemand(const PaceCar& car, const PacePull& pull);
+
+// Whether a state has the car on its tyres: its body's height over the
+// ground under it (the highest ground plane of the collision map there,
+// found from PACE_GROUND_DEPTH m below the body; walls and what stands on
+// the ground left out) and its body's up axis against that ground's normal.
+// A body more than PACE_AIR_HEIGHT m up is in the air (a car standing on
+// its wheels has its body's origin some 0.3 m up; flat out over a kerb,
+// with a wheel off the ground, well below 1 m), and one whose up axis is
+// tilted more than PACE_TUMBLE_TILT's angle off the ground's normal (over
+// 60 degrees: on its side or its roof) tumbles.
+constexpr double PACE_GROUND_DEPTH = 10.0; // m
+constexpr double PACE_AIR_HEIGHT = 1.2;    // m
+constexpr double PACE_TUMBLE_TILT = 0.5;   // the cosine of the tilt
+struct PaceGround {
+    double height = 0.0;  // m over the ground; infinite when none lies within PACE_GROUND_DEPTH m below
+    double upright = 1.0; // the cosine of its tilt: 1 upright, -1 on its roof
+    int32_t surface = -1; // of the ground under it, -1 none
+};
+// `segment`: the map's segment the car was last found in (-1 none), kept
+// up to date for its next state. An orientation of no length (no unit
+// quaternion, q0 the scalar) counts as upright: a state cannot claim a
+// tumble it does not describe.
+bool pace_GroundOf(const WCOL_MAP* map, const float position[3], const float orientation[4], int32_t* segment,
+                   PaceGround* out);
+bool pace_OffTyres(const PaceGround& ground);
 
 // The judge of a car's pull over its states: each state with the one some
 // PACE_PULL_SPAN s before it and the one as far before that (so that the
 // jitter of single states weighs little), and the least demand over the last
 // PACE_PULL_SUSTAIN s: a knock or a reset is a moment over the car's limit,
 // a corner or a straight driven faster than the car can is a sustained one.
+// A pull through a place off the car's tyres is judged by pace_AirDemand,
+// and its demands are kept apart from those on the tyres, each kind's
+// least taken over its own: a state claimed in the air now and then cannot
+// lower the demand the car keeps up on the ground, and a car claimed in the
+// air all the time is held to its drive along its path.
 // A state less than PACE_PULL_STEP s after the last one judged is passed
 // over, so that the rings hold those times at any state rate.
 constexpr double PACE_PULL_SPAN = 0.25;   // s
 constexpr double PACE_PULL_SUSTAIN = 2.5; // s
 constexpr double PACE_PULL_STEP = 0.05;   // s
 enum : uint32_t { PACE_PULL_PLACES = 48, PACE_PULL_DEMANDS = 64 };
+struct PaceDemands {
+    double time[PACE_PULL_DEMANDS] = {};
+    double demand[PACE_PULL_DEMANDS] = {};
+    uint32_t count = 0, next = 0;
+};
 struct PaceJudge {
     PacePlace places[PACE_PULL_PLACES];
     uint32_t placeCount = 0, placeNext = 0;
-    double demandTime[PACE_PULL_DEMANDS] = {};
-    double demand[PACE_PULL_DEMANDS] = {};
-    uint32_t demandCount = 0, demandNext = 0;
+    PaceDemands ground, air;
+    uint32_t airPulls = 0; // pulls judged off the tyres
 };
 void pace_JudgeStart(PaceJudge* judge);
 // Takes a state's place; the demand the car has kept up for the last
-// PACE_PULL_SUSTAIN s up to it, or a value below 0 while that cannot yet
-// be said (too few states so far) and for a state passed over.
+// PACE_PULL_SUSTAIN s up to it (of the kind its pull is), or a value
+// below 0 while that cannot yet be said (too few states so far) and for a
+// state passed over.
 double pace_JudgePlace(PaceJudge* judge, const PaceCar& car, const PacePlace& place);

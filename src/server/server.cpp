@@ -77,6 +77,39 @@ void sendAccept(AprotServer* server, uint32_t client, double time)
     c.lastAcceptSent = time;
 }
 
+// A dropped client that speaks again from its address and port hears its
+// goodbye again, as long as the server remembers it.
+void goodbyeAgain(AprotServer* server, const SocketAddress& from, uint32_t length, double time)
+{
+    for (ServerGoodbye& g : server->goodbyes) {
+        if (!g.reason || !link_SameAddress(g.address, from))
+            continue;
+        if (time - g.dropped > SERVER_GOODBYE_KEEP) {
+            g = ServerGoodbye{};
+        } else if (time - g.lastSent >= SERVER_GOODBYE_AGAIN && length >= aprot_TransportLength(APROT_DISCONNECT)) {
+            AprotTransport bye = transport(APROT_DISCONNECT);
+            bye.reason = g.reason;
+            sendTo(server, g.address, bye, 1);
+            g.lastSent = time;
+        }
+        return;
+    }
+}
+
+void rememberGoodbye(AprotServer* server, const SocketAddress& address, uint32_t reason, double time)
+{
+    ServerGoodbye* slot = &server->goodbyes[0];
+    for (ServerGoodbye& g : server->goodbyes) {
+        if (!g.reason || link_SameAddress(g.address, address)) {
+            slot = &g;
+            break;
+        }
+        if (g.dropped < slot->dropped)
+            slot = &g;
+    }
+    *slot = ServerGoodbye{address, reason, time, time};
+}
+
 void freeClient(ServerClient& c)
 {
     channel_Close(&c.channel);
@@ -390,7 +423,7 @@ uint32_t runTimers(AprotServer* server, double time, uint32_t* client)
     for (uint32_t i = 0; i < count; ++i) {
         ServerClient& c = server->clients[i];
         if (c.state == SERVER_CONNECTED && c.timeOut != 0 && time - c.lastReceive > c.timeOut) {
-            server_DropClient(server, i + 1, APROT_CLOSED);
+            server_DropClient(server, i + 1, APROT_TIMED_OUT);
             *client = i + 1;
             return APROT_TIMED_OUT;
         }
@@ -579,8 +612,10 @@ uint32_t server_Poll(AprotServer* server, uint32_t* client, const uint8_t** mess
         // when it comes from that client's own address and port.
         uint32_t number = first & APROT_SLOT_MASK;
         ServerClient* c = clientOf(server, number);
-        if (!c || !c->state || !link_SameAddress(c->address, from))
+        if (!c || !c->state || !link_SameAddress(c->address, from)) {
+            goodbyeAgain(server, from, received, time);
             continue;
+        }
         result = fromClient(server, number, received, time, client);
         if (result != APROT_NOTHING)
             return result;
@@ -598,6 +633,8 @@ uint32_t server_DropClient(AprotServer* server, uint32_t client, uint32_t reason
         AprotTransport bye = transport(APROT_DISCONNECT);
         bye.reason = reason;
         sendToClient(server, *c, bye, kDisconnectRepeats);
+        if (c->state == SERVER_CONNECTED)
+            rememberGoodbye(server, c->address, reason, now(server));
     }
     freeClient(*c);
     return APROT_OK;

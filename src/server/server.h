@@ -23,6 +23,7 @@ enum : uint32_t {
     SERVER_TEXT_SIZE = 256,          // addresses: text and terminator
     SERVER_DATAGRAMS_PER_POLL = 128, // at most this many datagrams are taken in one poll
     SERVER_PER_ADDRESS = 4,          // clients one address may hold, by default
+    SERVER_GOODBYES = 16,            // clients dropped lately whose goodbye is said again
     // Client states (bits).
     SERVER_PENDING = 1, // accepted, acknowledgement not yet seen
     SERVER_CONNECTED = 2,
@@ -44,6 +45,13 @@ constexpr double SERVER_MALFORMED_GIVE_UP = 5.0;    // s a client may send nothi
 constexpr double SERVER_REPLY_BURST = 10.0;
 constexpr double SERVER_REPLY_RATE = 1.0; // replies/s
 constexpr double SERVER_HEARTBEAT_INTERVAL = 300.0; // s
+// A client dropped while its game was held up (stopped, its machine asleep)
+// finds its receive queue full of what came meanwhile, and the goodbye lost
+// behind it: whatever it sends from its old address and port within
+// SERVER_GOODBYE_KEEP s of the drop is answered with the goodbye again, at
+// most once every SERVER_GOODBYE_AGAIN s, never longer than what it sent.
+constexpr double SERVER_GOODBYE_KEEP = 120.0;
+constexpr double SERVER_GOODBYE_AGAIN = 1.0;
 // An address whose clients are dropped for not taking part waits before it
 // is answered again: SERVER_HOLD_FIRST s the first time, twice as long each
 // time after, at most SERVER_HOLD_MOST (an honest player behind the same
@@ -94,6 +102,13 @@ struct ServerHold {
     double last;  // s, the last strike
 };
 
+struct ServerGoodbye {
+    SocketAddress address; // the dropped client's
+    uint32_t reason;       // its disconnect's; 0 free
+    double dropped;        // s
+    double lastSent;       // s
+};
+
 struct ServerBan {
     char address[SERVER_TEXT_SIZE]; // dotted text; empty = free entry
     double expiry;                  // s; 0 = never
@@ -113,6 +128,7 @@ struct AprotServer {
     ServerBan bans[SERVER_BANS];
     ServerHold holds[LIMIT_SOURCES];
     ServerClient clients[SERVER_MAX_CLIENTS]; // client n in clients[n - 1]
+    ServerGoodbye goodbyes[SERVER_GOODBYES];   // the oldest replaced first
     AprotClockFn clock;
     double lastArrival; // s, when the message the poll gave last arrived
 };
@@ -146,7 +162,10 @@ uint32_t server_Poll(AprotServer* server, uint32_t* client, const uint8_t** mess
                      uint32_t* flags = nullptr);
 // The server's clock, s.
 double server_Now(const AprotServer* server);
-// Sends client n a disconnect with the reason (four times) and frees its slot.
+// Sends client n a disconnect with the reason (four times) and frees its
+// slot; a connected client's goodbye is said again when it speaks later
+// (SERVER_GOODBYE_KEEP). APROT_TIMED_OUT tells a client that the server
+// heard nothing from it for longer than its time-out.
 uint32_t server_DropClient(AprotServer* server, uint32_t client, uint32_t reason);
 uint32_t server_SetClientTimeOut(AprotServer* server, uint32_t client, double seconds);
 // Counts a strike against client n's address, which is refused

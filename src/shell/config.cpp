@@ -36,21 +36,69 @@ struct ConfigState {
 
 ConfigState g_config;
 
-// "Settings file '...' is damaged at line 4 (\"UnitPower\"=HP, expected
-// '\"'): kept as '....corrupt', and every other line of it read"
-std::string keptAsideText(const platform::SettingsKeptAside& kept)
+// "line 4: expected '\"'" with its line's text as "line 4 (\"UnitPower\"=HP,
+// expected '\"')"; the line alone is "line 4".
+std::string damageText(const std::string& error, const std::string& lineText, std::string* line = nullptr)
 {
-    std::string at = kept.error, what;
+    std::string at = error, what;
     const size_t cut = at.find(": ");
     if (cut != std::string::npos) {
         what = at.substr(cut + 2);
         at.resize(cut);
     }
-    std::string detail = kept.lineText;
+    if (line)
+        *line = at;
+    std::string detail = lineText;
     if (!what.empty())
         detail += (detail.empty() ? "" : ", ") + what;
-    return "Settings file '" + kept.file + "' is damaged at " + at + (detail.empty() ? "" : " (" + detail + ")") +
+    return at + (detail.empty() ? "" : " (" + detail + ")");
+}
+
+// "Settings file '...' is damaged at line 4 (\"UnitPower\"=HP, expected
+// '\"'): kept as '....corrupt', and every other line of it read"
+std::string keptAsideText(const platform::SettingsKeptAside& kept)
+{
+    if (kept.empty)
+        return "Settings file '" + kept.file + "' is empty: kept as '" + kept.copy + "', and the defaults used";
+    return "Settings file '" + kept.file + "' is damaged at " + damageText(kept.error, kept.lineText) +
            ": kept as '" + kept.copy + "', and every other line of it read";
+}
+
+// "Settings file '...' is larger than 16 MB: left as it is, the game runs on
+// the defaults and saves no change"
+std::string leftAloneText(const platform::SettingsLeftAlone& left)
+{
+    using Kind = platform::SettingsLeftAlone::Kind;
+    std::string what = left.why;
+    std::string runsOn = "the defaults";
+    if (left.kind == Kind::Damaged) {
+        what = "is damaged at " + damageText(left.error, left.lineText) + " and " + left.why;
+        runsOn = "every other line of it";
+    } else if (left.kind == Kind::Empty) {
+        what = "is empty and " + left.why;
+    }
+    return "Settings file '" + left.file + "' " + what + ": left as it is, the game runs on " + runsOn +
+           " and saves no change";
+}
+
+// The notice's reason for a file left as it is, its two clauses each a line.
+std::string leftAloneReason(const platform::SettingsLeftAlone& left)
+{
+    using Kind = platform::SettingsLeftAlone::Kind;
+    switch (left.kind) {
+    case Kind::Damaged: {
+        std::string line;
+        damageText(left.error, left.lineText, &line);
+        return "Settings damaged at " + line + ", every other setting read";
+    }
+    case Kind::Empty: return "Settings file empty, the defaults used";
+    case Kind::TooLarge: return "Settings file too large, the defaults used";
+    case Kind::NotAFile:
+        return left.why.find("folder") != std::string::npos ? "Settings file is a folder, the defaults used"
+                                                            : "Settings file not a plain file, the defaults used";
+    case Kind::Unreadable: break;
+    }
+    return "Settings file unreadable, the defaults used";
 }
 
 // The settings service cannot report by itself; what it met goes to the log.
@@ -64,7 +112,15 @@ void reportStoreProblem()
         std::fprintf(stderr, "vrax2: %s\n", text.c_str());
         g_config.untoldInLog.push_back(text);
         std::string at = kept.error.substr(0, kept.error.find(": "));
-        g_config.keptAside.push_back({"Settings damaged at " + at + ", every other setting read", kept.file, kept.copy});
+        g_config.keptAside.push_back({kept.empty ? "Settings file empty, the defaults used"
+                                                 : "Settings damaged at " + at + ", every other setting read",
+                                      kept.file, kept.copy});
+    }
+    for (const platform::SettingsLeftAlone& left : platform::settings_TakeLeftAlone()) {
+        std::string text = leftAloneText(left);
+        std::fprintf(stderr, "vrax2: %s\n", text.c_str());
+        g_config.untoldInLog.push_back(text);
+        g_config.keptAside.push_back({leftAloneReason(left), left.file, {}});
     }
     // What the store met before the log opened waits for it.
     if (log_GetOutput()) {

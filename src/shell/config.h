@@ -21,16 +21,20 @@ enum : uint32_t {
 // "HighColour\0TrueColour\0" (the literal adds the final zero).
 
 bool config_Open();
-// A damaged settings file the store moved aside: why, in words for the
-// player ("Settings damaged at line 4, every other setting read"), the
-// file, and the copy it now lies in. Each is told on stderr as it is met and
-// in the log once the log is open.
+// A damaged or empty settings file the store set aside, or one it left as
+// it is (too large, no file, unreadable, or damaged where it could not be
+// set aside: the game runs on what it read and saves no change): why, in
+// words for the player ("Settings damaged at line 4, every other setting
+// read"), the file, and the copy it now lies in (empty when it was left as
+// it is). Each is told on stderr as it is met and in the log once the log is
+// open.
 struct ConfigKeptAside {
     std::string reason;
     std::string file;
     std::string copy;
 };
-// The files moved aside since the last take, oldest first; the list empties.
+// The files set aside or left since the last take, oldest first; the list
+// empties.
 std::vector<ConfigKeptAside> config_TakeKeptAside();
 uint32_t config_Close();
 uint32_t config_IsOpen();

@@ -42,6 +42,7 @@ bool dlgbox_AskYesNo(const char* title, const char* question)
 
 bool dlgbox_AskLeaveNetworkGame()
 {
+    LOG_INFO("Network game: asked whether the player leaves it");
     const bool leave = dlgbox_AskYesNo("Network game", "Leave the network game?");
     LOG_INFO(leave ? "Network game: the player leaves it" : "Network game: the player stays");
     return leave;

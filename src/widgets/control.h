@@ -154,6 +154,10 @@ public:
     // The text as it fits the width in that font: a longer one ends in
     // ".." where the width does.
     std::string FitText(const char* text, float width);
+    // The same with the cut in the middle: a name keeps its beginning and
+    // its end, so names that differ only at their ends ("Summary1",
+    // "Summary2") still read apart.
+    std::string FitTextMiddle(const char* text, float width);
     // A u32 length and the bytes; a longer text is cut to capacity - 1 and
     // the stream left behind the whole of it.
     static bool ReadText(InStream* stream, char* buffer, uint32_t capacity);

@@ -203,6 +203,22 @@ std::string LoControl::FitText(const char* text, float width)
     return fitted + kCut;
 }
 
+std::string LoControl::FitTextMiddle(const char* text, float width)
+{
+    static const char kCut[] = "..";
+    const std::string whole = text ? text : "";
+    if (MeasureText(whole.c_str()) <= width + 1.0f)
+        return whole;
+    // As many letters as fit, the beginning taking the odd one.
+    for (size_t kept = whole.size(); kept-- > 0;) {
+        const size_t head = (kept + 1) / 2, tail = kept / 2;
+        const std::string fitted = whole.substr(0, head) + kCut + whole.substr(whole.size() - tail);
+        if (MeasureText(fitted.c_str()) <= width + 1.0f)
+            return fitted;
+    }
+    return kCut;
+}
+
 void LoControl::OnMenuRelease(LoEntry* entry, MePoint)
 {
     // Players never reach the editor: only a screen being edited opens it.

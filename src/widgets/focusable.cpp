@@ -92,8 +92,9 @@ void LoListBox::DrawScrollThumb(const MeClipRect& rect, const MeClipRect& clip, 
 void LoListBox::DrawRowTexts(const MeClipRect& rect, const MeClipRect& clip, const char* first, const char* second,
                              float grey)
 {
-    // Each text ends in ".." where its column does rather than running out
-    // of the list or into the second column; it is drawn for its row.
+    // A text too long for its column is cut in the middle with ".." rather
+    // than running out of the list or into the second column, so that
+    // names alike at their beginnings stay apart; it is drawn for its row.
     const float left = std::fmax(rect.x, clip.x), top = std::fmax(rect.y, clip.y);
     const MeClipRect row{left, top, std::fmin(rect.x + rect.width, clip.x + clip.width) - left,
                          std::fmin(rect.y + rect.height, clip.y + clip.height) - top};
@@ -103,9 +104,9 @@ void LoListBox::DrawRowTexts(const MeClipRect& rect, const MeClipRect& clip, con
     // A row taller than the least keeps its text in the middle, its marks
     // round the letters.
     const float y = rect.y + std::floor(std::fmax(0.0f, rect.height - kListRowLeast) * 0.5f);
-    DrawText(FitText(first, two ? split - kListColumnGap : width).c_str(), MePoint{x, y}, row, grey);
+    DrawText(FitTextMiddle(first, two ? split - kListColumnGap : width).c_str(), MePoint{x, y}, row, grey);
     if (two)
-        DrawText(FitText(second, width - split).c_str(), MePoint{x + split, y}, row, grey);
+        DrawText(FitTextMiddle(second, width - split).c_str(), MePoint{x + split, y}, row, grey);
 }
 
 void LoListBox::DrawItem(const MeClipRect& rect, const MeClipRect& clip, const char* first, const char* second,

@@ -281,6 +281,18 @@ void MeInput::PressKey(uint16_t code)
         FocusFirst();
 }
 
+void MeInput::GameKeyPressed(bool opened)
+{
+    m_keysLead = 1;
+    m_pointerMoved = 0;
+    if (!opened)
+        return;
+    const std::vector<MeKeyTarget> targets = KeyTargets();
+    std::erase_if(m_left, [&targets](const LoEntry* left) {
+        return std::any_of(targets.begin(), targets.end(), [left](const MeKeyTarget& t) { return t.entry == left; });
+    });
+}
+
 namespace {
 
 bool takesKeys(LoControl* control)

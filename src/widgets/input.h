@@ -89,6 +89,13 @@ public:
     void ReleaseKey(uint16_t code);
     void CharPress(uint16_t character);
     void CharRelease(uint16_t character);
+    // A key the game takes for itself (the pause key, which opens and closes
+    // a menu over the race and steps back in it) was pressed: the keys lead
+    // from it as from one of PressKey's, so a pointer resting since takes
+    // nothing. Opened (what the keys reach now is a menu shown anew), they
+    // start at its first choice, not where the player left them in it the
+    // time before.
+    void GameKeyPressed(bool opened);
 
     // Whether the first control takes input (the active frame always does);
     // switched off, nothing is hovered or focused.

@@ -274,17 +274,19 @@ uint32_t MePopupMenu::Layout(float originX, float originY, Level* levels, uint32
         for (MeMenuItem* e = chain; e; e = e->next)
             level.width = std::fmax(level.width, MeasureText(e->GetText()));
         const float height = float(level.rows) * rowHeight;
+        // A submenu stands a border's width off its level: its border lies
+        // over the level's border, not over the end of its longest name.
         if (!parent) {
             level.x = originX;
             level.y = originY;
         } else {
-            level.x = parent->x + parent->width;
+            level.x = parent->x + parent->width + kMenuBorder;
             level.y = parent->y + float(parentRow) * rowHeight;
         }
         if (!leftward && level.x + level.width > screenWidth)
             leftward = true;
         if (leftward)
-            level.x = parent ? parent->x - level.width : originX - level.width;
+            level.x = parent ? parent->x - level.width - kMenuBorder : originX - level.width;
         if (level.y + height > screenHeight) {
             level.y -= height;
             if (parent)

@@ -546,9 +546,10 @@ TEST_F(GameRun, ACloseBySignalAtTheFirstInstantStillShutsDownInOrder)
     }
 }
 
-// A settings file the game cannot use ends the start-up saying why, on
-// stderr without a display.
-TEST_F(GameRun, UnusableSettingsEndTheStartUpSayingWhy)
+// A settings file the game cannot use stops no start: it is left as it is,
+// the game runs on the defaults to its menu and says why, on stderr without
+// a display (tests/app/settings_damage_run_test.cpp follows each further).
+TEST_F(GameRun, UnusableSettingsAreToldAndTheGameStartsOnTheDefaults)
 {
     const fs::path settings = fs::path(m_config.str()) / "vrax2" / "settings.txt";
     struct Case {
@@ -556,19 +557,25 @@ TEST_F(GameRun, UnusableSettingsEndTheStartUpSayingWhy)
         const char* why;
     };
     const Case cases[] = {
-        {[&] { fs::create_directories(settings); }, "Is a directory"},
-        {[&] { m_config.write("vrax2/settings.txt", std::string(17u << 20, ';')); }, "larger than 16 MB"},
+        {[&] { fs::create_directories(settings); }, "is a folder, not a file"},
+        {[&] { m_config.write("vrax2/settings.txt", std::string(17u << 20, ';')); }, "is larger than 16 MB"},
     };
+    const fs::path trace = m_game / "trace.txt";
+    ScopedEnv menuTrace("VRAX2_MENU_TRACE", trace.c_str());
     for (const Case& c : cases) {
         fs::remove_all(settings);
+        fs::remove(trace);
         c.make();
         GameProcess game;
         ASSERT_TRUE(game.start(m_game.path(), {"-nointro"}));
-        EXPECT_EQ(game.wait(kEndTimeoutMs), 1) << c.why;
+        EXPECT_TRUE(game.waitForText(trace, "enter Main", kStartTimeoutMs)) << c.why;
+        game.signal(SIGTERM);
+        EXPECT_EQ(game.wait(kEndTimeoutMs), 0) << c.why;
         const std::string said = readText(m_game / "stdout.txt");
-        EXPECT_NE(said.find("Couldn't open the settings."), std::string::npos) << said;
-        EXPECT_NE(said.find(settings.string()), std::string::npos) << said;
-        EXPECT_NE(said.find(c.why), std::string::npos) << said;
+        EXPECT_NE(said.find("Settings file '" + settings.string() + "' " + c.why +
+                            ": left as it is, the game runs on the defaults and saves no change"),
+                  std::string::npos)
+            << said;
     }
 }
 

@@ -7,6 +7,7 @@
 // game comes back when the lobby ends.
 #include "shell/config.h"
 #include "support/game_run_fixture.h"
+#include "support/game_server.h"
 #include "support/input_recording.h"
 #include "support/loopback_server.h"
 #include "support/run_program.h"
@@ -36,38 +37,19 @@ constexpr LobbySpot kHostButton{318, 316};
 constexpr LobbySpot kListCorner{20, 55};
 constexpr int kListWidth = 500, kListHeight = 14;
 
-// Whether the game's network trace holds a car state sent once the race
-// clock runs ("S TIME ..." with a time past 1): its race has started.
-bool raceStarted(const fs::path& trace)
-{
-    std::istringstream lines(readText(trace));
-    for (std::string line; std::getline(lines, line);) {
-        std::istringstream words(line);
-        std::string kind;
-        long long time = 0;
-        if (words >> kind >> time && kind == "S" && time > 1)
-            return true;
-    }
-    return false;
-}
-
 class NetworkLobby : public GameFolderTest {
 protected:
     // A player's game folder beside its lobby and the server program, and
     // its settings: its name, one-lap races drawn on one raster thread.
     static bool playerFolder(const fs::path& game, const fs::path& config, const char* name)
     {
-        ScopedEnv home("XDG_CONFIG_HOME", config.string().c_str());
-        if ((!fs::exists(game / "vrax2") && !makeGameFolder(game)) || !writeSampleSettings(game) || !config_Open())
+        if (!networkPlayerSettings(game, config, name))
             return false;
-        const bool ok = config_SetString("PlayerName", name) != 0 && config_SetDword("GameNLaps", 1) != 0 &&
-                        config_SetDword("GfxRasterThreads", 1) != 0;
-        config_Close();
         std::error_code error;
         for (const char* program : {"vrax2lobby", "vrax2server"})
             fs::copy_file(fs::path(VRAX_BIN_DIR) / program, game / program, fs::copy_options::overwrite_existing,
                           error);
-        return ok && !error;
+        return !error;
     }
     // Starts the lobby of `game` on the display, its game's traces in the
     // folder.
@@ -143,7 +125,7 @@ TEST_F(NetworkLobby, OnADisplayOnePlayerHostsALanGameASecondTypesANameJoinsItsRo
     // The hosted server starts the race with both, and both cars drive it.
     EXPECT_TRUE(first.waitForText(host / "lobby.err", "Game server: race 1, 2 players"));
     const auto raceOf = [](const WatchedProgram& lobby, const fs::path& game) {
-        return lobby.waitUntil(game, [&] { return raceStarted(game / "net.txt"); }, "its race started")
+        return lobby.waitUntil(game, [&] { return traceShowsRaceStarted(game / "net.txt"); }, "its race started")
                << readText(game / "VRAX2000.LOG");
     };
     EXPECT_TRUE(raceOf(first, host));

@@ -4,7 +4,10 @@
 // behind it, and the keys go back to Proceed, so the next Enter asks
 // again); only Left onto Yes and Enter end the weekend. Escape from each
 // page of the main menu lands on the button that opened it: Enter opens
-// the same page again.
+// the same page again. The pause menu Escape opens between the weekend's
+// sessions starts at Continue wherever the pointer rests, over Restart
+// too: Enter goes on.
+#include "frontend/ingame_sample.h"
 #include "support/game_run_fixture.h"
 #include "support/input_recording.h"
 #include "support/scoped_env.h"
@@ -118,6 +121,41 @@ TEST_F(QuestionsRun, BackFromEveryMainMenuPageLandsOnItsButton)
                 want.push_back("page MainGroup");
             }
         EXPECT_EQ(lines, want) << size[0] << "x" << size[1];
+    }
+}
+
+// The pointer left resting over Restart, then Escape opens the pause menu
+// between the weekend's sessions: the keys start at Continue, as they do
+// with the pointer anywhere else, so Enter goes on and nothing is
+// restarted.
+TEST_F(QuestionsRun, ThePauseMenuOpensOnContinueWhereverThePointerRests)
+{
+    float restartX = 0.0f, restartY = 0.0f;
+    ASSERT_TRUE(fe_SampleIngameButton("RestartRace", &restartX, &restartY));
+    const int sizes[][2] = {{640, 480}, {1024, 768}};
+    for (const auto& size : sizes) {
+        setSetting("GameCar", 0);
+        setSetting("GfxDisplayWidth", uint32_t(size[0]));
+        setSetting("GfxDisplayHeight", uint32_t(size[1]));
+        InputScript s(size[0], size[1]);
+        s.idle(5);
+        pressFunction(s, kQuestionsVraxSingleRace).idle(kQuestionsScreenFrames);
+        s.moveTo(restartX, restartY).idle(2);
+        s.press(SCRIPT_KEY_ESCAPE).idle(kQuestionsSettle).press(SCRIPT_KEY_ENTER).idle(kQuestionsSettle);
+        // Enter put the pointer onto what the keys took: the script finds
+        // it again in the corner.
+        s.moveHome();
+        proceedEarly(s, kQuestionsScreenFrames);
+        quitYes(s);
+
+        std::vector<std::string> lines;
+        EXPECT_TRUE(play(s, {"call "}, &lines));
+        std::string all;
+        for (const std::string& line : lines)
+            all += line + "\n";
+        const std::vector<std::string> want = {"call VraxSingleRace", "call ContinueRace", "call Proceed",
+                                               "call Proceed"};
+        EXPECT_EQ(lines, want) << size[0] << "x" << size[1] << ":\n" << all;
     }
 }
 

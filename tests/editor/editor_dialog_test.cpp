@@ -22,12 +22,13 @@ TEST_F(EditorTest, AButtonRunsOnlyWhenReleasedOverItAndLooksPressedWhileHeld)
     EXPECT_FLOAT_EQ(ok.x, dialog->GetPlacement()->x + 1 + 59 + 15);
     EXPECT_FLOAT_EQ(ok.y, dialog->GetPlacement()->y + 15 + 19 + 5);
 
-    // The grey of the label's rectangle marks where the button is drawn.
+    // The grey of the label's rectangle (lighter than the dialog's, for the
+    // black label to read on it) marks where the button is drawn.
     auto buttonAt = [&](float* x, float* y) {
         screen.take();
         screen.Draw();
         for (const Drawn& d : screen.take())
-            if (d.kind == 'R' && d.colour[0] == 0.4f && d.rect[2] == 30.0f) {
+            if (d.kind == 'R' && d.colour[0] == 0.8f && d.rect[2] == 30.0f) {
                 *x = d.rect[0];
                 *y = d.rect[1];
                 return true;

@@ -24,6 +24,7 @@
 #include <algorithm>
 #include <cstring>
 #include <filesystem>
+#include <iterator>
 #include <string>
 
 namespace {
@@ -677,6 +678,41 @@ TEST_F(ControlLayoutPage, AControlWithoutItsDeviceIsNamedByKindAndPlace)
         for (const std::string& t : texts())
             EXPECT_EQ(t.find("0x"), std::string::npos) << t;
     }
+}
+
+// A key its device names by a lone sign reads as the device alone on the
+// All keys page (the race statistics' grave key showed "Keyboard" with no
+// key after it): such a key is named in words, others as the device says.
+TEST_F(ControlLayoutPage, AKeyNamedByASignIsNamedInWords)
+{
+    const struct {
+        uint32_t code;
+        const char16_t* name;
+        const char* shown;
+    } cases[] = {{41, u"`", "Keyboard Grave"},   {43, u"\\", "Keyboard Backslash"}, {12, u"-", "Keyboard Minus"},
+                 {74, u"Num -", "Keyboard Num Minus"}, {30, u"A", "Keyboard A"},   {55, u"Num *", "Keyboard Num *"}};
+    std::vector<InputControl> controls(std::size(cases));
+    InputDevice keyboard{};
+    std::copy_n(u"Keyboard", 9, keyboard.name);
+    std::fill(std::begin(keyboard.map), std::end(keyboard.map), uint16_t(INPUT_NO_CONTROL));
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        std::u16string name = cases[i].name;
+        std::copy(name.begin(), name.end(), controls[i].name);
+        controls[i].handle = hdl_Make(INPUT_CLASS_KEYBOARD, 0, cases[i].code);
+        keyboard.map[cases[i].code] = uint16_t(i);
+    }
+    keyboard.buttonCount = uint32_t(controls.size());
+    keyboard.controls = controls.data();
+    ControlTable keys{};
+    keys.keyboardCount = 1;
+    keys.devices = &keyboard;
+    hdl_SetTable(&keys);
+    for (const auto& c : cases)
+        EXPECT_EQ(fe_ControlName(hdl_Make(INPUT_CLASS_KEYBOARD, 0, c.code)), c.shown) << c.code;
+    ControlLayout layout{};
+    layout.actions[21].combinations[0].handles[0] = hdl_Make(INPUT_CLASS_KEYBOARD, 0, 41);
+    EXPECT_EQ(MeControlBindings::BindingOf(&layout, 21), "Keyboard Grave");
+    hdl_SetTable(&table);
 }
 
 // The table of every binding: each action a player binds, in the editor's

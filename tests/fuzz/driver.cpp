@@ -23,6 +23,15 @@ extern "C" int LLVMFuzzerRunDriver(int* argc, char*** argv, int (*callback)(cons
 
 static const FuzzTarget* g_target = nullptr;
 
+// AddressSanitizer hands the memory freed into its allocator back to the
+// system every five seconds, and the decoders the targets start for every
+// input (FFmpeg's, libsndfile's) take it again a page fault at a time, each
+// hand-back a flush of every core's address cache, which a loaded machine
+// makes slower still: that cost a movie input a third of its time. The
+// program keeps its memory instead; what the sanitizer finds is the same.
+// Options given in ASAN_OPTIONS still come after these.
+extern "C" const char* __asan_default_options() { return "allocator_release_to_os_interval_ms=-1"; }
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) { return g_target->run(data, size); }
 
 // The target the program's name picks: fuzz_NAME, or null.

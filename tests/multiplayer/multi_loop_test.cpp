@@ -360,6 +360,7 @@ TEST_F(MultiLoop, TheGameTellsItsPlayerWhyTheServerCutItOff)
         const char* line; // a chat line before the close; null: none
         int when;         // 0 between races, 1 in the race, 2 in a replay of it
         const char* told;
+        uint32_t goodbye = 0; // the reason the server's disconnect gave
     };
     const char* closed = "Network game The game server closed the connection.";
     const char* dropped = "Network game The game server dropped you: the race could wait no longer.";
@@ -370,6 +371,12 @@ TEST_F(MultiLoop, TheGameTellsItsPlayerWhyTheServerCutItOff)
         {"a replay's line", "Game server: you are dropped: the race could wait no longer", 2, closed},
         {"a player's line", "Ann: Game server: you are dropped: the race could wait no longer", 0, closed},
         {"another server line", "Game server: you send far more than your rate", 1, closed},
+        // Its telling lost (the game was held up), its goodbye said why.
+        {"a goodbye for silence", nullptr, 1,
+         "Network game The game server dropped you: it heard nothing from your game for longer than it waits.",
+         APROT_TIMED_OUT},
+        {"the telling and the goodbye", "Game server: you are dropped: the race could wait no longer", 1, dropped,
+         APROT_TIMED_OUT},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -383,6 +390,7 @@ TEST_F(MultiLoop, TheGameTellsItsPlayerWhyTheServerCutItOff)
             else
                 EXPECT_TRUE(multi_DispatchInRace(chat.data(), uint32_t(chat.size()), c.when == 2));
         }
+        multi_Client()->goodbye = c.goodbye;
         LogCapture log;
         // No client: the link reads as closed by the server.
         EXPECT_FALSE(multi_ReceiveInRace(false, false));
@@ -403,6 +411,38 @@ TEST_F(MultiLoop, AConnectResultOtherThanSuccessFailsWithItsNumber)
     EXPECT_TRUE(log.contains("Connection failed (result 3)!")) << ::testing::PrintToString(log.lines());
     EXPECT_FALSE(log.contains("connected to gameserver"));
     multi_Exit();
+}
+
+// A join that fails at the connect is told as a join the server refused:
+// in the log and on stderr, and written for the lobby that started the game,
+// which ends (its quit bit) so that the lobby comes back; a game started by
+// hand goes on without the network.
+TEST_F(MultiLoop, AFailedConnectIsToldAsARefusedJoinAndEndsALobbysGame)
+{
+    TempDir dir;
+    const std::string note = (dir / "note.txt").string();
+    ScopedEnv noteFile(MULTI_LOBBY_NOTE_VARIABLE, note.c_str());
+    const std::string said = "The game could not join the game server at 127.0.0.1:70000: Connection failed (result 3)!";
+    for (const bool byLobby : {true, false}) {
+        SCOPED_TRACE(byLobby ? "started by the lobby" : "started by hand");
+        std::filesystem::remove(note);
+        race_ClearStateBits(STATE_QUIT);
+        const char* argv[] = {"vrax2", "-address", "127.0.0.1:70000", byLobby ? "-lobby" : "-nointro"};
+        ASSERT_EQ(multi_ParseCommandLine(4, argv), 1u);
+        LogCapture log;
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(multi_Init(), 0u);
+        const std::string err = testing::internal::GetCapturedStderr();
+        EXPECT_NE(err.find("vrax2: " + said), std::string::npos) << err;
+        EXPECT_TRUE(log.contains(said)) << ::testing::PrintToString(log.lines());
+        EXPECT_EQ(std::filesystem::exists(note), byLobby);
+        if (byLobby) {
+            EXPECT_EQ(readText(note), said);
+        }
+        EXPECT_EQ((race_Setup().State & STATE_QUIT) != 0, byLobby);
+        multi_Exit();
+    }
+    race_ClearStateBits(STATE_QUIT);
 }
 
 } // namespace

@@ -33,6 +33,11 @@ TEST(WaitWords, NameTheServerWhoIsThereAndWhomTheRaceWaitsFor)
         // The player's own name is never among those waited for.
         {"only the player left", "\\racing\\0", "\\player_0\\Ann\\ping_0\\3\\ready_0\\0\\player_1\\Bo\\ready_1\\1",
          "Players there: Ann, Bo (2 of 8)", "Everyone is ready: the race is being set up"},
+        // A lone player, ready, on a server whose race needs two.
+        {"alone and ready", "\\racing\\0", "\\player_0\\Ann\\ready_0\\1", "Players there: Ann (1 of 8)",
+         "Waiting for 1 more player"},
+        {"alone on an older server", "\\racing\\0", "\\player_0\\Ann\\ping_0\\3", "Players there: Ann (1 of 8)",
+         "Waiting for 1 more player"},
         {"a race under way", "\\racing\\1", "\\player_0\\Ann\\ready_0\\0\\player_1\\Bo\\ready_1\\1",
          "Players there: Ann, Bo (2 of 8)", "A race is under way: you join the next one"},
         // A server that does not tell readiness: what the race waits for.

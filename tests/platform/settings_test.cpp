@@ -1,5 +1,6 @@
 #include "platform/files.h"
 #include "platform/settings.h"
+#include "support/read_only_folder.h"
 #include "support/scoped_env.h"
 #include "support/temp_dir.h"
 
@@ -9,6 +10,7 @@
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -28,6 +30,7 @@ protected:
     {
         settings_TakeProblem();
         settings_TakeKeptAside();
+        settings_TakeLeftAlone();
     }
 };
 
@@ -320,27 +323,139 @@ TEST_F(Settings, ASaveWritesThroughALinkToItsTarget)
     EXPECT_EQ(settings_Get(U, "K", "N").dword, 2u);
 }
 
-TEST_F(Settings, AFileTooLargeOrAFolderInItsPlaceIsRefusedSayingWhy)
+// What a damaged file held is the settings file at once, the damaged one
+// kept aside whole: a program cut off right after its first read keeps
+// every good line. An empty file (or one of comments alone) is set aside
+// the same way and leaves no file behind it.
+TEST_F(Settings, ADamagedOrEmptyFileIsSetAsideAndWhatWasReadWrittenAtOnce)
 {
     struct Case {
-        std::function<void()> make;
-        const char* why;
+        const char* what;
+        std::string text;
+        const char* error; // "" for an empty file
+        bool written;      // what was read stands in the file's place
     };
     const Case cases[] = {
-        {[&] { dir.write("vrax2/settings.txt", std::string("[K]\n") + std::string(17u << 20, ';')); },
-         "larger than 16 MB"},
-        {[&] { std::filesystem::create_directories(dir / "vrax2" / "settings.txt"); }, "Is a directory"},
+        {"a damaged line", "[K]\n\"Log\"=dword:1\nnot a setting\n\"SoundDevice\"=\"Direct Sound\"\n", "line 3: expected '\"'",
+         true},
+        {"nothing that reads", "[K\n\"Log\"=dword:1\n", "line 1: expected ']'", false},
+        {"an empty file", "", "", false},
+        {"a comment alone", ";\n", "", false},
     };
     for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove_all(dir / "vrax2");
+        dir.write("vrax2/settings.txt", c.text);
+        EXPECT_EQ(settings_Get(U, "K", "Absent").type, SettingType::Missing);
+        const std::vector<SettingsKeptAside> kept = settings_TakeKeptAside();
+        ASSERT_EQ(kept.size(), 1u);
+        EXPECT_EQ(kept[0].copy, file() + ".corrupt");
+        EXPECT_EQ(kept[0].error, c.error);
+        EXPECT_EQ(kept[0].empty, !*c.error);
+        const auto copy = dir.read("vrax2/settings.txt.corrupt");
+        EXPECT_EQ(std::string(copy.begin(), copy.end()), c.text);
+        ASSERT_EQ(std::filesystem::exists(file()), c.written);
+        if (c.written) {
+            // On disk, not only in this process's cache.
+            const SettingsDocument doc = onDisk(dir);
+            ASSERT_TRUE(valueIn(doc, "K", "Log"));
+            EXPECT_EQ(valueIn(doc, "K", "Log")->dword, 1u);
+            ASSERT_TRUE(valueIn(doc, "K", "SoundDevice"));
+            EXPECT_EQ(valueIn(doc, "K", "SoundDevice")->text, "Direct Sound");
+        }
+        EXPECT_TRUE(settings_TakeLeftAlone().empty());
+        EXPECT_TRUE(settings_TakeProblem().empty());
+    }
+}
+
+// A file the store cannot use as it stands and cannot set aside: too large,
+// a folder in its place, damaged or empty in a folder where nothing can be
+// moved. It is left exactly as it is and said why; reads give what could be
+// read of it (a damaged file's good lines) or nothing, and changes live in
+// the program alone, never written over the player's file.
+TEST_F(Settings, AFileTheStoreCannotSetAsideIsLeftAsItIsWithChangesKeptInTheProgram)
+{
+    using Kind = SettingsLeftAlone::Kind;
+    const std::string big = std::string("[K]\n\"Log\"=dword:1\n") + std::string(17u << 20, ';');
+    const std::string damaged = "[K]\n\"Log\"=dword:1\nnot a setting\n";
+    struct Case {
+        const char* what;
+        std::function<void()> make;
+        bool readOnly;
+        Kind kind;
+        const char* why;
+        uint32_t log; // what a read of "Log" gives, 0 for missing
+    };
+    const Case cases[] = {
+        {"17 MiB", [&] { dir.write("vrax2/settings.txt", big); }, false, Kind::TooLarge, "is larger than 16 MB", 0},
+        {"a folder", [&] { std::filesystem::create_directories(dir / "vrax2" / "settings.txt" / "inside"); }, false,
+         Kind::NotAFile, "is a folder, not a file", 0},
+        {"damaged, read-only folder", [&] { dir.write("vrax2/settings.txt", damaged); }, true, Kind::Damaged,
+         "could not be moved aside: ", 1},
+        {"empty, read-only folder", [&] { dir.write("vrax2/settings.txt", std::string()); }, true, Kind::Empty,
+         "could not be moved aside: ", 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
         std::filesystem::remove_all(dir / "vrax2");
         c.make();
-        EXPECT_EQ(settings_Get(U, "K", "N").type, SettingType::Missing) << c.why;
-        std::string problem = settings_TakeProblem();
-        EXPECT_NE(problem.find(file()), std::string::npos) << problem;
-        EXPECT_NE(problem.find(c.why), std::string::npos) << problem;
-        EXPECT_FALSE(settings_SetDword(U, "K", "N", 1)) << c.why;
-        EXPECT_NE(settings_TakeProblem().find(c.why), std::string::npos) << c.why;
+        const auto before = std::filesystem::is_directory(file()) ? std::vector<unsigned char>{}
+                                                                   : dir.read("vrax2/settings.txt");
+        std::vector<std::string> names;
+        for (auto& e : std::filesystem::directory_iterator(dir / "vrax2"))
+            names.push_back(e.path().filename().string());
+        {
+            std::unique_ptr<ReadOnlyFolder> locked;
+            if (c.readOnly) {
+                locked = std::make_unique<ReadOnlyFolder>(dir / "vrax2");
+                ASSERT_TRUE(locked->holds()) << "no way to make a folder read-only here";
+            }
+            const SettingValue log = settings_Get(U, "K", "Log");
+            EXPECT_EQ(log.type == SettingType::Missing ? 0u : log.dword, c.log);
+            const std::vector<SettingsLeftAlone> left = settings_TakeLeftAlone();
+            ASSERT_EQ(left.size(), 1u);
+            EXPECT_EQ(left[0].kind, c.kind);
+            EXPECT_EQ(left[0].file, file());
+            EXPECT_NE(left[0].why.find(c.why), std::string::npos) << left[0].why;
+            if (c.kind == Kind::Damaged) {
+                EXPECT_EQ(left[0].error, "line 3: expected '\"'");
+                EXPECT_EQ(left[0].lineText, "not a setting");
+            }
+            EXPECT_TRUE(settings_TakeLeftAlone().empty()) << "told once";
+            EXPECT_TRUE(settings_TakeKeptAside().empty());
+            // Changes are the program's: read back, in a group and alone,
+            // and the file is not written.
+            settings_BeginChanges();
+            EXPECT_TRUE(settings_SetDword(U, "K", "InGroup", 2));
+            EXPECT_TRUE(settings_EndChanges());
+            EXPECT_TRUE(settings_SetDword(U, "K", "N", 1));
+            EXPECT_TRUE(settings_CreateKey(U, "K\\Sub"));
+            EXPECT_EQ(settings_Get(U, "K", "N").dword, 1u);
+            EXPECT_EQ(settings_Get(U, "K", "InGroup").dword, 2u);
+            EXPECT_TRUE(settings_KeyExists(U, "K\\Sub"));
+            EXPECT_TRUE(settings_TakeProblem().empty());
+            EXPECT_TRUE(settings_TakeLeftAlone().empty()) << "told once";
+        }
+        if (before.empty() && !c.readOnly)
+            EXPECT_TRUE(std::filesystem::is_directory(file()));
+        else
+            EXPECT_EQ(dir.read("vrax2/settings.txt"), before);
+        std::vector<std::string> after;
+        for (auto& e : std::filesystem::directory_iterator(dir / "vrax2"))
+            after.push_back(e.path().filename().string());
+        std::sort(names.begin(), names.end());
+        std::sort(after.begin(), after.end());
+        // Nothing beside it but the lock where the folder takes one.
+        std::erase(after, std::string("settings.lock"));
+        EXPECT_EQ(after, names);
     }
+    // Once the file is mended the store reads and writes it again.
+    std::filesystem::remove_all(dir / "vrax2");
+    dir.write("vrax2/settings.txt", std::string("[K]\n\"Log\"=dword:1\n"));
+    EXPECT_EQ(settings_Get(U, "K", "N").type, SettingType::Missing);
+    ASSERT_TRUE(settings_SetDword(U, "K", "N", 3));
+    ASSERT_TRUE(valueIn(onDisk(dir), "K", "N"));
+    EXPECT_EQ(valueIn(onDisk(dir), "K", "N")->dword, 3u);
 }
 
 TEST_F(Settings, RefusesNamesAndPathsTheFileCannotHold)

@@ -197,6 +197,123 @@ TEST_F(HudResults, ACarWithoutALapIsEstimatedAtTheFieldsPace)
     }
 }
 
+// A race left before its flag (the player's retire or the program's close):
+// the player, unfinished, has no time and so gives no reference; each car
+// still on its way is estimated for the whole race from its own lap (its
+// best, or one drawn for it): what it drove plus (lap - 199 .. lap + 200)
+// times the laps, in the share of the race it still had to drive. A car
+// with flag bit 5 has neither time nor lap, and in a network race (state
+// bit 2) the result words are the server's. The results' places follow the
+// times, so the list agrees with the points they give: the player who left
+// is last wherever he stood, also in the countdown, where the race has not
+// yet given the cars its laps and every car stands first.
+TEST_F(HudResults, ARaceLeftBeforeItsFlagIsEstimatedForTheWholeRace)
+{
+    struct CarAt {
+        uint32_t position, lap, segment, bestLap; // bestLap 1/100 s, 0 none
+    };
+    struct Case {
+        const char* what;
+        bool countdown;       // no step made: no laps, no line, no order
+        uint32_t raceTime;    // 1/100 s, the same for every car
+        CarAt cars[4];        // car 0 is the player's
+        bool noResult3;       // car 3 has flag bit 5
+        bool network;         // race state bit 2
+        uint32_t places[4];   // the result places; 0: not checked
+    };
+    const Case cases[] = {
+        {"retired in the countdown", true, 0, {{0, 1, 0, 0}, {0, 1, 0, 0}, {0, 1, 0, 0}, {0, 1, 0, 0}}, false, false,
+         {4, 0, 0, 0}},
+        {"retired in lap 1, the player leading", false, 2282,
+         {{0, 1, 9, 0}, {1, 1, 8, 0}, {2, 1, 8, 0}, {3, 1, 7, 0}}, false, false, {4, 0, 0, 0}},
+        {"closed in lap 5, own laps", false, 31000,
+         {{0, 5, 14, 6150}, {1, 5, 12, 6010}, {2, 4, 10, 6100}, {3, 3, 18, 6400}}, false, false, {4, 1, 2, 3}},
+        // Two without a time: the race's order between them.
+        {"flag bit 5 on a car", false, 31000, {{0, 5, 14, 6150}, {1, 5, 12, 6010}, {2, 4, 10, 6100}, {3, 5, 2, 6000}},
+         true, false, {3, 1, 2, 4}},
+        {"a network race", false, 31000, {{1, 5, 4, 6150}, {0, 5, 12, 6010}, {2, 5, 10, 6100}, {3, 5, 2, 6000}},
+         false, true, {0, 0, 0, 0}},
+    };
+    constexpr uint32_t kLaps = 18, kSegments = 20, kUntouched = 777;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Cars(4);
+        RaceSetup.GameNLaps = kLaps;
+        RaceSetup.TrackId = 2;
+        DriverEntry drivers[1] = {};
+        drivers[0].speed = 90;
+        RaceSetup.Drivers = drivers;
+        RaceSetup.DriverCount = 1;
+        RaceSetup.State = c.network ? uint32_t(STATE_NETWORK) : 0u;
+        for (uint32_t k = 0; k < 4; ++k) {
+            PHY_CAR& car = Car(k);
+            car.playerType = k == 0 ? PHY_PLAYER_HUMAN : PHY_PLAYER_COMPUTER;
+            car.carModelId = 40; // no best-time records
+            car.driverId = 0;
+            car.race.position = c.cars[k].position;
+            car.race.currentLap = c.cars[k].lap;
+            car.race.segment = c.cars[k].segment;
+            car.race.bestLap = c.cars[k].bestLap * 100;
+            car.race.raceTime = c.raceTime * 100;
+            car.race.totalLaps = c.countdown ? 0 : kLaps;
+            car.race.segmentsPerLap = c.countdown ? 0 : kSegments;
+            car.resultPosition = car.resultRaceTime = car.resultBestLap = kUntouched;
+        }
+        Car(3).disqualified = c.noResult3 ? 1 : 0;
+        hud_RaceResults();
+        if (c.network) {
+            for (uint32_t k = 0; k < 4; ++k) {
+                EXPECT_EQ(Car(k).resultPosition, kUntouched);
+                EXPECT_EQ(Car(k).resultRaceTime, kUntouched);
+                EXPECT_EQ(Car(k).resultBestLap, kUntouched);
+            }
+            TearDown();
+            SetUp();
+            continue;
+        }
+        EXPECT_EQ(Car(0).resultRaceTime, kNoTime);
+        EXPECT_EQ(Car(0).resultBestLap, c.cars[0].bestLap ? c.cars[0].bestLap : kNoTime);
+        for (uint32_t k = 1; k < 4; ++k) {
+            SCOPED_TRACE(k);
+            const PHY_CAR& car = Car(k);
+            if (k == 3 && c.noResult3) {
+                EXPECT_EQ(car.resultRaceTime, kNoTime);
+                EXPECT_EQ(car.resultBestLap, kNoTime);
+                continue;
+            }
+            const uint32_t lap = car.resultBestLap;
+            if (c.cars[k].bestLap) {
+                EXPECT_EQ(lap, c.cars[k].bestLap) << "its own lap";
+            }
+            ASSERT_GT(lap, 200u);
+            ASSERT_LT(lap, kNoTime);
+            const uint64_t whole = uint64_t(kLaps) * kSegments;
+            const uint64_t left = c.countdown ? whole : whole - (c.cars[k].lap - 1) * kSegments - c.cars[k].segment;
+            EXPECT_GE(car.resultRaceTime, c.raceTime + uint64_t(lap - 199) * kLaps * left / whole);
+            EXPECT_LE(car.resultRaceTime, c.raceTime + uint64_t(lap + 200) * kLaps * left / whole);
+        }
+        // The places are a permutation in the order of the times.
+        uint32_t seen = 0;
+        for (uint32_t k = 0; k < 4; ++k) {
+            SCOPED_TRACE(k);
+            const uint32_t place = Car(k).resultPosition;
+            ASSERT_GE(place, 1u);
+            ASSERT_LE(place, 4u);
+            seen |= 1u << place;
+            if (c.places[k]) {
+                EXPECT_EQ(place, c.places[k]);
+            }
+            for (uint32_t j = 0; j < 4; ++j)
+                if (Car(j).resultRaceTime < Car(k).resultRaceTime) {
+                    EXPECT_LT(Car(j).resultPosition, place) << "car " << j;
+                }
+        }
+        EXPECT_EQ(seen, 0x1Eu);
+        TearDown();
+        SetUp();
+    }
+}
+
 TEST_F(HudResults, RecordsAloneInANetworkRaceAndBrokenCarsGetNoTime)
 {
     Cars(2);

@@ -88,6 +88,8 @@ constexpr double kLateClock = 10.0; // s
 constexpr double kLateBy = 3.0;     // s
 constexpr double kLateAhead = 150.0; // m
 constexpr double kGridAhead = 100.0; // m
+constexpr float kFlyHeight = 3.0f;   // m
+constexpr double kFlyPull = 20.0;    // m/s^2
 
 class LimitLap {
 public:
@@ -147,6 +149,11 @@ enum PaceBotKind {
     PACE_NO_COUNTDOWN,
     PACE_QUIET_COUNTDOWN,
     PACE_NO_COUNTDOWN_CLOCK,
+    // Every state kFlyHeight m over the road, as a car in the air: the
+    // limit's drive at `pace` times its speed, or pulling away at kFlyPull
+    // and on past its top speed.
+    PACE_FLYING_FASTER,
+    PACE_FLYING_PULL,
 };
 
 class PaceBot {
@@ -329,13 +336,17 @@ private:
     {
         for (uint32_t k = 0; k < steps; ++k) {
             const bool limit = m_kind == PACE_LIMIT || m_kind == PACE_LIMIT_FASTER || m_kind == PACE_LATE_FAST_CLOCK ||
-                               m_kind == PACE_NO_CLOCK;
+                               m_kind == PACE_NO_CLOCK || m_kind == PACE_FLYING_FASTER;
             const bool late = m_kind == PACE_LATE_FAST_CLOCK && m_lastDrive < m_driveFrom + kLateClock;
-            const double rate = m_kind == PACE_FASTER || m_kind == PACE_LIMIT_FASTER || m_kind == PACE_NO_CLOCK ? m_pace
+            const double rate = m_kind == PACE_FASTER || m_kind == PACE_LIMIT_FASTER || m_kind == PACE_NO_CLOCK ||
+                                        m_kind == PACE_FLYING_FASTER
+                                    ? m_pace
                                 : m_kind == PACE_LATE_FAST_CLOCK && !late    ? m_pace
                                                                              : 1.0;
             const double v = m_kind == PACE_TOP_SPEED      ? m_topSpeed
                              : m_kind == PACE_FLYING_START ? double(m_lap.speedAt(float(lapPlace(m_driven))))
+                             : m_kind == PACE_FLYING_PULL
+                                 ? std::sqrt(2.0 * kFlyPull * std::max(m_driven - m_launchFrom, 0.0) + 0.25)
                              : limit                       ? limitSpeed(m_driven) * rate
                                                            : honestSpeed(m_driven) * rate;
             m_driven += 0.01 * v;
@@ -368,7 +379,8 @@ private:
         s = std::fmod((m_reverse ? -s : s) + 2.0f * lap, lap);
         float p[3];
         oval_Point(s, 0.0f, p);
-        bot_CarState(&m_client, m_grid, time, p[0], p[2]);
+        const bool flying = m_kind == PACE_FLYING_FASTER || m_kind == PACE_FLYING_PULL;
+        bot_Send(&m_client, bot_CarStateMessage(m_grid, time, p[0], p[2], flying ? kFlyHeight : 0.3f), 0);
     }
 
     PaceBotKind m_kind;
@@ -507,6 +519,10 @@ TEST_F(DirectorPaceLoopback, NoForgedPaceOrStartWinsAgainstAnHonestBot)
          "jumped the start"},
         {PACE_LATE_FAST_CLOCK, 1.25, "a lap at the car's limit, then 1.25 times it with its clock as fast", true,
          nullptr, PACE_LIMIT},
+        {PACE_FLYING_FASTER, 1.25, "1.25 times a lap at the car's limit, in the air all the way", true, nullptr,
+         PACE_LIMIT},
+        {PACE_FLYING_PULL, 1.0, "in the air all the way, pulling away at 20 m/s^2 and on past its top speed", true,
+         nullptr},
     };
     for (uint32_t track = 0; track < 2; ++track)
         for (bool reverse : {false, true})

@@ -290,4 +290,128 @@ TEST(PaceJudge, ASustainedPullCountsAndAMomentOneDoesNot)
     EXPECT_LT(pace_JudgePlace(&judge, car, soon), 0.0);
 }
 
+// Off its tyres a car asks nothing of its grip: round a bend at 1.5 times
+// what its grip holds, flying or tumbling, it is judged by its forward pull
+// alone. Gaining speed along its path in the air is held to its drive as on
+// the ground, and places claimed in the air now and then among those on the
+// ground leave the demand kept up on the ground as it was.
+TEST(PaceJudge, OffItsTyresOnlyTheForwardPullCounts)
+{
+    const PaceCar car = paceCar(12.0, 7.0, 12.0, 70.0);
+    const double radius = 40.0, limit = std::sqrt(12.0 * radius);
+    const auto hardest = [&](const std::vector<PacePlace>& places) {
+        PaceJudge judge;
+        pace_JudgeStart(&judge);
+        double most = -1.0;
+        for (const PacePlace& p : places)
+            most = std::max(most, pace_JudgePlace(&judge, car, p));
+        return most;
+    };
+    std::vector<PacePlace> round = paceRound(radius, 1.5 * limit, 10.0, 6.0);
+    EXPECT_NEAR(hardest(round), 2.25, 0.05);
+    for (PacePlace& p : round)
+        p.air = true;
+    EXPECT_LT(hardest(round), 0.05);
+    // What it asks in the air: its forward pull over its drive at that
+    // speed (its grip below 40.8 m/s, its power above), nothing for the
+    // pull across or slowing it, nothing for a drop.
+    struct Pull {
+        double speed, along, across, slope, demand;
+    } const pulls[] = {
+        {20.0, 6.0, 0.0, 0.0, 0.5},  {20.0, 18.0, 30.0, 0.0, 1.5}, {60.0, 8.0, 0.0, 0.0, 8.0 * 60.0 / 490.0},
+        {20.0, -9.0, 25.0, 0.0, 0.0}, {20.0, 0.0, 0.0, -0.5, 0.0},
+    };
+    for (const Pull& c : pulls) {
+        PacePull pull;
+        pull.speed = c.speed;
+        pull.along = c.along;
+        pull.across = c.across;
+        pull.slope = c.slope;
+        EXPECT_NEAR(pace_AirDemand(car, pull), c.demand, 1e-3) << c.speed << " " << c.along;
+    }
+    // Down a straight 3 m over the road for 3.5 s: pushed on at 20 m/s^2
+    // from 10 m/s it keeps up more than 1.6 of its drive; slowing as drag
+    // slows it, nothing.
+    struct Case {
+        double from, accel, least, most;
+    } const cases[] = {{10.0, 20.0, 1.6, 10.0}, {30.0, -2.0, -1.0, 0.01}};
+    for (const Case& c : cases) {
+        std::vector<PacePlace> straight;
+        for (uint32_t k = 0; k <= 70; ++k) {
+            PacePlace p;
+            p.time = 0.05 * k;
+            p.z = c.from * p.time + c.accel * p.time * p.time / 2.0;
+            p.y = 3.0;
+            p.air = true;
+            straight.push_back(p);
+        }
+        const double most = hardest(straight);
+        EXPECT_GT(most, c.least) << c.accel;
+        EXPECT_LT(most, c.most) << c.accel;
+    }
+    // One place in four claimed in the air: the bend at 1.25 times the
+    // car's limit is still kept up at 1.56 on the ground.
+    std::vector<PacePlace> sprinkled = paceRound(radius, 1.25 * limit, 10.0, 6.0);
+    for (size_t k = 0; k < sprinkled.size(); k += 4)
+        sprinkled[k].air = true;
+    EXPECT_NEAR(hardest(sprinkled), 1.5625, 0.05);
+}
+
+// Where the server has a car by its state: over the sample oval's flat road
+// (its floor at y = 0, walls 6 m either side of the line) a body 0.3 m up
+// stands on its wheels, 3 m up it flies, and beyond the depth the map is
+// looked into there is no ground under it at all. Rolled onto its side or
+// its roof it tumbles; an orientation that is no rotation claims nothing.
+TEST(PaceGround, HeightOverTheGroundAndTiltFromTheCarsState)
+{
+    WCOL_MAP* map = paceOval();
+    ASSERT_NE(map, nullptr);
+    const float upright[4] = {1.0f, 0.0f, 0.0f, 0.0f};
+    const float turned[4] = {0.7071068f, 0.0f, 0.7071068f, 0.0f};  // a quarter turn about the vertical
+    const float side[4] = {0.7071068f, 0.0f, 0.0f, 0.7071068f};    // rolled onto its side
+    const float pitched[4] = {0.9659258f, 0.2588190f, 0.0f, 0.0f}; // nose 30 degrees up, as off a kerb
+    const float roof[4] = {0.0f, 0.0f, 0.0f, 1.0f};
+    const float none[4] = {0.0f, 0.0f, 0.0f, 0.0f};
+    struct Case {
+        float x, y, z;
+        const float* q;
+        double height, upright;
+        bool off;
+    } const cases[] = {
+        {40.0f, 0.3f, 10.0f, upright, 0.3, 1.0, false},
+        {45.5f, 0.3f, 10.0f, turned, 0.3, 1.0, false}, // by the wall
+        {40.0f, 0.3f, 10.0f, pitched, 0.3, 0.866, false},
+        {40.0f, 1.0f, 10.0f, upright, 1.0, 1.0, false},
+        {40.0f, 3.0f, 10.0f, upright, 3.0, 1.0, true},
+        {-40.0f, 7.5f, -20.0f, upright, 7.5, 1.0, true},
+        {40.0f, 12.0f, 10.0f, upright, INFINITY, 1.0, true},
+        {40.0f, 0.9f, 10.0f, side, 0.9, 0.0, true},
+        {40.0f, 0.5f, 10.0f, roof, 0.5, -1.0, true},
+        {40.0f, 0.3f, 10.0f, none, 0.3, 1.0, false},
+    };
+    for (const Case& c : cases) {
+        const float at[3] = {c.x, c.y, c.z};
+        int32_t segment = -1;
+        PaceGround g;
+        ASSERT_TRUE(pace_GroundOf(map, at, c.q, &segment, &g)) << c.y;
+        EXPECT_GE(segment, 0);
+        if (std::isinf(c.height))
+            EXPECT_TRUE(std::isinf(g.height)) << g.height;
+        else
+            EXPECT_NEAR(g.height, c.height, 1e-3) << c.x << " " << c.y;
+        EXPECT_NEAR(g.upright, c.upright, 1e-3) << c.y;
+        EXPECT_EQ(pace_OffTyres(g), c.off) << c.x << " " << c.y;
+        // Found again from the segment it was in.
+        PaceGround again;
+        ASSERT_TRUE(pace_GroundOf(map, at, c.q, &segment, &again));
+        EXPECT_EQ(again.height, g.height);
+    }
+    int32_t segment = -1;
+    PaceGround g;
+    const float at[3] = {40.0f, 0.3f, 10.0f};
+    EXPECT_FALSE(pace_GroundOf(nullptr, at, upright, &segment, &g));
+    EXPECT_FALSE(pace_GroundOf(map, at, upright, nullptr, &g));
+    wcol_MapFree(map);
+}
+
 } // namespace

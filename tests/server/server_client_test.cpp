@@ -212,6 +212,50 @@ TEST_F(Game, SilenceEndsAConnectionUnlessItsTimeOutIsZero)
     EXPECT_FALSE(keeps->connected);
 }
 
+// A game held up past the server's time-out (stopped, its machine asleep)
+// finds its receive queue full of what came meanwhile and the server's
+// goodbye lost behind it. Whatever it sends from its address and port is
+// answered with that goodbye again, which says why: the server heard nothing
+// from it. Once a second at most, and not after SERVER_GOODBYE_KEEP.
+TEST_F(Game, AClientDroppedWhileHeldUpHearsItsGoodbyeAgainWhenItSpeaks)
+{
+    ASSERT_EQ(start(settings()), APROT_OK);
+    AprotClient* held = newClient();
+    AprotClient* late = newClient();
+    ASSERT_EQ(join(held), 1u);
+    ASSERT_EQ(join(late), 2u);
+    client_SetTimeOut(held, 0);
+    client_SetTimeOut(late, 0);
+    clock.advanceSeconds(SERVER_CLIENT_TIME_OUT + 1);
+    auto events = serve();
+    ASSERT_EQ(events.size(), 2u);
+    // Everything the server sent them meanwhile is lost, its goodbyes too.
+    for (AprotClient* c : {held, late}) {
+        char lost[APROT_RECEIVE_BUFFER_SIZE];
+        for (uint32_t length = APROT_DATAGRAM_SIZE; socket_ReceiveFrom(&c->socket, lost, &length);)
+            length = APROT_DATAGRAM_SIZE;
+        EXPECT_TRUE(c->connected);
+    }
+    // The first speaks again: a ping and a car state at once, one goodbye.
+    clock.advanceSeconds(CLIENT_PING_INTERVAL);
+    ASSERT_EQ(client_KeepAlive(held), APROT_OK);
+    ASSERT_EQ(client_Send(held, "x", 1, 0), APROT_OK);
+    ASSERT_EQ(client_Flush(held), APROT_OK);
+    EXPECT_TRUE(serve().empty());
+    events = hear(held);
+    ASSERT_EQ(events.size(), 1u);
+    EXPECT_EQ(events[0].result, APROT_CLOSED);
+    EXPECT_EQ(held->goodbye, APROT_TIMED_OUT);
+    EXPECT_FALSE(held->connected);
+    // The second speaks only once the server has forgotten it: no answer.
+    clock.advanceSeconds(SERVER_GOODBYE_KEEP);
+    ASSERT_EQ(client_KeepAlive(late), APROT_OK);
+    EXPECT_TRUE(serve().empty());
+    EXPECT_TRUE(hear(late).empty());
+    EXPECT_TRUE(late->connected);
+    EXPECT_EQ(late->goodbye, 0u);
+}
+
 // A client busy for longer than its time-out (loading a race) while the
 // server kept talking has not lost the server: what waits unread counts.
 TEST_F(Game, AClientThatDidNotPollIsNotTimedOutWhileTheServerSpokeMeanwhile)

@@ -3,6 +3,7 @@
 #include "shell/config.h"
 #include "shell/config_values.h"
 #include "support/log_capture.h"
+#include "support/read_only_folder.h"
 #include "support/scoped_env.h"
 #include "support/temp_dir.h"
 
@@ -11,6 +12,9 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <functional>
+#include <memory>
 #include <spawn.h>
 #include <sys/wait.h>
 
@@ -290,6 +294,72 @@ TEST_F(Config, ADamagedFileIsToldOnStderrAndInTheLogOnceItOpens)
     EXPECT_TRUE(config_TakeKeptAside().empty());
     main_ConfigReadGame();
     EXPECT_EQ(log.count(said), 1);
+}
+
+// A settings file the game cannot use as it stands: an empty one is set
+// aside and told like a damaged one; one too large, a folder in its place,
+// or a damaged one in a folder where it cannot be moved is left as it is and
+// told, and the configuration opens on what could be read (or the
+// defaults), the game's changes kept in the program alone.
+TEST_F(Config, AFileItCannotUseIsToldAndTheConfigurationOpensAllTheSame)
+{
+    const std::string header = "[Software\\Quorrant\\VRAX 2\\Configurations\\Default]\n";
+    const std::string file = (dir / "vrax2" / "settings.txt").string();
+    struct Case {
+        const char* what;
+        std::function<void()> make;
+        bool readOnly;
+        std::string said, reason;
+        bool keptAside;
+        uint32_t laps; // GameNLaps as the game reads it
+    };
+    const Case cases[] = {
+        {"empty", [&] { dir.write("vrax2/settings.txt", std::string()); }, false,
+         "Settings file '" + file + "' is empty: kept as '" + file + ".corrupt', and the defaults used",
+         "Settings file empty, the defaults used", true, 3},
+        {"17 MiB", [&] { dir.write("vrax2/settings.txt", header + "\"GameNLaps\"=dword:5\n" + std::string(17u << 20, ';')); },
+         false,
+         "Settings file '" + file + "' is larger than 16 MB: left as it is, the game runs on the defaults and saves no change",
+         "Settings file too large, the defaults used", false, 3},
+        {"a folder", [&] { std::filesystem::create_directories(dir / "vrax2" / "settings.txt"); }, false,
+         "Settings file '" + file + "' is a folder, not a file: left as it is, the game runs on the defaults and saves "
+                                    "no change",
+         "Settings file is a folder, the defaults used", false, 3},
+        {"damaged, read-only folder",
+         [&] { dir.write("vrax2/settings.txt", header + "\"GameNLaps\"=dword:5\n\"UnitPower\"=HP\n"); }, true,
+         "Settings file '" + file + "' is damaged at line 3 (\"UnitPower\"=HP, expected '\"') and could not be moved "
+                                    "aside: ",
+         "Settings damaged at line 3, every other setting read", false, 5},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove_all(dir / "vrax2");
+        c.make();
+        std::unique_ptr<ReadOnlyFolder> locked;
+        if (c.readOnly) {
+            locked = std::make_unique<ReadOnlyFolder>(dir / "vrax2");
+            ASSERT_TRUE(locked->holds()) << "no way to make a folder read-only here";
+        }
+        testing::internal::CaptureStderr();
+        const bool opened = config_Open();
+        const std::string stderrText = testing::internal::GetCapturedStderr();
+        ASSERT_TRUE(opened);
+        EXPECT_EQ(stderrText.rfind("vrax2: " + c.said, 0), 0u) << stderrText;
+        main_ConfigReadGame();
+        EXPECT_EQ(main_Settings.laps, c.laps);
+        main_Settings.laps = 9;
+        EXPECT_EQ(main_ConfigWrite(), 1u);
+        EXPECT_EQ(config_GetDword("GameNLaps", 0), 9u) << "the program reads back what it set";
+        const std::vector<ConfigKeptAside> kept = config_TakeKeptAside();
+        ASSERT_EQ(kept.size(), 1u);
+        EXPECT_EQ(kept[0].reason, c.reason);
+        EXPECT_EQ(kept[0].file, file);
+        EXPECT_EQ(kept[0].copy, c.keptAside ? file + ".corrupt" : "");
+        EXPECT_EQ(log.count("Couldn't"), 0) << "no write is attempted, nor failed";
+        config_Close();
+        locked.reset();
+        main_Settings = ConfigSettings{};
+    }
 }
 
 TEST_F(Config, ChoicesMatchIgnoringCase)

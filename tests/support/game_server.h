@@ -2,17 +2,52 @@
 // of its own, a free loopback port, its logs there; ended by SIGTERM when the
 // test is done.
 #pragma once
+#include "shell/config.h"
 #include "support/file_wait.h"
+#include "support/game_run.h"
 #include "support/loopback_server.h"
 #include "support/run_program.h"
+#include "support/scoped_env.h"
 #include "support/sample_game.h"
 #include "support/temp_dir.h"
 #include "support/watched_program.h"
 
 #include <csignal>
 #include <filesystem>
+#include <sstream>
 #include <string>
 #include <vector>
+
+// A network player's game folder (made when it has no game yet) and its
+// settings: its name, one-lap races drawn on one raster thread (two games
+// share the machine).
+inline bool networkPlayerSettings(const std::filesystem::path& game, const std::filesystem::path& config,
+                                  const char* name)
+{
+    ScopedEnv home("XDG_CONFIG_HOME", config.string().c_str());
+    if ((!std::filesystem::exists(game / "vrax2") && !makeGameFolder(game)) || !writeSampleSettings(game) ||
+        !config_Open())
+        return false;
+    const bool ok = config_SetString("PlayerName", name) != 0 && config_SetDword("GameNLaps", 1) != 0 &&
+                    config_SetDword("GfxRasterThreads", 1) != 0;
+    config_Close();
+    return ok;
+}
+
+// Whether a network game's trace holds a car state sent once the race clock
+// runs ("S TIME ..." with a time past 1): its race has started.
+inline bool traceShowsRaceStarted(const std::filesystem::path& trace)
+{
+    std::istringstream lines(readText(trace));
+    for (std::string line; std::getline(lines, line);) {
+        std::istringstream words(line);
+        std::string kind;
+        long long time = 0;
+        if (words >> kind >> time && kind == "S" && time > 1)
+            return true;
+    }
+    return false;
+}
 
 class GameServer {
 public:

@@ -3,8 +3,8 @@
 // over another or near a control it does not belong to, no control off the
 // screen or across another, no text id without a text, no glyph missing and
 // no text under the imprint a saved picture carries; and it finds a text
-// under an imprint made to cover one, and range labels over the next row's
-// bar in rows set too close.
+// under an imprint made to cover one, range labels over the next row's bar
+// in rows set too close, and an editor's list whose rows read alike.
 #include "foundation/memory.h"
 #include "frontend/setup_rows_sample.h"
 #include "renderer/tga_sample.h"
@@ -232,6 +232,48 @@ TEST_F(MenuShotLint, TheWalkReadsTheEditorsDialogs)
                 EXPECT_TRUE(underTitle && line.find("Edit value of " + name) != std::string::npos) << line;
         }
         EXPECT_NE(all.find("lint: text \"Edit value of " + name + "\""), std::string::npos) << all;
+    }
+}
+
+// Two controls whose long names differ only in their middle: the editor's
+// lists of controls cannot show either whole, and cut they read alike, so
+// the designer could not tell which row is which. The walk finds them in
+// an editor's dialog that lists the controls (the group viewer's, the one
+// that adds a control to a group), at either size.
+TEST_F(MenuShotLint, AListWhoseRowsReadAlikeIsFound)
+{
+    const std::string head = "Alike" + std::string(40, 'a'), tail = std::string(40, 'z');
+    const std::string folder = writeFolderScreen(dir() / "alike", "Alike", [&](MeSystem* writer, LoGroup* main, MeFrame*) {
+        float y = 150.0f;
+        for (const char* middle : {"One", "Two"}) {
+            auto* button = new MeButton(writer, 200, 30,
+                                        GrObjectRef(new GrText(writer, DaObjectRef(new DaString(writer, middle, nullptr)),
+                                                               uint8_t(1), "small")));
+            button->SetName(writer, (head + middle + tail).c_str());
+            writer->Objects().AddControl(LoControlRef(button));
+            main->AppendControl(button, 220, y);
+            y += 100.0f;
+        }
+    });
+    for (const char* size : kSizes) {
+        const std::string out = (dir() / (std::string("alike-") + size + ".txt")).string();
+        ScopedEnv frameTime("VRAX2_FIXED_FRAME_MS", "100");
+        const int status =
+            runProgram({VRAX_BIN_DIR "/menushot", game(), "Alike", "--lint", "--folder", folder, "--size", size}, out);
+        std::ifstream in(out);
+        std::stringstream text;
+        text << in.rdbuf();
+        const std::string all = text.str();
+        EXPECT_EQ(status, 1) << size << ":\n" << all;
+        const std::string alike = "shows \"" + head + "One" + tail;
+        const size_t found = all.find(alike);
+        ASSERT_NE(found, std::string::npos) << size << ":\n" << all;
+        const size_t page = all.rfind("\npage ", found);
+        ASSERT_NE(page, std::string::npos) << all;
+        const std::string where = all.substr(page, found - page);
+        EXPECT_TRUE(where.find("dialog \"GroupViewer\"") != std::string::npos ||
+                    where.find("dialog \"Add control to AlikeMain\"") != std::string::npos)
+            << where;
     }
 }
 

@@ -9,6 +9,7 @@
 
 #include <filesystem>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -92,6 +93,41 @@ TEST_F(UploadTool, AnAccountTheDialogWouldNotTakeIsRefusedBeforeAnythingIsSent)
     EXPECT_TRUE(fs::is_empty(serverRoot / "highscores"));
     EXPECT_TRUE(fs::is_empty(serverRoot / "bugreports"));
     EXPECT_EQ(run({"sideways", folder.dir().str()}), 2);
+}
+
+// The report's options are a bug report's alone: given to the highscore
+// upload, or mistyped, they are refused with the reason and the usage,
+// before anything is sent.
+TEST_F(UploadTool, AnArgumentItDoesNotTakeIsRefusedSayingWhy)
+{
+    const std::string game = folder.dir().str();
+    const struct {
+        std::vector<std::string> args;
+        const char* why;
+    } cases[] = {
+        {{"highscores", game, "--no-log"}, "upload: --no-log is taken with bugreport only"},
+        {{"highscores", game, "--no-sysinfo"}, "upload: --no-sysinfo is taken with bugreport only"},
+        {{"highscores", game, "--text", folder.path("description.txt")}, "upload: --text is taken with bugreport only"},
+        {{"bugreport", game, "--text"}, "upload: --text needs the FILE holding the report's text"},
+        {{"bugreport", game, "--no-log", "--verbose"}, "upload: --verbose is no option of upload"},
+        {{"sideways", game}, "upload: sideways is no upload: highscores or bugreport"},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> argv = c.args;
+        argv.insert(argv.begin(), VRAX_BIN_DIR "/upload");
+        const int pid = startProgram(argv, folder.path("out.txt"), folder.path("err.txt"));
+        ASSERT_GT(pid, 0);
+        EXPECT_EQ(waitProgram(pid), 2) << c.why;
+        const std::string said = readText(folder.path("err.txt"));
+        EXPECT_EQ(said.rfind(c.why, 0), 0u) << said;
+        EXPECT_NE(said.find("usage: upload highscores GAME\n"
+                            "       upload bugreport GAME [--text FILE] [--no-log] [--no-sysinfo]\n"),
+                  std::string::npos)
+            << said;
+        EXPECT_EQ(output(), "") << c.why;
+    }
+    EXPECT_TRUE(fs::is_empty(serverRoot / "highscores"));
+    EXPECT_TRUE(fs::is_empty(serverRoot / "bugreports"));
 }
 
 } // namespace

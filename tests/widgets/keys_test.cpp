@@ -307,12 +307,18 @@ TEST_F(Keys, ADialogKeepsTheKeys)
 }
 
 // A frame that keeps the keys while it is shown, as the pause panel over a
-// weekend's menu does.
+// weekend's menu does; hidden, it shows nothing and takes no pointer.
 class HoldingFrame : public MeFrame {
 public:
     using MeFrame::MeFrame;
-    bool HoldsKeys() override { return holds; }
+    bool HoldsKeys() override { return holds && shown; }
+    bool ShowsGroup() override { return shown && MeFrame::ShowsGroup(); }
+    LoEntry* HitTest(MePoint point, LoEntry* entry, const MeClass* filter) override
+    {
+        return shown ? MeFrame::HitTest(point, entry, filter) : nullptr;
+    }
     bool holds = true;
+    bool shown = true;
 };
 
 // While a layer that holds the keys is shown, the keys move among its
@@ -485,6 +491,18 @@ struct KeysOpening {
         update();
         root->SetGroup(other, 0.0f, 0.0f, true);
     }
+    // The layer, hidden while the player's pointer came to rest there, shown
+    // holding the keys: by a key the game took for itself, or by the game.
+    void showLayerOverPointer(float x, float y, bool byKey)
+    {
+        layer->shown = false;
+        update();
+        screen.Input().MovePointer(x, y);
+        update();
+        layer->shown = layer->holds = true;
+        if (byKey)
+            screen.Input().GameKeyPressed(true);
+    }
     KeysNamedDialog* openDialog(bool nameIt)
     {
         auto* dialog = me_OpenDialog<KeysNamedDialog>(&screen, nameIt);
@@ -507,9 +525,10 @@ struct KeysOpening {
 
 // Every way a screen, a page, a dialog or a layer opens or comes back ends
 // with a control the keys reach hovered, the one under the pointer when the
-// pointer rests on one, else where the keys start (the named one, else the
-// first in reading order), and the pointer stays where the player left it.
-// Only a move of the player's onto nothing leaves nothing hovered.
+// pointer rests on one (unless a key opened it: then the keys lead), else
+// where the keys start (the named one, else the first in reading order),
+// and the pointer stays where the player left it. Only a move of the
+// player's onto nothing leaves nothing hovered.
 TEST(KeysOnOpening, EveryOpeningHasAControlFocused)
 {
     struct Case {
@@ -547,6 +566,10 @@ TEST(KeysOnOpening, EveryOpeningHasAControlFocused)
              o.layer->holds = true;
          },
          "Continue"},
+        {"a layer shown under the player's pointer, which rests on one of its controls",
+         [](KeysOpening& o) { o.showLayerOverPointer(430, 335, false); }, "Retire"},
+        {"a layer shown by a key the game takes (the pause key), the pointer resting on one of its controls",
+         [](KeysOpening& o) { o.showLayerOverPointer(430, 335, true); }, "Continue"},
         {"the pointer moved onto nothing after the start",
          [](KeysOpening& o) {
              o.update();

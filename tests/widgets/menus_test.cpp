@@ -104,6 +104,23 @@ TEST_F(Menus, PathsMakeOneSubmenuPerNameInTheOrderAdded)
     EXPECT_EQ(MeMenuItem::FindByText(menu->GetItems(), nullptr), nullptr);
 }
 
+// A list's names too long for their column are cut in the middle, so that
+// names alike at their beginnings ("ChampSummary1", "ChampSummary2") still
+// read apart, where a cut at the end would show both as "ChampSum..".
+TEST_F(Menus, ANameTooLongIsCutInItsMiddle)
+{
+    const struct {
+        const char* text;
+        float width;
+        const char* fitted;
+    } cases[] = {{"Short", 60, "Short"},         {"ChampSummary1", 60, "Cham..ary1"}, {"ChampSummary2", 60, "Cham..ary2"},
+                 {"ChampSummary2", 78, "ChampSummary2"}, {"ChampSummary2", 54, "Cham..ry2"}, {"Long", 5, ".."},
+                 {nullptr, 60, ""}};
+    for (const auto& c : cases)
+        EXPECT_EQ(probe->FitTextMiddle(c.text, c.width), c.fitted) << (c.text ? c.text : "null") << " in " << c.width;
+    EXPECT_EQ(probe->FitText("ChampSummary1", 60), probe->FitText("ChampSummary2", 60));
+}
+
 TEST_F(Menus, LevelsAreAtLeast50WideAndOpenLeftAtTheRightEdge)
 {
     auto* menu = new MePopupMenu(&screen);
@@ -116,13 +133,15 @@ TEST_F(Menus, LevelsAreAtLeast50WideAndOpenLeftAtTheRightEdge)
     MeMenuItem::FindByText(menu->GetItems(), "A long submenu title")->open = 1;
     ASSERT_EQ(menu->Layout(10, 20, levels, 4), 2u);
     EXPECT_EQ(levels[1].width, 50.0f) << "one narrow entry";
-    EXPECT_EQ(levels[1].x, 130.0f);
+    // A border's width (6) off the level: its border does not cover the end
+    // of the level's longest name.
+    EXPECT_EQ(levels[1].x, 136.0f);
     EXPECT_EQ(levels[1].y, 30.0f);
 
     // Near the right edge the menu and its submenu open to the left.
     ASSERT_EQ(menu->Layout(600, 20, levels, 4), 2u);
     EXPECT_EQ(levels[0].x, 600.0f - 120.0f);
-    EXPECT_EQ(levels[1].x, levels[0].x - 50.0f);
+    EXPECT_EQ(levels[1].x, levels[0].x - 50.0f - 6.0f);
     // Near the bottom a level moves up by its height (a submenu down a row).
     ASSERT_EQ(menu->Layout(10, 470, levels, 4), 2u);
     EXPECT_EQ(levels[0].y, 450.0f);

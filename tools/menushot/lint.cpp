@@ -253,6 +253,69 @@ void leafControls(MenuScreen& screen, LoGroup* group, uint32_t depth, std::vecto
     }
 }
 
+// The lists on show (a page's, or an open dialog's: the editor's pickers)
+// with their boxes on the screen.
+void shownLists(MenuScreen& screen, LoGroup* group, uint32_t depth, std::vector<std::pair<LoListBox*, Box>>& out)
+{
+    for (uint32_t i = 0; group && depth <= ME_MAX_FRAME_DEPTH && i < group->GetCount(); ++i) {
+        LoEntry* entry = group->GetControl(i);
+        float x = 0.0f, y = 0.0f;
+        if (!entry || !entry->control || !screen.Input().GetControlOrigin(entry, &x, &y))
+            continue;
+        LoControl* control = entry->control.Get();
+        if (auto* frame = dynamic_cast<MeFrame*>(control)) {
+            if (frameShows(frame))
+                shownLists(screen, frame->GetGroup(), depth + 1, out);
+        } else if (auto* list = dynamic_cast<LoListBox*>(control)) {
+            out.emplace_back(list, Box{x, y, x + control->GetWidth(), y + control->GetHeight()});
+        }
+    }
+}
+
+// A list's item at a row as it holds it (both columns), "" past its end.
+std::string listItem(LoListBox* list, int32_t row)
+{
+    if (!list->SeekItem(row))
+        return "";
+    const char* first = list->GetItemText();
+    const char* second = list->GetItemSecondText();
+    std::string item = first ? first : "";
+    if (second && *second)
+        item += std::string(" | ") + second;
+    return item;
+}
+
+// Two visible rows of a list that read alike, though the list holds
+// different items there (names cut to one beginning), leave the player
+// nothing to choose by: a finding each.
+void lintListRows(LoListBox* list, const Box& box, const std::vector<ScreenText>& texts, std::set<std::string>& findings)
+{
+    const float rowHeight = list->GetItemHeight();
+    if (!(rowHeight > 0.0f))
+        return;
+    std::map<int32_t, std::vector<const ScreenText*>> rows;
+    for (const ScreenText& t : texts)
+        if (inside(t.control, box, 0.5f))
+            rows[list->GetFirstVisible() +
+                 int32_t(std::floor((t.control.top - box.top - list->GetRowInset()) / rowHeight))]
+                .push_back(&t);
+    std::map<std::string, int32_t> read;
+    for (auto& [row, shown] : rows) {
+        std::sort(shown.begin(), shown.end(),
+                  [](const ScreenText* a, const ScreenText* b) { return a->control.left < b->control.left; });
+        std::string line;
+        for (const ScreenText* t : shown)
+            line += (line.empty() ? "" : " | ") + t->text;
+        const auto [at, fresh] = read.emplace(line, row);
+        if (fresh)
+            continue;
+        const std::string first = listItem(list, at->second), second = listItem(list, row);
+        if (first != second)
+            findings.insert("list " + controlName(list) + " shows " + screencheck_Quoted(first) + " and " +
+                            screencheck_Quoted(second) + " alike, as " + screencheck_Quoted(line));
+    }
+}
+
 // What the open popup menus of the active group (the editor's menus)
 // cover, opaque, and the texts they draw there.
 struct Popups {
@@ -461,10 +524,12 @@ std::set<std::string> lintFindings(MenuScreen& screen)
         lintGroup(screen, active->GetGroup(), 1, findings);
     // With a dialog open, its own panel and controls; else the screen's.
     std::vector<ScreenControl> leaves;
+    std::vector<std::pair<LoListBox*, Box>> lists;
     if (MeDialog* dialog = frontDialog(screen)) {
         lintDialogTexts(screen, dialog, findings);
         lintPanels(screen, dialog->GetGroup(), 1, screenTexts, findings);
         leafControls(screen, dialog->GetGroup(), 1, leaves);
+        shownLists(screen, dialog->GetGroup(), 1, lists);
     } else {
         auto* root = dynamic_cast<MeFrame*>(screen.GetFirstControl());
         MeFrame* active = screen.GetActiveFrame();
@@ -472,9 +537,12 @@ std::set<std::string> lintFindings(MenuScreen& screen)
             if (frame) {
                 lintPanels(screen, frame->GetGroup(), 1, screenTexts, findings);
                 leafControls(screen, frame->GetGroup(), 1, leaves);
+                shownLists(screen, frame->GetGroup(), 1, lists);
             }
         screencheck_PagePanels(shownPagePanels(screen), findings);
     }
+    for (const auto& [list, box] : lists)
+        lintListRows(list, box, screenTexts, findings);
     screencheck_TextsOnControls(screenTexts, leaves, screencheck_ReadableBox(&screen), findings);
     // A page opens with a control hovered that the keys reach: Up, Down and
     // Enter start from it at once. An open menu holds the pointer instead.

@@ -30,7 +30,9 @@
 // without a language text, an opaque text whose contrast against what lies
 // behind it is under 4.5:1, an opaque text that the imprint of a saved
 // picture of the screen would cover, every glyph a font lacked during the
-// run, and a page that shows with nothing the keys reach focused. With a
+// run, a page that shows with nothing the keys reach focused, and a list
+// two of whose visible rows read alike though it holds different items
+// there (names cut to one beginning). With a
 // dialog open, the dialog's own texts are read; with the editor's menu
 // open, what it covers is not, and its own texts are read on their own.
 //
