@@ -209,26 +209,29 @@ TEST_F(RacePictureRace, TheCarCastsAShadowAndTheRoadHasNoCracks)
     EXPECT_EQ(cracks, 0u);
 }
 
-// The player at the keys of the default layout: the throttle held down the
-// start straight, then full left at speed. The car slides off onto the
-// grass and comes back with its front wheels spinning far faster than the
-// road under them; they lay dark tracks on the road that the chase view
-// sees left of the car, where the road was clean before.
+// The player at the keys of the default layout holds the throttle through
+// the countdown and from the green light steers full left with it: the
+// front wheels spin far faster than the road under them while the car
+// swings left across the road into the wall at its edge (about frame 185),
+// where they spin on. The marks they laid curve round behind the car, and
+// the chase view sees them below and left of it, where the road was clean
+// while the car pulled away. (With the skid marks option off, the same
+// frames hold under twenty such pixels there.)
 TEST_F(RacePicture, SpinningTyresLaySkidmarksOnTheRoad)
 {
     ScopedEnv frameTime{"VRAX2_FIXED_FRAME_MS", "50"};
     InputScript script = timeAttackScript();
-    script.hold(SCRIPT_KEY_UP, 2000).hold(SCRIPT_KEY_LEFT, 600);
-    constexpr uint32_t kLast = 300;
+    script.hold(SCRIPT_KEY_UP, 1050).hold({SCRIPT_KEY_UP, SCRIPT_KEY_LEFT}, 200).hold(SCRIPT_KEY_UP, 400);
+    constexpr uint32_t kLast = 230;
     ASSERT_TRUE(runUntilFrame(script, kLast));
-    const FrameRect leftOfTheCar = {60, 300, 155, 100};
+    const FrameRect belowLeftOfTheCar = {0, 380, 200, 80};
     uint32_t before = 0;
-    for (uint32_t n = 150; n <= 250; n += 10)
-        before += tyreTracks(frame(n), leftOfTheCar);
-    keep(280, "skidmarks");
-    const uint32_t after = tyreTracks(frame(280), leftOfTheCar) + tyreTracks(frame(kLast), leftOfTheCar);
-    EXPECT_LT(before, 10u) << "the road down the straight";
-    EXPECT_GT(after, 100u) << "tracks after the slide, against " << before << " before";
+    for (uint32_t n = 150; n <= 180; n += 10)
+        before += tyreTracks(frame(n), belowLeftOfTheCar);
+    keep(210, "skidmarks");
+    const uint32_t after = tyreTracks(frame(210), belowLeftOfTheCar) + tyreTracks(frame(kLast), belowLeftOfTheCar);
+    EXPECT_LT(before, 10u) << "the road as the car pulls away";
+    EXPECT_GT(after, 200u) << "tracks after the wheels spun, against " << before << " before";
 }
 
 // The race display at the game's own resolution setting: a quick time

@@ -158,6 +158,24 @@ InputScript& InputScript::hold(unsigned key, int frames)
     return *this;
 }
 
+InputScript& InputScript::hold(std::initializer_list<unsigned> keys, int frames)
+{
+    ByteWriter w;
+    const auto frame = [&](uint8_t flags) {
+        w.f64le(0.01 * m_frame++);
+        w.f64le(0.01);
+        w.u32le(uint32_t(keys.size()));
+        for (unsigned key : keys)
+            writeKey(w, {key, 0, flags});
+    };
+    frame(kWentDown);
+    for (int i = 1; i < frames; ++i)
+        frame(CONTROL_DOWN | CONTROL_WAS_DOWN);
+    frame(0);
+    append(m_bytes, w);
+    return *this;
+}
+
 InputScript& InputScript::tap(unsigned handle)
 {
     const unsigned sub = handle & (INPUT_MAP_SIZE - 1);

@@ -1,6 +1,7 @@
 // Input recordings for whole-loop tests: frames of nothing, then a key of the
 // first keyboard goes down in the last frame.
 #pragma once
+#include <initializer_list>
 #include <vector>
 
 // Escape goes down in the last frame.
@@ -30,6 +31,10 @@ public:
     // The key goes down, stays down for `frames` frames in all, and goes
     // up in the next.
     InputScript& hold(unsigned key, int frames);
+    // The keys go down together (a player's throttle and steering at
+    // once), stay down for `frames` frames in all, and go up together in
+    // the next.
+    InputScript& hold(std::initializer_list<unsigned> keys, int frames);
     // Any control by its handle, down in one frame and let go in the next:
     // a key, a pad's button, a direction of its hat, or the half of an axis
     // pushed fully that way.
