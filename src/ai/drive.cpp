@@ -500,7 +500,7 @@ void cpu_Drive(PHY_CAR* car, uint32_t mode, float dt, uint32_t index, uint32_t c
                                       t.car[kCarE] ? speedOf(t.car[kCarE]) : 0.0f};
         cpu_OffTrackState(&s, d.offTrackClass, behindGap, behindSpeed, closeCase);
     }
-    const bool computerControl = (car->statusFlags & PHY_STATUS_COMPUTER) != 0;
+    const bool computerControl = (car->carFlags & PHY_CARFLAG_COMPUTER) != 0;
     if (computerControl && !d.computerStarted) {
         d.computerStarted = 1;
         d.straightStart = 1;

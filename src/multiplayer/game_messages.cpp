@@ -340,7 +340,10 @@ bool multi_ReceiveRaceStatus(const uint8_t* message, uint32_t length)
         if (lap > laps)
             lap = laps;
         if (crossed && c.marker != 0 && lap == laps) {
+            // A finished car is the computer's to drive on, as in a race
+            // of this machine alone.
             car.statusFlags |= PHY_STATUS_FINISHED;
+            car.carFlags |= PHY_CARFLAG_COMPUTER;
             car.race.raceTime = t * 10;
         }
         c.marker = crossed ? 0 : -1;

@@ -417,6 +417,12 @@ enum : uint32_t {
     PHY_STATUS_WRONG_WAY = 1u << 31,   // in statusFlags
     PHY_CARFLAG_OUT_OF_RACE = 1u << 0, // in carFlags: out of the race (a network player who left)
     PHY_CARFLAG_ASSISTS = 1u << 1,     // in carFlags: drives with the computer's assists
+    // In carFlags: a computer routine drives the car, the player's car too
+    // (handed to it for a whole race, or once it has finished). Its controls
+    // are not applied and its force feedback stops, it has no low-speed
+    // torque bonus and takes no lasting damage, and the pit, black-flag and
+    // reset zones leave it alone.
+    PHY_CARFLAG_COMPUTER = 1u << 30,
 };
 struct PHY_CARRACE {
     uint32_t totalLaps;      // laps of this car's race
@@ -439,7 +445,7 @@ struct PHY_CAR {
     char name[PHY_NAME_SIZE];
 
     // Identity written by the race set-up.
-    uint32_t carFlags;     // bit 1: drive with the computer's assists
+    uint32_t carFlags;     // PHY_CARFLAG_*
     uint32_t carModelId;   // index into the car data table
     uint32_t carModelWord; // the word after the model id, 0
     uint32_t viewMode;     // camera view of this car (6 for all but the human)
@@ -458,8 +464,7 @@ struct PHY_CAR {
     void* loadedModel;  // entry of the loaded-car list holding this car's objects
     int32_t progressValue;
 
-    uint32_t
-        statusFlags; // bit 30: no low-speed torque bonus while racing, controls not applied, force feedback stopped
+    uint32_t statusFlags; // the lap step's: PHY_STATUS_FINISHED, PHY_STATUS_WRONG_WAY
     float soundEngineRpm; // rpm, for the engine sound
     uint8_t faultFlags;   // bit 0: steering pull
     uint16_t gearboxFaults;

@@ -229,7 +229,7 @@ void phy_CarDamageStep(PHY_CAR* car, uint32_t index)
         return;
     }
     const uint32_t damage = phy_GetRace().gameDamage;
-    if (damage == PHY_DAMAGE_NONE || (car->statusFlags & PHY_STATUS_NO_BONUS) || !car->carData)
+    if (damage == PHY_DAMAGE_NONE || (car->carFlags & PHY_CARFLAG_COMPUTER) || !car->carData)
         return;
     const float strength = car->crash.strength, second = car->crashSecond;
     const float knock[5] = {strength, second, car->crash.point[0], car->crash.point[1], car->crash.point[2]};

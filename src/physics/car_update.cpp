@@ -74,7 +74,7 @@ void humanCar(PHY_CAR* car, uint32_t mode, float dt, uint32_t index)
     } else if (mode == 1 || mode == 3 || mode == 4) {
         car->controlSource = 0;
         runHook(mode == 1 ? hooks.driveToGrid : mode == 3 ? hooks.driveInFiles : hooks.driveAlongLine, car, mode, dt, index);
-    } else if (!(car->statusFlags & PHY_STATUS_COMPUTER)) {
+    } else if (!(car->carFlags & PHY_CARFLAG_COMPUTER)) {
         car->controlSource = car->controlSourceSaved;
         phy_ResetDetect(car, dt);
         phy_ResetFade(car, dt);
@@ -231,7 +231,7 @@ void secondPass(PHY_CAR* car, uint32_t mode, float dt, uint32_t index)
         phy_NetCarStep(car, dt, phy_GetFrameParity());
     }
 
-    if (mode == PHY_MODE_RACE && !(car->statusFlags & PHY_STATUS_COMPUTER))
+    if (mode == PHY_MODE_RACE && !(car->carFlags & PHY_CARFLAG_COMPUTER))
         zones(car);
 }
 

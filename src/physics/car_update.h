@@ -20,9 +20,8 @@ enum : uint32_t {
     // A network game runs it once its server says the grid is complete, and
     // the server starts the race's clock that long after saying so.
     PHY_COUNTDOWN_MS = 6000,
-    PHY_STATE_HOLD = 0x10,          // control flags: held on the grid
-    PHY_STATUS_COMPUTER = 1u << 30, // status flags: a computer routine drives the player's car
-    PHY_PATH_MAIN = 0,              // the driver block's path index
+    PHY_STATE_HOLD = 0x10, // control flags: held on the grid
+    PHY_PATH_MAIN = 0,     // the driver block's path index
     PHY_PATH_PIT = 1,
 };
 

@@ -207,7 +207,7 @@ void driveAndBrakes(PHY_CAR* car, uint32_t mode, float dt)
                 if (isHuman(car)) {
                     if (d.setup && d.setup->antiSpinSystem == 1)
                         T *= 0.125f * d.throttle;
-                    else if (phy_Step.tractionAid || (car->statusFlags & PHY_STATUS_NO_BONUS))
+                    else if (phy_Step.tractionAid || (car->carFlags & PHY_CARFLAG_COMPUTER))
                         T *= (flag ? 1.0f / 6.0f : 0.25f) * d.throttle;
                 } else if (car->playerType == PHY_PLAYER_COMPUTER) {
                     if (flag)
@@ -379,7 +379,7 @@ float phy_EngineTorque(PHY_CAR* car, uint32_t mode)
                     m = 30.0f;
                 else if (d.gear <= 1)
                     m = 10.0f;
-            } else if (!(car->statusFlags & PHY_STATUS_NO_BONUS)) {
+            } else if (!(car->carFlags & PHY_CARFLAG_COMPUTER)) {
                 const bool lowGear = d.gear <= 1 || (d.gear == 2 && phy_Drive.assistFlag);
                 if (d.driveType == 0 && lowGear)
                     m = 3.0f;

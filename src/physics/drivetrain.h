@@ -23,7 +23,6 @@ enum : uint32_t {
     PHY_CONTROL_CLUTCH = 0x08, // control flags: clutch open
     PHY_CONTROL_HOLD = 0x10,   // control flags: all four wheels held
     PHY_CONTROL_IDLE = 0x20,
-    PHY_STATUS_NO_BONUS = 1u << 30,
 };
 
 // The whole step; update mode 1, 3 and 4 are the computer drivers' own

@@ -7,6 +7,10 @@
 #include "shell_media/force_feedback.h"
 #include "shell_media/game_input.h"
 
+// The control layer's "no controls" bit of a car's flags is the car's own:
+// the computer drives it.
+static_assert(uint32_t(GINPUT_CAR_NO_CONTROLS) == uint32_t(PHY_CARFLAG_COMPUTER));
+
 namespace {
 
 // The control layer reads the game state through the race set-up's words.
@@ -110,7 +114,7 @@ void ginput_ApplyControlsAll()
             continue;
         CarControlWords words{car.controls.buttons, car.controls.axisA, car.controls.axisB, car.controls.third,
                               car.controls.steering};
-        ginput_ApplyControls(&car.input.control, car.statusFlags, RaceSetup.StepLength, &words);
+        ginput_ApplyControls(&car.input.control, car.carFlags, RaceSetup.StepLength, &words);
         car.controls = PHY_CONTROLS{words.requestBits, words.throttle, words.brake, words.fourth, words.steering};
     }
 }
@@ -157,7 +161,7 @@ void ginput_ForceFeedbackUpdateAll(uint32_t)
         PHY_CAR& car = RaceSetup.Cars[i];
         if (!feelsTheRoad(car) || !car.input.forceFeedback)
             continue;
-        if (car.statusFlags & GINPUT_CAR_NO_CONTROLS) {
+        if (car.carFlags & GINPUT_CAR_NO_CONTROLS) {
             ff_StopEffects(car.input.forceFeedback);
             continue;
         }

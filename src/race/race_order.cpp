@@ -16,8 +16,9 @@ enum : uint32_t {
     SECTOR_DISPLAY_TICKS = 30000, // 3 s
     WRONG_WAY_TICKS = 20000,      // 2 s of driving backwards
     // The lap step's finished and wrong-way bits are the car's own: once
-    // finished (the bit stays; the race flow clears it when a run starts),
-    // a computer routine drives the car on and it takes no damage.
+    // finished, the bit stays (the race flow clears it when a run starts),
+    // and a computer routine drives the car on (the player's too, whom the
+    // cameras show from the trackside by then) and it takes no damage.
     STATUS_BITS = PHY_STATUS_FINISHED | PHY_STATUS_WRONG_WAY,
 };
 static_assert(uint32_t(PHY_STATUS_FINISHED) == uint32_t(PROGRESS_FINISHED) &&
@@ -131,6 +132,8 @@ bool race_OrderStep(uint32_t raceTime)
                 return false;
             }
             car.statusFlags = (car.statusFlags & ~uint32_t(PHY_STATUS_WRONG_WAY)) | (s.flags & STATUS_BITS);
+            if (car.statusFlags & PHY_STATUS_FINISHED)
+                car.carFlags |= PHY_CARFLAG_COMPUTER;
         }
         cars[i] = &car;
         scores[i] = s.positionScore;

@@ -135,7 +135,9 @@ void raceSetupPhysics()
         PHY_CAR& car = RaceSetup.Cars[i];
         car.statusFlags &= ~uint32_t(PHY_STATUS_FINISHED | PHY_STATUS_WRONG_WAY);
         if (g_raceLoop.computerDrivesHumans && car.playerType == PHY_PLAYER_HUMAN)
-            car.statusFlags |= PHY_STATUS_COMPUTER;
+            car.carFlags |= PHY_CARFLAG_COMPUTER;
+        else
+            car.carFlags &= ~uint32_t(PHY_CARFLAG_COMPUTER);
     }
     phy_RaceStartReset();
     // The race order counts the segments of the race's track as the physics has it.

@@ -8,8 +8,6 @@
 
 namespace {
 
-constexpr uint32_t kComputerDrives = 0x40000000;
-
 enum { REMARKS = 7 };
 
 struct Remarks {
@@ -32,7 +30,7 @@ void audio_RemarksStep(float dt)
         return;
     PHY_CAR& car = race_Cars()[target];
     const RaceViewedCar& race = race_Setup().Viewed;
-    if (car.playerType != PHY_PLAYER_HUMAN || (car.statusFlags & kComputerDrives) || race_Setup().NumPlayers <= 1 ||
+    if (car.playerType != PHY_PLAYER_HUMAN || (car.carFlags & PHY_CARFLAG_COMPUTER) || race_Setup().NumPlayers <= 1 ||
         (race_Setup().State & STATE_REPLAY) || car.sound.remarkEnable == 0 || race_Setup().SoundVolumeSpeech == 0)
         return;
     if (r.voice && (r.voice->flags & SOUND_FLAG_STARTED))
@@ -63,7 +61,7 @@ void audio_RemarksStep(float dt)
 
     bool anotherRacing = false;
     for (uint32_t i = 0; i < race_Setup().NumPlayers && i < PHY_MAX_CARS; ++i)
-        anotherRacing = anotherRacing || (i != uint32_t(target) && !(race_Setup().Cars[i].statusFlags & kComputerDrives));
+        anotherRacing = anotherRacing || (i != uint32_t(target) && !(race_Setup().Cars[i].carFlags & PHY_CARFLAG_COMPUTER));
     const bool longRace = race.lapCount > 1, mainLine = race.pathIndex == 0;
     const bool condition[REMARKS] = {
         race.pitFurther == 0 && race.pitSubState == 1 && race.currentLap < race.lapCount,

@@ -391,7 +391,7 @@ TEST_F(Drive, TargetByLevelSlowDownAndPace)
     car(0).driver.straightStart = 1;
     drive();
     EXPECT_NEAR(car(0).driver.targetSpeed, 95.0f, 1e-3f);
-    car(0).statusFlags = 1u << 30;
+    car(0).carFlags = PHY_CARFLAG_COMPUTER;
     car(0).driver.computerStarted = 0;
     car(0).driver.straightStart = 0;
     drive();
@@ -702,7 +702,7 @@ TEST_F(Drive, NoStepLeavesTheOutputRanges)
             c.raceStatus = uint8_t(next(0, 4));
             c.playerType = i == 0 ? PHY_PLAYER_HUMAN : PHY_PLAYER_COMPUTER;
             c.dyn.bodyVelocity[2] *= next(-1, 1) < 0 ? -1.0f : 1.0f;
-            c.statusFlags = next(0, 1) < 0.2f ? 1u << 30 : 0u;
+            c.carFlags = next(0, 1) < 0.2f ? uint32_t(PHY_CARFLAG_COMPUTER) : 0u;
         }
         Still::zones = uint32_t(next(0, 64));
         RaceSetup.SlowDown = uint32_t(next(0, 2));

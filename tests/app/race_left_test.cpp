@@ -2,7 +2,7 @@
 // driven by "-script" recordings from a saved ZID season of four entries
 // (the player and three computer drivers) whose first weekend races over a
 // few laps: left by the pause menu's Retire, by the quit keys (Alt+F4) and
-// by SIGTERM, in the countdown and in lap 1.
+// by SIGTERM, in the countdown, in lap 1 and in lap 5 of its six.
 //
 // A retire scores the race with the player retired: he has no time and is
 // last, each computer car is estimated for the whole race from its own laps
@@ -10,6 +10,12 @@
 // lists them in the order the points give. A close is no retire: the race is
 // not scored, the season stays saved as its weekend's menu left it, and a
 // Load offers the same race again.
+//
+// The computer drives the player's car. At the player's keys it holds them
+// only once a script has ended, so there the car stands while the script
+// plays on to its leave; as one of the computer's own cars (the player's car
+// still, scored as his) it drives while the script plays, and so reaches
+// lap 5.
 #include "frontend/ingame_sample.h"
 #include "frontend/main_menu_sample.h"
 #include "frontend/menu_functions.h"
@@ -43,9 +49,10 @@ enum : unsigned {
 };
 
 // Polls from the press of Race on: in the countdown (after the track's
-// intro) and in lap 1, one poll a race step.
+// intro), in lap 1 and in lap 5, one poll a race step.
 constexpr int kCountdownPolls = 250;
 constexpr int kLap1Polls = 2200;
+constexpr int kLap5Polls = 25000;
 // SIGTERM comes once the race has made this many race steps fewer than the
 // script's polls to its pause (where the pause menu holds the race until
 // the signal): the polls also count the intro and the countdown.
@@ -165,9 +172,6 @@ protected:
     const fs::path m_steps = m_game / "steps.txt";
     const fs::path m_pictures = m_game / "screens";
     ScopedEnv m_fixedFrames{"VRAX2_FIXED_FRAME_MS", std::to_string(unsigned(FRAME_MS)).c_str()};
-    // Through the player's keys: the car stays the player's (as one of the
-    // computer's own it would count as finished from the start).
-    ScopedEnv m_computerDrives{"VRAX2_COMPUTER_DRIVES_HUMAN", "1"};
     ScopedEnv m_hashes{"VRAX2_STEP_HASHES", m_steps.c_str()};
     ScopedEnv m_screens{"VRAX2_SCREEN_PICTURES", (m_pictures / "screen0000.tga").c_str()};
 };
@@ -213,17 +217,25 @@ TEST_F(RaceLeft, ARetireScoresTheRaceEstimatedAndACloseLeavesItToBeDrivenAgain)
         How how;
         int polls;         // from the press of Race
         const char* where; // the log's line of where the race was left
+        // VRAX2_COMPUTER_DRIVES_HUMAN: "1" at the player's keys, "2" as one
+        // of the computer's own cars.
+        const char* drives;
     };
     const Case cases[] = {
-        {"retire in the countdown", How::RETIRE, kCountdownPolls, "in the countdown"},
-        {"retire in lap 1", How::RETIRE, kLap1Polls, "lap 1 of 6"},
-        {"Alt+F4 in the countdown", How::QUIT_KEYS, kCountdownPolls, "in the countdown"},
-        {"Alt+F4 in lap 1", How::QUIT_KEYS, kLap1Polls, "lap 1 of 6"},
-        {"SIGTERM in the countdown", How::SIGNAL, kCountdownPolls, "in the countdown"},
-        {"SIGTERM in lap 1", How::SIGNAL, kLap1Polls, "lap 1 of 6"},
+        {"retire in the countdown", How::RETIRE, kCountdownPolls, "in the countdown", "1"},
+        {"retire in lap 1", How::RETIRE, kLap1Polls, "lap 1 of 6", "1"},
+        {"retire in lap 1, the player's car the computer's own", How::RETIRE, kLap1Polls, "lap 1 of 6", "2"},
+        {"retire in lap 5", How::RETIRE, kLap5Polls, "lap 5 of 6", "2"},
+        {"Alt+F4 in the countdown", How::QUIT_KEYS, kCountdownPolls, "in the countdown", "1"},
+        {"Alt+F4 in lap 1", How::QUIT_KEYS, kLap1Polls, "lap 1 of 6", "1"},
+        {"Alt+F4 in lap 5", How::QUIT_KEYS, kLap5Polls, "lap 5 of 6", "2"},
+        {"SIGTERM in the countdown", How::SIGNAL, kCountdownPolls, "in the countdown", "1"},
+        {"SIGTERM in lap 1", How::SIGNAL, kLap1Polls, "lap 1 of 6", "1"},
+        {"SIGTERM in lap 5", How::SIGNAL, kLap5Polls, "lap 5 of 6", "2"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
+        ScopedEnv drives("VRAX2_COMPUTER_DRIVES_HUMAN", c.drives);
         saveSeason();
         const Saved before = saved();
         ASSERT_TRUE(before.read);

@@ -186,6 +186,9 @@ TEST_F(GameMessages, ARaceStatusFinishesACarOnceAndKeepsLapsInRange)
     Bytes s3 = raceStatus(0, {{cross | 2, 110000}, {127, 500}, {cross | 2, 900}});
     multi_ReceiveRaceStatus(s3.data(), uint32_t(s3.size()));
     EXPECT_TRUE(RaceSetup.Cars[0].statusFlags & PHY_STATUS_FINISHED);
+    // Finished, the car is the computer's to drive on.
+    EXPECT_TRUE(RaceSetup.Cars[0].carFlags & PHY_CARFLAG_COMPUTER);
+    EXPECT_FALSE(RaceSetup.Cars[1].carFlags & PHY_CARFLAG_COMPUTER);
     EXPECT_EQ(multi_Messages().cars[0].lastLap, 60000u);
     EXPECT_EQ(multi_Messages().cars[0].bestLap, 50000u);
     // A lap byte of 127 is held to the race's laps; no crossing, no finish.

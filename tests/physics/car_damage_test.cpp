@@ -208,11 +208,11 @@ TEST_F(CarDamage, NothingHappensWithoutDamageComputerControlOrDentedModel)
     const GE_VECTOR v = vertices[0];
     const struct {
         const char* what;
-        uint32_t gameDamage, status;
+        uint32_t gameDamage, carFlags;
         bool model;
     } cases[] = {
         {"damage off", PHY_DAMAGE_NONE, 0, true},
-        {"computer drives", 2, PHY_STATUS_COMPUTER, true},
+        {"computer drives", 2, PHY_CARFLAG_COMPUTER, true},
         {"no dented model", 2, 0, false},
     };
     for (const auto& c : cases) {
@@ -220,7 +220,7 @@ TEST_F(CarDamage, NothingHappensWithoutDamageComputerControlOrDentedModel)
         PHY_RACE race = phy_GetRace();
         race.gameDamage = c.gameDamage;
         phy_SetRace(race);
-        cars[0].statusFlags = c.status;
+        cars[0].carFlags = c.carFlags;
         cars[0].damagedVertices[3] = c.model ? dented.data() : nullptr;
         cars[0].eventFlags = 8;
         knock(12333.0f, v.x, v.y, v.z);

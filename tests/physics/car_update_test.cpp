@@ -90,9 +90,11 @@ TEST_F(CarUpdate, EachModeHandsEachCarToItsRoutine)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.mode);
-        const char* expected[3] = {c.own, c.computerControl, c.pitAutoDrive};
-        for (uint32_t who = 0; who < 3; ++who) {
-            cars[0].statusFlags = who == 1 ? uint32_t(PHY_STATUS_COMPUTER) : 0u;
+        // A finished player's car is still the player's to drive.
+        const char* expected[4] = {c.own, c.computerControl, c.pitAutoDrive, c.own};
+        for (uint32_t who = 0; who < 4; ++who) {
+            cars[0].carFlags = who == 1 ? uint32_t(PHY_CARFLAG_COMPUTER) : 0u;
+            cars[0].statusFlags = who == 3 ? uint32_t(PHY_STATUS_FINISHED) : 0u;
             phy_SetPitAutoDrive(who == 2 ? 1 : 0);
             s_calls.clear();
             phy_Update(c.mode, 0.00625);
@@ -125,7 +127,7 @@ TEST_F(CarUpdate, SlowComputerDrivenPlayerIsPutBackAfter60Seconds)
     PHY_RACE race = phy_GetRace();
     race.carCount = 1;
     phy_SetRace(race);
-    cars[0].statusFlags = PHY_STATUS_COMPUTER;
+    cars[0].carFlags = PHY_CARFLAG_COMPUTER;
     cars[0].dyn.controlFlags = 0xFu << 16; // all wheels down: the contact check holds
     for (int i = 0; i < 119; ++i)
         phy_Update(5, 0.5);
@@ -141,7 +143,7 @@ TEST_F(CarUpdate, SlowComputerDrivenPlayerIsPutBackAfter60Seconds)
     EXPECT_EQ(cars[0].stuckTime, 0.0f);
     // Driven to the pit lane the limit is 40 s, 60 s once it is asked in.
     cars[0].dyn.speedKmh = 0.0f;
-    cars[0].statusFlags = 0;
+    cars[0].carFlags = 0;
     phy_SetPitAutoDrive(1);
     cars[0].stuckTime = 39.5f;
     phy_Update(5, 0.5);
@@ -168,7 +170,7 @@ TEST_F(CarUpdate, CarsTouchUnlessAloneOrSwitchedOff)
         race.options = c.options;
         phy_SetRace(race);
         *cars[1].dyn.bodyTransform = overlapping;
-        cars[0].statusFlags = PHY_STATUS_COMPUTER; // stands still in mode 4
+        cars[0].carFlags = PHY_CARFLAG_COMPUTER; // stands still in mode 4
         phy_Update(4, 0.00625);
         EXPECT_EQ(cars[1].dyn.bodyTransform->position.z > 4.0f, c.touch);
     }

@@ -50,7 +50,7 @@ TEST_F(RaceControls, OnlyHumanCarsTakeTheirRecordsAsControlWords)
         car(grid).input.control.values[ACTION_THROTTLE] = ON;
         car(grid).input.control.values[ACTION_SHIFT_DOWN] = ON;
     }
-    car(2).statusFlags = GINPUT_CAR_NO_CONTROLS;
+    car(2).carFlags = GINPUT_CAR_NO_CONTROLS;
     car(2).controls.axisA = 0.7f;
     ginput_ApplyControlsAll();
     EXPECT_FLOAT_EQ(car(0).controls.axisA, 0.0f); // a computer driver drives itself
@@ -188,7 +188,7 @@ TEST_F(RaceControls, ForceFeedbackForHumanCarsOnAWheel)
     EXPECT_EQ(kick.direction[0], 1000);
     EXPECT_EQ(kick.durationUs, 150000u);
 
-    car(1).statusFlags = GINPUT_CAR_NO_CONTROLS;
+    car(1).carFlags = GINPUT_CAR_NO_CONTROLS;
     const size_t stops = haptics.callsOf("stop").size();
     ginput_ForceFeedbackUpdateAll(0);
     EXPECT_EQ(haptics.callsOf("stop").size(), stops + 3);

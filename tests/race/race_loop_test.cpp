@@ -532,7 +532,8 @@ TEST_F(RaceLoop, AQuitInTheMenusInputLeavesTheRunAndAnyOtherFailureFailsIt)
 }
 
 // The race flow keeps each car's finished and wrong-way status bits from
-// its lap progress, and every run starts without them.
+// its lap progress, and every run starts without them. A finished car is
+// handed to the computer in its flags; one still racing is not.
 TEST_F(RaceLoop, TheRaceOrderKeepsTheFinishedAndWrongWayBits)
 {
     race.backwards = 2;
@@ -541,6 +542,8 @@ TEST_F(RaceLoop, TheRaceOrderKeepsTheFinishedAndWrongWayBits)
     EXPECT_EQ(RaceSetup.Cars[0].statusFlags & bits, uint32_t(PHY_STATUS_FINISHED));
     EXPECT_EQ(RaceSetup.Cars[1].statusFlags & bits, uint32_t(PHY_STATUS_FINISHED));
     EXPECT_EQ(RaceSetup.Cars[2].statusFlags & bits, uint32_t(PHY_STATUS_WRONG_WAY));
+    EXPECT_TRUE(RaceSetup.Cars[0].carFlags & PHY_CARFLAG_COMPUTER);
+    EXPECT_FALSE(RaceSetup.Cars[2].carFlags & PHY_CARFLAG_COMPUTER);
     RaceSetup.Cars[1].statusFlags |= 0x10; // a bit of the physics' own stays
     EXPECT_EQ(game_RacePhases(0), RUN_FINISHED);
     EXPECT_EQ(g_statusAtGrid[0], 0u);
