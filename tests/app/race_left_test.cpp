@@ -31,7 +31,6 @@
 
 #include <csignal>
 #include <cstdio>
-#include <sstream>
 #include <string>
 #include <vector>
 #include <gtest/gtest.h>
@@ -182,11 +181,7 @@ std::vector<std::vector<std::string>> heatRows(const std::vector<std::string>& s
 {
     const TextPattern row(std::string("^([0-9]+) (.+) (") + kTime + "|--:--:--)$");
     for (const std::string& screen : screens) {
-        std::vector<std::vector<std::string>> rows;
-        std::istringstream lines(screen);
-        for (std::string l; std::getline(lines, l);)
-            for (const std::vector<std::string>& m : row.matches(l))
-                rows.emplace_back(m.begin() + 1, m.end());
+        const std::vector<std::vector<std::string>> rows = row.lineRows(screen);
         for (const auto& r : rows)
             if (r[1] == "Player")
                 return rows;

@@ -229,11 +229,7 @@ std::vector<std::vector<std::string>> firstResultsRows(const std::vector<std::st
     const std::string time = std::string("(") + kTime + "|--:--:--)";
     const TextPattern row("^([0-9]+) (.+) " + time + " (\\+?" + kTime + "|--:--:--) " + time + "$");
     for (const std::string& screen : screens) {
-        std::vector<std::vector<std::string>> rows;
-        std::istringstream lines(screen);
-        for (std::string l; std::getline(lines, l);)
-            for (const std::vector<std::string>& m : row.matches(l))
-                rows.emplace_back(m.begin() + 1, m.end());
+        const std::vector<std::vector<std::string>> rows = row.lineRows(screen);
         if (!rows.empty())
             return rows;
     }

@@ -1,6 +1,7 @@
 #include "support/text_pattern.h"
 
 #include <regex>
+#include <sstream>
 
 struct TextPattern::Compiled {
     std::regex expression;
@@ -22,4 +23,14 @@ std::vector<std::vector<std::string>> TextPattern::matches(const std::string& te
         found.push_back(std::move(groups));
     }
     return found;
+}
+
+std::vector<std::vector<std::string>> TextPattern::lineRows(const std::string& text) const
+{
+    std::vector<std::vector<std::string>> rows;
+    std::istringstream lines(text);
+    for (std::string l; std::getline(lines, l);)
+        for (const std::vector<std::string>& m : matches(l))
+            rows.emplace_back(m.begin() + 1, m.end());
+    return rows;
 }

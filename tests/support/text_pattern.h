@@ -18,6 +18,9 @@ public:
     bool search(const std::string& text) const;
     // Every match in text, in order, each as its groups (0: the whole match).
     std::vector<std::vector<std::string>> matches(const std::string& text) const;
+    // Every match in each line of text, in order, as its groups alone (the
+    // whole match left out): a table's rows read off a screen's lines.
+    std::vector<std::vector<std::string>> lineRows(const std::string& text) const;
 
 private:
     struct Compiled;
