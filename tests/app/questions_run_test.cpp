@@ -47,18 +47,30 @@ protected:
                     lines->push_back(line);
         return status == 0;
     }
+    // A script at a display size, the game set to show it.
+    InputScript scriptAtSize(int width, int height)
+    {
+        setSetting("GfxDisplayWidth", uint32_t(width));
+        setSetting("GfxDisplayHeight", uint32_t(height));
+        InputScript s(width, height);
+        s.idle(5);
+        return s;
+    }
+    // The same, on to the single race's weekend with the first car.
+    InputScript singleRaceAtSize(int width, int height)
+    {
+        setSetting("GameCar", 0);
+        InputScript s = scriptAtSize(width, height);
+        pressFunction(s, kQuestionsVraxSingleRace).idle(kQuestionsScreenFrames);
+        return s;
+    }
 };
 
 TEST_F(QuestionsRun, TheWeekendsProceedIsAnsweredNoByEscapeAndByEnter)
 {
     const int sizes[][2] = {{640, 480}, {1024, 768}};
     for (const auto& size : sizes) {
-        setSetting("GameCar", 0);
-        setSetting("GfxDisplayWidth", uint32_t(size[0]));
-        setSetting("GfxDisplayHeight", uint32_t(size[1]));
-        InputScript s(size[0], size[1]);
-        s.idle(5);
-        pressFunction(s, kQuestionsVraxSingleRace).idle(kQuestionsScreenFrames);
+        InputScript s = singleRaceAtSize(size[0], size[1]);
         pressIngame(s, "Proceed").idle(kQuestionsSettle);                 // asks, on No
         s.press(SCRIPT_KEY_ESCAPE).idle(kQuestionsSettle);                // No
         s.press(SCRIPT_KEY_ENTER).idle(kQuestionsSettle);                 // Proceed again: asks
@@ -98,10 +110,7 @@ TEST_F(QuestionsRun, BackFromEveryMainMenuPageLandsOnItsButton)
                                  "ControlsGroup", "ChampionshipGroup", "HighscoreGroup", "ReplaysGroup"};
     const int sizes[][2] = {{640, 480}, {1024, 768}};
     for (const auto& size : sizes) {
-        setSetting("GfxDisplayWidth", uint32_t(size[0]));
-        setSetting("GfxDisplayHeight", uint32_t(size[1]));
-        InputScript s(size[0], size[1]);
-        s.idle(5);
+        InputScript s = scriptAtSize(size[0], size[1]);
         // Right into the page column from the first function, then a page
         // further down each time; each page is left and opened again.
         for (size_t page = 0; page < std::size(pages); ++page) {
@@ -134,12 +143,7 @@ TEST_F(QuestionsRun, ThePauseMenuOpensOnContinueWhereverThePointerRests)
     ASSERT_TRUE(fe_SampleIngameButton("RestartRace", &restartX, &restartY));
     const int sizes[][2] = {{640, 480}, {1024, 768}};
     for (const auto& size : sizes) {
-        setSetting("GameCar", 0);
-        setSetting("GfxDisplayWidth", uint32_t(size[0]));
-        setSetting("GfxDisplayHeight", uint32_t(size[1]));
-        InputScript s(size[0], size[1]);
-        s.idle(5);
-        pressFunction(s, kQuestionsVraxSingleRace).idle(kQuestionsScreenFrames);
+        InputScript s = singleRaceAtSize(size[0], size[1]);
         s.moveTo(restartX, restartY).idle(2);
         s.press(SCRIPT_KEY_ESCAPE).idle(kQuestionsSettle).press(SCRIPT_KEY_ENTER).idle(kQuestionsSettle);
         // Enter put the pointer onto what the keys took: the script finds

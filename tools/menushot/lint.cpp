@@ -229,33 +229,10 @@ void lintPanels(MenuScreen& screen, LoGroup* group, uint32_t depth, const std::v
     }
 }
 
-// The placed controls on show that are not frames nor panels: what a
-// control's text may not run into unless the control holds the place the
-// text was drawn from (a slider's labels hang below it, a list's rows lie
-// in it, a picture may lie behind a caption).
-void leafControls(MenuScreen& screen, LoGroup* group, uint32_t depth, std::vector<ScreenControl>& out)
-{
-    for (uint32_t i = 0; group && depth <= ME_MAX_FRAME_DEPTH && i < group->GetCount(); ++i) {
-        LoEntry* entry = group->GetControl(i);
-        float x = 0.0f, y = 0.0f;
-        if (!entry || !entry->control || !screen.Input().GetControlOrigin(entry, &x, &y))
-            continue;
-        if (auto* frame = dynamic_cast<MeFrame*>(entry->control.Get())) {
-            if (frameShows(frame))
-                leafControls(screen, frame->GetGroup(), depth + 1, out);
-        } else if (!dynamic_cast<MeBarVrax*>(entry->control.Get()) && !dynamic_cast<MeMover*>(entry->control.Get())) {
-            // The editor's mover and sizer lie over the control they move,
-            // a surface to drag drawn as a faint tint.
-            out.push_back({controlName(entry->control.Get()),
-                           Box{x, y, x + entry->control->GetWidth(), y + entry->control->GetHeight()},
-                           entry->control->CanFocus()});
-        }
-    }
-}
-
-// The lists on show (a page's, or an open dialog's: the editor's pickers)
-// with their boxes on the screen.
-void shownLists(MenuScreen& screen, LoGroup* group, uint32_t depth, std::vector<std::pair<LoListBox*, Box>>& out)
+// Each placed control on show with its box on the screen, down through the
+// frames that show (a frame itself is walked into, never visited).
+template <typename Visit>
+void forShownControls(MenuScreen& screen, LoGroup* group, uint32_t depth, const Visit& visit)
 {
     for (uint32_t i = 0; group && depth <= ME_MAX_FRAME_DEPTH && i < group->GetCount(); ++i) {
         LoEntry* entry = group->GetControl(i);
@@ -265,11 +242,35 @@ void shownLists(MenuScreen& screen, LoGroup* group, uint32_t depth, std::vector<
         LoControl* control = entry->control.Get();
         if (auto* frame = dynamic_cast<MeFrame*>(control)) {
             if (frameShows(frame))
-                shownLists(screen, frame->GetGroup(), depth + 1, out);
-        } else if (auto* list = dynamic_cast<LoListBox*>(control)) {
-            out.emplace_back(list, Box{x, y, x + control->GetWidth(), y + control->GetHeight()});
+                forShownControls(screen, frame->GetGroup(), depth + 1, visit);
+        } else {
+            visit(control, Box{x, y, x + control->GetWidth(), y + control->GetHeight()});
         }
     }
+}
+
+// The placed controls on show that are not frames nor panels: what a
+// control's text may not run into unless the control holds the place the
+// text was drawn from (a slider's labels hang below it, a list's rows lie
+// in it, a picture may lie behind a caption).
+void leafControls(MenuScreen& screen, LoGroup* group, uint32_t depth, std::vector<ScreenControl>& out)
+{
+    forShownControls(screen, group, depth, [&](LoControl* control, const Box& box) {
+        // The editor's mover and sizer lie over the control they move,
+        // a surface to drag drawn as a faint tint.
+        if (!dynamic_cast<MeBarVrax*>(control) && !dynamic_cast<MeMover*>(control))
+            out.push_back({controlName(control), box, control->CanFocus()});
+    });
+}
+
+// The lists on show (a page's, or an open dialog's: the editor's pickers)
+// with their boxes on the screen.
+void shownLists(MenuScreen& screen, LoGroup* group, uint32_t depth, std::vector<std::pair<LoListBox*, Box>>& out)
+{
+    forShownControls(screen, group, depth, [&](LoControl* control, const Box& box) {
+        if (auto* list = dynamic_cast<LoListBox*>(control))
+            out.emplace_back(list, box);
+    });
 }
 
 // A list's item at a row as it holds it (both columns), "" past its end.
@@ -362,19 +363,10 @@ bool isBackdrop(LoControl* control)
 void pagePanels(MenuScreen& screen, const std::string& page, LoGroup* group, uint32_t depth,
                 std::vector<ScreenPagePanel>& out)
 {
-    for (uint32_t i = 0; group && depth <= ME_MAX_FRAME_DEPTH && i < group->GetCount(); ++i) {
-        LoEntry* entry = group->GetControl(i);
-        float x = 0.0f, y = 0.0f;
-        if (!entry || !entry->control || !screen.Input().GetControlOrigin(entry, &x, &y))
-            continue;
-        LoControl* control = entry->control.Get();
-        if (auto* frame = dynamic_cast<MeFrame*>(control)) {
-            if (frameShows(frame))
-                pagePanels(screen, page, frame->GetGroup(), depth + 1, out);
-        } else if (dynamic_cast<MeBarVrax*>(control) || isBackdrop(control)) {
-            out.push_back({page, controlName(control), Box{x, y, x + control->GetWidth(), y + control->GetHeight()}});
-        }
-    }
+    forShownControls(screen, group, depth, [&](LoControl* control, const Box& box) {
+        if (dynamic_cast<MeBarVrax*>(control) || isBackdrop(control))
+            out.push_back({page, controlName(control), box});
+    });
 }
 
 // The panels of every page the screen shows at once (the in-race screen's).
