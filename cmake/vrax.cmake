@@ -313,6 +313,17 @@ function(vrax_add_subsystems)
       else()
         vrax_use_shared_pch(vrax_${name})
       endif()
+      if(name STREQUAL "platform_media" AND VRAX_SANITIZE)
+        # The rasterizer's span routines read every texel, depth and pixel
+        # of every frame drawn: AddressSanitizer's check of each read was a
+        # fifth of a whole-program test's CPU time in this build (the races
+        # closed at each step, 170 s against 134 s). Their writes, which
+        # would spoil what lies beside a buffer, are still checked; so is
+        # every other file of the rasterizer.
+        file(GLOB span_sources ${dir}/raster_span*.cpp)
+        set_source_files_properties(${span_sources} TARGET_DIRECTORY vrax_${name}
+          PROPERTIES COMPILE_OPTIONS "-mllvm;-asan-instrument-reads=false")
+      endif()
       vrax_unity_library(vrax_${name} ${name})
       list(APPEND linked vrax_${name})
     endif()
