@@ -5,8 +5,8 @@
 // again); only Left onto Yes and Enter end the weekend. Escape from each
 // page of the main menu lands on the button that opened it: Enter opens
 // the same page again. The pause menu Escape opens between the weekend's
-// sessions starts at Continue wherever the pointer rests, over Restart
-// too: Enter goes on.
+// sessions, and in the race itself, starts at Continue wherever the
+// pointer rests, over Restart too: Enter goes on.
 #include "frontend/ingame_sample.h"
 #include "support/game_run_fixture.h"
 #include "support/input_recording.h"
@@ -161,6 +161,34 @@ TEST_F(QuestionsRun, ThePauseMenuOpensOnContinueWhereverThePointerRests)
                                                "call Proceed"};
         EXPECT_EQ(lines, want) << size[0] << "x" << size[1] << ":\n" << all;
     }
+}
+
+// The same in the race itself: the pointer moved over Restart while the
+// cars run, Escape holds the race and Enter goes on; Escape, Down and Enter
+// retire. In a race the script is read a race step at a time, so the menu
+// is given 100 of them to open.
+TEST_F(QuestionsRun, ThePauseMenuInTheRaceOpensOnContinueWhereverThePointerRests)
+{
+    float restartX = 0.0f, restartY = 0.0f;
+    ASSERT_TRUE(fe_SampleIngameButton("RestartRace", &restartX, &restartY));
+    constexpr int kInRace = 3000, kMenuSteps = 100;
+    InputScript s = singleRaceAtSize(640, 480);
+    pressIngame(s, "Race").idle(kInRace);
+    s.moveTo(restartX, restartY).idle(2);
+    s.press(SCRIPT_KEY_ESCAPE).idle(kMenuSteps).press(SCRIPT_KEY_ENTER).idle(kMenuSteps);
+    s.press(SCRIPT_KEY_ESCAPE).idle(kMenuSteps).press(SCRIPT_KEY_DOWN).idle(2).press(SCRIPT_KEY_ENTER);
+    s.idle(kQuestionsScreenFrames).moveHome();
+    proceedEarly(s, kQuestionsScreenFrames);
+    quitYes(s);
+
+    std::vector<std::string> lines;
+    EXPECT_TRUE(play(s, {"call "}, &lines));
+    std::string all;
+    for (const std::string& line : lines)
+        all += line + "\n";
+    const std::vector<std::string> want = {"call VraxSingleRace", "call Race",    "call ContinueRace",
+                                           "call RetireRace",     "call Proceed", "call Proceed"};
+    EXPECT_EQ(lines, want) << all;
 }
 
 } // namespace
