@@ -47,6 +47,17 @@ protected:
                     lines->push_back(line);
         return status == 0;
     }
+    // Plays the script to the game's end and expects the menu's calls, in
+    // order; `what` names the run in a failure.
+    void expectCalls(const InputScript& s, const std::vector<std::string>& want, const std::string& what)
+    {
+        std::vector<std::string> lines;
+        EXPECT_TRUE(play(s, {"call "}, &lines)) << what;
+        std::string all;
+        for (const std::string& line : lines)
+            all += line + "\n";
+        EXPECT_EQ(lines, want) << what << ":\n" << all;
+    }
     // A script at a display size, the game set to show it.
     InputScript scriptAtSize(int width, int height)
     {
@@ -152,14 +163,8 @@ TEST_F(QuestionsRun, ThePauseMenuOpensOnContinueWhereverThePointerRests)
         proceedEarly(s, kQuestionsScreenFrames);
         quitYes(s);
 
-        std::vector<std::string> lines;
-        EXPECT_TRUE(play(s, {"call "}, &lines));
-        std::string all;
-        for (const std::string& line : lines)
-            all += line + "\n";
-        const std::vector<std::string> want = {"call VraxSingleRace", "call ContinueRace", "call Proceed",
-                                               "call Proceed"};
-        EXPECT_EQ(lines, want) << size[0] << "x" << size[1] << ":\n" << all;
+        expectCalls(s, {"call VraxSingleRace", "call ContinueRace", "call Proceed", "call Proceed"},
+                    std::to_string(size[0]) + "x" + std::to_string(size[1]));
     }
 }
 
@@ -181,14 +186,10 @@ TEST_F(QuestionsRun, ThePauseMenuInTheRaceOpensOnContinueWhereverThePointerRests
     proceedEarly(s, kQuestionsScreenFrames);
     quitYes(s);
 
-    std::vector<std::string> lines;
-    EXPECT_TRUE(play(s, {"call "}, &lines));
-    std::string all;
-    for (const std::string& line : lines)
-        all += line + "\n";
-    const std::vector<std::string> want = {"call VraxSingleRace", "call Race",    "call ContinueRace",
-                                           "call RetireRace",     "call Proceed", "call Proceed"};
-    EXPECT_EQ(lines, want) << all;
+    expectCalls(s,
+                {"call VraxSingleRace", "call Race", "call ContinueRace", "call RetireRace", "call Proceed",
+                 "call Proceed"},
+                "in the race");
 }
 
 } // namespace
