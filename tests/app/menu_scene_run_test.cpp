@@ -41,10 +41,8 @@ TEST_F(MenuSceneRun, TheChosenCarTurnsBehindTheMainMenu)
 {
     float racePageX = 0.0f, racePageY = 0.0f;
     fe_SampleMainPageCentre(2, &racePageX, &racePageY);
-    constexpr float kBackX = FE_SAMPLE_BACK_X + FE_SAMPLE_BACK_WIDTH / 2.0f;
-    constexpr float kBackY = 40.0f + FE_SAMPLE_BACK_Y + FE_SAMPLE_BACK_HEIGHT / 2.0f;
     InputScript s;
-    s.idle(20).pressAt(racePageX, racePageY).idle(30).pressAt(kBackX, kBackY).idle(60);
+    s.idle(20).pressAt(racePageX, racePageY).idle(30).pressAt(kPageBackX, kPageBackY).idle(60);
     m_game.write("menu.rec", s.bytes());
     const fs::path pictures = buildOutputFolder("menu_scene_run");
     fs::remove_all(pictures);

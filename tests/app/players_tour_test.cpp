@@ -33,11 +33,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// Logical places of the sample main menu (MainFrame lies 40 below the
-// screen's top): each page's Back, a championship's closing page.
-constexpr float kFrameTop = 40.0f;
-constexpr float kBackX = FE_SAMPLE_BACK_X + FE_SAMPLE_BACK_WIDTH / 2.0f;
-constexpr float kBackY = kFrameTop + FE_SAMPLE_BACK_Y + FE_SAMPLE_BACK_HEIGHT / 2.0f;
+// A championship's closing page, in the sample main menu's logical places.
 constexpr float kClosingX = 230.0f + 90.0f, kClosingY = 400.0f + 11.0f;
 
 // Polls of a session: in the race the script is read once a step of
@@ -95,7 +91,7 @@ InputScript tour()
     for (uint32_t row = 0; row < FE_SAMPLE_PAGE_ROWS; ++row) {
         float x = 0.0f, y = 0.0f;
         fe_SampleMainPageCentre(row, &x, &y);
-        s.pressAt(x, y).idle(kScreenFrames).pressAt(kBackX, kBackY).idle(kScreenFrames);
+        s.pressAt(x, y).idle(kScreenFrames).pressAt(kPageBackX, kPageBackY).idle(kScreenFrames);
     }
 
     function(s, FN_TIME_ATTACK).idle(kShortSession);
@@ -169,7 +165,7 @@ InputScript tour()
     hold(s, "RetireRace").idle(kScreenFrames);
     s.pressAt(r.pageX, r.pageY).idle(kScreenFrames).pressAt(r.firstRowX, r.firstRowY).idle(5);
     s.pressAt(r.deleteX, r.deleteY).idle(kScreenFrames).pressAt(yesX, yesY).idle(kScreenFrames);
-    s.pressAt(kBackX, kBackY).idle(kScreenFrames);
+    s.pressAt(kPageBackX, kPageBackY).idle(kScreenFrames);
 
     s.pressAt(quitX, quitY).idle(kScreenFrames).pressAt(noX, noY).idle(kScreenFrames);
     s.pressAt(quitX, quitY).idle(kScreenFrames).pressAt(yesX, yesY).idle(60);

@@ -45,7 +45,8 @@ protected:
         config_Close();
     }
 
-    ScopedEnv m_fixedFrames{"VRAX2_FIXED_FRAME_MS", "50"};
+    // Frames of 200 ms: few pictures for the race steps the closes wait on.
+    ScopedEnv m_fixedFrames{"VRAX2_FIXED_FRAME_MS", "200"};
     ScopedEnv m_computerDrives{"VRAX2_COMPUTER_DRIVES_HUMAN", "2"};
 };
 

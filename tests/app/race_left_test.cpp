@@ -40,8 +40,8 @@ namespace fs = std::filesystem;
 namespace {
 
 enum : unsigned {
-    FRAME_MS = 200,                  // few pictures; the race reads the script a step at a time
-    SCREEN_FRAMES = 2000 / FRAME_MS, // a screen comes up and settles
+    LEFT_FRAME_MS = 200,                  // few pictures; the race reads the script a step at a time
+    LEFT_SCREEN_FRAMES = 2000 / LEFT_FRAME_MS, // a screen comes up and settles
     RACE_LAPS = 6,                   // lap 5 is driven, the flag still ahead
     ENTRIES = 4,
     PLAYER_POINTS = 8, // fourth place of four
@@ -63,11 +63,8 @@ constexpr int kLongWait = 60000;
 // first saved championship of its list and Load (the page lies 40 below
 // the screen's top).
 constexpr uint32_t kChampionshipPageRow = 6;
-constexpr float kFrameTop = 40.0f;
-constexpr float kFirstSaveX = 100.0f, kFirstSaveY = kFrameTop + 100.0f + 8.0f;
-constexpr float kLoadX = 340.0f, kLoadY = kFrameTop + 100.0f + 12.0f;
-
-const char kTime[] = "[0-9][0-9]:[0-9][0-9]:[0-9][0-9]";
+constexpr float kFirstSaveX = 100.0f, kFirstSaveY = kMenuFrameTop + 100.0f + 8.0f;
+constexpr float kLoadX = 340.0f, kLoadY = kMenuFrameTop + 100.0f + 12.0f;
 
 // A "mm:ss:hh" text in hundredths.
 uint32_t hundredths(const std::string& text)
@@ -140,8 +137,8 @@ protected:
         s.idle(5);
         float pageX = 0.0f, pageY = 0.0f;
         EXPECT_TRUE(fe_SampleMainPageCentre(kChampionshipPageRow, &pageX, &pageY));
-        s.pressAt(pageX, pageY).idle(SCREEN_FRAMES).pressAt(kFirstSaveX, kFirstSaveY).idle(5);
-        s.pressAt(kLoadX, kLoadY).idle(3 * SCREEN_FRAMES);
+        s.pressAt(pageX, pageY).idle(LEFT_SCREEN_FRAMES).pressAt(kFirstSaveX, kFirstSaveY).idle(5);
+        s.pressAt(kLoadX, kLoadY).idle(3 * LEFT_SCREEN_FRAMES);
         pressIngame(s, "Race");
         return s;
     }
@@ -170,7 +167,7 @@ protected:
 
     const fs::path m_steps = m_game / "steps.txt";
     const fs::path m_pictures = m_game / "screens";
-    ScopedEnv m_fixedFrames{"VRAX2_FIXED_FRAME_MS", std::to_string(unsigned(FRAME_MS)).c_str()};
+    ScopedEnv m_fixedFrames{"VRAX2_FIXED_FRAME_MS", std::to_string(unsigned(LEFT_FRAME_MS)).c_str()};
     ScopedEnv m_hashes{"VRAX2_STEP_HASHES", m_steps.c_str()};
     ScopedEnv m_screens{"VRAX2_SCREEN_PICTURES", (m_pictures / "screen0000.tga").c_str()};
 };
@@ -179,7 +176,7 @@ protected:
 // first heat with the player's row; empty when none does.
 std::vector<std::vector<std::string>> heatRows(const std::vector<std::string>& screens)
 {
-    const TextPattern row(std::string("^([0-9]+) (.+) (") + kTime + "|--:--:--)$");
+    const TextPattern row(std::string("^([0-9]+) (.+) (") + kShownTime + "|--:--:--)$");
     for (const std::string& screen : screens) {
         const std::vector<std::vector<std::string>> rows = row.lineRows(screen);
         for (const auto& r : rows)
@@ -194,14 +191,6 @@ std::string leftLine(const std::string& log)
 {
     const size_t at = log.find("Race left before its flag");
     return at == std::string::npos ? "no line of where the race was left" : log.substr(at, log.find('\n', at) - at);
-}
-
-std::string all(const std::vector<std::string>& screens)
-{
-    std::string text;
-    for (size_t i = 0; i < screens.size(); ++i)
-        text += "--- screen " + std::to_string(i) + "\n" + screens[i];
-    return text;
 }
 
 TEST_F(RaceLeft, ARetireScoresTheRaceEstimatedAndACloseLeavesItToBeDrivenAgain)
@@ -241,7 +230,7 @@ TEST_F(RaceLeft, ARetireScoresTheRaceEstimatedAndACloseLeavesItToBeDrivenAgain)
         switch (c.how) {
         case How::RETIRE:
             script.press(SCRIPT_KEY_ESCAPE).idle(3);
-            pressIngame(script, "RetireRace").idle(4 * SCREEN_FRAMES).quit().idle(kLongWait);
+            pressIngame(script, "RetireRace").idle(4 * LEFT_SCREEN_FRAMES).quit().idle(kLongWait);
             break;
         case How::QUIT_KEYS: script.quit().idle(kLongWait); break;
         case How::SIGNAL:
@@ -281,7 +270,7 @@ TEST_F(RaceLeft, ARetireScoresTheRaceEstimatedAndACloseLeavesItToBeDrivenAgain)
             // computer cars by their times, the player last without one.
             const std::vector<std::string> shown = screens();
             const auto rows = heatRows(shown);
-            ASSERT_EQ(rows.size(), size_t(ENTRIES)) << all(shown);
+            ASSERT_EQ(rows.size(), size_t(ENTRIES)) << listedScreens(shown);
             uint32_t last = 0;
             for (size_t i = 0; i < rows.size(); ++i) {
                 SCOPED_TRACE(rows[i][1]);
@@ -318,7 +307,7 @@ TEST_F(RaceLeft, ARetireScoresTheRaceEstimatedAndACloseLeavesItToBeDrivenAgain)
         again.idle(kLongWait);
         ASSERT_EQ(play(again, "L c ", 1), 0) << readText(m_game / "stdout.txt");
         const std::vector<std::string> shown = screens();
-        EXPECT_TRUE(heatRows(shown).empty()) << all(shown);
+        EXPECT_TRUE(heatRows(shown).empty()) << listedScreens(shown);
         EXPECT_FALSE(stepLines(m_steps, 'L').empty()) << "the race was not driven again";
         EXPECT_EQ(saved().raceDone, 0u);
     }

@@ -95,7 +95,9 @@ protected:
         m_game.write("race.rec", script.bytes());
         const std::string name = std::string(reversed ? "reversed" : "forward") + (rain ? "-rain" : "-dry");
         const fs::path live = m_game / (name + "-steps.txt"), watch = m_game / (name + "-watch.txt");
-        ScopedEnv fixedFrames("VRAX2_FIXED_FRAME_MS", "120");
+        // Long frames, few pictures: the race is watched here, not drawn
+        // (the race drops a frame over 625 ms).
+        ScopedEnv fixedFrames("VRAX2_FIXED_FRAME_MS", "600");
         ScopedEnv computerDrives("VRAX2_COMPUTER_DRIVES_HUMAN", "2");
         ScopedEnv stepHashes("VRAX2_STEP_HASHES", live.c_str());
         ScopedEnv flightWatch("VRAX2_FLIGHT_WATCH", watch.c_str());

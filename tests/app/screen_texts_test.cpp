@@ -34,11 +34,8 @@ namespace {
 // and the weekend's menu comes up straight from the results: the results
 // must not stay under its lists.
 constexpr int kTextFadePolls = 400;
-// The title menu's Race page and every page's Back (the frame lies 40
-// below the screen's top), and the frames a page is given to come up.
+// The title menu's Race page, and the frames a page is given to come up.
 constexpr uint32_t kRacePageRow = 2;
-constexpr float kBackX = FE_SAMPLE_BACK_X + FE_SAMPLE_BACK_WIDTH / 2.0f;
-constexpr float kBackY = 40.0f + FE_SAMPLE_BACK_Y + FE_SAMPLE_BACK_HEIGHT / 2.0f;
 constexpr int kPageFrames = 20;
 
 // A session of a weekend the title menu's function opens, driven to its
@@ -129,17 +126,6 @@ int screenWith(const std::vector<std::string>& screens, const TextPattern& line,
     return -1;
 }
 
-std::string all(const std::vector<std::string>& screens)
-{
-    std::string text;
-    for (size_t i = 0; i < screens.size(); ++i)
-        text += "--- screen " + std::to_string(i) + "\n" + screens[i];
-    return text;
-}
-
-// A time of the session, not the zero or the number a list of times showed.
-const char kTime[] = "[0-9][0-9]:[0-9][0-9]:[0-9][0-9]";
-
 // A session run to its flag shows its results as they come: the row of the
 // player with the time driven and the best lap, "mm:ss:hh", never only a
 // gap of 00:00:00 and a best lap of "0"; the weekend's menu behind it lists
@@ -157,9 +143,9 @@ TEST_F(ScreenTexts, AFinishedSessionsResultsShowItsTimesAndBestLap)
         const std::vector<std::string> shown = screens();
         keep(c.name);
         // Position, name, the time, the gap, the best lap.
-        const TextPattern results(std::string("^1 Tester ") + kTime + " " + kTime + " " + kTime + "$");
+        const TextPattern results(std::string("^1 Tester ") + kShownTime + " " + kShownTime + " " + kShownTime + "$");
         const int page = screenWith(shown, results);
-        EXPECT_GE(page, 0) << c.name << ": no results row of the player\n" << all(shown);
+        EXPECT_GE(page, 0) << c.name << ": no results row of the player\n" << listedScreens(shown);
         EXPECT_LT(screenWith(shown, TextPattern("^1 Tester 00:00:00 0$")), 0) << c.name;
         // Before them, at the finish of a race against the computer, the
         // cars round the player's are held up on a place of their own: the
@@ -167,13 +153,13 @@ TEST_F(ScreenTexts, AFinishedSessionsResultsShowItsTimesAndBestLap)
         // screen: over no other text).
         const int standings = screenWith(shown, TextPattern("^[0-9]+ Tester 00:00:00$"));
         if (k.field) {
-            EXPECT_GE(standings, 0) << c.name << ": no finish standings\n" << all(shown);
+            EXPECT_GE(standings, 0) << c.name << ": no finish standings\n" << listedScreens(shown);
             EXPECT_LT(standings, page) << c.name;
         }
         // The weekend's menu: position, name, the session's time.
-        const TextPattern weekend(std::string("^[0-9]+ Tester ") + kTime + "$");
+        const TextPattern weekend(std::string("^[0-9]+ Tester ") + kShownTime + "$");
         EXPECT_GT(screenWith(shown, weekend, size_t(std::max(page, 0))), page)
-            << c.name << ": no weekend row of the player\n" << all(shown);
+            << c.name << ": no weekend row of the player\n" << listedScreens(shown);
         // Each screen passed reads as menushot --lint reads one: the HUD,
         // the results over the race, the weekend's lists and the menus.
         std::string findings;
@@ -200,7 +186,7 @@ TEST_F(ScreenTexts, TheRacePageAndTheFinishReadAt1024x768)
     float pageX = 0.0f, pageY = 0.0f;
     ASSERT_TRUE(fe_SampleMainPageCentre(kRacePageRow, &pageX, &pageY));
     InputScript script(1024, 768);
-    script.idle(5).pressAt(pageX, pageY).idle(kPageFrames).pressAt(kBackX, kBackY).idle(kPageFrames);
+    script.idle(5).pressAt(pageX, pageY).idle(kPageFrames).pressAt(kPageBackX, kPageBackY).idle(kPageFrames);
     sessionToFlag(script, 2, "Race", 8600, kTextFadePolls);
     ASSERT_EQ(playScript("texts.rec", script), 0) << said();
     const std::vector<std::string> shown = screens();
@@ -209,12 +195,12 @@ TEST_F(ScreenTexts, TheRacePageAndTheFinishReadAt1024x768)
     ASSERT_TRUE(readSavedFrame(m_pictures / "screen0000.tga", &first));
     EXPECT_EQ(first.width, 1024u);
     EXPECT_EQ(first.height, 768u);
-    EXPECT_GE(screenWith(shown, TextPattern("^Qualifying 25 laps alone$")), 0) << all(shown);
-    EXPECT_GE(screenWith(shown, TextPattern("^Heats 2 x 1 lap$")), 0) << all(shown);
+    EXPECT_GE(screenWith(shown, TextPattern("^Qualifying 25 laps alone$")), 0) << listedScreens(shown);
+    EXPECT_GE(screenWith(shown, TextPattern("^Heats 2 x 1 lap$")), 0) << listedScreens(shown);
     const int standings = screenWith(shown, TextPattern("^[0-9]+ Tester 00:00:00$"));
-    EXPECT_GE(standings, 0) << "no finish standings\n" << all(shown);
-    const TextPattern results(std::string("^1 Tester ") + kTime + " " + kTime + " " + kTime + "$");
-    EXPECT_GT(screenWith(shown, results), standings) << "no results after the finish\n" << all(shown);
+    EXPECT_GE(standings, 0) << "no finish standings\n" << listedScreens(shown);
+    const TextPattern results(std::string("^1 Tester ") + kShownTime + " " + kShownTime + " " + kShownTime + "$");
+    EXPECT_GT(screenWith(shown, results), standings) << "no results after the finish\n" << listedScreens(shown);
     std::string findings;
     for (const std::string& finding : screenTextFindings(m_pictures))
         findings += finding + "\n";
@@ -226,8 +212,8 @@ TEST_F(ScreenTexts, TheRacePageAndTheFinishReadAt1024x768)
 // screen shows one.
 std::vector<std::vector<std::string>> firstResultsRows(const std::vector<std::string>& screens)
 {
-    const std::string time = std::string("(") + kTime + "|--:--:--)";
-    const TextPattern row("^([0-9]+) (.+) " + time + " (\\+?" + kTime + "|--:--:--) " + time + "$");
+    const std::string time = std::string("(") + kShownTime + "|--:--:--)";
+    const TextPattern row("^([0-9]+) (.+) " + time + " (\\+?" + kShownTime + "|--:--:--) " + time + "$");
     for (const std::string& screen : screens) {
         const std::vector<std::vector<std::string>> rows = row.lineRows(screen);
         if (!rows.empty())
@@ -266,7 +252,7 @@ TEST_F(ScreenTexts, AReplaysResultsReadAsTheLiveRacesResults)
         }
         const std::vector<std::string> live = screens();
         const std::vector<std::vector<std::string>> liveRows = firstResultsRows(live);
-        ASSERT_FALSE(liveRows.empty()) << "no results over the live race's replay\n" << all(live);
+        ASSERT_FALSE(liveRows.empty()) << "no results over the live race's replay\n" << listedScreens(live);
         const fs::path kept = keptRace(m_game.path());
         ASSERT_FALSE(kept.empty()) << "the race was not kept";
 
@@ -274,7 +260,8 @@ TEST_F(ScreenTexts, AReplaysResultsReadAsTheLiveRacesResults)
         const std::vector<std::string> replayed = screens();
         keep((std::string("replay-") + c.name).c_str());
         const std::vector<std::vector<std::string>> replayRows = firstResultsRows(replayed);
-        ASSERT_EQ(replayRows.size(), liveRows.size()) << "live\n" << all(live) << "replay\n" << all(replayed);
+        ASSERT_EQ(replayRows.size(), liveRows.size())
+            << "live\n" << listedScreens(live) << "replay\n" << listedScreens(replayed);
         const char* const columns[] = {"position", "name", "time", "gap", "best lap"};
         for (size_t r = 0; r < liveRows.size(); ++r)
             for (size_t k = 0; k < liveRows[r].size() && k < replayRows[r].size(); ++k)
@@ -388,11 +375,12 @@ TEST_F(ScreenTexts, AKeptRaceReplaysAsItsRaceInEveryCondition)
         // The first results page each shows, from its heading on: a race's
         // places, times, gaps and best laps, a time attack's best laps.
         const std::vector<std::vector<std::string>> livePage = resultsPage(live), replayPage = resultsPage(replayed);
-        ASSERT_FALSE(livePage.empty()) << "no results over the live race's replay\n" << all(live);
+        ASSERT_FALSE(livePage.empty()) << "no results over the live race's replay\n" << listedScreens(live);
         if (!c.reversed) {
-            EXPECT_FALSE(liveRows.empty()) << all(live);
+            EXPECT_FALSE(liveRows.empty()) << listedScreens(live);
         }
-        ASSERT_EQ(replayPage.size(), livePage.size()) << "live\n" << all(live) << "replay\n" << all(replayed);
+        ASSERT_EQ(replayPage.size(), livePage.size())
+            << "live\n" << listedScreens(live) << "replay\n" << listedScreens(replayed);
         for (size_t r = 0; r < livePage.size(); ++r)
             EXPECT_EQ(replayPage[r], livePage[r]) << "line " << r + 1;
     }

@@ -1,6 +1,8 @@
 // Input recordings for whole-loop tests: frames of nothing, then a key of the
 // first keyboard goes down in the last frame.
 #pragma once
+#include "frontend/main_menu_sample.h"
+
 #include <initializer_list>
 #include <vector>
 
@@ -106,6 +108,12 @@ InputScript& quitYes(InputScript& script);
 // session of it run to its flag (raceToFlag's one round), Proceed (the
 // races left scored), and quit.
 InputScript& sessionToFlag(InputScript& script, unsigned function, const char* session, int polls, int after);
+
+// The sample main menu's pages lie 40 units below the screen's top; the
+// centre of each page's Back, in the menus' 640 x 480 units.
+constexpr float kMenuFrameTop = 40.0f;
+constexpr float kPageBackX = FE_SAMPLE_BACK_X + FE_SAMPLE_BACK_WIDTH / 2.0f;
+constexpr float kPageBackY = kMenuFrameTop + FE_SAMPLE_BACK_Y + FE_SAMPLE_BACK_HEIGHT / 2.0f;
 
 // From the start of a run: the pointer onto the time-attack button of the
 // sample main menu (a display of 640 x 480, the pointer at its centre), and

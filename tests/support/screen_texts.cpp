@@ -108,3 +108,11 @@ std::vector<std::string> screenTextLinesOfFolder(const std::filesystem::path& fo
         out.push_back(screenTextLines(p));
     return out;
 }
+
+std::string listedScreens(const std::vector<std::string>& screens)
+{
+    std::string text;
+    for (size_t i = 0; i < screens.size(); ++i)
+        text += "--- screen " + std::to_string(i) + "\n" + screens[i];
+    return text;
+}

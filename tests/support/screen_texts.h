@@ -12,6 +12,13 @@
 #include <string>
 #include <vector>
 
+// A time as the results show it, "mm:ss:hh", for a TextPattern.
+inline constexpr char kShownTime[] = "[0-9][0-9]:[0-9][0-9]:[0-9][0-9]";
+
+// The screens' texts one after another, each under its "--- screen N"
+// heading: what a failed check shows of a run.
+std::string listedScreens(const std::vector<std::string>& screens);
+
 // The texts one picture's frame drew, in drawing order, and (given) the
 // part of the screen a player reads (an open dialog, else the screen) and
 // the boxes the picture's imprint covers.
