@@ -55,13 +55,6 @@ uint32_t countIn(const SavedFrame& f, const FrameRect& r, bool (*kind)(uint32_t)
 
 class PodiumRun : public GameFolderTest {
 protected:
-    // The sample menu's championship page: its button in the page column,
-    // the first saved championship of its list and Load.
-    static constexpr uint32_t kChampionshipPageRow = 6;
-    static constexpr float kFrameTop = 40.0f;
-    static constexpr float kFirstSaveX = 100.0f, kFirstSaveY = kFrameTop + 100.0f + 8.0f;
-    static constexpr float kLoadX = 340.0f, kLoadY = kFrameTop + 100.0f + 12.0f;
-
     // A ZID season of two entries saved at its last weekend ("Won"), the
     // player so far in front that no result of that weekend takes the
     // title from him.
@@ -171,9 +164,9 @@ TEST_F(PodiumRun, AWonSeasonPlaysTheWinnerMovieBeforeThePodium)
     InputScript s;
     s.idle(5);
     float pageX = 0.0f, pageY = 0.0f;
-    ASSERT_TRUE(fe_SampleMainPageCentre(kChampionshipPageRow, &pageX, &pageY));
-    s.pressAt(pageX, pageY).idle(SCREEN_FRAMES).pressAt(kFirstSaveX, kFirstSaveY).idle(5);
-    s.pressAt(kLoadX, kLoadY).idle(SCREEN_FRAMES);
+    ASSERT_TRUE(fe_SampleMainPageCentre(kChampPageRow, &pageX, &pageY));
+    s.pressAt(pageX, pageY).idle(SCREEN_FRAMES).pressAt(kChampFirstSaveX, kChampFirstSaveY).idle(5);
+    s.pressAt(kChampLoadX, kChampLoadY).idle(SCREEN_FRAMES);
     proceedEarly(s, 3 * SCREEN_FRAMES);
     s.idle(2 * PODIUM_FRAMES);
     const fs::path frames = buildOutputFolder("podium_won");

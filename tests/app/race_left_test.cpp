@@ -40,9 +40,9 @@ namespace fs = std::filesystem;
 namespace {
 
 enum : unsigned {
-    LEFT_FRAME_MS = 200,                  // few pictures; the race reads the script a step at a time
+    LEFT_FRAME_MS = 200,                       // few pictures; the race reads the script a step at a time
     LEFT_SCREEN_FRAMES = 2000 / LEFT_FRAME_MS, // a screen comes up and settles
-    RACE_LAPS = 6,                   // lap 5 is driven, the flag still ahead
+    RACE_LAPS = 6,                             // lap 5 is driven, the flag still ahead
     ENTRIES = 4,
     PLAYER_POINTS = 8, // fourth place of four
 };
@@ -58,13 +58,6 @@ constexpr int kLap5Polls = 25000;
 constexpr int kSignalMargin = 1500;
 // Polls no run reaches before its close.
 constexpr int kLongWait = 60000;
-
-// The sample menu's championship page: its button in the page column, the
-// first saved championship of its list and Load (the page lies 40 below
-// the screen's top).
-constexpr uint32_t kChampionshipPageRow = 6;
-constexpr float kFirstSaveX = 100.0f, kFirstSaveY = kMenuFrameTop + 100.0f + 8.0f;
-constexpr float kLoadX = 340.0f, kLoadY = kMenuFrameTop + 100.0f + 12.0f;
 
 // A "mm:ss:hh" text in hundredths.
 uint32_t hundredths(const std::string& text)
@@ -136,9 +129,9 @@ protected:
         InputScript s;
         s.idle(5);
         float pageX = 0.0f, pageY = 0.0f;
-        EXPECT_TRUE(fe_SampleMainPageCentre(kChampionshipPageRow, &pageX, &pageY));
-        s.pressAt(pageX, pageY).idle(LEFT_SCREEN_FRAMES).pressAt(kFirstSaveX, kFirstSaveY).idle(5);
-        s.pressAt(kLoadX, kLoadY).idle(3 * LEFT_SCREEN_FRAMES);
+        EXPECT_TRUE(fe_SampleMainPageCentre(kChampPageRow, &pageX, &pageY));
+        s.pressAt(pageX, pageY).idle(LEFT_SCREEN_FRAMES).pressAt(kChampFirstSaveX, kChampFirstSaveY).idle(5);
+        s.pressAt(kChampLoadX, kChampLoadY).idle(3 * LEFT_SCREEN_FRAMES);
         pressIngame(s, "Race");
         return s;
     }
@@ -156,7 +149,8 @@ protected:
             return -1;
         if (kind) {
             StepLineCount raced(m_steps, kind);
-            EXPECT_TRUE(game.waitUntil(m_game.path(), [&] { return raced() >= signalAfter; }, kGameGuardMs))
+            EXPECT_TRUE(game.waitUntil(
+                m_game.path(), [&] { return raced() >= signalAfter; }, kGameGuardMs))
                 << readText(log());
             game.signal(SIGTERM);
         }

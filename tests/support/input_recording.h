@@ -3,6 +3,7 @@
 #pragma once
 #include "frontend/main_menu_sample.h"
 
+#include <cstdint>
 #include <initializer_list>
 #include <vector>
 
@@ -114,6 +115,11 @@ InputScript& sessionToFlag(InputScript& script, unsigned function, const char* s
 constexpr float kMenuFrameTop = 40.0f;
 constexpr float kPageBackX = FE_SAMPLE_BACK_X + FE_SAMPLE_BACK_WIDTH / 2.0f;
 constexpr float kPageBackY = kMenuFrameTop + FE_SAMPLE_BACK_Y + FE_SAMPLE_BACK_HEIGHT / 2.0f;
+// The championship page: its button's row in the page column, the first
+// saved championship of its list and Load, in the same units.
+constexpr uint32_t kChampPageRow = 6;
+constexpr float kChampFirstSaveX = 100.0f, kChampFirstSaveY = kMenuFrameTop + 100.0f + 8.0f;
+constexpr float kChampLoadX = 340.0f, kChampLoadY = kMenuFrameTop + 100.0f + 12.0f;
 
 // From the start of a run: the pointer onto the time-attack button of the
 // sample main menu (a display of 640 x 480, the pointer at its centre), and
