@@ -1,0 +1,626 @@
+#!/usr/bin/env python3
+"""Holds what the guides tell a reader to run to the tree and to the programs
+the build made, as the reader would copy it.
+
+Every guide is read whole: README.md, every .md of docs/, every folder's
+README.md and bench/RESULTS.md; in prose, tables, backticked spans (a span may
+run on to the next line) and every fenced block, plain or not. Each command of
+a line (`a && b`, `a || b`, `a; b`, `a | b`) stands alone. For each:
+- a path of the tree (`src/...`, `scripts/NAME`, `./scripts/NAME`,
+  `tests/NAME/`) is there; a program (`build/bin/NAME`, `build/game/NAME`, a
+  command's first word) is one the build makes, or one scripts/play puts in
+  the game folder, or an everyday or outside program this check knows;
+- a program's options, and its first word where it has sub-commands
+  (`aprot serve`), are those its own `--help` gives; scripts/play's arguments
+  are the game's (`vrax2 --help`), scripts/test's ctest's and
+  scripts/test-one's GoogleTest's;
+- a script's arguments (its options and the words in capitals standing for a
+  value) are those its opening comment names: the comment lines under its
+  first line, not any later `#` line;
+- a variable given to a program (`VRAX2_NET_TRACE=FILE vrax2`) is one its
+  `--help` names; one given to a script is one the script, or a script it
+  runs, reads or names in its opening comment; one given to cmake (`-DNAME=`)
+  one the build files read; one named alone one a script, build file, the
+  code or a program's `--help` knows.
+A word in capitals stands for any name (`build/bin/fuzz_NAME`), and a name
+in angle brackets too (`test_<folder>`).
+Each fault is printed as FILE:LINE: what is wrong; the status is 1 if any.
+  docs_commands_check.py --top TREE --work FOLDER [--program NAME=PATH]...
+      [--gtest PATH]
+--program gives a built program whose `--help` is read (run in FOLDER);
+--gtest a test program whose `--help` stands for every test program's.
+"""
+import argparse
+import glob
+import os
+import re
+import shlex
+import subprocess
+import sys
+
+# Commands of the shell and the system a guide runs beside ours: each passes
+# with whatever it is given.
+EVERYDAY = set("""
+cd ls export tee cat grep egrep head tail less more echo printf mkdir rmdir rm cp mv ln find sort uniq wc
+diff cmp touch chmod chown pwd sed awk xargs true false test sleep date uptime free du df ps top htop
+kill wait jobs set unset source exec ulimit tar gzip unzip file which type command nproc lscpu
+git cmake ctest ninja make ccache apt apt-get apt-cache dpkg sudo su env time nice nohup taskset
+python3 gdb lldb valgrind perf strace ltrace ldd nm objdump readelf c++filt clang clang++ gcc g++
+zstd xz quakestat qstat Xvfb xvfb-run xdpyinfo glxinfo vmstat iostat pidstat mpstat hyperfine
+""".split())
+# Wrappers whose command is the one after them.
+WRAPPERS = {"sudo", "env", "time", "nice", "nohup", "taskset", "xvfb-run", "exec", "command"}
+# Variables of the system, the C library, SDL, OpenAL and Mesa, which the
+# guides give to programs not ours (or ours, through those libraries).
+OUTSIDE_VARIABLE = re.compile(
+    r"^(SDL_\w+|ALSOFT_\w+|ASAN_OPTIONS|UBSAN_OPTIONS|LSAN_OPTIONS|TSAN_OPTIONS|LP_NUM_THREADS|GALLIUM_\w+"
+    r"|MESA_\w+|LIBGL_\w+|GLIBC_TUNABLES|CCACHE_\w+|DISPLAY|HOME|PATH|TMPDIR|XDG_\w+|LANG|LC_\w+|CC|CXX"
+    r"|CFLAGS|CXXFLAGS|LDFLAGS|DEBIAN_FRONTEND|CI)$")
+# Words of C++ that start a piece of code in backticks, which is no command.
+KEYWORDS = set("""co_await co_return co_yield return const auto static inline if for while switch case do
+else new delete using typedef struct class enum namespace template void int bool char float double
+unsigned""".split())
+# Scripts that hand their options on: to the game, to ctest, to a test program.
+PASSED_ON = {"scripts/play": "vrax2", "scripts/test": "ctest", "scripts/test-one": "gtest"}
+
+PLACEHOLDER = re.compile(r"^[A-Z][A-Z0-9_]*[A-Z0-9](\.\.\.)?$|^[A-Z]$")
+OPTION = re.compile(r"^--?[A-Za-z][A-Za-z0-9_-]*")
+ASSIGNMENT = re.compile(r"^([A-Z_][A-Z0-9_]*)=")
+PATH = re.compile(r"(?<![A-Za-z0-9_./-])((?:\./)?(?:\.ci|bench|build[A-Za-z0-9_-]*|cmake|docs|scripts|src|tests|tools)"
+                  r"/[A-Za-z0-9_./*<>-]*[A-Za-z0-9_*>])")
+
+
+def edit_distance(a, b):
+    row = list(range(len(b) + 1))
+    for i, ca in enumerate(a, 1):
+        previous, row[0] = row[0], i
+        for j, cb in enumerate(b, 1):
+            previous, row[j] = row[j], min(row[j] + 1, row[j - 1] + 1, previous + (ca != cb))
+    return row[-1]
+
+
+def words_in(text):
+    return set(re.findall(r"[A-Za-z0-9_][A-Za-z0-9_.-]*[A-Za-z0-9_]|[A-Za-z0-9_]", text))
+
+
+def option_names(text):
+    """Options a help or comment names: -x, --name, -name (values cut off)."""
+    return set(re.findall(r"(?<![A-Za-z0-9_-])(--?[A-Za-z][A-Za-z0-9_-]*)", text))
+
+
+class Tree:
+    def __init__(self, top, work, programs, gtest):
+        self.top = top
+        self.work = work
+        self.built = dict(programs)
+        if gtest:
+            self.built["gtest"] = gtest
+        self.helps = {}
+        self.faults = []
+        self.programs = self.made_programs()
+        self.game_programs = self.installed_programs()
+        self.build_text = self.read_all(["CMakeLists.txt", "cmake/*.cmake", "*/CMakeLists.txt",
+                                         "*/*/CMakeLists.txt", "*/*/*/CMakeLists.txt"])
+        self.code_text = self.read_all(["src/*/*.cpp", "src/*/*.h", "tools/*.cpp", "tools/*/*.cpp", "tools/*.h",
+                                        "bench/*.cpp", "bench/*.h"])
+        scripts = sorted(glob.glob(os.path.join(top, "scripts", "*")) + glob.glob(os.path.join(top, ".ci", "*")))
+        self.scripts_text = "".join(self.read(path) for path in scripts)
+
+    def read(self, path):
+        try:
+            with open(path, encoding="utf-8", errors="replace") as f:
+                return f.read()
+        except OSError:
+            return ""
+
+    def read_all(self, patterns):
+        return "".join(self.read(path) for pattern in patterns
+                       for path in sorted(glob.glob(os.path.join(self.top, pattern))))
+
+    def made_programs(self):
+        """Every program the build files make: tools/NAME.cpp or tools/NAME/,
+        test_NAME of a folder of tests/, bench_NAME of bench/NAME.cpp, fuzz_NAME
+        of tests/fuzz/NAME.cpp, and each add_executable of a build file. A
+        header makes none."""
+        made = set()
+        for path in glob.glob(os.path.join(self.top, "tools", "*")):
+            name = os.path.basename(path)
+            if os.path.isdir(path):
+                made.add(name)
+            elif name.endswith(".cpp"):
+                made.add(name[:-4])
+        for path in glob.glob(os.path.join(self.top, "tests", "*")):
+            name = os.path.basename(path)
+            if os.path.isdir(path) and name not in ("fuzz", "data", "support"):
+                made.add("test_" + name)
+        for path in glob.glob(os.path.join(self.top, "bench", "*.cpp")):
+            made.add("bench_" + os.path.basename(path)[:-4])
+        for path in glob.glob(os.path.join(self.top, "tests", "fuzz", "*.cpp")):
+            name = os.path.basename(path)[:-4]
+            if name != "driver":
+                made.add("fuzz_" + name)
+        for path in glob.glob(os.path.join(self.top, "**", "CMakeLists.txt"), recursive=True):
+            if "/build" in path[len(self.top):]:
+                continue
+            for name in re.findall(r"(?:vrax_add_program|add_executable)\(([A-Za-z0-9_-]+)[ )\n]", self.read(path)):
+                made.add(name)
+        return made
+
+    def installed_programs(self):
+        """The programs scripts/play copies into the game folder."""
+        play = self.read(os.path.join(self.top, "scripts", "play"))
+        return set(re.findall(r"cp [^\n]*build-release/bin/([A-Za-z0-9_-]+) ", play))
+
+    def help_of(self, program):
+        """The program's own --help, or None when it is not given to the check."""
+        if program not in self.helps:
+            path = self.built.get(program)
+            if program == "ctest":
+                path = "ctest"
+            if path is None:
+                self.helps[program] = None
+                return None
+            environment = dict(os.environ, SDL_VIDEODRIVER="dummy", SDL_AUDIODRIVER="dummy",
+                               ALSOFT_DRIVERS="null")
+            os.makedirs(self.work, exist_ok=True)
+            try:
+                done = subprocess.run([path, "--help"], cwd=self.work, env=environment, stdin=subprocess.DEVNULL,
+                                      capture_output=True, timeout=300)
+                text = (done.stdout + done.stderr).decode("utf-8", "replace")
+            except (OSError, subprocess.TimeoutExpired) as error:
+                text = ""
+                self.faults.append(f"{program} --help ({path}) gave no help: {error}")
+            if not text.strip():
+                self.faults.append(f"{program} --help ({path}) printed nothing")
+            self.helps[program] = text
+        return self.helps[program]
+
+    def matches_program(self, name, names):
+        """A name of a program, a word in capitals in it standing for any."""
+        if "*" not in name:
+            return name in names
+        pattern = re.compile("^" + re.escape(name).replace(r"\*", "[A-Za-z0-9_]*") + "$")
+        return any(pattern.match(known) for known in names)
+
+    def opening_comment(self, script):
+        lines = self.read(os.path.join(self.top, script)).split("\n")
+        comment = []
+        for number, line in enumerate(lines):
+            if number == 0 and line.startswith("#!"):
+                continue
+            if not line.startswith("#"):
+                break
+            comment.append(line)
+        return "\n".join(comment)
+
+    def script_reads(self, script, seen=None):
+        """The script's code (no comment line) and opening comment, and those of
+        the scripts it runs, as one text."""
+        seen = seen if seen is not None else set()
+        if script in seen:
+            return ""
+        seen.add(script)
+        text = self.read(os.path.join(self.top, script))
+        code = "\n".join(line for line in text.split("\n") if not line.lstrip().startswith("#"))
+        reads = code + "\n" + self.opening_comment(script)
+        for called in set(re.findall(r"(?<![A-Za-z0-9_-])((?:scripts|\.ci)/[A-Za-z0-9_.-]+)", code)):
+            if os.path.isfile(os.path.join(self.top, called)):
+                reads += "\n" + self.script_reads(called, seen)
+        return reads
+
+
+def any_name(text):
+    """A word in capitals, or a name in angle brackets, as a star."""
+    text = re.sub(r"<[a-z_]+>", "*", text)
+    return re.sub(r"(?<![A-Za-z0-9])[A-Z][A-Z0-9_]*[A-Z0-9](?![A-Za-z0-9])|(?<![A-Za-z0-9_])[A-Z](?![A-Za-z0-9_])",
+                  "*", text)
+
+
+class Guide:
+    def __init__(self, tree, path):
+        self.tree = tree
+        self.path = path
+        self.shown = os.path.relpath(path, tree.top)
+
+    def fault(self, line, what):
+        self.tree.faults.append(f"{self.shown}:{line}: {what}")
+
+    # ---- paths ----
+    def check_path(self, line, path, command_head=False):
+        path = path.rstrip(".")
+        if path.startswith("./"):
+            path = path[2:]
+        # Both files of `a.h/.cpp`.
+        pair = re.fullmatch(r"(.*)\.([a-z]+)/\.([a-z]+)", path)
+        if pair:
+            self.check_path(line, f"{pair.group(1)}.{pair.group(2)}")
+            self.check_path(line, f"{pair.group(1)}.{pair.group(3)}")
+            return
+        program = re.fullmatch(r"build[A-Za-z0-9_-]*/bin/([A-Za-z0-9_<>*-]+)", path)
+        game = re.fullmatch(r"build/game/([A-Za-z0-9_<>*-]+)", path)
+        if program:
+            if not self.tree.matches_program(any_name(program.group(1)), self.tree.programs):
+                self.fault(line, f"names {path}, but the build makes no program {program.group(1)}")
+        elif game and command_head:
+            if not self.tree.matches_program(any_name(game.group(1)), self.tree.game_programs):
+                self.fault(line, f"runs {path}, but scripts/play puts no program {game.group(1)} in build/game/")
+        elif not path.startswith("build"):
+            if glob.glob(os.path.join(self.tree.top, path)):
+                return
+            # A word in capitals stands for any name, but for a guide's own
+            # file's stem (RESULTS.md, README.md).
+            wild = re.sub(r"(?<![A-Za-z0-9])[A-Z][A-Z0-9_]*[A-Z0-9](?!\.md)(?![a-z0-9])", "*", path)
+            wild = re.sub(r"<[a-z_]+>", "*", wild)
+            if wild == path or not glob.glob(os.path.join(self.tree.top, wild)):
+                self.fault(line, f"names {path}, which is not in the tree")
+
+    # ---- commands ----
+    def split_commands(self, text):
+        """The simple commands of a line, each a list of words."""
+        text = re.sub(r"<([a-z_]+)>", r"NAME", text)  # test_<folder>
+        # A bar inside brackets is a choice between arguments, no pipe.
+        text = re.sub(r"\[[^\]]*\]", lambda m: m.group(0).replace("|", " "), text)
+        try:
+            lexer = shlex.shlex(text, posix=True, punctuation_chars=";&|<>")
+            lexer.whitespace_split = True
+            lexer.commenters = "#"
+            words = list(lexer)
+        except ValueError:
+            words = re.findall(r"&&|\|\||[;|]|[^\s;|]+", text)
+        commands, current = [], []
+        for word in words:
+            if word in ("&&", "||", ";", "|", "&", ";;", "|&"):
+                if current:
+                    commands.append(current)
+                current = []
+            else:
+                current.append(word)
+        if current:
+            commands.append(current)
+        return commands
+
+    def check_line(self, line, text, context):
+        for words in self.split_commands(text):
+            self.check_command(line, words, context)
+
+    def check_command(self, line, words, context):
+        shown = " ".join(words)
+        words = list(words)
+        if words and words[0] in ("$", "#"):
+            words = words[1:]
+        variables = []
+        while True:
+            while words and ASSIGNMENT.match(words[0]):
+                variables.append(ASSIGNMENT.match(words[0]).group(1))
+                words = words[1:]
+            if not words or words[0] not in WRAPPERS:
+                break
+            wrapper, words = words[0], words[1:]
+            while words and words[0].startswith("-"):
+                option, words = words[0], words[1:]
+                if wrapper == "taskset" and option in ("-c", "--cpu-list") and words:
+                    words = words[1:]
+            if wrapper == "taskset" and words and re.fullmatch(r"0x[0-9a-fA-F]+|[0-9,-]+", words[0]):
+                words = words[1:]
+        if not words:
+            for name in variables:
+                self.check_variable_alone(line, name)
+            return
+        head, arguments = words[0], words[1:]
+        if head in ("bash", "sh", ".", "source"):
+            while arguments and arguments[0].startswith("-") and len(arguments) > 1:
+                arguments = arguments[1:]
+            if not arguments:
+                return
+            head, arguments = arguments[0], arguments[1:]
+        bare = head[2:] if head.startswith("./") else head
+        if re.fullmatch(r"(scripts|\.ci)/[A-Za-z0-9_.-]+", bare):
+            self.check_script(line, bare, arguments, variables, shown)
+        elif re.fullmatch(r"build[A-Za-z0-9_-]*/(bin|game)/[A-Za-z0-9_<>*-]+", bare):
+            before = len(self.tree.faults)
+            self.check_path(line, bare, command_head=True)
+            if len(self.tree.faults) == before:
+                self.check_program(line, any_name(bare.rsplit("/", 1)[1]), arguments, variables, shown)
+        elif head in self.tree.programs or (head.startswith("./") and bare in self.tree.programs):
+            self.check_program(line, bare, arguments, variables, shown)
+        elif head in EVERYDAY:
+            if head == "cmake":
+                for word in arguments:
+                    defined = re.match(r"-D([A-Za-z_][A-Za-z0-9_]*)(:[A-Z]+)?=", word)
+                    if defined and not re.search(rf"\b{defined.group(1)}\b", self.tree.build_text):
+                        self.fault(line, f"gives cmake -D{defined.group(1)}, which no build file reads (`{shown}`)")
+            elif head == "export":
+                for word in arguments:
+                    if ASSIGNMENT.match(word):
+                        self.check_variable_alone(line, ASSIGNMENT.match(word).group(1))
+        else:
+            self.check_unknown(line, head, arguments, shown, context)
+
+    def check_unknown(self, line, head, arguments, shown, context):
+        if not re.fullmatch(r"[a-z][a-z0-9_-]*[a-z0-9]", head) or head in KEYWORDS:
+            return
+        near = [name for name in self.tree.programs | self.tree.game_programs
+                if not name.startswith(("test_", "fuzz_", "bench_")) and edit_distance(head, name) <= 2]
+        near += [name for name in ("scripts/" + os.path.basename(p) for p in
+                                   glob.glob(os.path.join(self.tree.top, "scripts", "*")))
+                 if edit_distance(head, name) <= 2]
+        if len(head) < 4:
+            near = []
+        looks_run = any(OPTION.match(word.strip("[]()")) for word in arguments)
+        if near or context == "block" or (context == "span" and looks_run):
+            hint = f" (did you mean {', '.join(sorted(near))}?)" if near else ""
+            self.fault(line, f"runs {head} (`{shown}`), which is no program the build makes, no script of the tree "
+                             f"and no everyday command this check knows{hint}")
+
+    def plain_arguments(self, arguments):
+        """Options and other words of a command, brackets and redirections off."""
+        options, others = [], []
+        skip = False
+        for word in arguments:
+            if skip:
+                skip = False
+                continue
+            if word in (">", ">>", "<", "2>", "&>", ">&") or re.fullmatch(r"[0-9]?[<>]+&?[0-9]*", word):
+                skip = not re.search(r"&[0-9]$", word)
+                continue
+            word = word.strip("[]()").rstrip(",")
+            if word.endswith("..."):
+                word = word[:-3]
+            if not word:
+                continue
+            option = OPTION.match(word)
+            if option and not re.fullmatch(r"-[0-9].*", word):
+                options.append(option.group(0))
+            else:
+                others.append(word)
+        return options, others
+
+    def check_program(self, line, program, arguments, variables, shown):
+        help_text = self.tree.help_of("gtest" if program.startswith("test_") else program)
+        if help_text is None:
+            return  # not built where the check runs (benches, fuzz targets)
+        options, others = self.plain_arguments(arguments)
+        known = option_names(help_text)
+        for option in options:
+            if option not in known:
+                self.fault(line, f"gives {program} the option {option}, which `{program} --help` does not list "
+                                 f"(`{shown}`)")
+        # Sub-commands: the first words after the program's name in its usage.
+        subcommands = set(re.findall(rf"(?m)^\s*(?:usage:\s*)?{re.escape(program)}\s+([a-z][a-z0-9-]*)\b", help_text))
+        words_given = [w for w in arguments if not w.startswith("-")]
+        if subcommands and words_given:
+            first = words_given[0].strip("[]()")
+            if re.fullmatch(r"[a-z][a-z0-9-]*", first) and first not in subcommands:
+                self.fault(line, f"gives {program} the command {first}, which `{program} --help` does not list "
+                                 f"({', '.join(sorted(subcommands))}) (`{shown}`)")
+        for name in variables:
+            if OUTSIDE_VARIABLE.match(name):
+                continue
+            if not re.search(rf"(?<![A-Za-z0-9_]){name}(?![A-Za-z0-9_])", help_text):
+                self.fault(line, f"gives {program} the variable {name}, which `{program} --help` does not name "
+                                 f"(`{shown}`)")
+
+    def check_script(self, line, script, arguments, variables, shown):
+        if not os.path.isfile(os.path.join(self.tree.top, script)):
+            self.fault(line, f"runs {script}, which is not in the tree")
+            return
+        comment = self.opening_comment_words(script)
+        options, others = self.plain_arguments(arguments)
+        passed_on = PASSED_ON.get(script)
+        help_text = self.tree.help_of(passed_on) if passed_on else None
+        for option in options:
+            if passed_on and help_text is None:
+                continue  # the program it hands them to is not built here
+            if help_text is not None:
+                if option not in option_names(help_text):
+                    self.fault(line, f"gives {script} the option {option}, which `{passed_on} --help` (to which "
+                                     f"{script} hands its arguments) does not list (`{shown}`)")
+            elif option not in comment:
+                self.fault(line, f"gives {script} the option {option}, which the script's opening comment does not "
+                                 f"name (`{shown}`)")
+        for word in others if not passed_on else []:
+            word = word.rstrip(".")
+            for part in re.split(r"[^A-Za-z0-9_]", word):
+                if PLACEHOLDER.match(part) and len(part) > 1 and part not in comment:
+                    self.fault(line, f"gives {script} the argument {part}, which the script's opening comment does "
+                                     f"not name (`{shown}`)")
+        reads = self.tree.script_reads(script)
+        for name in variables:
+            if OUTSIDE_VARIABLE.match(name):
+                continue
+            if not re.search(rf"(?<![A-Za-z0-9_]){name}(?![A-Za-z0-9_])", reads):
+                self.fault(line, f"gives {script} the variable {name}, which neither the script nor a script it "
+                                 f"runs reads or names in its opening comment (`{shown}`)")
+
+    def opening_comment_words(self, script):
+        comment = self.tree.opening_comment(script)
+        return words_in(comment) | option_names(comment)
+
+    def check_variable_alone(self, line, name):
+        if OUTSIDE_VARIABLE.match(name) or name in ("NAME", "VAR", "VARIABLE"):
+            return
+        pattern = re.compile(rf"(?<![A-Za-z0-9_]){name}(?![A-Za-z0-9_])")
+        texts = [self.tree.scripts_text, self.tree.build_text, self.tree.code_text]
+        texts += [self.tree.help_of(p) or "" for p in ("vrax2",)]
+        if not any(pattern.search(text) for text in texts):
+            self.fault(line, f"names the variable {name}, which no script, build file, program or --help of the "
+                             f"tree reads")
+
+    # ---- the guide, whole ----
+    def check(self):
+        text = self.tree.read(self.path)
+        lines = text.split("\n")
+        prose = []  # (line number, text) outside the fenced blocks
+        number = 0
+        while number < len(lines):
+            fence = re.match(r"^\s*(```+|~~~+)\s*([A-Za-z0-9_+-]*)", lines[number])
+            if not fence:
+                prose.append((number + 1, lines[number]))
+                number += 1
+                continue
+            marker, language = fence.group(1), fence.group(2).lower()
+            block = []
+            number += 1
+            while number < len(lines) and not lines[number].strip().startswith(marker):
+                block.append((number + 1, lines[number]))
+                number += 1
+            number += 1
+            self.check_block(language, block)
+        self.check_prose(prose)
+
+    def check_block(self, language, block):
+        for number, line in block:
+            for path in PATH.findall(line):
+                self.check_path(number, path)
+        if language not in ("", "sh", "bash", "shell", "console", "text"):
+            return  # code of a language, no command
+        # A line continued with a backslash is one command.
+        joined, start, commands = "", None, []
+        for number, line in block:
+            if start is None:
+                start = number
+            if line.rstrip().endswith("\\"):
+                joined += line.rstrip()[:-1] + " "
+                continue
+            commands.append((start, joined + line))
+            joined, start = "", None
+        if start is not None:
+            commands.append((start, joined))
+        prompted = any(re.match(r"^\s*\$ ", line) for _, line in commands)
+        if prompted:
+            commands = [(n, re.sub(r"^\s*\$ ", "", line)) for n, line in commands if re.match(r"^\s*\$ ", line)]
+        # In a plain block a line is a command when it starts as one does;
+        # another shows something else (a table, a listing), whose first word
+        # is held only to the programs' names.
+        shell = language in ("sh", "bash", "shell", "console") or prompted
+        for number, line in commands:
+            if not line.strip():
+                continue
+            if shell or self.starts_as_command(line):
+                self.check_line(number, line, "block")
+            else:
+                words = line.split()
+                self.check_unknown(number, words[0], words[1:], line.strip(), "listing")
+
+    def starts_as_command(self, line):
+        words = line.split()
+        while words and (ASSIGNMENT.match(words[0]) or words[0] in WRAPPERS or words[0] in ("bash", "sh", "$")):
+            words = words[1:]
+        if not words:
+            return bool(line.split())  # variables set
+        head = words[0][2:] if words[0].startswith("./") else words[0]
+        return (head in self.tree.programs or head in EVERYDAY
+                or re.match(r"(scripts|\.ci|build[A-Za-z0-9_-]*)/", head) is not None)
+
+    def check_prose(self, prose):
+        # The prose as one text, each offset kept with its line.
+        text = "\n".join(line for _, line in prose)
+        starts, offset = [], 0
+        for number, line in prose:
+            starts.append((offset, number))
+            offset += len(line) + 1
+
+        def line_at(position):
+            found = starts[0][1] if starts else 1
+            for begin, number in starts:
+                if begin > position:
+                    break
+                found = number
+            return found
+
+        spans = [(m.start(), m.end(), m.group(1)) for m in re.finditer(r"(?<!`)`([^`]+)`(?!`)", text)]
+        inside = [False] * (len(text) + 1)
+        for begin, end, _ in spans:
+            for i in range(begin, end):
+                inside[i] = True
+        for match in PATH.finditer(text):
+            line = line_at(match.start())
+            path = match.group(1)
+            self.check_path(line, path)
+            if inside[match.start()]:
+                continue
+            # A command written in the prose without backticks: its words
+            # that read as arguments (options, words in capitals, numbers,
+            # brackets) are held to it too.
+            if re.match(r"(\./)?(scripts/|\.ci/|build[A-Za-z0-9_-]*/(bin|game)/)", path):
+                rest = text[match.end():].split("\n", 1)[0]
+                taken = []
+                for word in rest.split():
+                    clean = word.strip("[](),.;:")
+                    if OPTION.match(clean) or PLACEHOLDER.match(clean) or re.fullmatch(r"[0-9]+", clean):
+                        taken.append(word.rstrip(",.;:"))
+                    else:
+                        break
+                if taken:
+                    self.check_line(line, " ".join([path] + taken), "prose")
+        for begin, end, span in spans:
+            line = line_at(begin)
+            span = re.sub(r"\s*\n\s*", " ", span).strip()
+            if self.is_code(span):
+                continue
+            commands = self.split_commands(span)
+            if len(commands) == 1 and len(commands[0]) == 1:
+                # A name alone: a path, a variable set, or a program.
+                word = commands[0][0]
+                bare = word[2:] if word.startswith("./") else word
+                if re.match(r"(scripts|\.ci|build[A-Za-z0-9_-]*/(bin|game))/[A-Za-z0-9_<>*.-]+$", bare):
+                    self.check_command(line, [word], "span")
+                elif ASSIGNMENT.match(word):
+                    self.check_variable_alone(line, ASSIGNMENT.match(word).group(1))
+                elif not (bare in self.tree.programs or bare in self.tree.game_programs or bare in EVERYDAY):
+                    self.check_unknown(line, word, [], span, "alone")
+                continue
+            for words in commands:
+                self.check_command(line, words, "span")
+        for match in re.finditer(r"(?<![A-Za-z0-9_])(VRAX2?_[A-Z0-9_]*[A-Z0-9])(?![A-Za-z0-9_])", text):
+            self.check_variable_alone(line_at(match.start()), match.group(1))
+
+    def is_code(self, span):
+        if re.search(r"[(){}]|::|->|==|!=|\+\+", span):
+            return True
+        first = span.split()[0] if span.split() else ""
+        return first in KEYWORDS or span.endswith(";") and " " not in span
+
+
+def guides(top):
+    found = [os.path.join(top, "README.md"), os.path.join(top, "bench", "RESULTS.md")]
+    found += sorted(glob.glob(os.path.join(top, "docs", "**", "*.md"), recursive=True))
+    for folder, folders, files in os.walk(top):
+        folders[:] = sorted(f for f in folders if not f.startswith((".", "build")))
+        if "README.md" in files:
+            found.append(os.path.join(folder, "README.md"))
+    seen, result = set(), []
+    for path in found:
+        if os.path.isfile(path) and path not in seen:
+            seen.add(path)
+            result.append(path)
+    return result
+
+
+def main():
+    parser = argparse.ArgumentParser(description="Holds the guides' commands to the tree and the built programs.")
+    parser.add_argument("--top", required=True)
+    parser.add_argument("--work", required=True)
+    parser.add_argument("--program", action="append", default=[])
+    parser.add_argument("--gtest")
+    options = parser.parse_args()
+    programs = {}
+    for entry in options.program:
+        name, _, path = entry.partition("=")
+        programs[name] = path
+    tree = Tree(os.path.abspath(options.top), os.path.abspath(options.work), programs, options.gtest)
+    for name, path in sorted(programs.items()):
+        if not os.access(path, os.X_OK):
+            tree.faults.append(f"the program {name} is not built ({path}): build the tree before this check")
+    for path in guides(tree.top):
+        Guide(tree, path).check()
+    if tree.faults:
+        print("The guides say what the tree does not hold:")
+        for fault in dict.fromkeys(tree.faults):
+            print(fault)
+        return 1
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
