@@ -1,10 +1,10 @@
 # Runs the guides' check (docs_check.cmake) on small trees of its own: one
 # whose README and link table are true passes, and each kind of untruth is
 # refused with a message naming it, either way round: a prefix the code
-# declares that no README names, and a file, name, program or script
-# argument a table names that the tree does not have; and in README.md's
-# prose and code blocks, a path, script, program, script argument, variable
-# or command the tree does not have.
+# declares that no README names, and a file or name a table names that the
+# tree does not have; and a link table that is not the build's. The
+# commands the guides give have their own check and test
+# (docs_commands_check.py).
 #   cmake -DVRAX_DOCS_SCRIPT=<docs_check.cmake> -DVRAX_DOCS_WORK=<folder> -P docs_check_test.cmake
 cmake_minimum_required(VERSION 3.25)
 
@@ -83,82 +83,3 @@ run_check(names_as_written
   src/physics/physics.cpp "void Car::Wheel(int phy_Other)\n")
 run_check(no_file_and_not_in_the_folder "${true_readme}| `phy_Gone` | | nothing |\n" "${true_header}" "${true_table}"
   TRUE "names `phy_Gone`, which src/physics does not hold")
-# Files, programs and script arguments the top README and docs/ name.
-set(measure "| what | command |\n|---|---|\n")
-run_check(docs_true "${true_readme}" "${true_header}" "${true_table}" FALSE ""
-  docs/STATUS.md "${measure}| start | `scripts/bench-start [ROUNDS]` |\n| sim | `build/bin/racesim GAME` |\n| game | `build-release/bin/vrax2` |\n"
-  scripts/bench-start "#!/bin/sh\n# Times the start.\n#   scripts/bench-start [ROUNDS (5)]\n"
-  tools/racesim/main.cpp "int main() {}\n"
-  src/app/README.md "| names | file | what |\n|---|---|---|\n"
-  src/app/CMakeLists.txt "add_executable(vrax2 main.cpp)\n")
-run_check(docs_missing_script "${true_readme}" "${true_header}" "${true_table}" TRUE
-  "docs/STATUS.md names scripts/bench-gone, which is not there"
-  docs/STATUS.md "${measure}| gone | `scripts/bench-gone` |\n")
-run_check(readme_missing_program "${true_readme}" "${true_header}" "${true_table}" TRUE
-  "README.md names build/bin/menushot, but the build makes no program menushot"
-  README.md "| tool | does |\n|---|---|\n| `build/bin/menushot GAME` | pictures |\n")
-run_check(docs_wrong_argument "${true_readme}" "${true_header}" "${true_table}" TRUE
-  "gives scripts/bench-raster-peer the argument THREADS, which the script's opening comment does not name"
-  docs/STATUS.md "${measure}| raster | `scripts/bench-raster-peer ROUNDS THREADS` |\n"
-  scripts/bench-raster-peer "#!/bin/sh\n#   scripts/bench-raster-peer [ROUNDS [CORE]]\n")
-
-# README.md and docs/ read whole: prose, bullets and code blocks as tables.
-# A tree of a script, tools, test programs and a variable the game reads,
-# and a README whose every path, command and variable is true, placeholders,
-# outside programs and variables, code in backticks and a link table's
-# block among them.
-set(tree_files
-  scripts/bench-start "#!/bin/sh\n# Times the start.\n#   scripts/bench-start [ROUNDS (5)]\n# VRAX_BIN=FOLDER names another build.\n# VRAX_GONE=1 was read once.\nbin=\${VRAX_BIN:-build/bin}\n"
-  tools/racesim/main.cpp "int main() {}\n"
-  tools/menushot/main.cpp "int main() {}\n"
-  tests/physics/physics_test.cpp "// VRAX2_OLD_TRACE is gone\n"
-  tests/fuzz/replay_file.cpp "int f() {}\n"
-  src/app/README.md "| names | file | what |\n|---|---|---|\n"
-  src/app/main.cpp "const char* trace = getenv(\"VRAX2_NET_TRACE\")\n"
-  src/app/CMakeLists.txt "add_executable(vrax2 main.cpp)\n")
-set(true_prose [=[
-# The game
-
-Run `taskset -c 2-7 bash scripts/bench-start [ROUNDS]` or
-`VRAX_BIN=build-release/bin scripts/bench-start 3 && build/bin/racesim GAME`,
-build/bin/menushot GAME Multi OUT.tga draws a page, `menushot GAME NAME --lint`
-reads it, `vrax2 -address HOST:PORT` joins and `VRAX2_NET_TRACE=FILE` logs,
-`LP_NUM_THREADS=0` and `GLIBC_TUNABLES=glibc.cpu.hwcaps=-AVX2` go to programs
-not ours, `quakestat -h` and `dpkg -L qstat` are Debian's. The tests of
-tests/NAME/ make `build/bin/test_<folder>`, src/physics/physics.h/.h holds the
-car step, `build/bin/fuzz_NAME --seeds FOLDER` runs a fuzz target's seeds,
-`co_await x`, `phy_Update(dt)` and `co_return co_await later` are no commands.
-
-```sh
-$ build/bin/racesim GAME 3200   # a hash every 160 steps
-racesim GAME 10
-```
-
-```
-physics         PUBLIC platform
-```
-]=])
-run_check(prose_true "${true_readme}" "${true_header}" "${true_table}" FALSE "" ${tree_files}
-  README.md "${true_prose}")
-# Each untruth in prose, with the words the check gives.
-set(cases
-  "path~See tests/gone.cpp for the cases.~README.md names tests/gone.cpp, which is not there"
-  "script~Then run scripts/test-uno and wait.~README.md names scripts/test-uno, which is not there"
-  "program~Then build/bin/menushoot GAME draws it.~README.md names build/bin/menushoot, but the build makes no program menushoot"
-  "placeholder_program~The fuzz targets (`build/bin/fuzzer_NAME`).~README.md names build/bin/fuzzer_NAME, but the build makes no program fuzzer_NAME"
-  "argument~Time it with `scripts/bench-start [ROUNDS] [TIMEOUT]` twice.~README.md gives scripts/bench-start the argument TIMEOUT, which the script's opening comment does not name"
-  "variable~Start it with `VRAX2_NO_SUCH=1` to trace it.~README.md names the variable VRAX2_NO_SUCH, which no code, script or build file of the tree uses"
-  "variable_in_a_comment~`VRAX_GONE=1 scripts/bench-start` or VRAX2_OLD_TRACE.~README.md names the variable VRAX_GONE, .* names the variable VRAX2_OLD_TRACE,"
-  "second_command~Then `scripts/bench-start 3 && menushoot GAME --lint`.~README.md runs menushoot .`menushoot GAME --lint`."
-  "command~Then `menushoot GAME --lint` lists them.~README.md runs menushoot .`menushoot GAME --lint`., which is no program the build makes"
-  "code_block~Lists them:\n\n```sh\n$ menushoot GAME\n```\n~README.md runs menushoot .`menushoot GAME`.")
-foreach(entry IN LISTS cases)
-  string(REPLACE "~" ";" fields "${entry}")
-  list(GET fields 0 case_name)
-  list(GET fields 1 prose)
-  list(GET fields 2 words)
-  string(REPLACE "[" "." words "${words}")
-  string(REPLACE "]" "." words "${words}")
-  run_check(prose_${case_name} "${true_readme}" "${true_header}" "${true_table}" TRUE "${words}" ${tree_files}
-    README.md "${true_prose}\n${prose}\n")
-endforeach()

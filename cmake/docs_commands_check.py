@@ -66,6 +66,9 @@ PASSED_ON = {"scripts/play": "vrax2", "scripts/test": "ctest", "scripts/test-one
 PLACEHOLDER = re.compile(r"^[A-Z][A-Z0-9_]*[A-Z0-9](\.\.\.)?$|^[A-Z]$")
 OPTION = re.compile(r"^--?[A-Za-z][A-Za-z0-9_-]*")
 ASSIGNMENT = re.compile(r"^([A-Z_][A-Z0-9_]*)=")
+# A source file named from a folder below the top (`support/file_wait.h`
+# of tests/, `physics/car.h` of src/) or from the guide's own folder.
+RELATIVE = re.compile(r"(?<![A-Za-z0-9_./-])([a-z_][a-z0-9_]*/[A-Za-z0-9_./-]*\.(?:h|cpp|c|cmake|py))(?![A-Za-z0-9_/])")
 PATH = re.compile(r"(?<![A-Za-z0-9_./-])((?:\./)?(?:\.ci|bench|build[A-Za-z0-9_-]*|cmake|docs|scripts|src|tests|tools)"
                   r"/[A-Za-z0-9_./*<>-]*[A-Za-z0-9_*>])")
 
@@ -99,12 +102,16 @@ class Tree:
         self.faults = []
         self.programs = self.made_programs()
         self.game_programs = self.installed_programs()
-        self.build_text = self.read_all(["CMakeLists.txt", "cmake/*.cmake", "*/CMakeLists.txt",
-                                         "*/*/CMakeLists.txt", "*/*/*/CMakeLists.txt"])
-        self.code_text = self.read_all(["src/*/*.cpp", "src/*/*.h", "tools/*.cpp", "tools/*/*.cpp", "tools/*.h",
-                                        "bench/*.cpp", "bench/*.h"])
+        # What reads a variable, comments left out (a script's opening
+        # comment, which says what it takes, kept).
+        self.build_text = without_lines(self.read_all(["CMakeLists.txt", "cmake/*.cmake", "*/CMakeLists.txt",
+                                                       "*/*/CMakeLists.txt", "*/*/*/CMakeLists.txt"]), "#")
+        self.code_text = re.sub(r"//[^\n]*", "", self.read_all(["src/*/*.cpp", "src/*/*.h", "tools/*.cpp",
+                                                                "tools/*/*.cpp", "tools/*.h", "bench/*.cpp",
+                                                                "bench/*.h"]))
         scripts = sorted(glob.glob(os.path.join(top, "scripts", "*")) + glob.glob(os.path.join(top, ".ci", "*")))
-        self.scripts_text = "".join(self.read(path) for path in scripts)
+        self.scripts_text = "".join(without_lines(self.read(path), "#") + self.opening_comment(os.path.relpath(path, top))
+                                    for path in scripts)
 
     def read(self, path):
         try:
@@ -200,13 +207,16 @@ class Tree:
         if script in seen:
             return ""
         seen.add(script)
-        text = self.read(os.path.join(self.top, script))
-        code = "\n".join(line for line in text.split("\n") if not line.lstrip().startswith("#"))
+        code = without_lines(self.read(os.path.join(self.top, script)), "#")
         reads = code + "\n" + self.opening_comment(script)
         for called in set(re.findall(r"(?<![A-Za-z0-9_-])((?:scripts|\.ci)/[A-Za-z0-9_.-]+)", code)):
             if os.path.isfile(os.path.join(self.top, called)):
                 reads += "\n" + self.script_reads(called, seen)
         return reads
+
+
+def without_lines(text, comment):
+    return "\n".join(line for line in text.split("\n") if not line.lstrip().startswith(comment))
 
 
 def any_name(text):
@@ -253,6 +263,17 @@ class Guide:
             wild = re.sub(r"<[a-z_]+>", "*", wild)
             if wild == path or not glob.glob(os.path.join(self.tree.top, wild)):
                 self.fault(line, f"names {path}, which is not in the tree")
+
+    def check_relative(self, line, path):
+        if re.match(r"(\.ci|bench|build[A-Za-z0-9_-]*|cmake|docs|scripts|src|tests|tools)/", path):
+            return  # from the top: check_path's
+        wild = any_name(path)
+        for base in (self.tree.top, os.path.join(self.tree.top, "tests"), os.path.join(self.tree.top, "src"),
+                     os.path.join(self.tree.top, "tools"), os.path.dirname(self.path)):
+            if glob.glob(os.path.join(base, wild)):
+                return
+        self.fault(line, f"names {path}, which is not in the tree (from the top, tests/, src/, tools/ or "
+                         f"{os.path.dirname(self.shown) or 'the top'})")
 
     # ---- commands ----
     def split_commands(self, text):
@@ -472,6 +493,8 @@ class Guide:
         for number, line in block:
             for path in PATH.findall(line):
                 self.check_path(number, path)
+            for path in RELATIVE.findall(line):
+                self.check_relative(number, path)
         if language not in ("", "sh", "bash", "shell", "console", "text"):
             return  # code of a language, no command
         # A line continued with a backslash is one command.
@@ -528,6 +551,8 @@ class Guide:
                 found = number
             return found
 
+        for match in RELATIVE.finditer(text):
+            self.check_relative(line_at(match.start()), match.group(1))
         spans = [(m.start(), m.end(), m.group(1)) for m in re.finditer(r"(?<!`)`([^`]+)`(?!`)", text)]
         inside = [False] * (len(text) + 1)
         for begin, end, _ in spans:

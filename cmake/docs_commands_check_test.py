@@ -33,7 +33,7 @@ USAGES = {
 FILES = {
     "CMakeLists.txt": "option(VRAX_BENCH \"the benchmarks\" OFF)\nadd_subdirectory(src/app)\n",
     "src/app/CMakeLists.txt": "add_executable(vrax2 main.cpp)\n",
-    "src/app/main.cpp": "const char* trace = getenv(\"VRAX2_NET_TRACE\");\n",
+    "src/app/main.cpp": "const char* trace = getenv(\"VRAX2_NET_TRACE\"); // VRAX2_OLD_TRACE is gone\n",
     "src/physics/physics.h": "void phy_Update(float dt);\n",
     "tools/vrax2server.cpp": "int main() {}\n",
     "tools/aprot.cpp": "int main() {}\n",
@@ -41,12 +41,13 @@ FILES = {
     "tools/menushot/main.cpp": "int main() {}\n",
     "tools/menu_best_times.h": "// a header of the tools, no program\n",
     "tests/physics/physics_test.cpp": "// the tests\n",
+    "tests/support/file_wait.h": "// waits on files\n",
     "scripts/play": "#!/bin/sh\n# Builds the game and starts it. Arguments are passed on to the game.\n"
                     "set -e\ncp -fu build-release/bin/vrax2 \"$game/vrax2\"\n"
                     "cp -fu build-release/bin/vrax2server \"$game/vrax2server\"\n",
     "scripts/bench-start": "#!/bin/sh\n# Times the start.\n#   scripts/bench-start [ROUNDS (5)] [--quiet]\n"
                            "# VRAX_BIN=FOLDER names another build.\nset -e\n"
-                           "# TIMEOUT and --slow were read here once.\nbin=${VRAX_BIN:-build/bin}\n"
+                           "# TIMEOUT, --slow and VRAX_GONE were read here once.\nbin=${VRAX_BIN:-build/bin}\n"
                            "bash scripts/build-one\n",
     "scripts/build-one": "#!/bin/sh\n# Builds one thing.\nset -e\njobs=${VRAX_JOBS:-3}\n",
     "scripts/test": "#!/bin/sh\n# Runs the tests; arguments go to ctest.\nbash scripts/build-one\nctest \"$@\"\n",
@@ -83,6 +84,7 @@ EVERYDAY = [
     "sudo apt-get install qstat",
     "taskset -c 0,1 bash scripts/test",
     "mkdir -p build && cd build && cmake ..",
+    "less support/file_wait.h physics.h",
 ]
 # Each untruth with what the check must say of it.
 UNTRUTHS = [
@@ -113,7 +115,11 @@ UNTRUTHS = [
      "gives scripts/test-one the option --gtest_filtr"),
     ("build setting", "cmake -DVRAX_BENCHES=ON -B build-bench", "gives cmake -DVRAX_BENCHES"),
     ("path", "less tests/gone.cpp", "names tests/gone.cpp, which is not in the tree"),
+    ("path from below the top", "less support/gone_wait.h", "names support/gone_wait.h, which is not in the tree"),
     ("variable alone", "VRAX2_NO_SUCH=1", "names the variable VRAX2_NO_SUCH"),
+    ("variable alone, in a comment of the code only", "VRAX2_OLD_TRACE=FILE", "names the variable VRAX2_OLD_TRACE"),
+    ("variable given to a script, in a later comment only", "VRAX_GONE=1 scripts/bench-start",
+     "gives scripts/bench-start the variable VRAX_GONE"),
 ]
 
 # Where the untruths go: the file, the text before them, how one is
