@@ -167,8 +167,9 @@ class Tree:
             if path is None:
                 self.helps[program] = None
                 return None
+            # Whatever a program writes on the way stays in the work folder.
             environment = dict(os.environ, SDL_VIDEODRIVER="dummy", SDL_AUDIODRIVER="dummy",
-                               ALSOFT_DRIVERS="null")
+                               ALSOFT_DRIVERS="null", HOME=self.work, XDG_CONFIG_HOME=self.work)
             os.makedirs(self.work, exist_ok=True)
             try:
                 done = subprocess.run([path, "--help"], cwd=self.work, env=environment, stdin=subprocess.DEVNULL,
