@@ -642,7 +642,10 @@ def main():
         Guide(tree, path).check()
     if tree.faults:
         print("The guides say what the tree does not hold:")
-        for fault in dict.fromkeys(tree.faults):
+        def place(fault):  # by file, then line
+            parts = fault.split(":", 2)
+            return (parts[0], int(parts[1])) if len(parts) == 3 and parts[1].isdigit() else ("", 0)
+        for fault in sorted(dict.fromkeys(tree.faults), key=place):
             print(fault)
         return 1
     return 0
