@@ -424,7 +424,7 @@ def main():
     sys.setrecursionlimit(100000)
     root = os.path.realpath(options.root)
     build = os.path.realpath(options.build)
-    work = options.work or os.path.join(build, 'await_shape_check')
+    work = os.path.realpath(options.work or os.path.join(build, 'await_shape_check'))
     os.makedirs(work, exist_ok=True)
     folders = [os.path.join(root, f) for f in options.folders.split(',') if f]
 
