@@ -86,6 +86,9 @@ await first();
 }
 '''
 
+# The awaits of the code above: written, spliced, and from each macro.
+ALONE_AWAITS = 15
+
 # Each shape refused: its file, the words of its fault, and the code (the
 # line holding the await marked `/*!*/`). First those the sequences had, and
 # a condition after a head's init-statement; then those a reading of the
@@ -266,12 +269,14 @@ def main():
     options = parser.parse_args()
     failures = []
 
-    # Awaits standing alone pass, from every kind of build's commands.
+    # Awaits standing alone pass, from every kind of build's commands; and
+    # each is seen (the one spliced and those of macros among them), not
+    # passed for want of reading it.
     for style in ('clang', 'gcc', 'unity'):
         tree = os.path.join(options.work, 'alone_' + style)
         build = make_tree(tree, {'src/part/alone.cpp': ALONE}, style)
         code, output = run_check(options, tree, build)
-        if code != 0 or 'awaits stand alone' not in output:
+        if code != 0 or '%d awaits stand alone' % ALONE_AWAITS not in output:
             failures.append('awaits standing alone, %s build: refused:\n%s' % (style, output))
 
     # Every refused shape in a file of its own; one more in a file the build
