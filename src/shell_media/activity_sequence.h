@@ -20,7 +20,7 @@
 // beside `&&`, `||` or `?:`, in an argument or beside a lambda. GCC 12
 // builds an await in a statement's condition wrongly (the awaited task never
 // runs, or runs twice in a `for`), so the suite's await shape check
-// (cmake/await_shape_check.cmake) refuses every other shape.
+// (cmake/await_shape_check.py) refuses every other shape.
 //
 // A sequence is started either by an activity's step, which pushes it and
 // hears its end in Resume (activity_PushTask), or by plain code through
