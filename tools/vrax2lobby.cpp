@@ -21,9 +21,10 @@
 // installs it there) and keeps its settings in the game's own: "PlayerName",
 // "LobbyAddress" (the last address typed), "LobbyFavourites" and
 // "LobbyBrowse" (addresses separated by spaces), "LobbyHostPort"; a blank
-// "PlayerName" joins as "Player". A join the server refused is told atop the
-// dialog (and on stderr) with the server's reason, which the game writes for
-// the lobby (VRAX2_LOBBY_NOTE). Without a display its dialog takes its
+// "PlayerName" joins as "Player". A join the server refused, and a game lost
+// (its server gone silent, a drop, a broken link), is told atop the dialog
+// (and on stderr) with the reason the game writes for the lobby
+// (VRAX2_LOBBY_NOTE). Without a display its dialog takes its
 // default at once: it joins the first server found (or the address typed
 // last), and ends when that game ends. A game that ends by a signal or with a
 // status other than 0 is said atop the dialog, with where its log is, and on
@@ -312,7 +313,8 @@ void refresh(Lobby& lobby)
     std::fflush(stdout);
 }
 
-// Why the game just ended refused, as the game wrote it to the note file
+// Why the game just ended, a join refused or a game lost (its server gone
+// silent, a drop, a broken link), as the game wrote it to the note file
 // (VRAX2_LOBBY_NOTE): said on stderr, and atop the dialog when it shows
 // again; the file is gone afterwards.
 void takeGameNote(Lobby& lobby, const std::string& path)

@@ -470,12 +470,30 @@ uint32_t MeControlBindings::RowsPerColumn() const
 
 std::string MeControlBindings::BindingOf(const ControlLayout* layout, int32_t action)
 {
-    for (int32_t c = 0; c < int32_t(CTRLEDIT_COMBINATIONS); ++c) {
-        std::string shown = fe_CombinationText(layout, action, c);
-        if (shown.empty())
-            continue;
-        std::erase(shown, '"');
-        return shown;
+    if (!layout || action < 0 || action >= int32_t(CTRLLAYOUT_ACTIONS))
+        return kEmptyBinding;
+    for (int32_t c = 0; c < int32_t(CTRLEDIT_COMBINATIONS) && c < int32_t(CTRLLAYOUT_COMBINATIONS); ++c) {
+        std::string shown;
+        const InputDevice* last = nullptr;
+        for (uint32_t handle : layout->actions[action].combinations[c].handles) {
+            if (!handle)
+                continue;
+            std::string name = fe_ControlName(handle);
+            // A combination on one device names it once ("Keyboard Alt+F4").
+            const InputDevice* device = hdl_GetDevice(handle);
+            if (device && device == last) {
+                std::string prefix;
+                for (uint32_t i = 0; i < INPUT_NAME_CHARS && device->name[i]; ++i)
+                    prefix += char(uint8_t(device->name[i] & 0xFF));
+                prefix += ' ';
+                if (name.size() > prefix.size() && name.compare(0, prefix.size(), prefix) == 0)
+                    name.erase(0, prefix.size());
+            }
+            last = device;
+            shown += (shown.empty() ? "" : "+") + name;
+        }
+        if (!shown.empty())
+            return shown;
     }
     return kEmptyBinding;
 }

@@ -5,6 +5,7 @@
 #include "network/client.h"
 #include "network/link.h"
 #include "network/socket.h"
+#include "multiplayer/end_tells.h"
 #include "multiplayer/game_messages.h"
 #include "multiplayer/playback.h"
 #include "multiplayer/wait_words.h"
@@ -43,11 +44,7 @@ enum : uint32_t {
     COMMAND_WORD = 32,
     ARGUMENT_WORD = 16,
     PLAYER_NAME_MAX = 19,
-    MULTI_WAIT_ASK_MS = 2000,    // the server's status asked again while the wait lasts
-    MULTI_MESSAGE_COLUMNS = 72,  // a message's longest line
-    MULTI_MESSAGE_WIDTH = 320,   // a message's narrowest width, pixels
-    MULTI_MESSAGE_CHARACTER = 7, // pixels a character of the dialogs' font
-    MULTI_MESSAGE_MARGINS = 32,  // pixels beside the text
+    MULTI_WAIT_ASK_MS = 2000, // the server's status asked again while the wait lasts
 };
 
 constexpr double kFrameSeconds = double(MULTI_FRAME_MS) / 1000.0;
@@ -81,8 +78,6 @@ struct LoopState {
     WaitWords wait;               // what the wait for the next race shows
     uint32_t illegalReported = 0; // message types reported in this phase, a bit each
     MultiScreenFn screen = nullptr;
-    char toldWhy[MULTI_CHAT_SHOWN] = {}; // why the server said it drops this game; "" none
-    bool refusalTold = false;            // the server's error was told with its reason
 };
 
 LoopState g_multiLoop;
@@ -104,136 +99,6 @@ void reportIllegal(uint32_t type)
     char text[64];
     std::snprintf(text, sizeof text, "Illegal packet received!, Type: %u", type);
     LOG_WARNING(text);
-}
-
-// A message's text broken between words into lines of at most `columns`
-// characters; the longest line's length in *longest.
-std::string wrapWords(const char* text, size_t columns, size_t* longest)
-{
-    std::string out, line;
-    *longest = 0;
-    const auto endLine = [&] {
-        *longest = std::max(*longest, line.size());
-        out += (out.empty() ? "" : "\n") + line;
-        line.clear();
-    };
-    for (const char* c = text; *c;) {
-        const char* end = std::strchr(c, ' ');
-        const std::string word(c, end ? size_t(end - c) : std::strlen(c));
-        if (!line.empty() && line.size() + 1 + word.size() > columns)
-            endLine();
-        line += (line.empty() ? "" : " ") + word;
-        c = end ? end + 1 : c + word.size();
-    }
-    endLine();
-    return out;
-}
-
-void tellPlayer(const char* title, const char* text)
-{
-    LOG_ERROR(title, " ", text);
-    // Wide enough for its longest line, so that a server's reason is read
-    // whole in a window of 640.
-    size_t longest = 0;
-    const std::string lines = wrapWords(text, MULTI_MESSAGE_COLUMNS, &longest);
-    platform::DialogItem items[2] = {};
-    items[0].kind = platform::DIALOG_TEXT;
-    items[0].label = lines.c_str();
-    items[1].kind = platform::DIALOG_BUTTON;
-    items[1].label = "OK";
-    items[1].result = 1;
-    platform::DialogSpec spec{};
-    spec.title = title;
-    spec.width =
-        std::max(int32_t(MULTI_MESSAGE_WIDTH), int32_t(longest * MULTI_MESSAGE_CHARACTER + MULTI_MESSAGE_MARGINS));
-    spec.items = items;
-    spec.itemCount = 2;
-    spec.defaultResult = 1;
-    spec.cancelResult = 1;
-    spec.rightMargin = -1;
-    spec.topMargin = -1;
-    uint32_t answer = 0;
-    dlgbox_Run(&spec, &answer);
-}
-
-// A join that failed ends the network game, and the player hears why
-// wherever the player may look: on stderr, in the log and in a message, and
-// in the window of the lobby that started the game, written to the file it
-// names (VRAX2_LOBBY_NOTE).
-void tellJoinFailed(const char* title, const char* shown, const std::string& text)
-{
-    std::fprintf(stderr, "vrax2: %s\n", text.c_str());
-    std::fflush(stderr);
-    if (shown != text)
-        LOG_ERROR(text.c_str());
-    const char* note = std::getenv(MULTI_LOBBY_NOTE_VARIABLE);
-    if (g_multiLoop.byLobby && note && *note &&
-        files::writeFileAtomic(note, text.data(), text.size()) != files::ERR_NONE)
-        LOG_WARNING("The lobby's note '", note, "' cannot be written");
-    tellPlayer(title, shown);
-}
-
-// The server's error ends the network game. The reason it gives (why it
-// refused the join: a name that is none or the server's, a track or car it
-// lacks) is told as every failed join is.
-void serverError(const uint8_t* message, uint32_t length)
-{
-    LOG_ERROR("Error packet received!, closing connection...");
-    char reason[MSG_ERROR_TEXT_SIZE];
-    msg_ReadError(reason, message, length);
-    if (!reason[0])
-        return;
-    const std::string text = std::string("The game server refused the join: ") + reason;
-    tellJoinFailed("Network game", text.c_str(), text);
-    g_multiLoop.refusalTold = true;
-}
-
-// A chat line from the server that says why it drops this game: kept, so the
-// player is told it once the link has closed.
-void noteServerWord(const uint8_t* message, uint32_t length)
-{
-    if (!message || length < 2)
-        return;
-    char line[MULTI_CHAT_SHOWN];
-    msg_CopyName(line, sizeof line, message + 1, length - 1);
-    constexpr size_t kLead = sizeof MSG_DROPPED_LINE - 1;
-    if (std::strncmp(line, MSG_DROPPED_LINE, kLead) == 0)
-        std::snprintf(g_multiLoop.toldWhy, sizeof g_multiLoop.toldWhy, "%s", line + kLead);
-}
-
-// Why the link to the game server ended, told to the player: the reason the
-// server gave when it dropped this game, else what this end saw of it.
-void tellCutOff(uint32_t result)
-{
-    // A refusal the server gave was told already, with its reason.
-    if (g_multiLoop.refusalTold)
-        return;
-    char text[MULTI_CHAT_SHOWN + 64];
-    if (g_multiLoop.toldWhy[0]) {
-        std::snprintf(text, sizeof text, "The game server dropped you: %s.", g_multiLoop.toldWhy);
-    } else if (multi_Client()->goodbye == APROT_TIMED_OUT) {
-        // Its telling was lost (a game held up finds what came meanwhile
-        // before it, and the rest gone), its goodbye said again was not.
-        std::snprintf(text, sizeof text,
-                      "The game server dropped you: it heard nothing from your game for longer than it waits.");
-    } else {
-        switch (result) {
-        case APROT_TIMED_OUT:
-            std::snprintf(text, sizeof text,
-                          "The connection to the game server is lost: nothing came from it for %.0f s.",
-                          multi_Client()->timeOut);
-            break;
-        case APROT_OVERFLOW:
-            std::snprintf(text, sizeof text,
-                          "The connection to the game server broke: it sent more than this game could take in.");
-            break;
-        case APROT_FATAL:
-            std::snprintf(text, sizeof text, "The connection to the game server broke: it sent an error.");
-            break;
-        default: std::snprintf(text, sizeof text, "The game server closed the connection."); break;
-        }
-    }
-    tellPlayer("Network game", text);
 }
 
 // The deadline of a wait whose link broke: set once, then passed or not.
@@ -309,20 +174,11 @@ double betweenFrameSeconds()
 
 bool linkBroken(uint32_t result)
 {
-    const char* text = nullptr;
-    switch (result) {
-    case APROT_CLOSED: text = "Gameserver disconnected!"; break;
-    case APROT_TIMED_OUT: text = "Gameserver connection lost!"; break;
-    case APROT_OVERFLOW: text = "Gameserver connection overflowed!"; break;
-    case APROT_FATAL: text = "Gameserver connection caused a critial error!"; break;
-    default: return false;
-    }
-    chatLine(text);
-    LOG_WARNING(text);
+    if (!multi_TellLinkBroken(result))
+        return false;
     g_multiLoop.linkLost = true;
     // The game ends its network mode: started from the lobby, the lobby
     // comes back; else the main menu opens.
-    tellCutOff(result);
     quit();
     return true;
 }
@@ -397,10 +253,10 @@ bool afterRaceReceive()
     if (result != APROT_OK || length == 0)
         return true;
     switch (message[0]) {
-    case MSG_ERROR: serverError(message, length); return false;
+    case MSG_ERROR: multi_TellServerError(message, length); return false;
     case MSG_CHAT:
         multi_ReceiveChat(message, length);
-        noteServerWord(message, length);
+        multi_NoteServerWord(message, length);
         break;
     // The results come as the race ends; on a slow link the replay may
     // have begun by then.
@@ -608,7 +464,7 @@ private:
     // The server has gone: network mode ends, the player told why.
     ActivityFrame closed()
     {
-        tellCutOff(APROT_CLOSED);
+        multi_TellCutOff(APROT_CLOSED);
         quit();
         return finish(0);
     }
@@ -686,6 +542,7 @@ void multi_Reset()
     const MultiScreenFn screen = g_multiLoop.screen;
     g_multiLoop = LoopState{};
     g_multiLoop.screen = screen;
+    multi_TellsReset(false);
     multi_Messages() = MultiMessages{};
     multi_ClearHistories();
     multi_Playback().misses = 0;
@@ -700,11 +557,13 @@ uint32_t multi_ParseCommandLine(int argCount, const char* const* argVector)
     m.rate = 10;
     m.predict = 2;
     g_multiLoop.byLobby = false;
+    multi_TellsByLobby(false);
     if (argCount < 2 || !argVector)
         return 1;
     for (int i = 0; i < argCount; ++i)
         if (argVector[i] && str_EqualNoCase(argVector[i], "-lobby"))
             g_multiLoop.byLobby = true;
+    multi_TellsByLobby(g_multiLoop.byLobby);
     // From the first word: the game hands its arguments without the
     // program's name, so "-address" may come first (as the lobby puts it).
     for (int i = 0; i + 1 < argCount; ++i) {
@@ -762,34 +621,7 @@ uint32_t multi_Init()
     g_multiLoop.clientUp = true;
     const uint32_t result = client_Connect(client, g_multiLoop.address, g_multiLoop.password, MULTI_CONNECT_TIME_OUT);
     if (result != APROT_OK) {
-        const char* title = "Game server connection error!";
-        char text[96];
-        switch (result) {
-        case APROT_WRONG_VERSION: std::snprintf(text, sizeof text, "Wrong APROT version!"); break;
-        case APROT_WRONG_PASSWORD: std::snprintf(text, sizeof text, "Invalid password!"); break;
-        case APROT_BANNED: std::snprintf(text, sizeof text, "You're banned!"); break;
-        case APROT_SERVER_FULL: std::snprintf(text, sizeof text, "Server full!"); break;
-        case APROT_ADDRESS_FULL:
-            std::snprintf(text, sizeof text, "The server takes no more players from your address!");
-            break;
-        case APROT_HELD_OFF:
-            std::snprintf(text, sizeof text, "Joined without playing too often: try again in %u s!",
-                          client->retryAfter ? client->retryAfter : 30u);
-            break;
-        case APROT_NO_ANSWER: std::snprintf(text, sizeof text, "Server not found!"); break;
-        case APROT_HOST_FAILED:
-            title = "DNS lockup failed!";
-            std::snprintf(text, sizeof text, "Server not found!");
-            break;
-        default: std::snprintf(text, sizeof text, "Connection failed (result %u)!", result); break;
-        }
-        // A refusal is the server's answer; the rest is none at all.
-        const bool refused = (result >= APROT_WRONG_VERSION && result <= APROT_SERVER_FULL) ||
-                             result == APROT_ADDRESS_FULL || result == APROT_HELD_OFF;
-        const std::string said = refused ? std::string("The game server refused the join: ") + text
-                                         : std::string("The game could not join the game server at ") +
-                                               g_multiLoop.address + ": " + text;
-        tellJoinFailed(title, text, said);
+        multi_TellConnectFailed(result, g_multiLoop.address, client->retryAfter);
         client_Disconnect(client);
         g_multiLoop.clientUp = false;
         // A game the lobby started goes back to it: the lobby shows why,
@@ -820,8 +652,7 @@ void multi_Exit()
     g_multiLoop.clientUp = false;
     g_multiLoop.connected = false;
     g_multiLoop.linkLost = false;
-    g_multiLoop.toldWhy[0] = 0;
-    g_multiLoop.refusalTold = false;
+    multi_TellsReset(g_multiLoop.byLobby);
 }
 
 void multi_SetScreenHook(MultiScreenFn screen) { g_multiLoop.screen = screen; }
@@ -870,7 +701,7 @@ uint32_t multi_DispatchBetween(const uint8_t* message, uint32_t length)
     if (!message || length == 0)
         return 1;
     switch (message[0]) {
-    case MSG_ERROR: serverError(message, length); return 0;
+    case MSG_ERROR: multi_TellServerError(message, length); return 0;
     case MSG_SCREEN_PAGE:
     case MSG_DRIVER_LIST:
     case MSG_RESULTS:
@@ -896,7 +727,7 @@ uint32_t multi_DispatchBetween(const uint8_t* message, uint32_t length)
         flush();
         return 2;
     // Nothing shows chat between races; a drop's reason is kept for the close.
-    case MSG_CHAT: noteServerWord(message, length); return 1;
+    case MSG_CHAT: multi_NoteServerWord(message, length); return 1;
     case MSG_RACE_STATUS: return 1;
     default: reportIllegal(message[0]); return 1;
     }
@@ -944,14 +775,14 @@ bool multi_DispatchInRace(const uint8_t* message, uint32_t length, bool playback
     if (!message || length == 0)
         return true;
     switch (message[0]) {
-    case MSG_ERROR: serverError(message, length); return false;
+    case MSG_ERROR: multi_TellServerError(message, length); return false;
     case MSG_RESULTS: multi_ReceiveResults(message, length); break;
     case MSG_CHAT:
         // A replay's recorded chat was shown when it came.
         if (!playback || watchingOffline())
             multi_ReceiveChat(message, length);
         if (!playback)
-            noteServerWord(message, length);
+            multi_NoteServerWord(message, length);
         break;
     case MSG_CAR_STATE:
     case MSG_CAR_STATE_SHORT:
@@ -961,7 +792,14 @@ bool multi_DispatchInRace(const uint8_t* message, uint32_t length, bool playback
         if (!playback && g_multiLoop.clientUp)
             client_SetTimeOut(multi_Client(), MULTI_RACE_TIME_OUT);
         break;
-    case MSG_CAR_FLAGS: multi_ReceiveCarFlags(message, length); break;
+    case MSG_CAR_FLAGS: {
+        const uint32_t out = multi_CarsOut();
+        multi_ReceiveCarFlags(message, length);
+        // Who left is said as it happens, as the chat is.
+        if (!playback || watchingOffline())
+            multi_TellCarsGone(out);
+        break;
+    }
     default: reportIllegal(message[0]); break;
     }
     return true;

@@ -285,12 +285,24 @@ void MeInput::GameKeyPressed(bool opened)
 {
     m_keysLead = 1;
     m_pointerMoved = 0;
+    const std::vector<MeKeyTarget> targets = KeyTargets();
+    auto reached = [&targets](const LoEntry* entry) {
+        return std::any_of(targets.begin(), targets.end(), [entry](const MeKeyTarget& t) { return t.entry == entry; });
+    };
+    // A menu the key closed keeps no hover on its hidden rows: opened again,
+    // it would open on the row last lit (Retire), for Enter to press.
+    if (m_hovered && !m_capture && !m_focused && !reached(m_hovered)) {
+        LoEntry* old = m_hovered;
+        SetHover(nullptr, false);
+        Send(old, MeEvent{ME_EVENT_POINTER_OUT, 0}, 0);
+    }
     if (!opened)
         return;
-    const std::vector<MeKeyTarget> targets = KeyTargets();
-    std::erase_if(m_left, [&targets](const LoEntry* left) {
-        return std::any_of(targets.begin(), targets.end(), [left](const MeKeyTarget& t) { return t.entry == left; });
-    });
+    std::erase_if(m_left, reached);
+    // Opened, it starts at its first choice, whichever of its rows the
+    // player left lit the time before.
+    if (LoEntry* start = startAmong(targets); start && !m_capture && !m_focused)
+        hoverInPlace(start);
 }
 
 namespace {

@@ -712,6 +712,9 @@ TEST_F(ControlLayoutPage, AKeyNamedByASignIsNamedInWords)
     ControlLayout layout{};
     layout.actions[21].combinations[0].handles[0] = hdl_Make(INPUT_CLASS_KEYBOARD, 0, 41);
     EXPECT_EQ(MeControlBindings::BindingOf(&layout, 21), "Keyboard Grave");
+    // A combination of two keys names the keyboard once, before it.
+    layout.actions[21].combinations[0].handles[1] = hdl_Make(INPUT_CLASS_KEYBOARD, 0, 30);
+    EXPECT_EQ(MeControlBindings::BindingOf(&layout, 21), "Keyboard Grave+A");
     hdl_SetTable(&table);
 }
 

@@ -4,6 +4,7 @@
 // the command line.
 #include "net_game_fixture.h"
 
+#include "multiplayer/end_tells.h"
 #include "race/race_setup_detail.h"
 #include "shell/config.h"
 #include "support/file_wait.h"
@@ -399,18 +400,41 @@ TEST_F(MultiLoop, TheGameTellsItsPlayerWhyTheServerCutItOff)
     }
 }
 
-// A connect the client refuses before it sends anything (here an address
-// whose port is out of range, result 3) ends network mode with its number,
-// as every result but success does.
-TEST_F(MultiLoop, AConnectResultOtherThanSuccessFailsWithItsNumber)
+// A connect the client refuses before it sends anything, an address that
+// cannot be one, is told with the part that is wrong (not a bare result
+// number), and ends network mode as every result but success does.
+TEST_F(MultiLoop, AMalformedAddressSaysWhichPartIsWrong)
 {
     const char* argv[] = {"vrax2", "-address", "127.0.0.1:70000"};
     ASSERT_EQ(multi_ParseCommandLine(3, argv), 1u);
     LogCapture log;
     EXPECT_EQ(multi_Init(), 0u);
-    EXPECT_TRUE(log.contains("Connection failed (result 3)!")) << ::testing::PrintToString(log.lines());
+    EXPECT_TRUE(log.contains("The game server address's port 70000 is out of range (1 to 65535)!"))
+        << ::testing::PrintToString(log.lines());
+    EXPECT_FALSE(log.contains("result 3"));
     EXPECT_FALSE(log.contains("connected to gameserver"));
     multi_Exit();
+
+    const std::string tooLong(300, 'a');
+    const struct {
+        std::string address;
+        const char* fault; // "" when the address reads as one
+    } cases[] = {
+        {"", "No game server address was given!"},
+        {":16600", "The game server address names no host before its colon!"},
+        {"example.org:", "The game server address has no port after its colon!"},
+        {"example.org:16x00", "The game server address's port \"16x00\" is not a number!"},
+        {"example.org:0", "The game server address's port 0 is out of range (1 to 65535)!"},
+        {"example.org:65536", "The game server address's port 65536 is out of range (1 to 65535)!"},
+        {"example.org:12345678901234567890123",
+         "The game server address's port 1234567890123456.. is out of range (1 to 65535)!"},
+        {tooLong, "The game server address is longer than 255 characters!"},
+        {"example.org", ""},
+        {"10.0.0.1:1", ""},
+        {"10.0.0.1:65535", ""},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(multi_AddressFault(c.address.c_str()), c.fault) << c.address;
 }
 
 // A join that fails at the connect is told as a join the server refused:
@@ -422,7 +446,8 @@ TEST_F(MultiLoop, AFailedConnectIsToldAsARefusedJoinAndEndsALobbysGame)
     TempDir dir;
     const std::string note = (dir / "note.txt").string();
     ScopedEnv noteFile(MULTI_LOBBY_NOTE_VARIABLE, note.c_str());
-    const std::string said = "The game could not join the game server at 127.0.0.1:70000: Connection failed (result 3)!";
+    const std::string said = "The game could not join the game server at 127.0.0.1:70000: The game server address's "
+                             "port 70000 is out of range (1 to 65535)!";
     for (const bool byLobby : {true, false}) {
         SCOPED_TRACE(byLobby ? "started by the lobby" : "started by hand");
         std::filesystem::remove(note);
@@ -443,6 +468,80 @@ TEST_F(MultiLoop, AFailedConnectIsToldAsARefusedJoinAndEndsALobbysGame)
         multi_Exit();
     }
     race_ClearStateBits(STATE_QUIT);
+}
+
+// A game that ends by a loss is told as a refused join is: on stderr, in the
+// log and in the lobby's note when the lobby started it (not only in the
+// game's own box), whichever way the link ended.
+TEST_F(MultiLoop, ALostLinkIsToldOnStderrAndToTheLobby)
+{
+    TempDir dir;
+    const std::string note = (dir / "note.txt").string();
+    ScopedEnv noteFile(MULTI_LOBBY_NOTE_VARIABLE, note.c_str());
+    const std::string closed = "The game server closed the connection.";
+    const std::string dropped = "The game server dropped you: the race could wait no longer.";
+    const struct {
+        const char* name;
+        bool byLobby, droppedFirst;
+        const std::string& told;
+    } cases[] = {
+        {"closed, started by the lobby", true, false, closed},
+        {"dropped, started by the lobby", true, true, dropped},
+        {"closed, started by hand", false, false, closed},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove(note);
+        multi_Reset();
+        race_ClearStateBits(STATE_QUIT);
+        RaceSetup.State = STATE_NETWORK;
+        const char* argv[] = {"vrax2", "-address", "127.0.0.1:1", c.byLobby ? "-lobby" : "-nointro"};
+        ASSERT_EQ(multi_ParseCommandLine(4, argv), 1u);
+        if (c.droppedFirst) {
+            const char* line = "Game server: you are dropped: the race could wait no longer";
+            Bytes chat = {uint8_t(MSG_CHAT)};
+            chat.insert(chat.end(), line, line + std::strlen(line) + 1);
+            EXPECT_TRUE(multi_DispatchInRace(chat.data(), uint32_t(chat.size()), false));
+        }
+        LogCapture log;
+        testing::internal::CaptureStderr();
+        // No client: the link reads as closed by the server.
+        EXPECT_FALSE(multi_ReceiveInRace(false, false));
+        const std::string err = testing::internal::GetCapturedStderr();
+        EXPECT_NE(err.find("vrax2: " + c.told), std::string::npos) << err;
+        EXPECT_TRUE(log.contains(c.told)) << ::testing::PrintToString(log.lines());
+        EXPECT_TRUE(race_Setup().State & STATE_QUIT);
+        EXPECT_EQ(std::filesystem::exists(note), c.byLobby);
+        if (c.byLobby) {
+            EXPECT_EQ(readText(note), c.told);
+        }
+    }
+    race_ClearStateBits(STATE_QUIT);
+}
+
+// A player who leaves the race or is dropped from it (the server marks his
+// car out) is told to the others in the race's messages, once; this
+// player's own car, a car out from the start of the message and a replay's
+// recorded flags tell nothing.
+TEST_F(MultiLoop, TheOthersAreToldWhenAPlayerLeavesTheRace)
+{
+    setUpRace(1, 3);
+    const Bytes none = {uint8_t(MSG_CAR_FLAGS), 0x01, 0x02, 0x03};
+    const Bytes secondOut = {uint8_t(MSG_CAR_FLAGS), 0x01, 0x02, 0x83};
+    const Bytes ownOut = {uint8_t(MSG_CAR_FLAGS), 0x01, 0x82, 0x83};
+    ASSERT_TRUE(multi_DispatchInRace(none.data(), uint32_t(none.size()), false));
+    EXPECT_EQ(newestChat(), "");
+    ASSERT_TRUE(multi_DispatchInRace(secondOut.data(), uint32_t(secondOut.size()), false));
+    EXPECT_EQ(newestChat(), "Player2 left the race.");
+    hud_Init();
+    // Still out: said once. This player's own car out: not his to hear.
+    ASSERT_TRUE(multi_DispatchInRace(secondOut.data(), uint32_t(secondOut.size()), false));
+    ASSERT_TRUE(multi_DispatchInRace(ownOut.data(), uint32_t(ownOut.size()), false));
+    EXPECT_EQ(newestChat(), "");
+    // The replay plays the flags again: what was said is not said twice.
+    ASSERT_TRUE(multi_DispatchInRace(none.data(), uint32_t(none.size()), true));
+    ASSERT_TRUE(multi_DispatchInRace(secondOut.data(), uint32_t(secondOut.size()), true));
+    EXPECT_EQ(newestChat(), "");
 }
 
 } // namespace
