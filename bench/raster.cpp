@@ -42,6 +42,30 @@ uint64_t hashBytes(const std::vector<uint8_t>& bytes, uint64_t h = 1469598103934
     return h;
 }
 
+// With RASTER_BENCH_TAIL=n, each thread count's case draws n more frames,
+// each timed, and prints their median, 99th percentile and worst: on a
+// loaded machine the late frames come from threads the system stops (a
+// band or a set-up waiting on one), which the median frame hides.
+void printTail(const char* name, int32_t threads, Screen& screen, const std::vector<Texture>& textures,
+               TiledRenderer* tiles)
+{
+    const char* text = std::getenv("RASTER_BENCH_TAIL");
+    const int n = text ? std::clamp(std::atoi(text), 0, 100000) : 0;
+    if (n < 2)
+        return;
+    std::vector<double> ms;
+    for (int i = 0; i < n; ++i) {
+        timespec a{}, b{};
+        clock_gettime(CLOCK_MONOTONIC, &a);
+        screen.frame(textures, tiles);
+        clock_gettime(CLOCK_MONOTONIC, &b);
+        ms.push_back(double(b.tv_sec - a.tv_sec) * 1e3 + double(b.tv_nsec - a.tv_nsec) / 1e6);
+    }
+    std::sort(ms.begin(), ms.end());
+    std::printf("raster %s %d threads: %d frames, median %.2f ms, p99 %.2f ms, worst %.2f ms\n", name, threads, n,
+                ms[ms.size() / 2], ms[static_cast<size_t>(0.99 * double(ms.size() - 1) + 0.5)], ms.back());
+}
+
 struct Cost {
     double fps = 0;      // of the median frame (the best with RASTER_BENCH_BEST=1)
     double cpuMs = 0;    // processor time of a frame, all threads
@@ -82,6 +106,9 @@ Cost run(const std::vector<Vertex>& scene, const std::vector<Texture>& textures,
     }
     Cost cost;
     cost.fps = frameRate(frame, &cost.cpuMs);
+    char name[32];
+    std::snprintf(name, sizeof name, "%dx%dx%d", width, height, wide ? 32 : 16);
+    printTail(name, tiles ? tiles->threads() : 1, screen, textures, tiles);
     return cost;
 }
 
