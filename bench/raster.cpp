@@ -7,10 +7,12 @@
 // the frame rate scales with the threads. On a loaded machine the median
 // frame suffers most from threads waiting for a core: RASTER_BENCH_BEST=1
 // reports the best frame instead. Beside each frame rate, the processor time
-// a frame costs (all threads), which a loaded machine hardly changes: a
-// thread count the renderer picks by itself ("auto", for the frame's size
-// and the cores free) must not cost a frame more than a fifth over one
-// thread.
+// a frame costs (all threads): a thread count the renderer picks by itself
+// ("auto", for the frame's size and the cores free) must not cost a frame
+// more than a fifth over one thread. That check sets the two side by side
+// in one process, in short interleaved rounds, so both meet the same load
+// and clock: separate runs moved the ratio by a fifth between identical
+// binaries, as much as the margin itself.
 #include "platform_media/raster.h"
 #include "platform_media/raster_detail.h"
 #include "platform_media/raster_tiles.h"
@@ -21,6 +23,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <string>
 #include <vector>
 
@@ -37,6 +40,30 @@ uint64_t hashBytes(const std::vector<uint8_t>& bytes, uint64_t h = 1469598103934
     for (const uint8_t b : bytes)
         h = (h ^ b) * 1099511628211ull;
     return h;
+}
+
+// With RASTER_BENCH_TAIL=n, each thread count's case draws n more frames,
+// each timed, and prints their median, 99th percentile and worst: on a
+// loaded machine the late frames come from threads the system stops (a
+// band or a set-up waiting on one), which the median frame hides.
+void printTail(const char* name, int32_t threads, Screen& screen, const std::vector<Texture>& textures,
+               TiledRenderer* tiles)
+{
+    const char* text = std::getenv("RASTER_BENCH_TAIL");
+    const int n = text ? std::clamp(std::atoi(text), 0, 100000) : 0;
+    if (n < 2)
+        return;
+    std::vector<double> ms;
+    for (int i = 0; i < n; ++i) {
+        timespec a{}, b{};
+        clock_gettime(CLOCK_MONOTONIC, &a);
+        screen.frame(textures, tiles);
+        clock_gettime(CLOCK_MONOTONIC, &b);
+        ms.push_back(double(b.tv_sec - a.tv_sec) * 1e3 + double(b.tv_nsec - a.tv_nsec) / 1e6);
+    }
+    std::sort(ms.begin(), ms.end());
+    std::printf("raster %s %d threads: %d frames, median %.2f ms, p99 %.2f ms, worst %.2f ms\n", name, threads, n,
+                ms[ms.size() / 2], ms[static_cast<size_t>(0.99 * double(ms.size() - 1) + 0.5)], ms.back());
 }
 
 struct Cost {
@@ -79,7 +106,74 @@ Cost run(const std::vector<Vertex>& scene, const std::vector<Texture>& textures,
     }
     Cost cost;
     cost.fps = frameRate(frame, &cost.cpuMs);
+    char name[32];
+    std::snprintf(name, sizeof name, "%dx%dx%d", width, height, wide ? 32 : 16);
+    printTail(name, tiles ? tiles->threads() : 1, screen, textures, tiles);
     return cost;
+}
+
+// The processor time of the whole process so far (all threads), seconds.
+double processSeconds()
+{
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
+}
+
+struct AutoCheck {
+    int32_t threads = 1;
+    double median = 0, low = 0, high = 0; // of the rounds' ratios
+    int32_t rounds = 0;
+};
+
+// The auto thread count's CPU a frame over one thread's: rounds of a few
+// frames drawn straight through draw() and a few on the renderer with the
+// count the game would take, the order swapped every round (so a load that
+// rises or falls across a round weighs on both alike); each round gives a
+// ratio, and their median, lowest and highest are reported
+// (RASTER_BENCH_AUTO_ROUNDS rounds, 15 by default).
+AutoCheck checkAuto(const std::vector<Vertex>& scene, const std::vector<Texture>& textures, int32_t width,
+                    int32_t height, bool wide)
+{
+    int32_t rounds = 15;
+    if (const char* text = std::getenv("RASTER_BENCH_AUTO_ROUNDS"))
+        rounds = std::clamp(std::atoi(text), 1, 1000);
+    constexpr int kFrames = 3;
+    TiledRenderer tiles(chooseThreadsForFrame(width, height));
+    Screen straight(scene, width, height, wide), tiled(scene, width, height, wide);
+    straight.frame(textures, nullptr);
+    tiled.frame(textures, &tiles);
+    auto cpuOf = [&](TiledRenderer* renderer) {
+        Screen& screen = renderer ? tiled : straight;
+        const double start = processSeconds();
+        for (int i = 0; i < kFrames; ++i)
+            screen.frame(textures, renderer);
+        return processSeconds() - start;
+    };
+    std::vector<double> ratios;
+    for (int32_t r = 0; r < rounds; ++r) {
+        double one = 0, picked = 0;
+        if (r % 2 == 0) {
+            one = cpuOf(nullptr);
+            picked = cpuOf(&tiles);
+        } else {
+            picked = cpuOf(&tiles);
+            one = cpuOf(nullptr);
+        }
+        if (one > 0)
+            ratios.push_back(picked / one);
+    }
+    AutoCheck check;
+    check.threads = tiles.threads();
+    if (ratios.empty())
+        return check;
+    std::sort(ratios.begin(), ratios.end());
+    const size_t n = ratios.size();
+    check.median = n % 2 ? ratios[n / 2] : (ratios[n / 2 - 1] + ratios[n / 2]) / 2;
+    check.low = ratios.front();
+    check.high = ratios.back();
+    check.rounds = static_cast<int32_t>(n);
+    return check;
 }
 
 } // namespace
@@ -134,18 +228,22 @@ int main()
         // The count the game's renderer takes for this frame by itself.
         TiledRenderer tiles(chooseThreadsForFrame(width, height));
         const Cost picked = run(scene, textures, width, height, wide, &tiles);
-        if (timed && straight.cpuMs > 0) {
-            const double ratio = picked.cpuMs / straight.cpuMs;
-            worstAuto = std::max(worstAuto, ratio);
-            std::printf("raster %s auto (%d threads): %.1f fps, %.2f ms CPU a frame, %.2fx one thread's CPU\n", name,
-                        tiles.threads(), picked.fps, picked.cpuMs, ratio);
+        if (timed) {
+            const AutoCheck check = checkAuto(scene, textures, width, height, wide);
+            worstAuto = std::max(worstAuto, check.median);
+            std::printf("raster %s auto (%d threads): %.1f fps, %.2f ms CPU a frame; beside one thread in %d "
+                        "interleaved rounds (%d threads): median %.2fx one thread's CPU, rounds %.2fx-%.2fx\n",
+                        name, tiles.threads(), picked.fps, picked.cpuMs, check.rounds, check.threads, check.median,
+                        check.low, check.high);
         }
         if (threadCounts.size() >= 2 && first > 0)
             scaling += std::string(scaling.empty() ? "" : ", ") + name + " " +
                        std::to_string(static_cast<int>(last / first * 100.0 + 0.5)) + "%";
     });
     if (timed && worstAuto > 0)
-        std::printf("raster auto threads: at most %.2fx one thread's CPU a frame (target 1.20x)\n", worstAuto);
+        std::printf("raster auto threads: at most %.2fx one thread's CPU a frame, the median of interleaved rounds "
+                    "(target 1.20x)\n",
+                    worstAuto);
     // The closing note: how the frame rate grows from the first thread
     // count to the last.
     if (!scaling.empty() && !std::getenv("RASTER_BENCH_FRAMES"))

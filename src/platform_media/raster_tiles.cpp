@@ -149,12 +149,23 @@ void prefetch(const SetUpTriangle* t)
 }
 
 // What one thread keeps while it draws a band: a copy of the pipeline it
-// is on, with its own fragment queue and the clip rectangle cut to the band.
+// is on, with its own fragment queue and the clip rectangle cut to the band,
+// and room for a chunk of triangles set up for itself.
 struct Worker {
     Pipeline pipeline;
     FragmentQueue queue;
     uint32_t current = UINT32_MAX;
+    SetUpTriangle own[kSetUpChunk];
 };
+
+// Pauses a band spends waiting for a chunk another thread is setting up
+// before it sets the chunk up itself: about the time the set-up of a chunk
+// takes. A thread the system stops in the middle of a set-up would hold up
+// every band that needs the chunk for as long as it stays stopped (a time
+// slice or more on a busy machine: a late frame); set-up is the same
+// arithmetic on the same inputs wherever it runs, so the copy has the very
+// same bits.
+std::atomic<int32_t> g_setUpPatience{256};
 
 } // namespace
 
@@ -271,20 +282,41 @@ struct TiledRenderer::Impl {
         return true;
     }
 
-    // Returns when the call's triangles are set up. Chunks are taken in the
-    // order queued, so a band that needs a call's triangles sets up the
-    // chunks still untaken up to them itself, and waits only for chunks
-    // other threads are on.
-    void awaitSetUp(const Call& call)
+    // Whether chunk k is set up (for all to read), setting up those still
+    // untaken up to it here: chunks are taken in the order queued. False
+    // when another thread is on it and has not finished within the
+    // patience: the band then sets it up for itself.
+    bool awaitChunk(uint32_t k)
     {
-        for (uint32_t k = call.firstChunk; k < call.endChunk; ++k)
-            for (int32_t spins = 0; !chunkDone[k].load(std::memory_order_acquire);)
-                if (!setUpNext()) {
-                    if (++spins < 256)
-                        _mm_pause();
-                    else
-                        std::this_thread::yield();
-                }
+        const int32_t patience = g_setUpPatience.load(std::memory_order_relaxed);
+        if (patience < 0)
+            return false;
+        for (int32_t spins = 0; !chunkDone[k].load(std::memory_order_acquire);)
+            if (!setUpNext()) {
+                if (spins++ >= patience)
+                    return false;
+                _mm_pause();
+            }
+        return true;
+    }
+
+    // Sets chunk k up into the worker's own room; the mask of its triangles
+    // that reach the band, as setUpChunk() gives it.
+    uint64_t setUpOwn(uint32_t k, int32_t band, Worker& w) const
+    {
+        const Chunk& chunk = chunks[k];
+        const Call& call = calls[chunk.call];
+        const Pipeline& p = pipelines[call.pipeline];
+        const Vertex* v = vertices.data() + call.firstVertex;
+        const uint16_t* idx = call.indexed ? indices.data() + call.firstIndex : nullptr;
+        uint64_t mask = 0;
+        for (size_t i = chunk.first; i < chunk.end; ++i) {
+            SetUpTriangle& t = w.own[i - chunk.first];
+            if (setUpNth(p, call.primitive, v, call.vertexCount, idx, i, t) && t.yStart / bandRows <= band &&
+                band <= t.yEnd / bandRows)
+                mask |= uint64_t{1} << (i - chunk.first);
+        }
+        return mask;
     }
 
     void drawBand(int32_t band, Worker& w)
@@ -294,8 +326,6 @@ struct TiledRenderer::Impl {
         for (const Call& call : calls) {
             if (call.bottom < top || call.top >= bottom)
                 continue;
-            if (call.kind == Call::Kind::Triangles)
-                awaitSetUp(call);
             useControl(call.control);
             Rect cut = call.rect;
             cut.top = std::max(cut.top, top);
@@ -308,11 +338,28 @@ struct TiledRenderer::Impl {
                 const SetUpTriangle* pending = nullptr;
                 for (uint32_t k = call.firstChunk; k < call.endChunk; ++k) {
                     const Chunk& chunk = chunks[k];
-                    if (band < chunk.firstBand || band > chunk.lastBand)
-                        continue;
-                    const SetUpTriangle* first = setUps.data() + call.firstTriangle + chunk.first;
-                    for (uint64_t m = bandMasks[k * static_cast<size_t>(bandCount) + static_cast<size_t>(band)]; m != 0;
-                         m &= m - 1) {
+                    const SetUpTriangle* first = nullptr;
+                    uint64_t mask = 0;
+                    const bool shared = awaitChunk(k);
+                    // (Setting up other calls' chunks may have switched it.)
+                    useControl(call.control);
+                    if (shared) {
+                        if (band < chunk.firstBand || band > chunk.lastBand)
+                            continue;
+                        first = setUps.data() + call.firstTriangle + chunk.first;
+                        mask = bandMasks[k * static_cast<size_t>(bandCount) + static_cast<size_t>(band)];
+                    } else {
+                        // The room is refilled: the triangle still pending
+                        // may lie in it.
+                        if (pending) {
+                            usePipeline(w, call.pipeline, top, bottom);
+                            drawRows(w.pipeline, *pending, top, bottom - 1);
+                            pending = nullptr;
+                        }
+                        mask = setUpOwn(k, band, w);
+                        first = w.own;
+                    }
+                    for (uint64_t m = mask; m != 0; m &= m - 1) {
                         const SetUpTriangle* next = first + __builtin_ctzll(m);
                         prefetch(next);
                         if (pending) {
@@ -434,6 +481,11 @@ struct TiledRenderer::Impl {
         lastRow = -1;
     }
 };
+
+int32_t detail::setSetUpPatience(int32_t pauses)
+{
+    return g_setUpPatience.exchange(pauses, std::memory_order_relaxed);
+}
 
 namespace {
 int32_t threadsFor(int32_t asked) { return asked >= 1 ? std::min(asked, 256) : chooseThreads(); }

@@ -74,4 +74,12 @@ private:
     std::unique_ptr<Impl> m;
 };
 
+namespace detail {
+// The pauses a band waits for a chunk of triangles another thread is
+// setting up before it sets them up itself (0: at once; below 0: every band
+// sets up every chunk it meets itself), for tests that make the bands take
+// that way; returns the previous count.
+int32_t setSetUpPatience(int32_t pauses);
+} // namespace detail
+
 } // namespace raster

@@ -302,6 +302,47 @@ TEST(RasterTiles, MixedQueueMatchesOneThread)
     }
 }
 
+// A band that finds a chunk of triangles still being set up on another
+// thread (stopped there by the system, say) sets the chunk up itself rather
+// than wait: its own set-ups must draw the very same bits. Every band takes
+// that way here, on every thread count and band height, on the bench scene
+// and on the mixed queue.
+TEST(RasterTiles, BandsSettingUpTheirOwnTrianglesMatchOneThread)
+{
+    struct Patience {
+        Patience() : previous(detail::setSetUpPatience(-1)) {}
+        ~Patience() { detail::setSetUpPatience(previous); }
+        int32_t previous;
+    } own;
+    const std::vector<Texture> textures = raster_scene::makeTextures();
+    const std::vector<Vertex> scene = raster_scene::makeScene();
+    const MixedScene mixed;
+    for (const RasterPath& path : rasterPaths()) {
+        const UsePaths use(path.avx2, path.avx512);
+        raster_scene::Screen one(scene, 640, 480, true);
+        one.frame(textures, nullptr);
+        MixedScene::Buffers mixedOne;
+        mixed.draw(nullptr, mixedOne);
+        for (const Split& split : kSplits) {
+            TiledRenderer tiles(split.threads);
+            tiles.setBandRows(split.bandRows);
+            // (Bands of one row would set up the bench scene's every
+            // triangle once a row: the mixed queue covers them.)
+            if (split.bandRows > 1) {
+                raster_scene::Screen many(scene, 640, 480, true);
+                many.frame(textures, &tiles);
+                EXPECT_TRUE(many.pixels == one.pixels && many.depth == one.depth)
+                    << path.name << ", bench scene, " << split.threads << " threads, bands of " << split.bandRows;
+            }
+            MixedScene::Buffers mixedMany;
+            mixed.draw(&tiles, mixedMany);
+            EXPECT_TRUE(mixedMany.pixelsA == mixedOne.pixelsA && mixedMany.depthA == mixedOne.depthA &&
+                        mixedMany.pixelsB == mixedOne.pixelsB && mixedMany.depthB == mixedOne.depthB)
+                << path.name << ", mixed queue, " << split.threads << " threads, bands of " << split.bandRows;
+        }
+    }
+}
+
 // The game switches the rounding mode now and then; the threads must draw
 // with the mode of the thread that queued the calls, as one thread would.
 TEST(RasterTiles, CallersRoundingModeHolds)
