@@ -78,12 +78,12 @@ struct PacePull {
 bool pace_PullOf(const PacePlace& a, const PacePlace& b, const PacePlace& c, PacePull* out);
 // What the air gives a car at a speed (m/s^2): its drag, which at its top
 // speed takes all its drive there and below it less with the square of the
-// speed, or PACE_AIR_FLOOR (the jitter of states, a scrape of the body),
-// whichever is larger. It holds the car off its tyres across its path
+// speed, or PACE_AIR_FLOOR (the jitter of states, the scrape of a body
+// spinning over the ground), whichever is larger. It holds the car off its tyres across its path
 // (nothing there can turn it: it cannot corner) and, aloft, against its
 // motion too; off its tyres on the ground, the ground slows it as its
 // brakes could.
-constexpr double PACE_AIR_FLOOR = 1.0; // m/s^2
+constexpr double PACE_AIR_FLOOR = 2.0; // m/s^2
 double pace_AirPull(const PaceCar& car, double speed);
 // What the pull asks of the car, as a share of what it has at that speed,
 // each of its figures taken on its tyres for the pull's share of time on

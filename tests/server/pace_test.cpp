@@ -328,10 +328,10 @@ TEST(PaceJudge, OffItsTyresNothingTurnsTheCarAndAloftOnlyTheAirSlowsIt)
     for (PacePlace& p : round)
         p.air = true;
     EXPECT_GT(hardest(round), 10.0);
-    std::vector<PacePlace> slow = paceRound(radius, 0.5 * limit, 10.0, 6.0);
+    std::vector<PacePlace> slow = paceRound(radius, 0.6 * limit, 10.0, 6.0);
     for (PacePlace& p : slow)
         p.air = p.aloft = true;
-    EXPECT_GT(hardest(slow), 2.0); // 3 m/s^2 across, 0.25 of its grip
+    EXPECT_GT(hardest(slow), 2.0); // 4.3 m/s^2 across, 0.36 of its grip
     const double air = 7.0 * (60.0 / 70.0) * (60.0 / 70.0);
     EXPECT_NEAR(pace_AirPull(car, 20.0), PACE_AIR_FLOOR, 1e-9);
     EXPECT_NEAR(pace_AirPull(car, 60.0), air, 1e-9);
@@ -343,12 +343,12 @@ TEST(PaceJudge, OffItsTyresNothingTurnsTheCarAndAloftOnlyTheAirSlowsIt)
         {20.0, 18.0, 0.0, 0.0, 1.0, 1.5},
         {60.0, 8.0, 0.0, 0.0, 1.0, 8.0 * 60.0 / 490.0},
         {20.0, 0.0, 0.0, -0.5, 1.0, 0.0}, // a drop
-        {20.0, 0.0, -3.0, 0.0, 1.0, 3.0},
+        {20.0, 0.0, -3.0, 0.0, 1.0, 1.5},
         {60.0, 0.0, 2.0 * air, 0.0, 1.0, 2.0},
-        {20.0, -0.5, 0.0, 0.0, 1.0, 0.5},
-        {20.0, -9.0, 0.0, 0.0, 1.0, 9.0},
+        {20.0, -1.0, 0.0, 0.0, 1.0, 0.5},
+        {20.0, -9.0, 0.0, 0.0, 1.0, 4.5},
         {20.0, -9.0, 0.0, 0.0, 0.0, 0.75}, // tumbling over the ground
-        {20.0, -9.0, 0.5, 0.0, 0.0, std::hypot(0.75, 0.5)},
+        {20.0, -9.0, 1.0, 0.0, 0.0, std::hypot(0.75, 0.5)},
     };
     for (const Pull& c : pulls) {
         PacePull pull;
