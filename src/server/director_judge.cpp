@@ -200,10 +200,10 @@ void judgeStart(Director* d, DirectorPlayer& p, const PHY_NETSTATE& state)
 // began with, and held within DIRECTOR_PULL_LAG s of the server's: a clock
 // run fast to make a car's pull look small is the server's again. A state
 // whose clock does not run is timed when it came. Its tyres hold what they
-// can on the ground: a state that has the car in the air or tumbling over
-// the track's ground (a crash's flight, a roll) is judged as a car off its
-// tyres, held to its drive along its path (and, as every state, to its
-// speed by plausible).
+// can on the ground: for the time its states have the car in the air or
+// tumbling over the track's ground (a crash's flight, a roll) it has no
+// grip to turn by (and in the air none to slow by), only its drive along
+// its path (and, as every state, its speed by plausible).
 void judgePull(Director* d, DirectorPlayer& p, uint32_t clientTime, const PHY_NETSTATE& state)
 {
     if (!p.pullHeld || p.finished || !started(d))
@@ -225,6 +225,7 @@ void judgePull(Director* d, DirectorPlayer& p, uint32_t clientTime, const PHY_NE
     if (d->map && pace_GroundOf(d->map, state.position, state.orientation, &p.pullSegment, &ground) &&
         pace_OffTyres(ground)) {
         place.air = true;
+        place.aloft = pace_Aloft(ground);
         p.pullAirStates += 1;
     }
     const double demand = pace_JudgePlace(&p.pull, p.paceCar, place);

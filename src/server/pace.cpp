@@ -19,18 +19,20 @@ bool paceFigure(double v) { return std::isfinite(v) && v > 0.0; }
 
 // The least demand of those back to one at least PACE_PULL_SUSTAIN s old,
 // and of three at the least: states far apart are judged over three pulls,
-// never one. Below 0 while that cannot be said.
+// never one. Each side's least apart, the larger kept. Below 0 while that
+// cannot be said.
 double paceKeptUp(const PaceDemands& ring, double now)
 {
-    double least = INFINITY;
+    double plus = INFINITY, minus = INFINITY;
     for (uint32_t back = 0; back < ring.count; ++back) {
         const uint32_t k = (ring.next + PACE_PULL_DEMANDS - 1 - back) % PACE_PULL_DEMANDS;
-        least = std::min(least, ring.demand[k]);
+        plus = std::min(plus, ring.plus[k]);
+        minus = std::min(minus, ring.minus[k]);
         if (back >= 2 && ring.time[k] <= now - PACE_PULL_SUSTAIN)
-            return least;
+            return std::max(plus, minus);
     }
     // A full ring spans more than the time: states come PACE_PULL_STEP apart at the least.
-    return ring.count == PACE_PULL_DEMANDS ? least : -1.0;
+    return ring.count == PACE_PULL_DEMANDS ? std::max(plus, minus) : -1.0;
 }
 
 } // namespace
@@ -162,7 +164,7 @@ bool pace_PullOf(const PacePlace& a, const PacePlace& b, const PacePlace& c, Pac
     out->speed = speed;
     if (speed > kPaceSlowest) {
         out->along = (ax * vx + az * vz) / speed;
-        out->across = std::fabs(ax * vz - az * vx) / speed;
+        out->across = (ax * vz - az * vx) / speed;
     } else {
         // Too slow for a direction: the whole pull is the tyres'.
         out->along = 0.0;
@@ -170,30 +172,48 @@ bool pace_PullOf(const PacePlace& a, const PacePlace& b, const PacePlace& c, Pac
     }
     const double run = std::hypot(b.x - a.x, b.z - a.z) + std::hypot(c.x - b.x, c.z - b.z);
     out->slope = run > 0.5 ? (c.y - a.y) / run : 0.0;
+    const auto on = [](const PacePlace& p) { return p.air ? 0.0 : 1.0; };
+    const auto up = [](const PacePlace& p) { return p.aloft ? 1.0 : 0.0; };
+    out->tyres = (t1 * (on(a) + on(b)) + t2 * (on(b) + on(c))) / (2.0 * (t1 + t2));
+    out->aloft = (t1 * (up(a) + up(b)) + t2 * (up(b) + up(c))) / (2.0 * (t1 + t2));
     return true;
 }
 
-double pace_Demand(const PaceCar& car, const PacePull& pull)
+double pace_AirPull(const PaceCar& car, double speed)
 {
     if (!pace_CarUsable(car))
         return 0.0;
-    // Up a slope the tyres push against gravity as well, down it less.
-    const double tyres = pull.along + kPaceGravity * pull.slope / std::sqrt(1.0 + pull.slope * pull.slope);
-    const double along = tyres / (tyres >= 0.0 ? car.lateral : car.braking);
-    const double grip = std::hypot(pull.across / car.lateral, along);
+    const double drag = car.power / car.topSpeed * (speed / car.topSpeed) * (speed / car.topSpeed);
+    return std::min(car.lateral, std::max(PACE_AIR_FLOOR, std::isfinite(drag) ? drag : car.lateral));
+}
+
+double pace_Demand(const PaceCar& car, const PacePull& pull, int side)
+{
+    if (!pace_CarUsable(car))
+        return 0.0;
+    // Each figure the tyres' for the time on them, the air's or the
+    // ground's for the rest: off its tyres only the ground it tumbles over
+    // or scrapes along slows the car as its brakes could, and only what
+    // drives it pushes it on.
+    const double tyres = std::clamp(std::isfinite(pull.tyres) ? pull.tyres : 0.0, 0.0, 1.0);
+    const double aloft = std::clamp(std::isfinite(pull.aloft) ? pull.aloft : 1.0, 0.0, 1.0 - tyres);
+    const double air = pace_AirPull(car, pull.speed);
+    const double drive = std::min(car.lateral, car.power / std::max(pull.speed, kPaceSlowest));
+    const double lateral = tyres * car.lateral + (1.0 - tyres) * air;
+    const double braking = (1.0 - aloft) * car.braking + aloft * air;
+    const double forward = tyres * car.lateral + (1.0 - tyres) * drive;
+    // Up a slope the tyres (or the ground under the car) push against
+    // gravity as well, down it less; aloft the slope is the flight's own.
+    const double gravity = kPaceGravity * pull.slope / std::sqrt(1.0 + pull.slope * pull.slope);
+    const double need = pull.along + (1.0 - aloft) * gravity;
+    const double across = side > 0 ? std::max(pull.across, 0.0)
+                          : side < 0 ? std::max(-pull.across, 0.0)
+                                     : std::fabs(pull.across);
+    const double grip = std::hypot(across / lateral, need / (need >= 0.0 ? forward : braking));
     // The drive at that speed: its power, and below that its tyres (a launch
     // in first gear pulls as hard as the grip lets it, harder than the
     // traction a whole sector's point mass is given).
-    const double drive = std::min(car.lateral, car.power / std::max(pull.speed, kPaceSlowest));
-    return tyres > 0.0 ? std::max(grip, tyres / drive) : grip;
-}
-
-double pace_AirDemand(const PaceCar& car, const PacePull& pull)
-{
-    if (!pace_CarUsable(car) || !(pull.along > 0.0))
-        return 0.0;
-    const double drive = std::min(car.lateral, car.power / std::max(pull.speed, kPaceSlowest));
-    return pull.along / drive;
+    return need > 0.0 ? std::max(grip, need / drive) : grip;
 }
 
 bool pace_GroundOf(const WCOL_MAP* map, const float position[3], const float orientation[4], int32_t* segment,
@@ -242,8 +262,10 @@ bool pace_GroundOf(const WCOL_MAP* map, const float position[3], const float ori
 
 bool pace_OffTyres(const PaceGround& ground)
 {
-    return !(ground.height <= PACE_AIR_HEIGHT) || ground.upright < PACE_TUMBLE_TILT;
+    return pace_Aloft(ground) || ground.upright < PACE_TUMBLE_TILT;
 }
+
+bool pace_Aloft(const PaceGround& ground) { return !(ground.height <= PACE_AIR_HEIGHT); }
 
 void pace_JudgeStart(PaceJudge* judge)
 {
@@ -277,12 +299,31 @@ double pace_JudgePlace(PaceJudge* judge, const PaceCar& car, const PacePlace& pl
     PacePull pull;
     if (a < 0 || !pace_PullOf(placeAt(uint32_t(a)), placeAt(uint32_t(b)), place, &pull))
         return -1.0;
-    const bool air = placeAt(uint32_t(a)).air || placeAt(uint32_t(b)).air || place.air;
-    PaceDemands& ring = air ? judge->air : judge->ground;
+    // The shares of time on the tyres and aloft from every place the pull
+    // spans: a claim on one place in three weighs as the time it stands for.
+    double span = 0.0, on = 0.0, up = 0.0;
+    for (uint32_t back = 0; back < uint32_t(a); ++back) {
+        const PacePlace& later = placeAt(back);
+        const PacePlace& earlier = placeAt(back + 1);
+        const double t = later.time - earlier.time;
+        span += t;
+        on += t * ((later.air ? 0.0 : 0.5) + (earlier.air ? 0.0 : 0.5));
+        up += t * ((later.aloft ? 0.5 : 0.0) + (earlier.aloft ? 0.5 : 0.0));
+    }
+    if (span > 0.0) {
+        pull.tyres = on / span;
+        pull.aloft = up / span;
+    }
+    PaceDemands& ring = judge->demands;
     ring.time[ring.next] = place.time;
-    ring.demand[ring.next] = air ? pace_AirDemand(car, pull) : pace_Demand(car, pull);
+    if (pull.tyres >= 1.0) {
+        ring.plus[ring.next] = ring.minus[ring.next] = pace_Demand(car, pull);
+    } else {
+        ring.plus[ring.next] = pace_Demand(car, pull, 1);
+        ring.minus[ring.next] = pace_Demand(car, pull, -1);
+        judge->airPulls += 1;
+    }
     ring.next = (ring.next + 1) % PACE_PULL_DEMANDS;
     ring.count = std::min(ring.count + 1, uint32_t(PACE_PULL_DEMANDS));
-    judge->airPulls += air ? 1u : 0u;
     return paceKeptUp(ring, place.time);
 }

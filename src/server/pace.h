@@ -51,34 +51,51 @@ double pace_Time(const PaceProfile& profile, double from, double to);
 
 // What a car's states say it did: its path and speed through three of its
 // places, and the pull (m/s^2) along that path (forward above 0) and across
-// it that the change of its velocity took, in the level plane; the climb of
-// the path in `slope` (rise over run), which gravity adds to the pull along it.
-// A place whose car is off its tyres (`air`: in the air, or tumbling) asks
-// nothing of its grip.
+// it (to one side above 0, to the other below) that the change of its
+// velocity took, in the level plane; the climb of the path in `slope` (rise
+// over run), which gravity adds to the pull along it; and the shares of the
+// time between the first place and the last the car spent on its tyres and
+// off the ground. A place whose car is off its tyres (`air`: in the air, or
+// tumbling) has no grip to turn it by; `aloft`, off the ground altogether,
+// none to slow it by either.
 struct PacePlace {
     double x = 0.0, y = 0.0, z = 0.0; // m
     double time = 0.0;                // s
     bool air = false;
+    bool aloft = false;
 };
 struct PacePull {
     double speed = 0.0;  // m/s
     double along = 0.0;  // m/s^2, forward above 0
-    double across = 0.0; // m/s^2, never below 0
+    double across = 0.0; // m/s^2, to one side above 0, to the other below
     double slope = 0.0;  // rise over run of the path
+    double tyres = 1.0;  // share of its time on the car's tyres, 0 to 1
+    double aloft = 0.0;  // share of its time off the ground, 0 to 1
 };
 // False when the places are not in time order or too close in time to say.
+// The shares are the three places' own (each half of the time by its two
+// ends); pace_JudgePlace takes them from every place between.
 bool pace_PullOf(const PacePlace& a, const PacePlace& b, const PacePlace& c, PacePull* out);
-// What the pull asks of the car, as a share of what it has at that speed:
-// its tyres' grip for the whole pull the road gives (across, and along
-// less what gravity gives on a slope), and its drive at that speed for the
-// forward part. 1 is the car at its limit.
-double pace_Demand(const PaceCar& car, const PacePull& pull);
-// The same for a car off its tyres: whatever turns, slows or drops it (a
-// wall, another car, the ground it tumbles over, gravity) costs it no grip,
-// but nothing drives it on either, so its forward pull in the level plane
-// is held to its drive at that speed (a shove from a car behind gives no
-// more for longer than a moment).
-double pace_AirDemand(const PaceCar& car, const PacePull& pull);
+// What the air gives a car at a speed (m/s^2): its drag, which at its top
+// speed takes all its drive there and below it less with the square of the
+// speed, or PACE_AIR_FLOOR (the jitter of states, the scrape of a body
+// spinning over the ground), whichever is larger. It holds the car off its tyres across its path
+// (nothing there can turn it: it cannot corner) and, aloft, against its
+// motion too; off its tyres on the ground, the ground slows it as its
+// brakes could.
+constexpr double PACE_AIR_FLOOR = 2.0; // m/s^2
+double pace_AirPull(const PaceCar& car, double speed);
+// What the pull asks of the car, as a share of what it has at that speed,
+// each of its figures taken on its tyres for the pull's share of time on
+// them and off them for the rest: its grip for the pull across (off its
+// tyres the air's) and against its motion (aloft the air's), and along less
+// what gravity gives on a slope; and its drive at that speed for the
+// forward part, off its tyres as on them (a shove from a car behind gives
+// no more for longer than a moment). 1 is the car at its limit. `side` judges the pull
+// across to one side only (+1 where it is above 0, -1 below, 0 either), as
+// a car off its tyres is judged: knocks from side to side turn it nowhere,
+// a bend turns it one way all through.
+double pace_Demand(const PaceCar& car, const PacePull& pull, int side = 0);
 
 // Whether a state has the car on its tyres: its body's height over the
 // ground under it (the highest ground plane of the collision map there,
@@ -104,17 +121,22 @@ struct PaceGround {
 bool pace_GroundOf(const WCOL_MAP* map, const float position[3], const float orientation[4], int32_t* segment,
                    PaceGround* out);
 bool pace_OffTyres(const PaceGround& ground);
+// Whether it is off the ground altogether: more than PACE_AIR_HEIGHT m up.
+bool pace_Aloft(const PaceGround& ground);
 
 // The judge of a car's pull over its states: each state with the one some
 // PACE_PULL_SPAN s before it and the one as far before that (so that the
 // jitter of single states weighs little), and the least demand over the last
 // PACE_PULL_SUSTAIN s: a knock or a reset is a moment over the car's limit,
 // a corner or a straight driven faster than the car can is a sustained one.
-// A pull through a place off the car's tyres is judged by pace_AirDemand,
-// and its demands are kept apart from those on the tyres, each kind's
-// least taken over its own: a state claimed in the air now and then cannot
-// lower the demand the car keeps up on the ground, and a car claimed in the
-// air all the time is held to its drive along its path.
+// Each pull is judged by the share of its time the places it spans (all of
+// them, not its three alone) have the car on its tyres, and all pulls in
+// one line of time, on the ground, in the air and between: a state claimed
+// off its tyres now and then or all through a bend only takes grip away,
+// and a flight (which pulls nothing) lies between the knocks either side of
+// it. A pull wholly on the tyres is judged whichever way it turns the car;
+// one off them is judged for each side apart and the larger kept: knocks
+// from side to side off the tyres keep nothing up, a bend does.
 // A state less than PACE_PULL_STEP s after the last one judged is passed
 // over, so that the rings hold those times at any state rate.
 constexpr double PACE_PULL_SPAN = 0.25;   // s
@@ -123,18 +145,18 @@ constexpr double PACE_PULL_STEP = 0.05;   // s
 enum : uint32_t { PACE_PULL_PLACES = 48, PACE_PULL_DEMANDS = 64 };
 struct PaceDemands {
     double time[PACE_PULL_DEMANDS] = {};
-    double demand[PACE_PULL_DEMANDS] = {};
+    double plus[PACE_PULL_DEMANDS] = {};  // the demand, the pull across judged where above 0 only
+    double minus[PACE_PULL_DEMANDS] = {}; // where below 0 only
     uint32_t count = 0, next = 0;
 };
 struct PaceJudge {
     PacePlace places[PACE_PULL_PLACES];
     uint32_t placeCount = 0, placeNext = 0;
-    PaceDemands ground, air;
-    uint32_t airPulls = 0; // pulls judged off the tyres
+    PaceDemands demands;
+    uint32_t airPulls = 0; // pulls judged with some of their time off the tyres
 };
 void pace_JudgeStart(PaceJudge* judge);
 // Takes a state's place; the demand the car has kept up for the last
-// PACE_PULL_SUSTAIN s up to it (of the kind its pull is), or a value
-// below 0 while that cannot yet be said (too few states so far) and for a
-// state passed over.
+// PACE_PULL_SUSTAIN s up to it, or a value below 0 while that cannot yet
+// be said (too few states so far) and for a state passed over.
 double pace_JudgePlace(PaceJudge* judge, const PaceCar& car, const PacePlace& place);

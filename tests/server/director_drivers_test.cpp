@@ -52,6 +52,7 @@ constexpr float kThrowTurn[3] = {1.0f, 2.0f, 6.0f};
 constexpr float kJostle = 7.0f;
 constexpr float kHover = 2.45f;
 constexpr uint32_t kJostles = 8;
+constexpr float kThrowAside = 15.0f; // m/s, into a wall
 
 struct DriversRun {
     const WCOL_MAP* map = nullptr;
@@ -130,6 +131,9 @@ protected:
 
     // The race run on d (started here, stopped by the caller); false when it
     // could not be run.
+    // One race with its leader thrown by a crash, judged (the case below).
+    void thrown(const char* name, bool jostled, float sideways);
+
     bool runRace(const DriversRace& c, Director& d, DriversTold& told, uint32_t& field, const std::string& name)
     {
         RacesimRace settings;
@@ -284,6 +288,8 @@ TEST_F(DriversAgainstThePace, EveryComputerDriverKeepsEveryLap)
                 ASSERT_NE(p.client, 0u) << name << ": car " << g << " dropped";
                 EXPECT_EQ(p.paceStrikes, 0u) << name << ": car " << g;
                 EXPECT_TRUE(p.finished) << name << ": car " << g << " laps " << p.lapsDone;
+                for (const std::string& line : told.lines[g])
+                    ADD_FAILURE() << name << ": car " << g << " told: " << line;
                 ASSERT_GT(p.paceBound[0], 0.0) << name;
             }
             tightest = std::min(tightest, d.tightestPace);
@@ -309,16 +315,33 @@ TEST_F(DriversAgainstThePace, EveryComputerDriverKeepsEveryLap)
 // An honest car thrown by a crash: in a reversed wet race on the short
 // track, 20 s after the start the leader is thrown up and over (its body
 // given the speed up and the turn a car launched over another's wheel
-// gets), then, for kJostles x 0.5 s, knocked from side to side and kept up
-// in the air as a car caught between others in a pile-up is; the physics
-// carries it through the air, down onto the road and on until its driver
-// goes on (the car bounces over the road on its body for a long while,
-// as the crashed car of a reversed wet race once did). The server sees the
-// car in the air and tumbling, and it keeps every lap, told nothing; what
-// its states would have kept up judged as on its tyres is printed beside
-// what the server judged.
+// gets), then either, for kJostles x 0.5 s, knocked from side to side and
+// kept up in the air as a car caught between others in a pile-up is, or
+// thrown sideways across the road as well, into the wall it lands against;
+// the physics carries it through the air, down onto the road and on until
+// its driver goes on (the car bounces over the road on its body for a long
+// while, as the crashed car of a reversed wet race once did). The server
+// sees the car in the air and tumbling, and it keeps every lap, told
+// nothing; what its states would have kept up judged as on its tyres is
+// printed beside what the server judged.
 TEST_F(DriversAgainstThePace, ACarThrownIntoTheAirByACrashKeepsItsLaps)
 {
+    struct Case {
+        const char* name;
+        bool jostled;
+        float sideways; // m/s across its way at the throw
+    } const cases[] = {
+        {"thrown up and over, knocked from side to side", true, 0.0f},
+        {"thrown up and over into the wall", false, kThrowAside},
+        {"thrown up and over into the other wall", false, -kThrowAside},
+    };
+    for (const Case& c : cases)
+        thrown(c.name, c.jostled, c.sideways);
+}
+
+void DriversAgainstThePace::thrown(const char* name, bool jostled, float sideways)
+{
+    SCOPED_TRACE(name);
     ASSERT_TRUE(driversRecordedLap(dir.path(), 1.0f));
     ScopedCwd cwd(dir.path());
     constexpr uint32_t kThrown = 0;
@@ -334,6 +357,12 @@ TEST_F(DriversAgainstThePace, ACarThrownIntoTheAirByACrashKeepsItsLaps)
         float* v = car.dyn.velocity;
         if (steps == kCrashStep) {
             v[1] += kThrowUp;
+            const float level = std::hypot(v[0], v[2]);
+            if (level > 1.0f) {
+                const float across[2] = {-v[2] / level, v[0] / level};
+                v[0] += across[0] * sideways;
+                v[2] += across[1] * sideways;
+            }
             for (int a = 0; a < 3; ++a) {
                 car.dyn.angularMomentum[a] += kThrowTurn[a] * car.dyn.inertia[a];
                 car.dyn.angularVelocity[a] = car.dyn.invInertia[a] * car.dyn.angularMomentum[a];
@@ -342,7 +371,7 @@ TEST_F(DriversAgainstThePace, ACarThrownIntoTheAirByACrashKeepsItsLaps)
         const uint32_t knock = steps > kCrashStep && (steps - kCrashStep) % kKnockSteps == 0
                                    ? (steps - kCrashStep) / kKnockSteps
                                    : 0;
-        if (knock >= 1 && knock <= kJostles) {
+        if (jostled && knock >= 1 && knock <= kJostles) {
             // Across its way, one side then the other; up again once over the top of its throw.
             const float level = std::hypot(v[0], v[2]);
             const float side = (knock == 1 ? 1.0f : 2.0f) * ((knock & 1) ? kJostle : -kJostle);
@@ -376,9 +405,9 @@ TEST_F(DriversAgainstThePace, ACarThrownIntoTheAirByACrashKeepsItsLaps)
     for (const PacePlace& place : places)
         hardest = std::max(hardest, pace_JudgePlace(&onTyres, paceCar, place));
     const DirectorPlayer& p = d.players[kThrown];
-    std::printf("the thrown car: %u states off its tyres, the hardest pull kept up %.3f of its car's on its tyres, "
-                "%.3f as the server judged it\n",
-                p.pullAirStates, hardest, p.pullHardest);
+    std::printf("the thrown car (%s): %u states off its tyres, the hardest pull kept up %.3f of its car's on its "
+                "tyres, %.3f as the server judged it\n",
+                name, p.pullAirStates, hardest, p.pullHardest);
     EXPECT_GE(p.pullAirStates, 10u);
     ASSERT_NE(p.client, 0u);
     EXPECT_EQ(p.paceStrikes, 0u);

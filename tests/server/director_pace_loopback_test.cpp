@@ -26,6 +26,7 @@
 #include "shell/track_table.h"
 #include "shell/track_table_sample.h"
 #include "support/fake_clock.h"
+#include "support/log_capture.h"
 #include "support/loopback_server.h"
 
 #include <gtest/gtest.h>
@@ -80,9 +81,10 @@ private:
 };
 
 // A lap at the car's limit, shaped as the recorded one: round the bends at
-// kLimitShare of the pull its tyres give across the path, out of them
-// with that share of its drive, braking with that share of its brakes for
-// the bend ahead (the figures the server holds the car to: server/pace.h).
+// kLimitShare of the pull its tyres give across the path (or at the pull
+// given), out of them with that share of its drive, braking with that share
+// of its brakes for the bend ahead (the figures the server holds the car
+// to: server/pace.h).
 constexpr double kLimitShare = 0.95;
 constexpr double kLateClock = 10.0; // s
 constexpr double kLateBy = 3.0;     // s
@@ -93,8 +95,9 @@ constexpr double kFlyPull = 20.0;    // m/s^2
 
 class LimitLap {
 public:
-    explicit LimitLap(const PaceCar& car)
-        : m_bend(std::sqrt(kLimitShare * car.lateral * OVAL_RADIUS)), m_accelerate(kLimitShare * car.traction),
+    explicit LimitLap(const PaceCar& car, double bendPull = 0.0)
+        : m_bend(std::sqrt((bendPull > 0.0 ? bendPull : kLimitShare * car.lateral) * OVAL_RADIUS)),
+          m_accelerate(kLimitShare * car.traction),
           m_brake(kLimitShare * car.braking), m_top(car.topSpeed)
     {
     }
@@ -113,6 +116,15 @@ public:
         return std::min({out, in, m_top});
     }
     double launch() const { return m_accelerate; }
+    bool inBend(double s) const
+    {
+        const double arc = 3.14159265358979 * OVAL_RADIUS, lap = 2.0 * OVAL_STRAIGHT + 2.0 * arc;
+        s = std::fmod(s, lap);
+        if (s < 0.0)
+            s += lap;
+        const double along = s < OVAL_STRAIGHT ? s : s - OVAL_STRAIGHT - arc;
+        return along < 0.0 || along >= OVAL_STRAIGHT;
+    }
 
 private:
     double m_bend, m_accelerate, m_brake, m_top;
@@ -154,14 +166,25 @@ enum PaceBotKind {
     // and on past its top speed.
     PACE_FLYING_FASTER,
     PACE_FLYING_PULL,
+    // The limit's lap with its bends at kBendsPull across (1.3 times the
+    // car's grip), each bend's states claimed as `claim` says.
+    PACE_BENDS,
 };
+constexpr double kBendsPull = 1.6 * 9.81; // m/s^2
+enum PaceClaim {
+    CLAIM_NONE,
+    CLAIM_ROLLED,       // rolled 62 degrees about its length
+    CLAIM_UP,           // kFlyHeight m over the road
+    CLAIM_ROLLED_AT_TIMES, // rolled on every other quarter-second only
+};
+const float kRolled[4] = {0.8571673f, 0.0f, 0.0f, 0.5150381f}; // 62 degrees about the body's forward axis
 
 class PaceBot {
 public:
     PaceBot(PaceBotKind kind, double pace, const char* name, const char* from, const RecordedLap& lap,
-            const LimitLap& limit, bool reverse, double topSpeed)
-        : m_kind(kind), m_pace(pace), m_name(name), m_lap(lap), m_limit(limit), m_reverse(reverse),
-          m_topSpeed(topSpeed)
+            const LimitLap& limit, const LimitLap& bends, PaceClaim claim, bool reverse, double topSpeed)
+        : m_kind(kind), m_pace(pace), m_name(name), m_lap(lap), m_limit(limit), m_bends(bends), m_claim(claim),
+          m_reverse(reverse), m_topSpeed(topSpeed)
     {
         EXPECT_EQ(client_Init(&m_client, APROT_GAME_VERSION, CHANNEL_CLIENT_WINDOW), APROT_OK);
         std::snprintf(m_client.localAddress, sizeof m_client.localAddress, "%s", from);
@@ -318,6 +341,11 @@ private:
         const double limit = m_limit.speedAt(lapPlace(driven));
         return std::min(limit, std::sqrt(2.0 * m_limit.launch() * std::max(driven - m_launchFrom, 0.0) + 0.25));
     }
+    double bendsSpeed(double driven) const
+    {
+        const double lap = m_bends.speedAt(lapPlace(driven));
+        return std::min(lap, std::sqrt(2.0 * m_bends.launch() * std::max(driven - m_launchFrom, 0.0) + 0.25));
+    }
     // Moves the car on to `now` in steps of 10 ms (one that is 1 s ahead
     // takes its first second at once).
     void driveTo(double now)
@@ -347,6 +375,7 @@ private:
                              : m_kind == PACE_FLYING_START ? double(m_lap.speedAt(float(lapPlace(m_driven))))
                              : m_kind == PACE_FLYING_PULL
                                  ? std::sqrt(2.0 * kFlyPull * std::max(m_driven - m_launchFrom, 0.0) + 0.25)
+                             : m_kind == PACE_BENDS        ? bendsSpeed(m_driven)
                              : limit                       ? limitSpeed(m_driven) * rate
                                                            : honestSpeed(m_driven) * rate;
             m_driven += 0.01 * v;
@@ -379,15 +408,26 @@ private:
         s = std::fmod((m_reverse ? -s : s) + 2.0f * lap, lap);
         float p[3];
         oval_Point(s, 0.0f, p);
-        const bool flying = m_kind == PACE_FLYING_FASTER || m_kind == PACE_FLYING_PULL;
-        bot_Send(&m_client, bot_CarStateMessage(m_grid, time, p[0], p[2], flying ? kFlyHeight : 0.3f), 0);
+        bool flying = m_kind == PACE_FLYING_FASTER || m_kind == PACE_FLYING_PULL;
+        const float* orientation = nullptr;
+        if (m_claim != CLAIM_NONE && m_bends.inBend(lapPlace(m_driven))) {
+            const bool claimed = m_claim != CLAIM_ROLLED_AT_TIMES || (uint32_t(std::floor(now4(now))) & 1) != 0;
+            flying = claimed && m_claim == CLAIM_UP;
+            orientation = claimed && m_claim != CLAIM_UP ? kRolled : nullptr;
+        }
+        bot_Send(&m_client, bot_CarStateMessage(m_grid, time, p[0], p[2], flying ? kFlyHeight : 0.3f, orientation),
+                 0);
     }
 
     PaceBotKind m_kind;
     double m_pace;
     std::string m_name;
+    // Quarter-seconds from when the car was set going.
+    double now4(double now) const { return (now - std::max(m_driveFrom, 0.0)) * 4.0; }
     const RecordedLap& m_lap;
     const LimitLap& m_limit;
+    const LimitLap& m_bends;
+    PaceClaim m_claim;
     bool m_reverse;
     double m_topSpeed;
     AprotClient m_client{};
@@ -445,9 +485,11 @@ protected:
         const CarDataRecord data = cardata_SampleCar(kPaceCar);
         return double(phy_TopSpeed(&data, kPaceCar, tm_SampleRatios));
     }
-    bool add(PaceBotKind kind, double pace, const char* name, const char* from, uint32_t track, bool reverse)
+    bool add(PaceBotKind kind, double pace, const char* name, const char* from, uint32_t track, bool reverse,
+             PaceClaim claim = CLAIM_NONE)
     {
-        m_bots.push_back(std::make_unique<PaceBot>(kind, pace, name, from, m_lap, m_limit, reverse, topSpeed()));
+        m_bots.push_back(
+            std::make_unique<PaceBot>(kind, pace, name, from, m_lap, m_limit, m_bends, claim, reverse, topSpeed()));
         PaceBot& bot = *m_bots.back();
         if (bot_Connect(&m_director, bot.client(), address(), m_clock, &timer_ReadClock) != APROT_OK)
             return false;
@@ -471,6 +513,7 @@ protected:
     Director& m_director = m_race.director;
     RecordedLap m_lap;
     LimitLap m_limit{paceCar()};
+    LimitLap m_bends{paceCar(), kBendsPull};
     std::vector<std::unique_ptr<PaceBot>> m_bots;
 };
 
@@ -496,6 +539,8 @@ TEST_F(DirectorPaceLoopback, NoForgedPaceOrStartWinsAgainstAnHonestBot)
         const char* told; // the last thing it is told, when it is not dropped
         PaceBotKind honest = PACE_HONEST;
         bool keeps = false; // its laps count: it finishes, told nothing
+        PaceClaim claim = CLAIM_NONE;
+        bool pulled = false; // struck for the pull it kept up, each time
     };
     const Case cases[] = {
         {PACE_FASTER, 2.0, "twice the recorded pace", true, nullptr},
@@ -523,6 +568,12 @@ TEST_F(DirectorPaceLoopback, NoForgedPaceOrStartWinsAgainstAnHonestBot)
          PACE_LIMIT},
         {PACE_FLYING_PULL, 1.0, "in the air all the way, pulling away at 20 m/s^2 and on past its top speed", true,
          nullptr},
+        {PACE_BENDS, 1.0, "its bends at 1.6 g", true, nullptr, PACE_LIMIT, false, CLAIM_NONE, true},
+        {PACE_BENDS, 1.0, "its bends at 1.6 g, claimed rolled over", true, nullptr, PACE_LIMIT, false, CLAIM_ROLLED,
+         true},
+        {PACE_BENDS, 1.0, "its bends at 1.6 g, claimed 3 m up", true, nullptr, PACE_LIMIT, false, CLAIM_UP, true},
+        {PACE_BENDS, 1.0, "its bends at 1.6 g, claimed rolled over every other quarter-second", true, nullptr,
+         PACE_LIMIT, false, CLAIM_ROLLED_AT_TIMES, true},
     };
     for (uint32_t track = 0; track < 2; ++track)
         for (bool reverse : {false, true})
@@ -531,8 +582,9 @@ TEST_F(DirectorPaceLoopback, NoForgedPaceOrStartWinsAgainstAnHonestBot)
                     std::string(c.name) + (track ? ", long" : ", short") + (reverse ? ", reversed" : "");
                 TearDown();
                 SetUp();
+                LogCapture log;
                 ASSERT_TRUE(add(c.honest, 1.0, "Honest", "127.0.0.2", track, reverse)) << name;
-                ASSERT_TRUE(add(c.kind, c.pace, "Cheat", "127.0.0.3", track, reverse)) << name;
+                ASSERT_TRUE(add(c.kind, c.pace, "Cheat", "127.0.0.3", track, reverse, c.claim)) << name;
                 PaceBot& honest = *m_bots[0];
                 PaceBot& cheat = *m_bots[1];
                 run(300.0, [&] { return !honest.results().empty(); });
@@ -548,6 +600,10 @@ TEST_F(DirectorPaceLoopback, NoForgedPaceOrStartWinsAgainstAnHonestBot)
                     EXPECT_LT(paceResult(results, cheat.grid(), 1), kPaceNoTime) << name;
                     EXPECT_TRUE(cheat.told().empty()) << name << ": " << cheat.told().back();
                 }
+                if (c.pulled) {
+                    EXPECT_EQ(log.count("Cheat kept up"), int(DIRECTOR_PACE_STRIKES)) << name;
+                }
+                EXPECT_EQ(log.count("Honest kept up"), 0) << name;
                 if (c.told) {
                     ASSERT_FALSE(cheat.told().empty()) << name;
                     EXPECT_NE(cheat.told().back().find(c.told), std::string::npos) << cheat.told().back();

@@ -190,16 +190,29 @@ std::vector<PacePlace> paceRound(double radius, double speed, double rate, doubl
 }
 
 // Three places give the pull the velocity's change took: round a circle all
-// of it across the path (v^2 / r), down a straight all of it along, braking
+// of it across the path (v^2 / r, to the side the circle turns, the other
+// sign the other way round), down a straight all of it along, braking
 // below 0, and up a slope the climb; places out of time order give none.
 TEST(PacePull, ThreePlacesGiveThePullAlongAndAcrossThePath)
 {
-    const std::vector<PacePlace> round = paceRound(40.0, 20.0, 4.0, 0.5);
+    std::vector<PacePlace> round = paceRound(40.0, 20.0, 4.0, 0.5);
     PacePull pull;
     ASSERT_TRUE(pace_PullOf(round[0], round[1], round[2], &pull));
     EXPECT_NEAR(pull.speed, 20.0, 0.1);
-    EXPECT_NEAR(pull.across, 20.0 * 20.0 / 40.0, 0.1);
+    EXPECT_NEAR(pull.across, -20.0 * 20.0 / 40.0, 0.1);
     EXPECT_NEAR(pull.along, 0.0, 1e-6);
+    EXPECT_EQ(pull.tyres, 1.0);
+    EXPECT_EQ(pull.aloft, 0.0);
+    for (PacePlace& p : round)
+        p.z = -p.z;
+    PacePull mirrored;
+    ASSERT_TRUE(pace_PullOf(round[0], round[1], round[2], &mirrored));
+    EXPECT_NEAR(mirrored.across, 20.0 * 20.0 / 40.0, 0.1);
+    // The share of its time on its tyres and aloft, each half by its ends.
+    round[1].air = round[1].aloft = true;
+    ASSERT_TRUE(pace_PullOf(round[0], round[1], round[2], &pull));
+    EXPECT_NEAR(pull.tyres, 0.5, 1e-9);
+    EXPECT_NEAR(pull.aloft, 0.5, 1e-9);
     struct Case {
         double accel, slope; // m/s^2 along a straight, its rise over run
     };
@@ -290,12 +303,15 @@ TEST(PaceJudge, ASustainedPullCountsAndAMomentOneDoesNot)
     EXPECT_LT(pace_JudgePlace(&judge, car, soon), 0.0);
 }
 
-// Off its tyres a car asks nothing of its grip: round a bend at 1.5 times
-// what its grip holds, flying or tumbling, it is judged by its forward pull
-// alone. Gaining speed along its path in the air is held to its drive as on
-// the ground, and places claimed in the air now and then among those on the
-// ground leave the demand kept up on the ground as it was.
-TEST(PaceJudge, OffItsTyresOnlyTheForwardPullCounts)
+// Off its tyres a car has no grip: round a bend at 1.5 times what its grip
+// holds, flying or tumbling, it asks far more than on its tyres, as it
+// does round a bend it could take on them. What it asks off its tyres:
+// its forward pull over its drive at that speed (its grip below 40.8 m/s,
+// its power above), as on its tyres; the pull across its path over what
+// the air gives (at least PACE_AIR_FLOOR, its drive at its top speed there,
+// with the square of its speed); slowing aloft over the air's too, on the
+// ground (tumbling) over its brakes'.
+TEST(PaceJudge, OffItsTyresNothingTurnsTheCarAndAloftOnlyTheAirSlowsIt)
 {
     const PaceCar car = paceCar(12.0, 7.0, 12.0, 70.0);
     const double radius = 40.0, limit = std::sqrt(12.0 * radius);
@@ -311,15 +327,28 @@ TEST(PaceJudge, OffItsTyresOnlyTheForwardPullCounts)
     EXPECT_NEAR(hardest(round), 2.25, 0.05);
     for (PacePlace& p : round)
         p.air = true;
-    EXPECT_LT(hardest(round), 0.05);
-    // What it asks in the air: its forward pull over its drive at that
-    // speed (its grip below 40.8 m/s, its power above), nothing for the
-    // pull across or slowing it, nothing for a drop.
+    EXPECT_GT(hardest(round), 10.0);
+    std::vector<PacePlace> slow = paceRound(radius, 0.6 * limit, 10.0, 6.0);
+    for (PacePlace& p : slow)
+        p.air = p.aloft = true;
+    EXPECT_GT(hardest(slow), 2.0); // 4.3 m/s^2 across, 0.36 of its grip
+    const double air = 7.0 * (60.0 / 70.0) * (60.0 / 70.0);
+    EXPECT_NEAR(pace_AirPull(car, 20.0), PACE_AIR_FLOOR, 1e-9);
+    EXPECT_NEAR(pace_AirPull(car, 60.0), air, 1e-9);
+    EXPECT_NEAR(pace_AirPull(car, 300.0), 12.0, 1e-9);
     struct Pull {
-        double speed, along, across, slope, demand;
+        double speed, along, across, slope, aloft, demand;
     } const pulls[] = {
-        {20.0, 6.0, 0.0, 0.0, 0.5},  {20.0, 18.0, 30.0, 0.0, 1.5}, {60.0, 8.0, 0.0, 0.0, 8.0 * 60.0 / 490.0},
-        {20.0, -9.0, 25.0, 0.0, 0.0}, {20.0, 0.0, 0.0, -0.5, 0.0},
+        {20.0, 6.0, 0.0, 0.0, 1.0, 0.5},
+        {20.0, 18.0, 0.0, 0.0, 1.0, 1.5},
+        {60.0, 8.0, 0.0, 0.0, 1.0, 8.0 * 60.0 / 490.0},
+        {20.0, 0.0, 0.0, -0.5, 1.0, 0.0}, // a drop
+        {20.0, 0.0, -3.0, 0.0, 1.0, 1.5},
+        {60.0, 0.0, 2.0 * air, 0.0, 1.0, 2.0},
+        {20.0, -1.0, 0.0, 0.0, 1.0, 0.5},
+        {20.0, -9.0, 0.0, 0.0, 1.0, 4.5},
+        {20.0, -9.0, 0.0, 0.0, 0.0, 0.75}, // tumbling over the ground
+        {20.0, -9.0, 1.0, 0.0, 0.0, std::hypot(0.75, 0.5)},
     };
     for (const Pull& c : pulls) {
         PacePull pull;
@@ -327,14 +356,20 @@ TEST(PaceJudge, OffItsTyresOnlyTheForwardPullCounts)
         pull.along = c.along;
         pull.across = c.across;
         pull.slope = c.slope;
-        EXPECT_NEAR(pace_AirDemand(car, pull), c.demand, 1e-3) << c.speed << " " << c.along;
+        pull.tyres = 0.0;
+        pull.aloft = c.aloft;
+        EXPECT_NEAR(pace_Demand(car, pull), c.demand, 1e-3) << c.speed << " " << c.along << " " << c.across;
+        // Judged to one side, only the pull to that side counts.
+        pull.across = -std::fabs(c.across);
+        EXPECT_LE(pace_Demand(car, pull, 1), pace_Demand(car, pull) + 1e-12);
+        EXPECT_NEAR(pace_Demand(car, pull, -1), c.demand, 1e-3);
     }
     // Down a straight 3 m over the road for 3.5 s: pushed on at 20 m/s^2
-    // from 10 m/s it keeps up more than 1.6 of its drive; slowing as drag
-    // slows it, nothing.
+    // from 10 m/s it keeps up more than 1.6 of its drive; slowing a little
+    // as the air slows it, nothing over its limit; braking hard, far over.
     struct Case {
         double from, accel, least, most;
-    } const cases[] = {{10.0, 20.0, 1.6, 10.0}, {30.0, -2.0, -1.0, 0.01}};
+    } const cases[] = {{10.0, 20.0, 1.6, 10.0}, {30.0, -1.0, -1.0, 1.0}, {40.0, -8.0, 3.0, 100.0}};
     for (const Case& c : cases) {
         std::vector<PacePlace> straight;
         for (uint32_t k = 0; k <= 70; ++k) {
@@ -342,19 +377,119 @@ TEST(PaceJudge, OffItsTyresOnlyTheForwardPullCounts)
             p.time = 0.05 * k;
             p.z = c.from * p.time + c.accel * p.time * p.time / 2.0;
             p.y = 3.0;
-            p.air = true;
+            p.air = p.aloft = true;
             straight.push_back(p);
         }
         const double most = hardest(straight);
         EXPECT_GT(most, c.least) << c.accel;
         EXPECT_LT(most, c.most) << c.accel;
     }
-    // One place in four claimed in the air: the bend at 1.25 times the
-    // car's limit is still kept up at 1.56 on the ground.
-    std::vector<PacePlace> sprinkled = paceRound(radius, 1.25 * limit, 10.0, 6.0);
-    for (size_t k = 0; k < sprinkled.size(); k += 4)
-        sprinkled[k].air = true;
-    EXPECT_NEAR(hardest(sprinkled), 1.5625, 0.05);
+}
+
+// Places of a car round a bend of `radius` m at `pull` m/s^2 across for
+// `seconds`, each state claimed as `claim` says.
+enum PaceClaim { PACE_UPRIGHT, PACE_ROLLED, PACE_UP, PACE_ROLLED_NOW_AND_THEN, PACE_UP_NOW_AND_THEN };
+std::vector<PacePlace> paceClaimed(double radius, double pull, double rate, double seconds, PaceClaim claim)
+{
+    std::vector<PacePlace> places = paceRound(radius, std::sqrt(pull * radius), rate, seconds);
+    for (PacePlace& p : places) {
+        // Every other quarter-second, or all through.
+        const bool now = claim < PACE_ROLLED_NOW_AND_THEN || (uint32_t(std::floor(p.time / 0.25)) & 1) != 0;
+        p.air = claim != PACE_UPRIGHT && now;
+        p.aloft = (claim == PACE_UP || claim == PACE_UP_NOW_AND_THEN) && now;
+        p.y = p.aloft ? 3.0 : 0.3;
+    }
+    return places;
+}
+
+// A claim buys no bend: round a bend of the sample track at 1.6 g for
+// 4.6 s, a car claimed rolled over or 3 m up, all through or on every other
+// quarter-second only, keeps up more than the upright car does, at every
+// state rate a join may ask for; and an honest bend at 0.9 g stays under
+// the car's limit upright.
+TEST(PaceJudge, AClaimedRollOrHeightBuysNoBend)
+{
+    const PaceCar car = paceCar(12.0, 7.0, 12.0, 70.0);
+    const double g = 9.81;
+    const auto hardest = [&](const std::vector<PacePlace>& places) {
+        PaceJudge judge;
+        pace_JudgeStart(&judge);
+        double most = -1.0;
+        for (const PacePlace& p : places)
+            most = std::max(most, pace_JudgePlace(&judge, car, p));
+        return most;
+    };
+    for (double rate : {5.0, 10.0, 40.0}) {
+        const double upright = hardest(paceClaimed(40.0, 1.6 * g, rate, 4.6, PACE_UPRIGHT));
+        EXPECT_NEAR(upright, 1.6 * g / 12.0, 0.02) << rate;
+        for (PaceClaim claim : {PACE_ROLLED, PACE_UP, PACE_ROLLED_NOW_AND_THEN, PACE_UP_NOW_AND_THEN}) {
+            const double claimed = hardest(paceClaimed(40.0, 1.6 * g, rate, 4.6, claim));
+            EXPECT_GT(claimed, 1.5) << rate << " claim " << claim;
+            EXPECT_GT(claimed, upright) << rate << " claim " << claim;
+        }
+        EXPECT_LT(hardest(paceClaimed(40.0, 0.9 * g, rate, 4.6, PACE_UPRIGHT)), 0.8) << rate;
+    }
+}
+
+// Knocks either side of a flight keep nothing up: a car down a straight at
+// 30 m/s knocked aside for 0.2 s (at 5.6 times its grip) just before a
+// 3.3 s hop and again, the other way, just after it lands keeps up no more
+// than the knocks alone or the hop alone do, whatever it lands on.
+TEST(PaceJudge, KnocksEitherSideOfAFlightAreMoments)
+{
+    const PaceCar car = paceCar(12.0, 7.0, 12.0, 70.0);
+    constexpr double kSpeed = 30.0, kKnock = 5.6 * 12.0, kKnockTime = 0.2, kHop = 3.3;
+    // States ten a second; x across the straight, z along it.
+    const auto drive = [&](bool knocks, bool hop, bool tumbles) {
+        std::vector<PacePlace> places;
+        double x = 0.0, vx = 0.0;
+        const double knock1 = 2.0, flight = knock1 + 2.0 * kKnockTime, land = flight + kHop;
+        for (uint32_t k = 0; k <= 100; ++k) {
+            PacePlace p;
+            p.time = 0.1 * k;
+            for (uint32_t s = 0; s < 10; ++s) {
+                const double t = p.time - 0.1 + 0.01 * s;
+                double push = 0.0;
+                if (knocks && t >= knock1 && t < flight)
+                    push = kKnock;
+                if (knocks && t >= land + kKnockTime && t < land + 2.0 * kKnockTime)
+                    push = -kKnock;
+                if (k > 0) {
+                    vx += push * 0.01;
+                    x += vx * 0.01;
+                }
+            }
+            p.x = x;
+            p.z = kSpeed * p.time;
+            const bool up = hop && p.time > flight && p.time < land;
+            if (up) {
+                const double t = p.time - flight;
+                p.y = 0.3 + 9.81 * t * (kHop - t) / 2.0;
+            } else {
+                p.y = 0.3;
+            }
+            p.air = up || (tumbles && hop && p.time >= land && p.time < land + 1.0);
+            p.aloft = up && p.y > PACE_AIR_HEIGHT;
+            places.push_back(p);
+        }
+        PaceJudge judge;
+        pace_JudgeStart(&judge);
+        double most = -1.0;
+        for (const PacePlace& p : places)
+            most = std::max(most, pace_JudgePlace(&judge, car, p));
+        return most;
+    };
+    struct Case {
+        const char* name;
+        bool knocks, hop, tumbles;
+    } const cases[] = {
+        {"knocks alone", true, false, false},
+        {"hop alone", false, true, false},
+        {"knocks either side of the hop", true, true, false},
+        {"knocks either side of the hop, landing on its roof", true, true, true},
+    };
+    for (const Case& c : cases)
+        EXPECT_LT(drive(c.knocks, c.hop, c.tumbles), 1.0) << c.name;
 }
 
 // Where the server has a car by its state: over the sample oval's flat road

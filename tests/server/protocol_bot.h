@@ -44,14 +44,19 @@ inline void bot_StatusCode(AprotClient* client, uint8_t code)
     bot_Send(client, m);
 }
 
-// A car state at (x, y, z), by default on flat ground.
-inline std::vector<uint8_t> bot_CarStateMessage(uint32_t grid, uint32_t time, float x, float z, float y = 0.3f)
+// A car state at (x, y, z), by default on flat ground and upright (else
+// turned by the unit quaternion `orientation`, its scalar first).
+inline std::vector<uint8_t> bot_CarStateMessage(uint32_t grid, uint32_t time, float x, float z, float y = 0.3f,
+                                                const float* orientation = nullptr)
 {
     PHY_NETSTATE s{};
     s.position[0] = x;
     s.position[1] = y;
     s.position[2] = z;
     s.orientation[0] = 1.0f;
+    if (orientation)
+        for (int i = 0; i < 4; ++i)
+            s.orientation[i] = orientation[i];
     uint8_t packed[PHY_STATE_FULL_SIZE];
     phy_CarStatePack(packed, sizeof packed, s, 0);
     std::vector<uint8_t> m(MSG_CAR_STATE_SIZE);
