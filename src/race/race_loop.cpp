@@ -26,6 +26,7 @@
 #include "shell_media/main_window.h"
 #include "shell/recordings.h"
 
+#include <algorithm>
 #include <cinttypes>
 #include <cstdio>
 #include <cstring>
@@ -383,9 +384,14 @@ void keepRace()
 
 // Where a live race was left before its flag (a retire, the program's
 // close): in its countdown, before the race gave the cars its laps, or in a
-// lap, the furthest any car had reached.
+// lap, the furthest any car had reached; a leader past its flag is in the
+// race's last. A weekend's session driven alone (practice, the timed ones)
+// ends with a retire as a rule: nothing was left there.
 void logLeftEarly()
 {
+    if (race_PlayerCount() == 1 && RaceSetup.GameType >= GAME_TYPE_WEEKEND_FIRST &&
+        RaceSetup.GameType <= GAME_TYPE_WEEKEND_LAST)
+        return;
     const PHY_CARRACE* race = nullptr;
     for (uint32_t i = 0; i < race_PlayerCount(); ++i) {
         const PHY_CARRACE& r = RaceSetup.Cars[i].race;
@@ -394,7 +400,8 @@ void logLeftEarly()
     }
     char where[48] = "in the countdown";
     if (race && race->totalLaps)
-        std::snprintf(where, sizeof where, "lap %" PRIu32 " of %" PRIu32, race->currentLap, race->totalLaps);
+        std::snprintf(where, sizeof where, "lap %" PRIu32 " of %" PRIu32, std::min(race->currentLap, race->totalLaps),
+                      race->totalLaps);
     LOG_INFO("Race left before its flag: ", where);
 }
 
