@@ -310,6 +310,8 @@ public:
             LOG_TRACE();
             return failed();
         }
+        if (phase == PHASE_RACE && !g_raceLoop.replayRun && g_raceLoop.frameWatch)
+            g_raceLoop.frameWatch();
         return {true, phasePresentFlags()};
     }
 
@@ -458,6 +460,8 @@ uint32_t game_PauseFlag() { return g_raceLoop.pause; }
 void game_SetLeaveAfterReplay(uint32_t on) { g_raceLoop.leaveAfterReplay = on != 0; }
 
 void game_SetStepHashFile(const char* path) { g_raceLoop.hashFile = path ? path : ""; }
+
+void game_SetRaceFrameWatch(void (*watch)()) { g_raceLoop.frameWatch = watch; }
 
 void game_StepHashLine(char* out, uint32_t size, bool replay, bool race, uint32_t stepCount, uint64_t hash)
 {

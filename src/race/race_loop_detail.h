@@ -57,6 +57,7 @@ struct LoopState {
     bool leaveAfterReplay = false;
     uint64_t clockTicks = 0; // every frame's, since the program began: the game clock
     std::string hashFile;
+    void (*frameWatch)() = nullptr;
     RaceMenuWords menu{};
     // Every car as the race's load left it, kept while the race loop runs.
     PHY_CAR loaded[PHY_MAX_CARS]{};
