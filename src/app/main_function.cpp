@@ -141,7 +141,8 @@ const EnvironmentSwitch kEnvironment[] = {
     {"VRAX2_FRAME_JITTER_SEED=N",
      "with VRAX2_FIXED_FRAME_MS, frames of 1 to MS whole milliseconds drawn from seed N (uneven, repeatable)"},
     {"VRAX2_STEP_HASHES=FILE", "append every race step's car state hashes to FILE"},
-    {"VRAX2_FLIGHT_WATCH=FILE", "append a line to FILE per race begun, car finished and car flight over 1 m"},
+    {"VRAX2_FLIGHT_WATCH=FILE", "append a line to FILE per race begun, car finished and car flight over 1 m, and "
+                                "the race order once a second of a live race"},
     {"VRAX2_CLOSE_AT_STEP=K P N", "close the program after the step its hash line names (L|R c|r N), as a signal does"},
     {"VRAX2_COMPUTER_DRIVES_HUMAN=1", "the computer drives the player's car through its keys"},
     {"VRAX2_COMPUTER_DRIVES_HUMAN=2", "the computer drives the player's car as one of its own (as racesim)"},

@@ -36,6 +36,7 @@
 #include "race/race_load.h"
 #include "race/race_controls.h"
 #include "race/race_loop.h"
+#include "race/race_order.h"
 #include "race/race_setup.h"
 #include "race/replay.h"
 #include "physics/flight_watch.h"
@@ -71,9 +72,44 @@ constexpr uint32_t kScreenPictureFlips = 12; // a screen's fade-in is over
 // recording of a drive).
 const char kComputerDrivesVariable[] = "VRAX2_COMPUTER_DRIVES_HUMAN";
 // A test's eye on the cars: "race", "flight CAR STEP STEPS TOP" and
-// "finish CAR STEP" lines appended to the file.
+// "finish CAR STEP" lines appended to the file, and once a second of a live
+// race its order as the frame shows it (noteRaceOrder).
 const char kFlightWatchVariable[] = "VRAX2_FLIGHT_WATCH";
 std::string g_flightWatchFile;
+uint32_t g_orderWatchSecond = ~0u;
+
+// "order STEP SHOWN POS LENGTH REVERSED COUNT", then per place from the
+// leader "GRID LAP FINISHED DISTANCE PIT": the race step, the car the HUD
+// shows and its "Pos" text, the main line's length (m) and whether the race
+// is driven against it, and each car's lap, finished bit, distance along its
+// line (m) and whether that line is the pit lane's.
+void noteRaceOrder()
+{
+    const RaceSetupBlock& r = race_Setup();
+    const uint32_t second = r.RaceTime / 10000;
+    if (second == g_orderWatchSecond)
+        return;
+    g_orderWatchSecond = second;
+    std::FILE* f = files::openStream(g_flightWatchFile.c_str(), "ab");
+    if (!f)
+        return;
+    const CameraRecord* record = cam_Record(0);
+    const int32_t shown = record && record->target ? int32_t(record->target->carIndex) : -1;
+    const AI_PATH* main = ai_MainPath();
+    const uint32_t count = race_PlayerCount();
+    std::fprintf(f, "order %u %d %s %.3f %u %u", r.StepCount - GAME_COUNTDOWN_END, shown, hud_State().Position,
+                 main ? double(main->length) : 0.0, phy_GetRace().reversed ? 1u : 0u, count);
+    for (uint32_t place = 0; place < count; ++place) {
+        const PHY_CAR* car = race_OrderCar(place);
+        if (!car)
+            break;
+        std::fprintf(f, " %u %u %u %.3f %u", uint32_t(car - r.Cars), car->race.currentLap,
+                     (car->statusFlags & PHY_STATUS_FINISHED) ? 1u : 0u, double(car->lineDistance),
+                     car->line && car->line != main ? 1u : 0u);
+    }
+    std::fprintf(f, "\n");
+    std::fclose(f);
+}
 
 void noteWatchEvent(const PHY_WATCH_EVENT& e)
 {
@@ -316,6 +352,8 @@ void main_RaceHooksInstall()
     const char* watch = std::getenv(kFlightWatchVariable);
     g_flightWatchFile = watch ? watch : "";
     phy_SetWatchListener(watch ? noteWatchEvent : nullptr);
+    g_orderWatchSecond = ~0u;
+    game_SetRaceFrameWatch(watch ? noteRaceOrder : nullptr);
     // 1: through the player's keys; 2: as one of its own cars, as racesim's
     // races have it.
     const char* computerDrives = std::getenv(kComputerDrivesVariable);
@@ -356,6 +394,7 @@ void main_RaceHooksRemove()
     game_SetFrameSaveName(nullptr);
     game_SetStepHashFile(nullptr);
     phy_SetWatchListener(nullptr);
+    game_SetRaceFrameWatch(nullptr);
     game_SetLeaveAfterReplay(0);
     keydriver_Remove();
     game_SetComputerDrivesHumans(0);

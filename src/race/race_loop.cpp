@@ -26,6 +26,7 @@
 #include "shell_media/main_window.h"
 #include "shell/recordings.h"
 
+#include <algorithm>
 #include <cinttypes>
 #include <cstdio>
 #include <cstring>
@@ -309,6 +310,8 @@ public:
             LOG_TRACE();
             return failed();
         }
+        if (phase == PHASE_RACE && !g_raceLoop.replayRun && g_raceLoop.frameWatch)
+            g_raceLoop.frameWatch();
         return {true, phasePresentFlags()};
     }
 
@@ -383,9 +386,14 @@ void keepRace()
 
 // Where a live race was left before its flag (a retire, the program's
 // close): in its countdown, before the race gave the cars its laps, or in a
-// lap, the furthest any car had reached.
+// lap, the furthest any car had reached; a leader past its flag is in the
+// race's last. A weekend's session driven alone (practice, the timed ones)
+// ends with a retire as a rule: nothing was left there.
 void logLeftEarly()
 {
+    if (race_PlayerCount() == 1 && RaceSetup.GameType >= GAME_TYPE_WEEKEND_FIRST &&
+        RaceSetup.GameType <= GAME_TYPE_WEEKEND_LAST)
+        return;
     const PHY_CARRACE* race = nullptr;
     for (uint32_t i = 0; i < race_PlayerCount(); ++i) {
         const PHY_CARRACE& r = RaceSetup.Cars[i].race;
@@ -394,7 +402,8 @@ void logLeftEarly()
     }
     char where[48] = "in the countdown";
     if (race && race->totalLaps)
-        std::snprintf(where, sizeof where, "lap %" PRIu32 " of %" PRIu32, race->currentLap, race->totalLaps);
+        std::snprintf(where, sizeof where, "lap %" PRIu32 " of %" PRIu32, std::min(race->currentLap, race->totalLaps),
+                      race->totalLaps);
     LOG_INFO("Race left before its flag: ", where);
 }
 
@@ -451,6 +460,8 @@ uint32_t game_PauseFlag() { return g_raceLoop.pause; }
 void game_SetLeaveAfterReplay(uint32_t on) { g_raceLoop.leaveAfterReplay = on != 0; }
 
 void game_SetStepHashFile(const char* path) { g_raceLoop.hashFile = path ? path : ""; }
+
+void game_SetRaceFrameWatch(void (*watch)()) { g_raceLoop.frameWatch = watch; }
 
 void game_StepHashLine(char* out, uint32_t size, bool replay, bool race, uint32_t stepCount, uint64_t hash)
 {

@@ -112,5 +112,9 @@ void game_SetLeaveAfterReplay(uint32_t on);
 // (live or replay), "c" or "r" (countdown or race), the step count as the
 // step begins, and the cars' simulation hash after it. Null: none.
 void game_SetStepHashFile(const char* path);
+// A test's eye on a live race: called after each frame of a live run's race
+// phase has readied its display, so the race order and the HUD it shows
+// are the same frame's. Null: none.
+void game_SetRaceFrameWatch(void (*watch)());
 // The step hash line's text (without its line feed).
 void game_StepHashLine(char* out, uint32_t size, bool replay, bool race, uint32_t stepCount, uint64_t hash);

@@ -22,6 +22,9 @@ enum : uint32_t {
     INTRO_SETTLE_STEPS = 100,
     INTRO_DRIVE_STEPS = 600,
     GAME_TYPE_CHAMPIONSHIP = 7,
+    // The weekends' game types, single and in a championship, of either class.
+    GAME_TYPE_WEEKEND_FIRST = 5,
+    GAME_TYPE_WEEKEND_LAST = 8,
     COMMENTARY_DELAY = 10000,      // 1/10000 s into the run before the commentary speaks
     COMMENTARY_DELAY_LONG = 50000, // for the third session
     ACTION_SKIP_SPEECH = 23,
@@ -54,6 +57,7 @@ struct LoopState {
     bool leaveAfterReplay = false;
     uint64_t clockTicks = 0; // every frame's, since the program began: the game clock
     std::string hashFile;
+    void (*frameWatch)() = nullptr;
     RaceMenuWords menu{};
     // Every car as the race's load left it, kept while the race loop runs.
     PHY_CAR loaded[PHY_MAX_CARS]{};

@@ -29,6 +29,7 @@ struct OrderState {
     PHY_CAR* order[PHY_MAX_CARS] = {};
     uint32_t position[PHY_MAX_CARS] = {};
     uint32_t nodeCount = 0;
+    bool reverse = false;
 };
 
 OrderState g_raceOrder;
@@ -38,20 +39,23 @@ uint32_t node(int32_t segment, uint32_t fallback)
     return segment >= 0 && uint32_t(segment) < g_raceOrder.nodeCount ? uint32_t(segment) : fallback;
 }
 
-// Sorts cars by score, then by line distance, then by tie, larger first but
-// the smaller tie. A pass that swaps nothing leaves the later passes, which
-// look at the same neighbours, nothing to swap either. Only neighbours ever
-// swap, so two cars of one score and distance keep their order: with ties
-// rising from the start the tie changes nothing.
-void sortByScore(PHY_CAR** cars, uint32_t* score, uint32_t* tie, uint32_t count)
+// Sorts cars by score, then by how far along the lap they drove, then by
+// tie, larger first but the smaller tie. Driven the other way round, line
+// distance falls as a car goes on: there the smaller one is further. A pass
+// that swaps nothing leaves the later passes, which look at the same
+// neighbours, nothing to swap either. Only neighbours ever swap, so two cars
+// of one score and distance keep their order: with ties rising from the
+// start the tie changes nothing.
+void sortByScore(PHY_CAR** cars, uint32_t* score, uint32_t* tie, uint32_t count, bool reverse)
 {
     bool swapped = true;
     for (uint32_t pass = 0; pass + 1 < count && swapped; ++pass) {
         swapped = false;
         for (uint32_t i = 0; i + 1 < count - pass; ++i) {
             const float a = cars[i]->lineDistance, b = cars[i + 1]->lineDistance;
+            const bool further = reverse ? b < a : b > a;
             const bool ahead = score[i + 1] > score[i] ||
-                               (score[i + 1] == score[i] && (b > a || (b == a && tie[i + 1] < tie[i])));
+                               (score[i + 1] == score[i] && (further || (b == a && tie[i + 1] < tie[i])));
             if (!ahead)
                 continue;
             std::swap(cars[i], cars[i + 1]);
@@ -86,7 +90,7 @@ bool sortFromLastOrder(PHY_CAR** cars, const uint32_t* scores, uint32_t count)
         grid[i] = uint32_t(at);
         score[i] = scores[at];
     }
-    sortByScore(order, score, grid, count);
+    sortByScore(order, score, grid, count, g_raceOrder.reverse);
     for (uint32_t i = 0; i < count; ++i)
         cars[i] = order[i];
     return true;
@@ -98,6 +102,7 @@ void race_OrderInit(uint32_t nodeCount, uint32_t startNode, uint32_t laps, uint3
 {
     g_raceOrder = OrderState{};
     g_raceOrder.nodeCount = nodeCount;
+    g_raceOrder.reverse = reverse != 0;
     for (uint32_t i = 0; i < PHY_MAX_CARS; ++i) {
         ProgressState& s = g_raceOrder.progress[i];
         state_BlockInit(&s);
@@ -139,7 +144,7 @@ bool race_OrderStep(uint32_t raceTime)
         scores[i] = s.positionScore;
     }
     if (!sortFromLastOrder(cars, scores, n))
-        race_OrderSort(cars, scores, n);
+        race_OrderSort(cars, scores, n, g_raceOrder.reverse);
     for (uint32_t place = 0; place < n; ++place) {
         g_raceOrder.order[place] = cars[place];
         g_raceOrder.position[cars[place] - RaceSetup.Cars] = place;
@@ -151,14 +156,14 @@ bool race_OrderStep(uint32_t raceTime)
     return true;
 }
 
-void race_OrderSort(PHY_CAR** cars, const uint32_t* scores, uint32_t count)
+void race_OrderSort(PHY_CAR** cars, const uint32_t* scores, uint32_t count, bool reverse)
 {
     uint32_t score[PHY_MAX_CARS], start[PHY_MAX_CARS];
     for (uint32_t i = 0; i < count && i < PHY_MAX_CARS; ++i) {
         score[i] = scores[i];
         start[i] = i;
     }
-    sortByScore(cars, score, start, count);
+    sortByScore(cars, score, start, count, reverse);
 }
 
 ProgressState* race_CarProgress(uint32_t grid) { return grid < PHY_MAX_CARS ? &g_raceOrder.progress[grid] : nullptr; }

@@ -9,7 +9,8 @@
 struct PHY_CAR;
 
 // Starts every car's progress for a race of `laps` laps on a loop of
-// `nodeCount` segments (the start line at `startNode`).
+// `nodeCount` segments (the start line at `startNode`), driven against the
+// segments' order when `reverse` is not 0.
 void race_OrderInit(uint32_t nodeCount, uint32_t startNode, uint32_t laps, uint32_t reverse);
 // One race step: each car's progress from its wheels' segments at the race
 // time (1/10000 s), then the field sorted. A car that finished gets its
@@ -24,5 +25,6 @@ uint32_t race_CarPosition(uint32_t grid);
 // The car at a place of the sorted field, null beyond the players.
 PHY_CAR* race_OrderCar(uint32_t place);
 // Sorts cars by their progress: a larger score first, on equal scores the one
-// further along its line. Stable.
-void race_OrderSort(PHY_CAR** cars, const uint32_t* scores, uint32_t count);
+// further along the lap the way the race is driven (`reverse`: against the
+// line's distance). Stable.
+void race_OrderSort(PHY_CAR** cars, const uint32_t* scores, uint32_t count, bool reverse);

@@ -7,6 +7,7 @@
 #include "physics/car_state.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 
@@ -257,6 +258,24 @@ DirectorFinish finishOf(Director* d, uint32_t g)
     return g < d->gridCount ? d->gridLeft[g] : DirectorFinish{};
 }
 
+// Of two cars on one count of the lap tracker's progress, whether the first
+// is further round the lap the way the race runs: by where their last states
+// put them along the track's line, which falls as a car goes on when the race
+// is driven against it. The two lie close, so their difference is taken the
+// short way round the lap's seam.
+bool furtherAlong(const Director* d, const DirectorPlayer& a, const DirectorPlayer& b)
+{
+    const double total = d->map ? double(wcol_GetTotalLength(d->map)) : 0.0;
+    if (!a.haveAlong || !b.haveAlong || !(total > 0.0))
+        return false;
+    double ahead = std::fmod(a.along - b.along, total);
+    if (ahead >= total / 2)
+        ahead -= total;
+    else if (ahead < -total / 2)
+        ahead += total;
+    return (d->options & MSG_JOIN_DIRECTION) ? ahead < 0.0 : ahead > 0.0;
+}
+
 void places(Director* d, uint32_t place[DIRECTOR_MAX_PLAYERS])
 {
     uint32_t order[DIRECTOR_MAX_PLAYERS];
@@ -275,7 +294,10 @@ void places(Director* d, uint32_t place[DIRECTOR_MAX_PLAYERS])
         const DirectorPlayer* pb = onGrid(d, b);
         if (!pa || !pb)
             return pa != nullptr && pb == nullptr;
-        return pa->progress.positionScore > pb->progress.positionScore;
+        // On one count of progress, how far along the lap counts.
+        if (pa->progress.positionScore != pb->progress.positionScore)
+            return pa->progress.positionScore > pb->progress.positionScore;
+        return furtherAlong(d, *pa, *pb);
     };
     for (uint32_t i = 1; i < d->gridCount; ++i)
         for (uint32_t j = i; j > 0 && ahead(order[j], order[j - 1]); --j) {

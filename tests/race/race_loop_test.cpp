@@ -398,6 +398,71 @@ TEST_F(RaceLoop, PauseKeepsTheStepCount)
     EXPECT_EQ(race.steps[PHY_MODE_COUNTDOWN], g_stepsWhilePaused);
 }
 
+// The in-race menu's leave, asked for on the first frame that this says so.
+bool (*g_leaveWhen)() = nullptr;
+uint32_t leaveMenuRun(float)
+{
+    if (g_leaveWhen && g_leaveWhen())
+        game_MenuWords().leave = 1;
+    return 1;
+}
+
+bool anyCarFinished()
+{
+    for (uint32_t i = 0; i < RaceSetup.NumPlayers; ++i)
+        if (race_CarFinished(i))
+            return true;
+    return false;
+}
+
+// The log says where a live race was left: in its countdown, or the lap of
+// the car furthest on, never past the race's last (a leader past its flag
+// has no further lap to be in). A weekend's session driven alone ends with
+// a retire: nothing is said of it.
+TEST_F(RaceLoop, ARaceLeftEarlySaysWhereAndASessionAloneNothing)
+{
+    struct Case {
+        const char* what;
+        uint32_t players, gameType;
+        bool (*when)();
+        const char* line; // null: none
+    };
+    const Case cases[] = {
+        {"in the countdown", 3, 0, [] { return RaceSetup.StepCount >= 100; }, "in the countdown"},
+        {"in the first lap", 3, 0, [] { return RaceSetup.StepCount >= 1040; }, "lap 1 of 2"},
+        {"after the leader's flag", 3, 0, anyCarFinished, "lap 2 of 2"},
+        {"a weekend's race after the leader's flag", 3, 8, anyCarFinished, "lap 2 of 2"},
+        {"a single weekend's race in its first lap", 3, 5, [] { return RaceSetup.StepCount >= 1040; }, "lap 1 of 2"},
+        {"a session alone in its first lap", 1, 7, [] { return RaceSetup.StepCount >= 1040; }, nullptr},
+        {"a session alone after its flag", 1, 5, anyCarFinished, nullptr},
+        {"a race alone outside a weekend", 1, 0, [] { return RaceSetup.StepCount >= 1040; }, "lap 1 of 2"},
+    };
+    RaceFrontEndHooks menu;
+    menu.menuRun = leaveMenuRun;
+    race_SetFrontEndHooks(&menu);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        race = FakeRace{};
+        game_MenuWords() = RaceMenuWords{};
+        RaceSetup.NumPlayers = c.players;
+        RaceSetup.GameType = c.gameType;
+        RaceSetup.GameNLaps = 2;
+        g_leaveWhen = c.when;
+        log.clear();
+        EXPECT_EQ(game_RaceLoop(0), 1u);
+        g_leaveWhen = nullptr;
+        const std::string line = c.line ? std::string("Race left before its flag: ") + c.line : "";
+        std::string seen;
+        for (const std::string& l : log.lines())
+            if (l.find("Race left before its flag") != std::string::npos)
+                seen += l;
+        if (c.line)
+            EXPECT_NE(seen.find(line), std::string::npos) << seen;
+        else
+            EXPECT_EQ(seen, "");
+    }
+}
+
 // What the physics and the sound see of the race: every step's race clock
 // against the race time, and every sound step's word on the frame.
 struct SeenByTheSound {

@@ -24,8 +24,9 @@ struct OrderCase {
 };
 
 // The order the field must take: a larger score first, then the car further
-// along its line, ties in grid order (a stable sort from the grid).
-std::vector<uint32_t> expectedOrder(const OrderCase& c)
+// along its line the way the race runs, ties in grid order (a stable sort
+// from the grid).
+std::vector<uint32_t> expectedOrder(const OrderCase& c, bool reverse)
 {
     std::vector<uint32_t> grid(kCars);
     for (uint32_t i = 0; i < kCars; ++i)
@@ -34,7 +35,8 @@ std::vector<uint32_t> expectedOrder(const OrderCase& c)
     for (uint32_t pass = 0; pass + 1 < kCars; ++pass)
         for (uint32_t i = 0; i + 1 < kCars - pass; ++i) {
             const uint32_t a = grid[i], b = grid[i + 1];
-            if (c.score[b] > c.score[a] || (c.score[b] == c.score[a] && c.distance[b] > c.distance[a]))
+            const bool further = reverse ? c.distance[b] < c.distance[a] : c.distance[b] > c.distance[a];
+            if (c.score[b] > c.score[a] || (c.score[b] == c.score[a] && further))
                 std::swap(grid[i], grid[i + 1]);
         }
     return grid;
@@ -49,6 +51,16 @@ protected:
         race_OrderInit(0, 0, 3, 0); // no segments: the scores are set by hand
     }
     void TearDown() override { RaceSetup = RaceSetupBlock{}; }
+
+    // One race step with these scores and line distances.
+    static bool step(const OrderCase& c)
+    {
+        for (uint32_t i = 0; i < kCars; ++i) {
+            race_CarProgress(i)->positionScore = c.score[i];
+            RaceSetup.Cars[i].lineDistance = c.distance[i];
+        }
+        return race_OrderStep(0);
+    }
 };
 
 // The order is kept from one step to the next to sort less; it must come out
@@ -67,18 +79,50 @@ TEST_F(RaceOrderStep, EveryStepOrdersTheFieldAsASortFromTheGrid)
         {"back from the one that was no number", {1, 1, 1, 1, 1}, {4, 3, 2, 1, 0}},
         {"one car takes the lead", {1, 1, 1, 1, 2}, {4, 3, 2, 1, 0}},
     };
-    for (const OrderCase& c : steps) {
-        for (uint32_t i = 0; i < kCars; ++i) {
-            race_CarProgress(i)->positionScore = c.score[i];
-            RaceSetup.Cars[i].lineDistance = c.distance[i];
-        }
-        ASSERT_TRUE(race_OrderStep(0)) << c.what;
-        const std::vector<uint32_t> want = expectedOrder(c);
-        for (uint32_t place = 0; place < kCars; ++place) {
-            EXPECT_EQ(race_OrderCar(place), &RaceSetup.Cars[want[place]]) << c.what << ", place " << place;
-            EXPECT_EQ(race_CarPosition(want[place]), place) << c.what << ", car " << want[place];
+    for (const bool reverse : {false, true}) {
+        race_OrderInit(0, 0, 3, reverse ? 1 : 0);
+        for (const OrderCase& c : steps) {
+            ASSERT_TRUE(step(c)) << c.what;
+            const std::vector<uint32_t> want = expectedOrder(c, reverse);
+            for (uint32_t place = 0; place < kCars; ++place) {
+                EXPECT_EQ(race_OrderCar(place), &RaceSetup.Cars[want[place]])
+                    << c.what << (reverse ? " (reversed)" : "") << ", place " << place;
+                EXPECT_EQ(race_CarPosition(want[place]), place)
+                    << c.what << (reverse ? " (reversed)" : "") << ", car " << want[place];
+            }
         }
     }
+}
+
+// Cars of one score are on one segment: the one further round the lap the
+// way the race is driven is ahead. Driven the other way round the line's
+// distance falls as a car goes on, so there the smaller one leads. Each
+// case is stepped after every other, so that the order is reached from
+// whatever order the step before left.
+TEST_F(RaceOrderStep, OnOneSegmentTheCarFurtherRoundTheRacesWayLeads)
+{
+    struct Case {
+        OrderCase step;
+        uint32_t forward[kCars], reversed[kCars]; // grid places, leader first
+    };
+    const Case cases[] = {
+        {{"one segment", {4, 4, 4, 4, 4}, {10, 30, 20, 50, 40}}, {3, 4, 1, 2, 0}, {0, 2, 1, 4, 3}},
+        {{"two segments and one behind", {2, 3, 2, 3, 1}, {5, 1, 9, 7, 3}}, {3, 1, 2, 0, 4}, {1, 3, 0, 2, 4}},
+        {{"a pair side by side", {6, 6, 6, 6, 6}, {3, 3, 1, 3, 3}}, {0, 1, 3, 4, 2}, {2, 0, 1, 3, 4}},
+        {{"a car lapped", {45, 5, 5, 5, 5}, {0.5f, 0.25f, 8, 2, 4}}, {0, 2, 4, 3, 1}, {0, 1, 3, 4, 2}},
+    };
+    for (const bool reverse : {false, true})
+        for (const Case& before : cases)
+            for (const Case& c : cases) {
+                race_OrderInit(0, 0, 3, reverse ? 1 : 0);
+                ASSERT_TRUE(step(before.step));
+                ASSERT_TRUE(step(c.step));
+                const uint32_t* want = reverse ? c.reversed : c.forward;
+                for (uint32_t place = 0; place < kCars; ++place)
+                    EXPECT_EQ(race_OrderCar(place), &RaceSetup.Cars[want[place]])
+                        << c.step.what << (reverse ? ", reversed" : "") << " after " << before.step.what << ", place "
+                        << place;
+            }
 }
 
 } // namespace

@@ -817,6 +817,50 @@ TEST_F(DirectorLapTest, LapsCountInTheRacesDirectionOnly)
     }
 }
 
+// The car flags rank two cars on one count of progress by where their
+// states put them along the line: further the race's way round is ahead,
+// which against the line's direction is the smaller distance, also over
+// the lap's seam. A larger count ranks first whatever the distances.
+TEST_F(DirectorLapTest, OnOneCountOfProgressTheCarFurtherTheRacesWayIsAhead)
+{
+    struct Case {
+        const char* name;
+        uint32_t options;
+        uint32_t score[2];
+        double along[2]; // m along the line, of 491
+        uint32_t firstPlace; // the first car's
+    };
+    const Case cases[] = {
+        {"forward, the second further", 0, {7, 7}, {100.0, 103.0}, 1},
+        {"forward, the first further", 0, {7, 7}, {103.0, 100.0}, 0},
+        {"reversed, the first further", MSG_JOIN_DIRECTION, {7, 7}, {100.0, 103.0}, 0},
+        {"reversed, the second further", MSG_JOIN_DIRECTION, {7, 7}, {103.0, 100.0}, 1},
+        {"forward over the seam", 0, {0, 0}, {490.0, 1.0}, 1},
+        {"reversed over the seam", MSG_JOIN_DIRECTION, {0, 0}, {1.0, 490.0}, 1},
+        {"reversed, a count ahead", MSG_JOIN_DIRECTION, {8, 7}, {103.0, 100.0}, 0},
+        {"side by side", MSG_JOIN_DIRECTION, {7, 7}, {100.0, 100.0}, 0},
+    };
+    for (const Case& c : cases) {
+        TearDown();
+        SetUp();
+        race(c.options);
+        for (uint32_t i = 0; i < 2; ++i) {
+            DirectorPlayer& p = d.players[i];
+            p.progress.positionScore = c.score[i];
+            p.haveAlong = true;
+            p.along = c.along[i];
+        }
+        ASSERT_LT(d.players[0].grid, d.players[1].grid);
+        d.players[0].crossed = true; // a crossing sends the places
+        out.clear();
+        director_Tick(&d, 16.1);
+        const Out* flags = last(1, MSG_CAR_FLAGS);
+        ASSERT_NE(flags, nullptr) << c.name;
+        EXPECT_EQ(flags->data[1 + d.players[0].grid] & MSG_FLAG_POSITION, c.firstPlace) << c.name;
+        EXPECT_EQ(flags->data[1 + d.players[1].grid] & MSG_FLAG_POSITION, 1u - c.firstPlace) << c.name;
+    }
+}
+
 // Honest cars the server must not take for cheats: a rolling start, whose
 // clock reads 0 while the field drives up to the line, and a car whose
 // states are lost for three seconds. Each finishes its lap.
