@@ -346,8 +346,9 @@ TEST_F(CarKnockEnergy, AHeapOfThreeNeverGainsEnergy)
                 const float angle = uniform(-3.1416f, 3.1416f);
                 const float dx = std::sin(angle), dz = std::cos(angle);
                 place(cars[0], 0.0f, 0.0f, 0.0f);
-                place(cars[1], dx * uniform(1.0f, 2.5f), 0.0f, dz * uniform(1.0f, 2.5f));
-                place(cars[2], dz * uniform(0.6f, 1.6f), 0.0f, -dx * uniform(0.6f, 1.6f));
+                const float ahead = uniform(1.0f, 2.5f), aside = uniform(0.6f, 1.6f);
+                place(cars[1], dx * ahead, 0.0f, dz * ahead);
+                place(cars[2], dz * aside, 0.0f, -dx * aside);
                 for (uint32_t i = 0; i < 3; ++i) {
                     const TMAT3& m = body(cars[i]);
                     const float v[3] = {-m.position.x * closing / 2.0f, 0.0f, -m.position.z * closing / 2.0f};
