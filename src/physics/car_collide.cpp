@@ -92,16 +92,66 @@ void record(PHY_CAR& car, float j, CarCollideV3 point, CarCollideV3 direction, P
     phy_ContactSoundImpulse(&car, j, PHY_CRASH_STATE, PHY_CRASH_CAR, at);
 }
 
-// A human's car takes three quarters of a knock.
-void apply(PHY_CAR& car, const TMAT3& m, CarCollideV3 n, float j, CarCollideV3 r)
+// The body's spin in world axes from its angular momentum as it stands,
+// every knock of this step so far included: the spin the body steps turn it
+// by and the one its energy is in. The angular velocity the body step keeps
+// is in the body's own axes and a copy from before that step's torque.
+CarCollideV3 spinWorld(const PHY_DYNAMICS& d, const TMAT3& m)
+{
+    const float* ii = d.invInertia;
+    const float* l = d.angularMomentum;
+    return carCollideToWorld(m, {ii[0] * l[0], ii[1] * l[1], ii[2] * l[2]});
+}
+
+// What a knock of j along n at r does to one car: the impulse its centre
+// takes (world axes) and the turn its angular momentum takes (body axes).
+// A human's car takes three quarters of a knock, and the knock's part along
+// the body's up axis turns it by a quarter of its lever.
+struct CarKnock {
+    CarCollideV3 impulse, turn;
+};
+CarKnock knockOf(const PHY_CAR& car, const TMAT3& m, CarCollideV3 n, float j, CarCollideV3 r)
 {
     if (car.playerType == PHY_PLAYER_HUMAN)
         j *= kHumanShare;
-    PHY_DYNAMICS& d = car.dyn;
-    store(d.velocity, load(d.velocity) + n * (j * d.invMass));
-    CarCollideV3 f = carCollideToBody(m, n * j);
+    CarKnock k;
+    k.impulse = n * j;
+    CarCollideV3 f = carCollideToBody(m, k.impulse);
     f.y *= 0.25f;
-    store(d.angularMomentum, load(d.angularMomentum) + carCollideCross(carCollideToBody(m, r), f));
+    k.turn = carCollideCross(carCollideToBody(m, r), f);
+    return k;
+}
+
+// How a car's kinetic energy, moving and turning, changes when it takes the
+// share s of a knock: by s first + s^2 second.
+void addEnergyChange(const PHY_DYNAMICS& d, const CarKnock& k, float& first, float& second)
+{
+    const float* ii = d.invInertia;
+    const CarCollideV3 spin = {ii[0] * d.angularMomentum[0], ii[1] * d.angularMomentum[1], ii[2] * d.angularMomentum[2]};
+    const CarCollideV3 turned = {ii[0] * k.turn.x, ii[1] * k.turn.y, ii[2] * k.turn.z};
+    first += carCollideDot(k.impulse, load(d.velocity)) + carCollideDot(spin, k.turn);
+    second += 0.5f * (d.invMass * carCollideDot(k.impulse, k.impulse) + carCollideDot(k.turn, turned));
+}
+
+// The share (0..1) of the pair's knock that leaves their kinetic energy no
+// larger than they brought. The knock's size comes from the closing speed
+// with the whole lever, where a human's car takes less and the up part turns
+// a car less; whatever those leave, the pair never gains energy from it.
+float energyFreeShare(const PHY_CAR& a, const CarKnock& ka, const PHY_CAR& b, const CarKnock& kb)
+{
+    float first = 0.0f, second = 0.0f;
+    addEnergyChange(a.dyn, ka, first, second);
+    addEnergyChange(b.dyn, kb, first, second);
+    if (!(first + second > 0.0f))
+        return 1.0f;
+    return first < 0.0f && second > 0.0f ? -first / second : 0.0f;
+}
+
+void apply(PHY_CAR& car, const CarKnock& k)
+{
+    PHY_DYNAMICS& d = car.dyn;
+    store(d.velocity, load(d.velocity) + k.impulse * d.invMass);
+    store(d.angularMomentum, load(d.angularMomentum) + k.turn);
 }
 
 } // namespace
@@ -280,8 +330,9 @@ void phy_CarCarCollide(PHY_CAR* a, PHY_CAR* b, float dt)
     const bool aMarked = a->dyn.contact.normal[0] == kMarker;
     const CarCollideV3 n = load(aMarked ? b->dyn.contact.normal : a->dyn.contact.normal);
     const CarCollideV3 ra = load(a->dyn.contact.point), rb = load(b->dyn.contact.point);
-    const CarCollideV3 va = load(a->dyn.velocity) + carCollideCross(load(a->dyn.angularVelocity), ra);
-    const CarCollideV3 vb = load(b->dyn.velocity) + carCollideCross(load(b->dyn.angularVelocity), rb);
+    // Each contact point's velocity in world axes, lever and spin alike.
+    const CarCollideV3 va = load(a->dyn.velocity) + carCollideCross(spinWorld(a->dyn, *ma), ra);
+    const CarCollideV3 vb = load(b->dyn.velocity) + carCollideCross(spinWorld(b->dyn, *mb), rb);
     const float k = a->dyn.invMass + b->dyn.invMass + carCollideDot(n, carCollideCross(invInertiaWorld(*a, *ma, carCollideCross(ra, n)), ra)) +
                     carCollideDot(n, carCollideCross(invInertiaWorld(*b, *mb, carCollideCross(rb, n)), rb));
     float j = k != 0.0f ? -kRestitution * carCollideDot(va - vb, n) / k : 0.0f;
@@ -290,8 +341,6 @@ void phy_CarCarCollide(PHY_CAR* a, PHY_CAR* b, float dt)
     j = std::clamp(j, 0.0f, kMaxImpulse);
     if (!(j == j))
         j = 0.0f;
-    record(*a, j, ra + carCollideVec(ma->position), n, b, *ma);
-    record(*b, j, rb + carCollideVec(mb->position), n, a, *mb);
     // Each car is pushed away from the other: along n the one whose hull
     // gave the normal's opposite.
     const float ja = b->dyn.contact.normal[0] == kMarker ? -j : j;
@@ -300,6 +349,15 @@ void phy_CarCarCollide(PHY_CAR* a, PHY_CAR* b, float dt)
     // knocked along the road only, never down into it.
     const bool along = placedFromStates(*a) != placedFromStates(*b);
     const CarCollideV3 knock = along ? CarCollideV3{n.x, 0.0f, n.z} : n;
-    apply(*a, *ma, knock, ja, ra);
-    apply(*b, *mb, knock, -ja, rb);
+    CarKnock ka = knockOf(*a, *ma, knock, ja, ra), kb = knockOf(*b, *mb, knock, -ja, rb);
+    const float share = energyFreeShare(*a, ka, *b, kb);
+    if (share != 1.0f) {
+        j *= share;
+        ka = {ka.impulse * share, ka.turn * share};
+        kb = {kb.impulse * share, kb.turn * share};
+    }
+    record(*a, j, ra + carCollideVec(ma->position), n, b, *ma);
+    record(*b, j, rb + carCollideVec(mb->position), n, a, *mb);
+    apply(*a, ka);
+    apply(*b, kb);
 }
