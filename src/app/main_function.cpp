@@ -377,10 +377,6 @@ void noteSettingsKeptAside()
 bool startGame()
 {
     noteSettingsKeptAside();
-    // A folder that takes no save is told now, before the player changes
-    // anything (the notice comes over the main menu): told only when a
-    // change fails, a player who never leaves a page would learn it never.
-    config_CheckWrites();
     if (!gmain_ParseOptions()) {
         LOG_ERROR(MAIN_START_STOPPED, "the command line");
         return false;
@@ -481,6 +477,12 @@ uint32_t gmain_Init()
     config_BeginChanges();
     const bool started = startGame();
     config_EndChanges();
+    // A folder that takes no save is told once the start's own saves are
+    // made, for all of them, before the player changes anything (the
+    // notice comes over the main menu): told only when a change fails, a
+    // player who never leaves a page would never learn it.
+    if (started)
+        config_CheckWrites();
     return started ? 1 : 0;
 }
 

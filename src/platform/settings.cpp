@@ -786,6 +786,8 @@ bool settings_CheckWrites(std::string* why)
     const std::string folder = settingsFolderOf(path);
     if (!makeFolders(folder))
         return refused(errno);
+    if (g_settings.failing == path)
+        g_settings.failing.clear();
     FileLock lock(folder);
     if (!lock.held())
         return closeSignal_Received() || refused(errno);

@@ -200,9 +200,14 @@ std::vector<ConfigUnsaved> config_TakeUnsaved()
 bool config_CheckWrites()
 {
     std::string why;
+    reportStoreProblem();
     if (platform::settings_CheckWrites(&why))
         return true;
-    tellUnsaved({platform::settings_FilePath(), why, true});
+    // The saves the start made before the look failed for the same cause:
+    // the player is told once, of the folder (stderr told each already).
+    const std::string file = platform::settings_FilePath();
+    std::erase_if(g_config.unsaved, [&](const ConfigUnsaved& u) { return u.file == file && !u.atStart; });
+    tellUnsaved({file, why, true});
     reportStoreProblem();
     return false;
 }

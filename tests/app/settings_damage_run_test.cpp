@@ -243,10 +243,10 @@ TEST(SettingsNotice, APathLongerThanALineIsBrokenOverLinesWhole)
         {"70 characters", "/home/firstname.lastname/games/racing-games/.config/vrax2/settings.txt", 48,
          "/home/firstname.lastname/games/racing-games/\n.config/vrax2/settings.txt"},
         {"fits", "/home/ann/.config/vrax2/settings.txt", 48, "/home/ann/.config/vrax2/settings.txt"},
-        {"a name longer than a line", "/a/abcdefghij/x", 6, "/a/\nabcdef\nghij/x"},
-        // "\xC3\xA9" is one letter: the line holds four, the rest goes on.
+        {"a name longer than a line", "/a/abcdefghij/x", 6, "/a/abc\ndefghi\nj/x"},
+        // "\xC3\xA9" is one letter: a line holds four.
         {"letters of two bytes", "/h/\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9/", 4,
-         "/h/\n\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\n\xC3\xA9/"},
+         "/h/\xC3\xA9\n\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\n/"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

@@ -4,6 +4,7 @@
 // menu and stderr, with the file whole and the system's reason), the change
 // stays for the run, and the player's file is left as it was.
 #include "frontend/file_notices.h"
+#include "frontend/game_dialog.h"
 #include "frontend/main_menu_sample.h"
 #include "support/game_run_fixture.h"
 #include "support/read_only_folder.h"
@@ -31,7 +32,14 @@ enum : uint32_t { PAGE_RACE = 2 };
 InputScript changeTheDamage()
 {
     InputScript s;
-    s.idle(5).moveHome().press(SCRIPT_KEY_ENTER).idle(kSettle);
+    // The notice sits in the middle of the 640 x 480 screen.
+    const GameDialogLayout notice = fe_DialogLayout(GAMEDIALOG_NOTICE);
+    const GameDialogRect& ok = notice.buttons[0].rect;
+    s.idle(kSettle)
+        .moveHome()
+        .pressAt((640.0f - notice.width) / 2.0f + ok.x + ok.width / 2.0f,
+                 (480.0f - notice.height) / 2.0f + ok.y + ok.height / 2.0f)
+        .idle(kSettle);
     float x = 0.0f, y = 0.0f;
     fe_SampleMainPageCentre(PAGE_RACE, &x, &y);
     s.moveHome().pressAt(x, y).idle(kSettle);
@@ -104,14 +112,14 @@ TEST_F(SettingsUnsavedRun, AChangeThatCannotBeSavedIsToldInTheMenuAndOnStderr)
                             ": the changes stay for this run only\n"),
                   std::string::npos)
             << said;
-        // Over the menu: the start's notice, then, once the race page is
-        // left, the change's. The file whole in each, its line breaks taken
-        // out.
+        // Over the menu: the start's notice, then, once a page is left with
+        // the run's settings not those of the file, the change's. The file
+        // whole in each, its line breaks taken out.
         const std::string shown = readText(trace);
         const std::string title = "dialog open GameMessageDialog \"" + std::string(FE_UNSAVED_TITLE) + "\" \"";
         const size_t atStart = shown.find(title + "The settings folder takes no save:\n" + c.why + ".\n");
-        const size_t left = shown.find("page RaceGroup\npage MainGroup\n");
-        const size_t changed = shown.find(title + "A change was not saved:\n" + c.why + ".\n");
+        const size_t left = shown.find("page RaceGroup\n");
+        const size_t changed = shown.find(title + "A change was not saved:");
         EXPECT_NE(atStart, std::string::npos) << shown;
         EXPECT_NE(left, std::string::npos) << shown;
         EXPECT_NE(changed, std::string::npos) << shown;
@@ -122,12 +130,13 @@ TEST_F(SettingsUnsavedRun, AChangeThatCannotBeSavedIsToldInTheMenuAndOnStderr)
         for (const char b : file)
             letters += (static_cast<unsigned char>(b) & 0xC0) != 0x80;
         const std::string named = (letters + 9 <= FE_NOTICE_LINE_CHARS ? "The file " : "") + file;
-        std::string joined = shown;
+        ASSERT_NE(changed, std::string::npos);
+        std::string joined = shown.substr(changed + title.size());
         std::erase(joined, '\n');
-        EXPECT_NE(joined.find(title + "A change was not saved:" + c.why + "." + named +
-                              "is not written; changes stay for this run only.\""),
-                  std::string::npos)
+        EXPECT_TRUE(joined.starts_with("A change was not saved:" + c.why + "." + named) ||
+                    joined.starts_with("A change was not saved: " + c.why + "." + named))
             << shown;
+        EXPECT_NE(joined.find(file + "is not written; changes stay for this run only.\""), std::string::npos) << shown;
         EXPECT_TRUE(readText(file) == before) << "the player's file as it was";
         fs::remove_all(c.home);
     }

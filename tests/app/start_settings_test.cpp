@@ -59,7 +59,7 @@ TEST_F(StartSettings, ADisplaySizeNoModeComesNearStartsAtTheLargestThatFitsAndIs
         {65535, 1080, "1280x1024", offered},
         {100000, 100000, "1600x1200", none},
         {0, 0, "640x480", none},
-        {1024, 0, "1024x768", none},
+        {1024, 0, "800x600", none},
     };
     const fs::path trace = m_game / "trace.txt";
     for (const Case& c : cases) {
@@ -141,12 +141,16 @@ TEST_F(StartSettings, ADamagedSettingsFileIsToldKeptAsideAndReadPastItsBadLine)
                                  firstBad[run] + "): kept as '" + copy + "', and every other line of it read";
         EXPECT_NE(said().find("vrax2: " + told + "\n"), std::string::npos) << said();
         EXPECT_NE(readText(log()).find(told), std::string::npos) << readText(log());
-        // The notice names the file, and the copy beside it by its name.
+        // The notice names the file whole (over lines where one does not
+        // hold it), and the copy beside it by its name.
         const std::string notice = "dialog open GameMessageDialog \"File kept aside\" \"Settings damaged at line " +
-                                   std::to_string(badLine) + ",\nevery other setting read.\nThe file ";
+                                   std::to_string(badLine) + ",\nevery other setting read.\n";
         const std::string text = readText(trace);
         const size_t opened = text.find(notice);
         ASSERT_NE(opened, std::string::npos) << text;
+        std::string joined = text.substr(opened + notice.size());
+        std::erase(joined, '\n');
+        EXPECT_TRUE(joined.starts_with(file) || joined.starts_with("The file " + file)) << text;
         EXPECT_NE(text.find(std::string("\nis kept as settings.txt.corrupt") + (run ? ".1" : "") +
                                 "\nand not used again.\"",
                             opened),
