@@ -95,10 +95,6 @@ struct GlobalInitState {
     // finds an output again ("" when the choice was played or is none).
     std::string keptSoundDevice;
     std::string silenceReason; // why no sound plays, for the log and the Sound page
-    // The settings' display size when this start took another (none near
-    // it): written back in place of the size used; 0 when the size was taken.
-    uint32_t keptDisplayWidth = 0;
-    uint32_t keptDisplayHeight = 0;
     int32_t musicTrack = -1;
     uint8_t cdTrackBeforePause = 0; // CD track stopped while the game was in the background
     uint32_t cdArgument = 0;        // what the music control passed with the track
@@ -251,35 +247,33 @@ bool startRenderer()
         return false;
     }
     config_SetChoice("GfxDevice", s.gfxDeviceNames, s.gfxDevice);
-    // A size near a mode becomes that mode's, as the settings keep it. A size
-    // no mode comes near (kept from a larger screen) gives way to the
-    // largest mode that fits, for this start only: the settings keep the
-    // player's size for the screen it was chosen on, and say so.
+    // The settings keep the player's size whatever this start takes: a size
+    // near a mode starts at that mode; one no mode comes near (kept from a
+    // larger screen) at the largest that fits, for this start only; one no
+    // screen can have is refused with a word. The player's number is never
+    // written back as another.
     const uint32_t askedWidth = s.displayWidth, askedHeight = s.displayHeight;
+    const std::string asked = sizeText(askedWidth, askedHeight);
     uint32_t width = 0, height = 0;
     const bool substituted = startDisplaySize(s, &width, &height);
-    g_globalInit.keptDisplayWidth = g_globalInit.keptDisplayHeight = 0;
-    if (substituted) {
-        g_globalInit.keptDisplayWidth = askedWidth;
-        g_globalInit.keptDisplayHeight = askedHeight;
-        tellPlayer("The display size " + sizeText(askedWidth, askedHeight) + " of the settings is not one this " +
-                   "screen offers: " + sizeText(width, height) + " is used, and the settings keep " +
-                   sizeText(askedWidth, askedHeight));
-    }
-    s.displayWidth = width;
-    s.displayHeight = height;
+    if (!main_DisplaySizePossible(askedWidth, askedHeight))
+        tellPlayer("The display size " + asked + " of the settings is no size a screen can have (a side of 1 to " +
+                   std::to_string(MAIN_DISPLAY_SIDE_MAX) + " pixels): " + sizeText(width, height) +
+                   " is used, and the settings keep " + asked);
+    else if (substituted)
+        tellPlayer("The display size " + asked + " of the settings is not one this screen offers: " +
+                   sizeText(width, height) + " is used, and the settings keep " + asked);
     LOG_INFO(sizeText(width, height).c_str());
     windows_Show();
     windows_SetCursorMode(CURSOR_MODE_GAME);
 
     uint32_t flags = main_DisplayModeFlags(s.renderDepth, s.gfxFlags);
-    if (!drender_InitDisplayMode(s.displayWidth, s.displayHeight, flags)) {
+    if (!drender_InitDisplayMode(width, height, flags)) {
         drender_ExitDisplayMode();
-        if (!drender_InitDisplayMode(s.displayWidth, s.displayHeight, flags + DRENDER_DEEP_ZBUFFER)) {
+        if (!drender_InitDisplayMode(width, height, flags + DRENDER_DEEP_ZBUFFER)) {
             // The device's own first mode is the last try; the player's
             // settings stay as they are.
-            const std::string wanted = sizeText(s.displayWidth, s.displayHeight) + " at " +
-                                       (s.renderDepth == 1 ? "32" : "16") + " bits";
+            const std::string wanted = sizeText(width, height) + " at " + (s.renderDepth == 1 ? "32" : "16") + " bits";
             drender_ExitDisplayMode();
             DRENDER_SCREEN used{};
             if (!drender_InitDisplayMode(0, 0, 0) || !drender_GetScreen(&used)) {
@@ -287,16 +281,9 @@ bool startRenderer()
                           " nor in the device's first mode");
                 return false;
             }
-            if (!g_globalInit.keptDisplayWidth) {
-                g_globalInit.keptDisplayWidth = askedWidth;
-                g_globalInit.keptDisplayHeight = askedHeight;
-            }
-            s.displayWidth = used.width;
-            s.displayHeight = used.height;
             windows_ClearErrorMessage();
             tellPlayer("The display mode " + wanted + " could not be started: " + sizeText(used.width, used.height) +
-                       " at " + std::to_string(used.bitDepth) + " bits is used, and the settings keep " +
-                       sizeText(g_globalInit.keptDisplayWidth, g_globalInit.keptDisplayHeight));
+                       " at " + std::to_string(used.bitDepth) + " bits is used, and the settings keep " + asked);
         }
     }
     // Surfaces lost while the game was in the background come back when it
@@ -372,6 +359,11 @@ bool main_FitDisplaySize(const uint16_t* modes, uint32_t screenWidth, uint32_t s
     *width = chosen[0];
     *height = chosen[1];
     return true;
+}
+
+bool main_DisplaySizePossible(uint32_t width, uint32_t height)
+{
+    return width >= 1 && height >= 1 && width <= MAIN_DISPLAY_SIDE_MAX && height <= MAIN_DISPLAY_SIDE_MAX;
 }
 
 bool main_ChooseDisplaySize(const uint16_t* modes, uint32_t* width, uint32_t* height)
@@ -850,11 +842,6 @@ void main_GlobalExit()
         ctrllayout_SaveAll();
     ConfigSettings& s = main_Settings;
     bool gameRead = s.gameLoaded != 0;
-    if (g_globalInit.keptDisplayWidth) {
-        s.displayWidth = g_globalInit.keptDisplayWidth;
-        s.displayHeight = g_globalInit.keptDisplayHeight;
-        g_globalInit.keptDisplayWidth = g_globalInit.keptDisplayHeight = 0;
-    }
     if (config_IsOpen())
         main_ConfigWrite();
     if (gameRead && g_globalInit.bestTimesFile)

@@ -31,6 +31,12 @@ bool main_LoadTables();
 // Start hook of the loader thread. 1.
 uint32_t main_LoaderHook(void* parameter);
 
+// The longest side a display mode has: a mode list names each in 16 bits.
+constexpr uint32_t MAIN_DISPLAY_SIDE_MAX = 65535;
+// Whether some screen could have the size: each side from 1 to
+// MAIN_DISPLAY_SIDE_MAX pixels. A settings file may hold any number; a size
+// that is none is refused with a word at the start, and kept all the same.
+bool main_DisplaySizePossible(uint32_t width, uint32_t height);
 // The display size taken from a mode list of (width, height) pairs ended by
 // a width of 0: the configured size is raised to at least 640 x 480, then the
 // pair whose pixel count differs least (below 100000 pixels; the first of

@@ -160,6 +160,7 @@ const EnvironmentSwitch kEnvironment[] = {
     {"VRAX2_MENU_TRACE=FILE",
      "append a line per main-menu event (enter, leave, call, return, result, page, quit) to FILE"},
     {"VRAX2_ACTIVITY_TRACE=1", "the menu trace also gets a line per activity pushed and popped (push NAME, pop NAME RESULT)"},
+    {"VRAX2_SETTINGS_WRITE_FAULT=ENOSPC", "every write of the settings file's data fails so (also EDQUOT, EIO): a full disk"},
     {"VRAX2_VIRTUAL_PAD=1", "a pad of 2 axes, 4 buttons and a hat that only the game sees (recordings drive it)"},
     {"VRAX2_SCREEN_PICTURES=FILE", "save a picture of the screen after each menu event, the first as FILE (TGA)"},
     {"VRAX2_LAUNCH_CLOCK=SECONDS",
@@ -354,22 +355,13 @@ bool takeReplayFile()
 
 std::string fileNameOf(const std::string& path) { return path.substr(path.rfind('/') + 1); }
 
-// A settings path as the notice shows it: whole, as the player types it
-// anywhere (a menu font need not have the "~" of a shorter form), and the
-// file's name alone where a notice's line cannot hold it, its lines being
-// placed whole and never broken (the log and stderr name it whole).
-std::string noticePath(const std::string& path)
-{
-    return path.size() <= FE_NOTICE_LINE_CHARS ? path : fileNameOf(path);
-}
-
 // The copy by its name when it lies beside the file, else whole.
 std::string noticeCopy(const std::string& file, const std::string& copy)
 {
     const size_t cut = copy.rfind('/');
     if (copy.empty() || file.compare(0, file.rfind('/'), copy, 0, cut) == 0)
         return fileNameOf(copy);
-    return noticePath(copy);
+    return copy;
 }
 
 // A damaged or empty settings file was set aside, or one the game could not
@@ -380,7 +372,7 @@ std::string noticeCopy(const std::string& file, const std::string& copy)
 void noteSettingsKeptAside()
 {
     for (ConfigKeptAside& kept : config_TakeKeptAside())
-        race_NoteKeptAside({std::move(kept.reason), noticePath(kept.file), noticeCopy(kept.file, kept.copy)});
+        race_NoteKeptAside({std::move(kept.reason), kept.file, noticeCopy(kept.file, kept.copy)});
 }
 
 bool startGame()
@@ -486,6 +478,12 @@ uint32_t gmain_Init()
     config_BeginChanges();
     const bool started = startGame();
     config_EndChanges();
+    // A folder that takes no save is told once the start's own saves are
+    // made, for all of them, before the player changes anything (the
+    // notice comes over the main menu): told only when a change fails, a
+    // player who never leaves a page would never learn it.
+    if (started)
+        config_CheckWrites();
     return started ? 1 : 0;
 }
 

@@ -47,7 +47,8 @@ const char* ed_ButtonCodeName(uint32_t code) { return code >= 1 && code <= 14 ? 
 // ---------------------------------------------------------------- New action
 
 EdNewActionDialog::EdNewActionDialog(MeSystem* system, AcObjectRef* head, ObjectRef owner)
-    : EdDialog(system, 120.0f, 130.0f, "New action"), m_head(head), m_owner(std::move(owner))
+    : EdDialog(system, WidthForNames(system, ed_ClassNamesWidth(system, ME_KIND_ACTION), 120.0f), 130.0f, "New action"),
+      m_head(head), m_owner(std::move(owner))
 {
     const float w = GetClientWidth(), h = GetClientHeight();
     m_classes = LoControlRef(new EdClassList(system, w - 10.0f, h - 25.0f, ME_KIND_ACTION));

@@ -139,8 +139,9 @@ bool EdFirstControlDialog::CancelPressed(uint8_t)
 
 // ---------------------------------------------------------------- New control
 
-// Wide enough for the classes' names whole, as the pickers are.
-EdNewControlDialog::EdNewControlDialog(MeSystem* system) : EdDialog(system, 190.0f, 200.0f, "New control")
+// Wide enough for the classes' names whole, as the other lists' dialogs are.
+EdNewControlDialog::EdNewControlDialog(MeSystem* system)
+    : EdDialog(system, WidthForNames(system, ed_ClassNamesWidth(system, ME_KIND_WIDGET), 190.0f), 200.0f, "New control")
 {
     const float w = GetClientWidth(), h = GetClientHeight();
     m_classes = LoControlRef(new EdClassList(system, w - 10.0f, h - 45.0f, ME_KIND_WIDGET));

@@ -72,7 +72,7 @@ const char* EdFontList::GetItemText()
 // ---------------------------------------------------------------- New effect
 
 EdNewEffectDialog::EdNewEffectDialog(MeSystem* system, FxObjectRef* chain, ObjectRef owner)
-    : EdDialog(system, kPickerWidth, kPickerHeight, "New effect"), m_target(chain), m_owner(std::move(owner))
+    : EdDialog(system, WidthForNames(system, ed_ClassNamesWidth(system, ME_KIND_EFFECT), kPickerWidth), kPickerHeight, "New effect"), m_target(chain), m_owner(std::move(owner))
 {
     const float w = GetClientWidth(), h = GetClientHeight();
     AddButton(this, 30.0f, 5.0f, h - 15.0f, &EdNewEffectDialog::OkPressed, "Ok", system);
@@ -111,7 +111,7 @@ bool EdNewEffectDialog::CancelPressed(MeSystem*)
 // ---------------------------------------------------------------- New graphical
 
 EdNewGraphicalDialog::EdNewGraphicalDialog(MeSystem* system, GrObjectRef* slot, ObjectRef owner)
-    : EdDialog(system, kPickerWidth, kPickerHeight, "New graphical"), m_target(slot), m_owner(std::move(owner))
+    : EdDialog(system, WidthForNames(system, ed_ClassNamesWidth(system, ME_KIND_GRAPHICAL), kPickerWidth), kPickerHeight, "New graphical"), m_target(slot), m_owner(std::move(owner))
 {
     const float w = GetClientWidth(), h = GetClientHeight();
     AddButton(this, 20.0f, 5.0f, h - 15.0f, &EdNewGraphicalDialog::OkPressed, "Ok");

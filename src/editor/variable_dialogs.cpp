@@ -120,13 +120,28 @@ int32_t EdClassList::GetItemCount()
     return count;
 }
 
-const char* EdClassList::GetItemText()
+namespace {
+
+// A class's row: the family prefix goes; a name shorter than one shows as it is.
+const char* rowText(const MeClass* descriptor)
 {
-    const char* name = m_iterator ? m_iterator->GetName() : nullptr;
+    const char* name = descriptor ? descriptor->GetName() : nullptr;
     if (!name)
         return nullptr;
-    // The family prefix goes; a name shorter than one shows as it is.
     return name[0] && name[1] ? name + 2 : name;
+}
+
+} // namespace
+
+const char* EdClassList::GetItemText() { return rowText(m_iterator); }
+
+float ed_ClassNamesWidth(MeSystem* system, uint32_t kind)
+{
+    float widest = 0.0f;
+    for (MeClass* c = system ? MeClass::FirstOfKind(kind) : nullptr; c; c = MeClass::NextOfKind(c, kind))
+        if (const char* name = rowText(c))
+            widest = std::fmax(widest, LoControl::MeasureSystemText(system, name));
+    return widest;
 }
 
 // ---------------------------------------------------------------- the dialogs
@@ -193,8 +208,9 @@ bool EdVariableDialog::CancelPressed(uint8_t)
 }
 
 EdNewVariableDialog::EdNewVariableDialog(MeSystem* system, DaObjectRef* target, ObjectRef owner)
-    // Wide enough for the classes' names whole, as the pickers are.
-    : EdDialog(system, 190.0f, 160.0f, "New Variable"), m_target(target), m_owner(std::move(owner))
+    // Wide enough for the classes' names whole, as the other lists' dialogs are.
+    : EdDialog(system, WidthForNames(system, ed_ClassNamesWidth(system, ME_KIND_DATA), 190.0f), 160.0f, "New Variable"),
+      m_target(target), m_owner(std::move(owner))
 {
     const float w = GetClientWidth(), h = GetClientHeight();
     // The label over the name's line keeps a line of the font from it.

@@ -56,6 +56,10 @@ private:
     MeClass* m_iterator = nullptr;
 };
 
+// What a dialog of a list of the kind's classes takes to show every name
+// whole as the list shows it (for EdDialog::WidthForNames).
+float ed_ClassNamesWidth(MeSystem* system, uint32_t kind);
+
 class EdVariableListDialog : public EdDialog {
 public:
     explicit EdVariableListDialog(MeSystem* system);

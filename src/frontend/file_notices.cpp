@@ -3,9 +3,118 @@
 #include "foundation/error_reporter.h"
 #include "frontend/game_dialog.h"
 #include "frontend/menu_functions.h"
+#include "race/race_setup.h"
+#include "shell/config.h"
+#include "shell/config_values.h"
+
+#include <algorithm>
+#include <initializer_list>
+#include <vector>
 
 const char FE_KEPT_ASIDE_TITLE[] = "File kept aside";
 const char FE_LEFT_ALONE_TITLE[] = "File left as it is";
+const char FE_UNSAVED_TITLE[] = "Settings not saved";
+
+namespace {
+
+// A UTF-8 letter's later bytes take no place of their own.
+size_t charsOf(const std::string& text)
+{
+    size_t chars = 0;
+    for (const char c : text)
+        chars += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+    return chars;
+}
+
+// "The file" and the file on one line when it holds both, else the file
+// alone, over as many lines as it takes.
+std::string namedFile(const std::string& path)
+{
+    const std::string named = "The file " + path;
+    return charsOf(named) <= FE_NOTICE_LINE_CHARS ? named : fe_WrapPath(path);
+}
+
+} // namespace
+
+std::string fe_WrapPath(const std::string& path, size_t lineChars)
+{
+    if (lineChars == 0)
+        return path;
+    std::string text, line;
+    size_t lineLength = 0;
+    auto endLine = [&] {
+        if (!text.empty())
+            text += '\n';
+        text += line;
+        line.clear();
+        lineLength = 0;
+    };
+    size_t at = 0;
+    while (at < path.size()) {
+        // The next piece: up to and with its '/', or the rest.
+        const size_t slash = path.find('/', at);
+        const size_t end = slash == std::string::npos ? path.size() : slash + 1;
+        const std::string piece = path.substr(at, end - at);
+        at = end;
+        const size_t pieceLength = charsOf(piece);
+        if (lineLength + pieceLength <= lineChars) {
+            line += piece;
+            lineLength += pieceLength;
+            continue;
+        }
+        if (lineLength > 0 && pieceLength <= lineChars) {
+            endLine();
+            line = piece;
+            lineLength = pieceLength;
+            continue;
+        }
+        // A name longer than what is left of the line: broken where the line
+        // is full, never inside a letter.
+        for (size_t i = 0; i < piece.size();) {
+            size_t next = i + 1;
+            while (next < piece.size() && (static_cast<unsigned char>(piece[next]) & 0xC0) == 0x80)
+                ++next;
+            if (lineLength == lineChars)
+                endLine();
+            line.append(piece, i, next - i);
+            ++lineLength;
+            i = next;
+        }
+    }
+    if (!line.empty())
+        endLine();
+    return text;
+}
+
+namespace {
+
+// A notice's parts, each of one or more lines, in the order they show. Where
+// the whole holds more lines than the notice shows, the parts named in
+// `merges` (in that order) are put on one line each where the line holds
+// them: a path broken over lines keeps the rest in view.
+std::string noticeText(std::vector<std::string> parts, std::initializer_list<size_t> merges)
+{
+    auto lines = [&] {
+        size_t count = 0;
+        for (const std::string& part : parts)
+            count += 1 + size_t(std::count(part.begin(), part.end(), '\n'));
+        return count;
+    };
+    for (const size_t merged : merges) {
+        if (lines() <= FE_NOTICE_LINES)
+            break;
+        std::string one = parts[merged];
+        std::replace(one.begin(), one.end(), '\n', ' ');
+        if (charsOf(one) <= FE_NOTICE_LINE_CHARS)
+            parts[merged] = one;
+    }
+    std::string text;
+    for (const std::string& part : parts)
+        text += (text.empty() ? "" : "\n") + part;
+    return text;
+}
+
+} // namespace
 
 std::string fe_KeptAsideText(const KeptAsideNotice& notice)
 {
@@ -15,11 +124,21 @@ std::string fe_KeptAsideText(const KeptAsideNotice& notice)
     const size_t clause = reason.find(", ");
     if (clause != std::string::npos)
         reason[clause + 1] = '\n';
-    const std::string named = "The file " + notice.name;
-    std::string text = reason + ".\n" + (named.size() <= FE_NOTICE_LINE_CHARS ? named : notice.name);
-    if (notice.backup.empty())
-        return text + "\nis left as it is,\nand no change is saved.";
-    return text + "\nis kept as " + notice.backup + "\nand not used again.";
+    std::string what = "is left as it is,\nand no change is saved.";
+    if (!notice.backup.empty()) {
+        const std::string keptAs = "is kept as " + notice.backup;
+        what = (charsOf(keptAs) <= FE_NOTICE_LINE_CHARS ? keptAs : "is kept as\n" + fe_WrapPath(notice.backup)) +
+               "\nand not used again.";
+    }
+    return noticeText({reason + ".", namedFile(notice.name), what}, {2, 0});
+}
+
+std::string fe_UnsavedText(const ConfigUnsaved& unsaved)
+{
+    const char* what = unsaved.atStart ? "The settings folder takes no save:" : "A change was not saved:";
+    return noticeText({std::string(what) + "\n" + unsaved.why + ".", namedFile(unsaved.file),
+                       "is not written; changes stay for this run only."},
+                      {0});
 }
 
 uint32_t fe_ShowKeptAside(MeSystem* system)
@@ -33,7 +152,25 @@ uint32_t fe_ShowKeptAside(MeSystem* system)
         else
             LOG_WARNING("The notice of a file kept aside could not be shown:", notice.name.c_str());
     }
+    for (const ConfigUnsaved& unsaved : config_TakeUnsaved()) {
+        const std::string text = fe_UnsavedText(unsaved);
+        if (me_OpenDialog<GameMessageDialog>(system, FE_UNSAVED_TITLE, text.c_str(), GAMEDIALOG_NOTICE))
+            ++opened;
+        else
+            LOG_WARNING("The notice of settings not saved could not be shown:", unsaved.file.c_str());
+    }
     return opened;
+}
+
+uint32_t fe_SaveSettings(MeSystem* system)
+{
+    if (!config_IsOpen())
+        return 0;
+    race_SettingsToConfig();
+    config_BeginChanges();
+    main_ConfigSave();
+    config_EndChanges();
+    return fe_ShowKeptAside(system);
 }
 
 std::string fe_ReplayRefusalText(const std::string& why, const char* file)

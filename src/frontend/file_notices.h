@@ -1,5 +1,6 @@
 // What the player is told of a file the game would not use: one kept aside
-// (best times, a championship save) and a replay refused.
+// (best times, a championship save), the settings it could not save, and a
+// replay refused.
 #pragma once
 #include "race/kept_aside.h"
 
@@ -7,24 +8,48 @@
 #include <string>
 
 class MeSystem;
+struct ConfigUnsaved; // shell/config.h
 
-// The dialogs' title for a file kept aside, and for one left as it is (a
-// notice without a backup: the settings file the game would not write).
+// The dialogs' title for a file kept aside, for one left as it is (a
+// notice without a backup: the settings file the game would not write), and
+// for settings the game could not save.
 extern const char FE_KEPT_ASIDE_TITLE[]; // "File kept aside"
 extern const char FE_LEFT_ALONE_TITLE[]; // "File left as it is"
+extern const char FE_UNSAVED_TITLE[];    // "Settings not saved"
 
 // The characters a notice's line holds in the menus' font: its lines are
-// placed whole, never broken.
+// placed whole, never broken, so a longer text comes in lines of its own.
 constexpr size_t FE_NOTICE_LINE_CHARS = 48;
+// The lines a notice shows in its box; a text of more (a long path) puts
+// what it can of its other lines together.
+constexpr size_t FE_NOTICE_LINES = 5;
+
+// A path in lines of at most lineChars characters (a UTF-8 letter is one),
+// broken after a '/' where one lies in reach, else where the line is full:
+// the lines joined again give the path.
+std::string fe_WrapPath(const std::string& path, size_t lineChars = FE_NOTICE_LINE_CHARS);
 
 // A kept-aside file in lines a notice holds: why, the file (after "The file"
-// when the line holds both, alone on its line when not), where it went, or
-// that it is left as it is and no change saved when it has no backup.
+// when the line holds both, alone and over as many lines as it takes when
+// not), where it went, or that it is left as it is and no change saved when
+// it has no backup.
 std::string fe_KeptAsideText(const KeptAsideNotice& notice);
 
+// Settings not saved, in lines a notice holds: what failed (a change, or
+// the start's look at the folder), the system's reason, the file whole, and
+// that changes stay for this run only.
+std::string fe_UnsavedText(const ConfigUnsaved& unsaved);
+
 // One notice dialog on the system for each file kept aside since the last
-// take (race_TakeKeptAside); how many were opened.
+// take (race_TakeKeptAside), then for each failure to save the settings
+// (config_TakeUnsaved); how many were opened.
 uint32_t fe_ShowKeptAside(MeSystem* system);
+
+// Saves the settings as the run holds them now (the main menu's, once a
+// page is left), and tells over the system a save that failed: a change a
+// player made is not lost without a word when the game is cut off, nor
+// told only at its end, when no menu shows. How many notices were opened.
+uint32_t fe_SaveSettings(MeSystem* system);
 
 // The replay page's refusal: the language's "could not be played" text
 // (FE_TEXT_REPLAY_UNPLAYABLE), then why, then the file when why does not

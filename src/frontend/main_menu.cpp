@@ -549,15 +549,21 @@ const LoGroup* MainMenu::shownPage(const char* frameName)
 
 void MainMenu::tracePage()
 {
+    bool left = false;
     for (auto [frame, traced] : {std::pair{"BaseFrame", &m_tracedBase}, std::pair{"MainFrame", &m_tracedPage}}) {
         const LoGroup* page = shownPage(frame);
         if (page == *traced)
             continue;
         *traced = page;
+        left = true;
         const char* name = page ? page->GetNameText() : nullptr;
         if (name)
             fe_MenuTrace("page %s", name);
     }
+    // What the player changed on the page left is saved now, and a save
+    // that fails is told while the menu shows.
+    if (left)
+        fe_SaveSettings(this);
 }
 
 bool MainMenu::BackAtTop()

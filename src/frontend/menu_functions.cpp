@@ -676,11 +676,21 @@ void fe_MenuTrace(const char* format, ...)
 {
     if (g_tracePath.empty() && !g_traceListener)
         return;
-    char line[256];
-    va_list arguments;
+    // Whole however long: a notice's text names a file whole.
+    char buffer[256];
+    va_list arguments, again;
     va_start(arguments, format);
-    std::vsnprintf(line, sizeof line, format, arguments);
+    va_copy(again, arguments);
+    const int length = std::vsnprintf(buffer, sizeof buffer, format, arguments);
     va_end(arguments);
+    std::string whole;
+    if (length >= int(sizeof buffer)) {
+        whole.resize(size_t(length) + 1);
+        std::vsnprintf(whole.data(), whole.size(), format, again);
+        whole.resize(size_t(length));
+    }
+    va_end(again);
+    const char* line = whole.empty() ? buffer : whole.c_str();
     if (g_traceListener)
         g_traceListener(line);
     if (g_tracePath.empty())

@@ -110,22 +110,27 @@ const DigitalGlyph* digitalGlyph(char c)
     return nullptr;
 }
 
-// count 8-bit characters as 16-bit ones, terminated (room for count + 1).
-void widen(const char* text, uint32_t count, char16_t* wide)
+// count bytes of a text as the font's characters: a UTF-8 letter as itself,
+// any other byte as Latin-1, and a letter the font has not as '?', not left
+// out (a path read with a letter missing names another file). Appended.
+void widen(uint32_t font, const char* text, size_t count, std::u16string& wide)
 {
-    for (uint32_t i = 0; i < count; ++i)
-        wide[i] = char16_t(uint8_t(text[i]));
-    wide[count] = 0;
+    const FONT* shown = font_Get(font);
+    const bool marks = shown && font_GlyphIndex(shown, u'?') != FONT_NO_GLYPH;
+    for (size_t k = 0, used = 1; k < count; k += used) {
+        const char16_t c = font_NextChar(text + k, count - k, &used);
+        wide += marks && c > u' ' && font_GlyphIndex(shown, c) == FONT_NO_GLYPH ? u'?' : c;
+    }
 }
 
-// Measures 8-bit characters of a text in a game font.
+// Measures count bytes of a text in a game font, as they are drawn.
 bool measureChars(uint32_t font, const char* text, uint32_t count, int32_t* width, int32_t* height)
 {
-    char16_t wide[MENU_RUN_MAX + 2];
-    widen(text, count, wide);
+    std::u16string wide;
+    widen(font, text, count, wide);
     *width = 0;
     *height = 0;
-    return font_TextMeasureW(font, wide, width, height, nullptr);
+    return font_TextMeasureW(font, wide.c_str(), width, height, nullptr);
 }
 
 } // namespace
@@ -369,8 +374,7 @@ bool MenuDrawDevice::DeviceDrawText(const char* text, const char* font, const Me
     auto endRun = [&](size_t end) {
         if (end - runStart > MENU_RUN_MAX)
             return false;
-        for (size_t k = runStart; k < end; ++k)
-            line += char16_t(uint8_t(text[k]));
+        widen(game, text + runStart, end - runStart, line);
         return true;
     };
     auto printLine = [&] {

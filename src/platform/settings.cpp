@@ -57,6 +57,15 @@ struct SettingsState {
     // file, replayed whenever the file is read afresh.
     int groupDepth = 0;
     std::vector<Change> pending;
+    // Changes a save could not write (a read-only folder, a full disk):
+    // this process keeps them, replayed before the group's on every fresh
+    // read, and each later save tries them again.
+    std::vector<Change> unsaved;
+    std::string unsavedPath; // the file they are for
+    // Saves failed since the last that succeeded, and those not yet taken
+    // (the first of each run of failures alone).
+    std::string failing; // the file whose saves fail, empty when none
+    std::vector<SettingsUnsaved> failures;
     // The file whose folder was cleared of temporaries a killed save left.
     std::string sweptPath;
     // What the store did on its own that its user should log.
@@ -81,6 +90,27 @@ std::string settingsFolderOf(const std::string& file)
 }
 
 void setProblem(std::string text) { g_settings.problem = std::move(text); }
+
+// A change a save could not write, kept for the file (another file, as a
+// test's, starts afresh).
+void keepUnsaved(const std::string& path, Change change)
+{
+    if (g_settings.unsavedPath != path) {
+        g_settings.unsaved.clear();
+        g_settings.unsavedPath = path;
+    }
+    g_settings.unsaved.push_back(std::move(change));
+}
+
+// A save that failed: its changes stay in this process; the first failure
+// after a save that succeeded (or of the run) is noted for the player.
+void noteFailedSave(const std::string& file, int error)
+{
+    if (g_settings.failing == file)
+        return;
+    g_settings.failing = file;
+    g_settings.failures.push_back({file, std::strerror(error)});
+}
 
 bool makeFolders(const std::string& folder)
 {
@@ -206,14 +236,35 @@ std::string lineOf(const std::string& text, const std::string& error)
 
 void applyPending()
 {
+    if (g_settings.unsavedPath == g_settings.cachePath)
+        for (const Change& change : g_settings.unsaved)
+            change(g_settings.cache);
     for (const Change& change : g_settings.pending)
         change(g_settings.cache);
+}
+
+// What VRAX2_SETTINGS_WRITE_FAULT asks of every write of the file's data: a
+// full or failing disk made to order, for the tests of what the player is
+// told (they run as root, whom no folder's mode refuses, and may not mount
+// a small file system); 0 when unset.
+int writeFault()
+{
+    const char* name = std::getenv("VRAX2_SETTINGS_WRITE_FAULT");
+    static const std::pair<const char*, int> kFaults[] = {{"ENOSPC", ENOSPC}, {"EDQUOT", EDQUOT}, {"EIO", EIO}};
+    for (const auto& [known, error] : kFaults)
+        if (name && std::strcmp(name, known) == 0)
+            return error;
+    return 0;
 }
 
 bool loadLocked(const std::string& path, bool haveLock);
 
 bool writeAll(int fd, const std::string& text)
 {
+    if (const int fault = writeFault()) {
+        errno = fault;
+        return false;
+    }
     size_t done = 0;
     while (done < text.size()) {
         ssize_t n = write(fd, text.data() + done, text.size() - done);
@@ -256,7 +307,10 @@ bool saveLocked(const std::string& path, const SettingsDocument& doc)
     std::string temp;
     int fd = files::createTemporary(folder, &temp);
     if (fd < 0) {
-        setProblem("Couldn't write settings file '" + target + "': " + std::strerror(errno));
+        const int error = errno;
+        setProblem("Couldn't write settings file '" + target + "': " + std::strerror(error));
+        noteFailedSave(path, error);
+        g_settings.cacheValid = false;
         return false;
     }
     std::string text = settings_Format(doc);
@@ -269,6 +323,7 @@ bool saveLocked(const std::string& path, const SettingsDocument& doc)
     close(fd);
     if (!ok) {
         setProblem("Couldn't write settings file '" + target + "': " + std::strerror(error));
+        noteFailedSave(path, error);
         g_settings.cacheValid = false;
         return false;
     }
@@ -282,6 +337,11 @@ bool saveLocked(const std::string& path, const SettingsDocument& doc)
     g_settings.cacheValid = statFile(path, g_settings.cacheStamp, exists) && exists;
     g_settings.cachePath = path;
     g_settings.cacheHeld = g_settings.heldUnlooked = false;
+    // What earlier saves could not write is in the file now.
+    if (g_settings.unsavedPath == path)
+        g_settings.unsaved.clear();
+    if (g_settings.failing == path)
+        g_settings.failing.clear();
     return true;
 }
 
@@ -341,12 +401,18 @@ bool lockFolder(const std::string& path, std::unique_ptr<FileLock>& lock)
 {
     std::string folder = settingsFolderOf(path);
     if (!makeFolders(folder)) {
-        setProblem("Couldn't create settings folder '" + folder + "': " + std::strerror(errno));
+        const int error = errno;
+        setProblem("Couldn't create settings folder '" + folder + "': " + std::strerror(error));
+        noteFailedSave(path, error);
         return false;
     }
     lock = std::make_unique<FileLock>(folder);
     if (!lock->held()) {
-        setProblem("Couldn't lock settings folder '" + folder + "': " + std::strerror(errno));
+        const int error = errno;
+        setProblem("Couldn't lock settings folder '" + folder + "': " + std::strerror(error));
+        // A close asked meanwhile is no fault of the folder's.
+        if (!closeSignal_Received())
+            noteFailedSave(path, error);
         return false;
     }
     if (g_settings.sweptPath != path)
@@ -415,7 +481,13 @@ bool setAsideLocked(const std::string& path, const std::string& text, const std:
     if (how == Aside::Failed)
         return leftAlone(std::string("could not be moved aside: ") + std::strerror(asideError));
     if (!read.keys.empty()) {
+        // A write that fails here is told as the file left as it is, not
+        // as a change lost as well.
+        const std::string wasFailing = g_settings.failing;
+        const size_t failuresBefore = g_settings.failures.size();
         if (!saveLocked(path, read)) {
+            g_settings.failing = wasFailing;
+            g_settings.failures.resize(failuresBefore);
             // The file goes back to its place as it was.
             const std::string why = "what was read of it could not be written: " + g_settings.problem;
             g_settings.problem.clear();
@@ -529,32 +601,44 @@ bool modify(SettingsRoot root, Change change)
         return true;
     }
     std::unique_ptr<FileLock> lock;
-    if (!lockFolder(path, lock) || !loadLocked(path, true))
+    if (!lockFolder(path, lock)) {
+        // Kept in this process: what reads it gets the change, and the next
+        // save writes it.
+        if (change(g_settings.cache))
+            keepUnsaved(path, std::move(change));
+        return false;
+    }
+    if (!loadLocked(path, true))
         return false;
     if (g_settings.cacheHeld)
         return change(g_settings.cache);
     SettingsDocument doc = g_settings.cache;
     if (!change(doc))
         return false;
-    return saveLocked(path, doc);
+    if (saveLocked(path, doc))
+        return true;
+    keepUnsaved(path, std::move(change));
+    return false;
 }
 
 // Writes the changes of the group that ended: onto the file as it is now,
 // which another process may have changed meanwhile.
 bool writePendingLocked()
 {
-    if (g_settings.pending.empty())
+    // Changes an earlier save could not write are tried again.
+    if (g_settings.pending.empty() && (g_settings.unsaved.empty() || g_settings.unsavedPath != settings_FilePath()))
         return true;
     std::string path = filePathOrProblem();
     std::unique_ptr<FileLock> lock;
-    bool ok = !path.empty() && lockFolder(path, lock) && loadLocked(path, true);
+    const bool ok = !path.empty() && lockFolder(path, lock) && loadLocked(path, true) &&
+                    (g_settings.cacheHeld || saveLocked(path, g_settings.cache));
+    // A file found left as it is meanwhile has the changes in the cache
+    // alone; a save that failed keeps them in this process, for the next.
+    if (!ok)
+        for (Change& change : g_settings.pending)
+            keepUnsaved(path, std::move(change));
     g_settings.pending.clear();
-    if (!ok) {
-        g_settings.cacheValid = false; // the cache held the changes that are lost
-        return false;
-    }
-    // A file found left as it is meanwhile has the changes in the cache alone.
-    return g_settings.cacheHeld || saveLocked(path, g_settings.cache);
+    return ok;
 }
 
 // Changes still held when the program ends are written then.
@@ -671,6 +755,51 @@ std::vector<SettingsLeftAlone> settings_TakeLeftAlone()
     std::vector<SettingsLeftAlone> left = std::move(g_settings.leftAlone);
     g_settings.leftAlone.clear();
     return left;
+}
+
+std::vector<SettingsUnsaved> settings_TakeUnsaved()
+{
+    std::lock_guard guard(g_settings.mutex);
+    std::vector<SettingsUnsaved> failures = std::move(g_settings.failures);
+    g_settings.failures.clear();
+    return failures;
+}
+
+bool settings_CheckWrites(std::string* why)
+{
+    std::lock_guard guard(g_settings.mutex);
+    auto refused = [&](int error) {
+        if (why)
+            *why = std::strerror(error);
+        return false;
+    };
+    const std::string path = settings_FilePath();
+    if (path.empty()) {
+        if (why)
+            *why = "no home folder is known";
+        return false;
+    }
+    // Brought up to the file first: one the store leaves as it is is known.
+    loadLocked(path, false);
+    if (g_settings.cacheHeld && g_settings.cachePath == path)
+        return true;
+    const std::string folder = settingsFolderOf(path);
+    if (!makeFolders(folder))
+        return refused(errno);
+    if (g_settings.failing == path)
+        g_settings.failing.clear();
+    FileLock lock(folder);
+    if (!lock.held())
+        return closeSignal_Received() || refused(errno);
+    std::string temp;
+    const int fd = files::createTemporary(settingsFolderOf(finalTarget(path)), &temp);
+    if (fd < 0)
+        return refused(errno);
+    const bool written = writeAll(fd, "\n") && fsync(fd) == 0;
+    const int error = errno;
+    unlink(temp.c_str());
+    close(fd);
+    return written || refused(error);
 }
 
 std::vector<std::string> settings_TakeNotes()

@@ -104,6 +104,23 @@ struct SettingsLeftAlone {
 // The files left as they are since the last take, oldest first; the list
 // empties.
 std::vector<SettingsLeftAlone> settings_TakeLeftAlone();
+// A save that could not be written (a read-only folder, a full disk): the
+// changes it held stay in this process, what reads the store gets them, and
+// every later save (each group's end) tries them again. Only the first
+// failure after a save that succeeded, or the run's first, is noted: the
+// player is told once, not at every change.
+struct SettingsUnsaved {
+    std::string file; // the settings file
+    std::string why;  // the system's reason: "No space left on device"
+};
+// The failures noted since the last take, oldest first; the list empties.
+std::vector<SettingsUnsaved> settings_TakeUnsaved();
+// Whether the settings file's folder takes a save: the folder is made when
+// missing, locked, and a temporary beside the file written, flushed and
+// removed, as a save does. False with the system's reason in *why. A file
+// the store leaves as it is (settings_TakeLeftAlone) is never written and
+// needs no such look: true.
+bool settings_CheckWrites(std::string* why);
 // What the store did on its own (the temporaries of killed saves it
 // removed), one text each, cleared by the call.
 std::vector<std::string> settings_TakeNotes();

@@ -116,6 +116,12 @@ bool font_LoadImage(uint32_t n, const void* data, size_t size);
 bool font_Relocate(uint32_t n);
 bool font_Free(uint32_t n);
 
+// A text's next character and the bytes it takes: a well-formed UTF-8
+// sequence gives its letter (a path or name as the system and the player
+// write it; one beyond 16 bits gives U+FFFD), any other byte stands for
+// itself as Latin-1 (the game's data and language texts).
+char16_t font_NextChar(const char* text, size_t size, size_t* used);
+
 // The string table: string ids 1..159 are the built-in one-character
 // strings, 160..986 the language texts; id 0 and others give an empty text.
 const char16_t* font_String(uint32_t id);

@@ -314,6 +314,33 @@ uint32_t font_GlyphIndex(const FONT* font, uint16_t code)
     return FONT_NO_GLYPH;
 }
 
+char16_t font_NextChar(const char* text, size_t size, size_t* used)
+{
+    *used = size ? 1 : 0;
+    if (!size)
+        return 0;
+    const auto byte = [text](size_t i) { return static_cast<uint8_t>(text[i]); };
+    const uint8_t lead = byte(0);
+    const size_t length = lead >= 0xC2 && lead <= 0xDF ? 2 : lead >= 0xE0 && lead <= 0xEF ? 3
+                        : lead >= 0xF0 && lead <= 0xF4                                     ? 4
+                                                                                           : 1;
+    if (length == 1 || length > size)
+        return lead;
+    for (size_t i = 1; i < length; ++i)
+        if ((byte(i) & 0xC0) != 0x80)
+            return lead;
+    // No overlong form, no surrogate, nothing past U+10FFFF.
+    if ((lead == 0xE0 && byte(1) < 0xA0) || (lead == 0xED && byte(1) >= 0xA0) || (lead == 0xF0 && byte(1) < 0x90) ||
+        (lead == 0xF4 && byte(1) >= 0x90))
+        return lead;
+    *used = length;
+    if (length == 2)
+        return char16_t((lead & 0x1F) << 6 | (byte(1) & 0x3F));
+    if (length == 3)
+        return char16_t((lead & 0x0F) << 12 | (byte(1) & 0x3F) << 6 | (byte(2) & 0x3F));
+    return u'\uFFFD';
+}
+
 std::vector<std::pair<uint32_t, uint16_t>> font_MissingGlyphs()
 {
     std::vector<std::pair<uint32_t, uint16_t>> out;

@@ -32,6 +32,7 @@ struct ConfigState {
     // files the program has not taken for its notices.
     std::vector<std::string> untoldInLog;
     std::vector<ConfigKeptAside> keptAside;
+    std::vector<ConfigUnsaved> unsaved;
 };
 
 ConfigState g_config;
@@ -101,9 +102,29 @@ std::string leftAloneReason(const platform::SettingsLeftAlone& left)
     return "Settings file unreadable, the defaults used";
 }
 
+// Told at once on stderr (the log may be off, or not open yet), in the log
+// once it is open.
+void tellNow(const std::string& text)
+{
+    std::fprintf(stderr, "vrax2: %s\n", text.c_str());
+    std::fflush(stderr);
+    g_config.untoldInLog.push_back(text);
+}
+
+void tellUnsaved(ConfigUnsaved unsaved)
+{
+    tellNow(unsaved.atStart ? "Settings file '" + unsaved.file + "' cannot be written: " + unsaved.why +
+                                  ": changes to the settings stay for this run only"
+                            : "A change of the settings could not be saved in '" + unsaved.file + "': " + unsaved.why +
+                                  ": the changes stay for this run only");
+    g_config.unsaved.push_back(std::move(unsaved));
+}
+
 // The settings service cannot report by itself; what it met goes to the log.
 void reportStoreProblem()
 {
+    for (platform::SettingsUnsaved& failed : platform::settings_TakeUnsaved())
+        tellUnsaved({std::move(failed.file), std::move(failed.why), false});
     // A damaged file is told at once on stderr, the log being off or not
     // open yet (the first look at the store comes before it opens), and in
     // the log once it is open; the player's notice is the program's.
@@ -167,6 +188,29 @@ void saveDefaultName(const char* name)
 } // namespace
 
 uint32_t config_IsOpen() { return g_config.open; }
+
+std::vector<ConfigUnsaved> config_TakeUnsaved()
+{
+    reportStoreProblem();
+    std::vector<ConfigUnsaved> taken;
+    taken.swap(g_config.unsaved);
+    return taken;
+}
+
+bool config_CheckWrites()
+{
+    std::string why;
+    reportStoreProblem();
+    if (platform::settings_CheckWrites(&why))
+        return true;
+    // The saves the start made before the look failed for the same cause:
+    // the player is told once, of the folder (stderr told each already).
+    const std::string file = platform::settings_FilePath();
+    std::erase_if(g_config.unsaved, [&](const ConfigUnsaved& u) { return u.file == file && !u.atStart; });
+    tellUnsaved({file, why, true});
+    reportStoreProblem();
+    return false;
+}
 
 std::vector<ConfigKeptAside> config_TakeKeptAside()
 {

@@ -36,6 +36,22 @@ struct ConfigKeptAside {
 // The files set aside or left since the last take, oldest first; the list
 // empties.
 std::vector<ConfigKeptAside> config_TakeKeptAside();
+// Settings the game could not save: a change whose save failed (told at the
+// first failure after a save that succeeded, or the run's first), or a
+// folder the start found would take no save (a read-only folder, a full
+// disk). The changes stay for this run only. Each is told on stderr as it is
+// met and in the log once the log is open; the player's notice is the
+// program's.
+struct ConfigUnsaved {
+    std::string file; // the settings file
+    std::string why;  // the system's reason: "Read-only file system"
+    bool atStart = false; // the start's look at the folder, before any change
+};
+// The failures since the last take, oldest first; the list empties.
+std::vector<ConfigUnsaved> config_TakeUnsaved();
+// The start's look at the settings folder: false, told as above, when it
+// would take no save.
+bool config_CheckWrites();
 uint32_t config_Close();
 uint32_t config_IsOpen();
 // The configuration in use, from "DefaultConfig"; null when that value has

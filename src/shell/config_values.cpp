@@ -53,7 +53,6 @@ void readValue(ConfigSettings& s, const SettingDecl& v)
 {
     switch (v.store) {
     case SettingStore::Dword: field<uint32_t>(s, v.offset) = config_GetDword(v.fileName, v.defaultValue); break;
-    case SettingStore::Low16: field<uint32_t>(s, v.offset) = config_GetDword(v.fileName, v.defaultValue) & 0xFFFF; break;
     case SettingStore::Percent:
         field<float>(s, v.offset) = config_StoredToPercent(config_GetDword(v.fileName, v.defaultValue));
         break;
@@ -88,7 +87,6 @@ bool writeValue(ConfigSettings& s, const SettingDecl& v)
 {
     switch (v.store) {
     case SettingStore::Dword: return config_SetDword(v.fileName, field<uint32_t>(s, v.offset));
-    case SettingStore::Low16: return config_SetDword(v.fileName, field<uint32_t>(s, v.offset) & 0xFFFF);
     case SettingStore::Percent:
     case SettingStore::PercentPref: return config_SetDword(v.fileName, config_PercentToStored(field<float>(s, v.offset)));
     case SettingStore::Degrees: {
@@ -196,12 +194,17 @@ void main_ConfigReadGame()
 
 uint32_t main_ConfigWrite()
 {
+    const uint32_t ok = main_ConfigSave();
+    main_Settings.devicesLoaded = main_Settings.gameLoaded = 0;
+    return ok;
+}
+
+uint32_t main_ConfigSave()
+{
     ConfigSettings& s = main_Settings;
     bool ok = true;
-    if (s.devicesLoaded) {
+    if (s.devicesLoaded)
         ok = writeGroup(s, SettingGroup::Devices);
-        s.devicesLoaded = 0;
-    }
     if (s.gameLoaded) {
         const char* location = nullptr;
         const char* variant = nullptr;
@@ -210,7 +213,6 @@ uint32_t main_ConfigWrite()
             copyText(s.gameTrack, variant, SETTINGS_NAME_SIZE);
         }
         ok = writeGroup(s, SettingGroup::Game) && ok;
-        s.gameLoaded = 0;
     }
     if (!ok)
         LOG_TRACE();
@@ -229,7 +231,6 @@ bool config_ResetValue(ConfigSettings& s, const SettingDecl& v)
     // The values a settings file without the name gives (readValue).
     switch (v.store) {
     case SettingStore::Dword: field<uint32_t>(s, v.offset) = v.defaultValue; return true;
-    case SettingStore::Low16: field<uint32_t>(s, v.offset) = v.defaultValue & 0xFFFF; return true;
     case SettingStore::Percent: field<float>(s, v.offset) = config_StoredToPercent(v.defaultValue); return true;
     case SettingStore::Degrees: field<float>(s, v.offset) = float(v.defaultValue); return true;
     case SettingStore::Choice: field<int32_t>(s, v.offset) = int32_t(v.defaultValue); return true;

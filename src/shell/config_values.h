@@ -143,6 +143,9 @@ void main_ConfigReadDevices();
 void main_ConfigReadGame();
 // Writes back each group read in this run and clears its mark.
 uint32_t main_ConfigWrite();
+// The same, the marks kept: the settings as they stand in the run, saved
+// while it goes on.
+uint32_t main_ConfigSave();
 // Reads the clock choice and writes it back at once.
 int32_t config_ReadTimer();
 

@@ -14,7 +14,6 @@
 enum class SettingStore : uint8_t {
     None,         // not a value of the file by itself (a bit of another value's word)
     Dword,        // u32 field
-    Low16,        // u32 field keeping the low 16 bits
     Percent,      // float field, stored x 100
     PercentPref,  // the same, its default from the field's current value
     Degrees,      // float field, stored unscaled
@@ -70,7 +69,7 @@ struct SettingDecl {
     SettingGroup group = SettingGroup::Game;
     bool writeBack = true;
     size_t offset = 0;               // its field of ConfigSettings
-    uint32_t defaultValue = 0;       // Dword, Low16, Percent, Degrees, Choice, DeviceChoice
+    uint32_t defaultValue = 0;       // Dword, Percent, Degrees, Choice, DeviceChoice
     const char* defaultText = nullptr; // Text
     const char* choices = nullptr;   // Choice, Unit
     size_t size = 0;                 // Text: field size; Unit: bit mask; DeviceChoice: offset of the list

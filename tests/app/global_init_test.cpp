@@ -350,6 +350,22 @@ TEST(BestTimesFile, APlainNameInTheGameOrTheSettingsFolder)
     EXPECT_STREQ(main_BestTimesFile(nullptr), CONFIG_DEFAULT_HIGHSCORES);
 }
 
+// A settings file may hold any number; a side of 0, or past what a mode
+// list can name, is no size a screen can have.
+TEST(DisplaySize, PossibleSizesAreThoseAModeCanHave)
+{
+    struct Case {
+        uint32_t width, height;
+        bool possible;
+    } cases[] = {
+        {640, 480, true},      {1, 1, true},          {65535, 65535, true}, {320, 200, true},
+        {0, 0, false},         {0, 480, false},       {640, 0, false},      {65536, 480, false},
+        {640, 65536, false},   {100000, 100000, false}, {0xFFFFFFFFu, 480, false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(main_DisplaySizePossible(c.width, c.height), c.possible) << c.width << "x" << c.height;
+}
+
 TEST(DisplaySize, NearestModeWithinTheTolerance)
 {
     const uint16_t modes[] = {640, 480, 1024, 768, 0};

@@ -133,37 +133,35 @@ TEST_F(SettingsDamageRun, AFileTheGameCannotUseIsToldAndTheGameStarts)
         std::function<void()> make;
         bool readOnly;
         std::string said;   // on stderr
-        std::string notice; // the notice's title and first lines
+        std::string notice; // the notice's title and text, as the file's notice gives it
         bool keptAside;     // moved to settings.txt.corrupt, the defaults in its place
         bool logged;        // ran on the file's "Log" = 1
     };
-    const std::string defaults = ",\nthe defaults used.\n";
-    // The file as the notice names it: whole, beside "The file" or alone on
-    // its line, or by its name where no line holds it.
-    const std::string named = 9 + file.size() <= FE_NOTICE_LINE_CHARS ? "The file " + file
-                              : file.size() <= FE_NOTICE_LINE_CHARS   ? file
-                                                                      : "The file settings.txt";
+    // The notice names the file whole, over lines where one does not hold it.
+    const auto notice = [&](const char* title, const char* reason, const char* backup) {
+        return "\"" + std::string(title) + "\" \"" + fe_KeptAsideText({reason, file, backup}) + "\"";
+    };
+    const std::string damagedReason =
+        "Settings damaged at line " + std::to_string(badLine) + ", every other setting read";
     const Case cases[] = {
         {"damaged, in a read-only folder", [&] { m_config.write("vrax2/settings.txt", damaged); }, true,
          "Settings file '" + file + "' is damaged at line " + std::to_string(badLine) +
              " (not a setting, expected '\"') and could not be moved aside: ",
-         "\"File left as it is\" \"Settings damaged at line " + std::to_string(badLine) +
-             ",\nevery other setting read.\n",
-         false, true},
+         notice(FE_LEFT_ALONE_TITLE, damagedReason.c_str(), ""), false, true},
         {"17 MiB", [&] { m_config.write("vrax2/settings.txt", big); }, false,
          "Settings file '" + file + "' is larger than 16 MB: left as it is, the game runs on the defaults and saves "
                                     "no change\n",
-         "\"File left as it is\" \"Settings file too large" + defaults, false, false},
+         notice(FE_LEFT_ALONE_TITLE, "Settings file too large, the defaults used", ""), false, false},
         {"a folder", [&] { fs::create_directories(settingsFile() / "mine"); }, false,
          "Settings file '" + file + "' is a folder, not a file: left as it is, the game runs on the defaults and "
                                     "saves no change\n",
-         "\"File left as it is\" \"Settings file is a folder" + defaults, false, false},
+         notice(FE_LEFT_ALONE_TITLE, "Settings file is a folder, the defaults used", ""), false, false},
         {"empty", [&] { m_config.write("vrax2/settings.txt", std::string()); }, false,
          "Settings file '" + file + "' is empty: kept as '" + file + ".corrupt', and the defaults used\n",
-         "\"File kept aside\" \"Settings file empty" + defaults, true, false},
+         notice(FE_KEPT_ASIDE_TITLE, "Settings file empty, the defaults used", "settings.txt.corrupt"), true, false},
         {"a comment alone", [&] { m_config.write("vrax2/settings.txt", std::string(";\n")); }, false,
          "Settings file '" + file + "' is empty: kept as '" + file + ".corrupt', and the defaults used\n",
-         "\"File kept aside\" \"Settings file empty" + defaults, true, false},
+         notice(FE_KEPT_ASIDE_TITLE, "Settings file empty, the defaults used", "settings.txt.corrupt"), true, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -182,7 +180,11 @@ TEST_F(SettingsDamageRun, AFileTheGameCannotUseIsToldAndTheGameStarts)
         }
         EXPECT_NE(said().find("vrax2: " + c.said), std::string::npos) << said();
         const std::string shown = readText(trace());
-        EXPECT_NE(shown.find("dialog open GameMessageDialog " + c.notice + named + "\n"), std::string::npos) << shown;
+        EXPECT_NE(shown.find("dialog open GameMessageDialog " + c.notice + "\n"), std::string::npos) << shown;
+        // The path whole, its line breaks taken out.
+        std::string joined = shown;
+        std::erase(joined, '\n');
+        EXPECT_NE(joined.find(file), std::string::npos) << shown;
         EXPECT_EQ(fs::exists(log()), c.logged);
         if (c.keptAside) {
             EXPECT_EQ(readText(file + ".corrupt"), before);
@@ -224,6 +226,70 @@ TEST(SettingsNotice, NamesTheFileWholeWhereItsLineHoldsIt)
     };
     for (const Case& c : cases)
         EXPECT_EQ(fe_KeptAsideText(c.notice), c.text);
+}
+
+// A path longer than a line comes whole over as many lines as it takes,
+// broken after a '/' where one lies in reach, never inside a letter; a
+// letter of several bytes takes one place. The lines put together again are
+// the path.
+TEST(SettingsNotice, APathLongerThanALineIsBrokenOverLinesWhole)
+{
+    struct Case {
+        const char* what;
+        std::string path;
+        size_t lineChars;
+        std::string lines;
+    } cases[] = {
+        {"70 characters", "/home/firstname.lastname/games/racing-games/.config/vrax2/settings.txt", 48,
+         "/home/firstname.lastname/games/racing-games/\n.config/vrax2/settings.txt"},
+        {"fits", "/home/ann/.config/vrax2/settings.txt", 48, "/home/ann/.config/vrax2/settings.txt"},
+        {"a name longer than a line", "/a/abcdefghij/x", 6, "/a/abc\ndefghi\nj/x"},
+        // "\xC3\xA9" is one letter: a line holds four.
+        {"letters of two bytes", "/h/\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9/", 4,
+         "/h/\xC3\xA9\n\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\n/"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string lines = fe_WrapPath(c.path, c.lineChars);
+        EXPECT_EQ(lines, c.lines);
+        std::string joined = lines;
+        std::erase(joined, '\n');
+        EXPECT_EQ(joined, c.path);
+    }
+}
+
+// Each notice of a file with a long path keeps within the lines a notice
+// shows where its other lines can be put together, and names the file whole.
+TEST(SettingsNotice, ALongPathIsNamedWholeAndTheNoticeKeepsItsLines)
+{
+    const std::string path = "/home/firstname.lastname/games/racing-games/.config/vrax2/settings.txt";
+    ASSERT_EQ(path.size(), 70u);
+    const std::string lines = "/home/firstname.lastname/games/racing-games/\n.config/vrax2/settings.txt";
+    const std::string accent = "/home/jos\xC3\xA9/.config/vrax2/settings.txt";
+    struct Case {
+        const char* what;
+        std::string text;
+        std::string expected;
+    } cases[] = {
+        {"left as it is", fe_KeptAsideText({"Settings file too large, the defaults used", path, ""}),
+         "Settings file too large,\nthe defaults used.\n" + lines + "\nis left as it is, and no change is saved."},
+        {"kept aside", fe_KeptAsideText({"Settings file empty, the defaults used", path, "settings.txt.corrupt"}),
+         "Settings file empty, the defaults used.\n" + lines + "\nis kept as settings.txt.corrupt\nand not used again."},
+        {"a change not saved", fe_UnsavedText({path, "No space left on device", false}),
+         "A change was not saved:\nNo space left on device.\n" + lines +
+             "\nis not written; changes stay for this run only."},
+        {"at the start", fe_UnsavedText({path, "Read-only file system", true}),
+         "The settings folder takes no save:\nRead-only file system.\n" + lines +
+             "\nis not written; changes stay for this run only."},
+        {"a short path with a letter of two bytes", fe_UnsavedText({accent, "Permission denied", true}),
+         "The settings folder takes no save:\nPermission denied.\nThe file " + accent +
+             "\nis not written; changes stay for this run only."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(c.text, c.expected);
+        EXPECT_LE(std::count(c.text.begin(), c.text.end(), '\n') + 1, long(FE_NOTICE_LINES));
+    }
 }
 
 } // namespace

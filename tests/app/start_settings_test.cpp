@@ -41,18 +41,25 @@ protected:
 };
 
 // A size kept from a larger screen, or one no screen has: the game starts
-// at the largest mode that fits in it (headless, no screen bounds it), says
-// so on stderr and in the log, and the settings keep the player's size for
-// the screen it was chosen on.
+// at the largest mode that fits in it (headless, no screen bounds it), or
+// the least for a side of 0, says so on stderr and in the log (a size no
+// screen can have is refused as such), and the settings keep the player's
+// number, all of it, for the screen it was chosen on.
 TEST_F(StartSettings, ADisplaySizeNoModeComesNearStartsAtTheLargestThatFitsAndIsKept)
 {
+    const std::string offered = " of the settings is not one this screen offers: ";
+    const std::string none = " of the settings is no size a screen can have (a side of 1 to 65535 pixels): ";
     struct Case {
         uint32_t width, height;
         const char* used;
+        const std::string& why;
     } cases[] = {
-        {1920, 1080, "1280x1024"},
-        {3840, 2160, "1600x1200"},
-        {65535, 1080, "1280x1024"},
+        {1920, 1080, "1280x1024", offered},
+        {3840, 2160, "1600x1200", offered},
+        {65535, 1080, "1280x1024", offered},
+        {100000, 100000, "1600x1200", none},
+        {0, 0, "640x480", none},
+        {1024, 0, "800x600", none},
     };
     const fs::path trace = m_game / "trace.txt";
     for (const Case& c : cases) {
@@ -61,8 +68,7 @@ TEST_F(StartSettings, ADisplaySizeNoModeComesNearStartsAtTheLargestThatFitsAndIs
         setSetting("GfxDisplayWidth", c.width);
         setSetting("GfxDisplayHeight", c.height);
         ASSERT_EQ(startToTheMenu(trace), 0) << said() << readText(log());
-        const std::string told = "The display size " + asked + " of the settings is not one this screen offers: " +
-                                 c.used + " is used, and the settings keep " + asked;
+        const std::string told = "The display size " + asked + c.why + c.used + " is used, and the settings keep " + asked;
         EXPECT_NE(said().find("vrax2: " + told + "\n"), std::string::npos) << said();
         EXPECT_NE(readText(log()).find(told), std::string::npos);
         ASSERT_TRUE(config_Open());
@@ -135,12 +141,16 @@ TEST_F(StartSettings, ADamagedSettingsFileIsToldKeptAsideAndReadPastItsBadLine)
                                  firstBad[run] + "): kept as '" + copy + "', and every other line of it read";
         EXPECT_NE(said().find("vrax2: " + told + "\n"), std::string::npos) << said();
         EXPECT_NE(readText(log()).find(told), std::string::npos) << readText(log());
-        // The notice names the file, and the copy beside it by its name.
+        // The notice names the file whole (over lines where one does not
+        // hold it), and the copy beside it by its name.
         const std::string notice = "dialog open GameMessageDialog \"File kept aside\" \"Settings damaged at line " +
-                                   std::to_string(badLine) + ",\nevery other setting read.\nThe file ";
+                                   std::to_string(badLine) + ",\nevery other setting read.\n";
         const std::string text = readText(trace);
         const size_t opened = text.find(notice);
         ASSERT_NE(opened, std::string::npos) << text;
+        std::string joined = text.substr(opened + notice.size());
+        std::erase(joined, '\n');
+        EXPECT_TRUE(joined.starts_with(file) || joined.starts_with("The file " + file)) << text;
         EXPECT_NE(text.find(std::string("\nis kept as settings.txt.corrupt") + (run ? ".1" : "") +
                                 "\nand not used again.\"",
                             opened),

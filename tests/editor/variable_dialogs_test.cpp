@@ -1,13 +1,19 @@
 // The variable list, binding a reference to a variable, and the class list.
+#include "editor/action_dialogs.h"
+#include "editor/control_dialogs.h"
+#include "editor/picker_dialogs.h"
 #include "editor/text_dialog.h"
 #include "editor/variable_dialogs.h"
+#include "widgets/class_registry.h"
 #include "widgets/data_numeric.h"
+#include "widgets/data_string.h"
 #include "widgets/popup_menu.h"
 #include "widgets/system.h"
 
 #include "editor_fixture.h"
 
 #include <algorithm>
+#include <functional>
 
 namespace {
 
@@ -36,6 +42,59 @@ TEST_F(VariableDialogs, TheClassListShowsADataClassesWithoutPrefixInRegistryOrde
     EXPECT_EQ(list.GetSelectedClass(), DaFloat::s_descriptor);
     list.SelectClass(MeFrame::s_descriptor); // not of the kind: unchanged
     EXPECT_EQ(list.GetSelectedClass(), DaFloat::s_descriptor);
+}
+
+// Every dialog that lists classes to make one of is as wide as its longest
+// name takes, as the other lists' dialogs are: each row, scrolled into view,
+// is drawn whole, never cut with "..". A class of a long name is registered
+// beside the game's own, as the game's front end registers its own.
+class LongNamedData : public DaString {
+public:
+    using DaString::DaString;
+    static MeClass* s_descriptor;
+};
+MeClass* LongNamedData::s_descriptor = nullptr;
+
+TEST_F(VariableDialogs, EveryClassListDialogShowsEachNameWhole)
+{
+    me_RegisterClass<LongNamedData>("DaBooleanExpressionOfTheHighscoreScroll", "DaString", ME_KIND_DATA);
+    DaObjectRef variable;
+    GrObjectRef graphical;
+    FxObjectRef effect;
+    AcObjectRef actions;
+    struct Case {
+        const char* what;
+        std::function<void()> open;
+    } cases[] = {
+        {"New Variable", [&] { me_EdNewVariableDialog(&screen, &variable); }},
+        {"New control", [&] { me_OpenDialog<EdNewControlDialog>(&screen); }},
+        {"New graphical", [&] { me_OpenDialog<EdNewGraphicalDialog>(&screen, &graphical, ObjectRef()); }},
+        {"New effect", [&] { me_OpenDialog<EdNewEffectDialog>(&screen, &effect, ObjectRef()); }},
+        {"New action", [&] { me_EdNewActionDialog(&screen, &actions); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        c.open();
+        EdDialog* dialog = front();
+        ASSERT_TRUE(dialog);
+        auto* list = child<EdClassList>(dialog);
+        ASSERT_TRUE(list);
+        const std::vector<std::string> names = rows(list);
+        ASSERT_FALSE(names.empty());
+        for (size_t row = 0; row < names.size(); ++row) {
+            list->SetSelection(int32_t(row), true);
+            screen.take();
+            screen.Draw();
+            bool whole = false;
+            for (const Drawn& d : screen.take()) {
+                EXPECT_EQ(d.text.find(".."), std::string::npos) << d.text;
+                whole = whole || d.text == names[row];
+            }
+            EXPECT_TRUE(whole) << names[row];
+        }
+        dialog->Close();
+        ASSERT_EQ(dialogCount(), 0u);
+    }
 }
 
 TEST_F(VariableDialogs, NewVariableBindsByNameOrMakesAPrivateVariable)

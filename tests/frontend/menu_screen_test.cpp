@@ -522,6 +522,41 @@ TEST_F(MenuDrawing, IdCodesPrintTheirLanguageTextBetweenPlainRuns)
     gfx_PrimitivesReset();
 }
 
+// A path or name as the system writes it, in UTF-8: each letter draws as the
+// font's own (its Latin-1 one), measured as drawn, never byte by byte; a
+// letter the font has not draws as '?', not as nothing. A byte that begins
+// no UTF-8 letter stays the Latin-1 letter the game's texts use.
+TEST_F(MenuDrawing, UnicodeLettersDrawAsTheFontsOwnAndMissingOnesAsAQuestionMark)
+{
+    for (uint32_t font : {1, 2, 3})
+        fontTest_PrerenderCharacters(font, "?\xE9\xC3\xA9\xC4");
+    const MeRectRecord rect = Rect(40, 100, 300, 20);
+    struct Case {
+        const char* what;
+        const char* text;
+        const char* drawnAs;
+    } cases[] = {
+        {"two bytes, one letter", "Jos\xC3\xA9", "Jos\xE9"},
+        {"past Latin-1", "a\xC4\x80" "b", "a?b"},
+        {"past 16 bits", "a\xF0\x9F\x8F\x81" "b", "a?b"},
+        {"a lone Latin-1 byte", "Jos\xE9", "Jos\xE9"},
+        {"a lead byte without its second", "\xC3 x", "\xC3 x"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(screen->Device().DeviceDrawText(c.text, "small", &rect, 0));
+        const auto drawn = Corners();
+        ASSERT_TRUE(screen->Device().DeviceDrawText(c.drawnAs, "small", &rect, 0));
+        const auto expected = Corners();
+        EXPECT_FALSE(expected.empty());
+        EXPECT_EQ(drawn, expected);
+        float width = 0, expectedWidth = 0, h = 0;
+        screen->MenuDevice().MeasureText(c.text, "small", -1, -1.0f, &width, &h, true, 0);
+        screen->MenuDevice().MeasureText(c.drawnAs, "small", -1, -1.0f, &expectedWidth, &h, true, 0);
+        EXPECT_EQ(width, expectedWidth);
+    }
+}
+
 TEST_F(MenuDrawing, MeasureTextKeepsWhatFitsFromEitherEnd)
 {
     float w = 0, h = 0;

@@ -31,6 +31,7 @@ protected:
         settings_TakeProblem();
         settings_TakeKeptAside();
         settings_TakeLeftAlone();
+        settings_TakeUnsaved();
     }
 };
 
@@ -456,6 +457,86 @@ TEST_F(Settings, AFileTheStoreCannotSetAsideIsLeftAsItIsWithChangesKeptInTheProg
     ASSERT_TRUE(settings_SetDword(U, "K", "N", 3));
     ASSERT_TRUE(valueIn(onDisk(dir), "K", "N"));
     EXPECT_EQ(valueIn(onDisk(dir), "K", "N")->dword, 3u);
+}
+
+// A good file whose saves fail, in a read-only folder or on a full disk:
+// the changes stay in the program (read back, alone and in a group) and the
+// file is as it was; the first failure is noted for the player, once, with
+// the system's reason; the look a start takes finds it too. Once the folder
+// takes saves again the next group's end writes every change kept, and a
+// later failure is noted anew.
+TEST_F(Settings, ChangesASaveCannotWriteStayInTheProgramAndTheFirstFailureIsNoted)
+{
+    struct Case {
+        const char* what;
+        bool readOnly;
+        const char* fault; // VRAX2_SETTINGS_WRITE_FAULT
+        const char* why;
+    } cases[] = {
+        {"read-only folder", true, nullptr, nullptr},
+        {"full disk", false, "ENOSPC", "No space left on device"},
+    };
+    const std::string good = "[K]\n\"N\"=dword:1\n";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove_all(dir / "vrax2");
+        dir.write("vrax2/settings.txt", good);
+        EXPECT_EQ(settings_Get(U, "K", "N").dword, 1u);
+        // A lock file made beforehand, as a start that read the file left.
+        ASSERT_TRUE(settings_CheckWrites(nullptr));
+        {
+            std::unique_ptr<ReadOnlyFolder> locked;
+            if (c.readOnly) {
+                locked = std::make_unique<ReadOnlyFolder>(dir / "vrax2");
+                ASSERT_TRUE(locked->holds()) << "no way to make a folder read-only here";
+            }
+            ScopedEnv fault("VRAX2_SETTINGS_WRITE_FAULT", c.fault);
+            std::string why;
+            EXPECT_FALSE(settings_CheckWrites(&why));
+            if (c.why)
+                EXPECT_EQ(why, c.why);
+            EXPECT_FALSE(why.empty());
+            EXPECT_TRUE(settings_TakeUnsaved().empty()) << "a look is no failed save";
+
+            EXPECT_FALSE(settings_SetDword(U, "K", "N", 2));
+            EXPECT_EQ(settings_Get(U, "K", "N").dword, 2u);
+            const std::vector<SettingsUnsaved> told = settings_TakeUnsaved();
+            ASSERT_EQ(told.size(), 1u);
+            EXPECT_EQ(told[0].file, file());
+            EXPECT_EQ(told[0].why, why);
+            settings_BeginChanges();
+            EXPECT_TRUE(settings_SetDword(U, "K", "M", 5));
+            EXPECT_FALSE(settings_EndChanges());
+            EXPECT_FALSE(settings_SetDword(U, "K", "N", 3));
+            EXPECT_EQ(settings_Get(U, "K", "M").dword, 5u);
+            EXPECT_EQ(settings_Get(U, "K", "N").dword, 3u);
+            EXPECT_TRUE(settings_TakeUnsaved().empty()) << "told once";
+            EXPECT_EQ(dir.read("vrax2/settings.txt"), std::vector<unsigned char>(good.begin(), good.end()));
+        }
+        std::vector<std::string> beside;
+        for (auto& e : std::filesystem::directory_iterator(dir / "vrax2"))
+            beside.push_back(e.path().filename().string());
+        std::sort(beside.begin(), beside.end());
+        EXPECT_EQ(beside, (std::vector<std::string>{"settings.lock", "settings.txt"})) << "no temporary left";
+
+        EXPECT_TRUE(settings_CheckWrites(nullptr));
+        settings_BeginChanges();
+        EXPECT_TRUE(settings_EndChanges());
+        const SettingsDocument doc = onDisk(dir);
+        ASSERT_TRUE(valueIn(doc, "K", "N"));
+        ASSERT_TRUE(valueIn(doc, "K", "M"));
+        EXPECT_EQ(valueIn(doc, "K", "N")->dword, 3u);
+        EXPECT_EQ(valueIn(doc, "K", "M")->dword, 5u);
+        {
+            ScopedEnv fault("VRAX2_SETTINGS_WRITE_FAULT", "EIO");
+            EXPECT_FALSE(settings_SetDword(U, "K", "N", 4));
+            EXPECT_EQ(settings_TakeUnsaved().size(), 1u) << "failing again after a save that succeeded";
+        }
+        settings_BeginChanges();
+        EXPECT_TRUE(settings_EndChanges());
+        ASSERT_TRUE(valueIn(onDisk(dir), "K", "N"));
+        EXPECT_EQ(valueIn(onDisk(dir), "K", "N")->dword, 4u);
+    }
 }
 
 TEST_F(Settings, RefusesNamesAndPathsTheFileCannotHold)

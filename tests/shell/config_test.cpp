@@ -428,10 +428,11 @@ TEST_F(Config, StringsAreCutToTheirFieldsAndOverlongValuesReadCut)
     EXPECT_EQ(std::strlen(read), 511u);
 }
 
-TEST_F(Config, DeviceGroupMatchesTheFoundDevicesAndKeepsLow16BitSizes)
+TEST_F(Config, DeviceGroupMatchesTheFoundDevicesAndReadsSizesAsWritten)
 {
     ASSERT_TRUE(config_Open());
     config_SetDword("GfxDisplayWidth", 0x10320);
+    config_SetDword("GfxDisplayHeight", 0);
     config_SetString("GfxDevice", "SOFTWARE 3D");
     config_SetString("SoundDevice", "Gone card");
     config_SetString("Language", "deutsch");
@@ -439,11 +440,18 @@ TEST_F(Config, DeviceGroupMatchesTheFoundDevicesAndKeepsLow16BitSizes)
     main_Settings.soundDeviceNames = "OpenAL\0";
     main_Settings.languageNames = "English\0Deutsch\0";
     main_ConfigReadDevices();
-    EXPECT_EQ(main_Settings.displayWidth, 0x320u);
+    // Every bit of the number, none cut; a size no screen can have is the
+    // start's to refuse, and the file keeps it as written.
+    EXPECT_EQ(main_Settings.displayWidth, 0x10320u);
+    EXPECT_EQ(main_Settings.displayHeight, 0u);
     EXPECT_EQ(main_Settings.gfxDevice, 1);
     EXPECT_EQ(main_Settings.soundDevice, -1); // offers the device-setup dialog
     EXPECT_EQ(main_Settings.language, 1);
     EXPECT_EQ(main_Settings.devicesLoaded, 1u);
+    config_SetDword("GfxDisplayWidth", 1);
+    main_ConfigWrite();
+    EXPECT_EQ(config_GetDword("GfxDisplayWidth", 1), 0x10320u);
+    EXPECT_EQ(config_GetDword("GfxDisplayHeight", 1), 0u);
 }
 
 TEST_F(Config, TrackChoiceFindsItsEntryOfTheTrackTable)
