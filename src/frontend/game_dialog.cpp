@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <initializer_list>
 
 namespace {
@@ -426,8 +427,32 @@ GameQuestionDialog::GameQuestionDialog(MeSystem* system, float width, float heig
 
 const char* GameQuestionDialog::GetTraceText() { return textOrEmpty(m_text); }
 
+namespace {
+
+// The notice grows by a line for each of its text's lines past the five it
+// has room for, so a long path wrapped over lines stays inside the box above
+// its button; a screen of 480 lines holds it up to twenty more.
+GameDialogLayout messageLayout(GameDialogKind kind, const char* message)
+{
+    GameDialogLayout l = fe_DialogLayout(kind);
+    if (kind != GAMEDIALOG_NOTICE || !message)
+        return l;
+    constexpr int kRoomLines = 5, kMostExtraLines = 20;
+    const float lineHeight = l.content.height / kRoomLines;
+    const int lines = 1 + static_cast<int>(std::count(message, message + std::strlen(message), '\n'));
+    const float extra = static_cast<float>(std::clamp(lines - kRoomLines, 0, kMostExtraLines)) * lineHeight;
+    l.height += extra;
+    l.content.height += extra;
+    for (uint32_t i = 0; i < l.buttonCount; ++i)
+        l.buttons[i].rect.y += extra;
+    return l;
+}
+
+} // namespace
+
 GameMessageDialog::GameMessageDialog(MeSystem* system, const char* title, const char* message, GameDialogKind kind)
-    : GameDialog(system, kind == GAMEDIALOG_NOTICE ? kind : GAMEDIALOG_MESSAGE, gameDialogTextOf(system, title)),
+    : GameDialog(system, messageLayout(kind == GAMEDIALOG_NOTICE ? kind : GAMEDIALOG_MESSAGE, message),
+                 gameDialogTextOf(system, title)),
       m_text(gameDialogTextOf(system, message))
 {
     if (!GetPlacement())

@@ -126,9 +126,10 @@ protected:
     // The layout's two buttons: the first answers yes, the second no.
     void AddAnswerButtons(Answer answer, uint32_t yes, uint32_t no, AcObjectRef followUp = AcObjectRef());
     const GameDialogLayout& Layout() const { return m_dialogLayout; }
+    // A member whose box grows with its text gives its own layout.
+    GameDialog(MeSystem* system, const GameDialogLayout& layout, DaObjectRef title);
 
 private:
-    GameDialog(MeSystem* system, const GameDialogLayout& layout, DaObjectRef title);
 
     // The line over the title spans the title as drawn.
     void fitTitleLine();

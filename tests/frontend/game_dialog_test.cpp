@@ -255,6 +255,40 @@ TEST_F(GameDialogs, TheMessageHasOneButtonThatCloses)
     EXPECT_EQ(g_dialogTrace.front(), "dialog open GameMessageDialog \"Information\" \"Hello\"");
 }
 
+// A notice with more lines than its box holds grows by a line for each,
+// its button below them; one that fits keeps the box it always had. A
+// 640 x 480 screen holds twenty lines more.
+TEST_F(GameDialogs, ANoticeGrowsWithItsLinesAndKeepsItsButtonBelowThem)
+{
+    struct Case {
+        const char* text;
+        float height, buttonY;
+    } cases[] = {
+        {"one\ntwo\nthree", 160, 115},
+        {"1\n2\n3\n4\n5", 160, 115},
+        {"1\n2\n3\n4\n5\n6\n7\n8\n9", 160 + 4 * 15, 115 + 4 * 15},
+        {"1\n2\n3\n4\n5\n6\n7\n8\n9\n10\n11\n12\n13\n14\n15\n16\n17\n18\n19\n20\n21\n22\n23\n24\n25\n26\n27\n28\n29\n30",
+         160 + 20 * 15, 115 + 20 * 15},
+    };
+    for (const Case& c : cases) {
+        GameMessageDialog* dialog = me_OpenDialog<GameMessageDialog>(&screen, "Notice", c.text, GAMEDIALOG_NOTICE);
+        ASSERT_NE(dialog, nullptr);
+        run(0.3f);
+        // 600 wide, in the middle of the screen; the text from 30 down to
+        // 10 above the button, the button 30 x 20 in the middle.
+        const float top = (480.0f - c.height) / 2.0f;
+        EXPECT_EQ(textBox(c.text), (Rect{20 + 10, top + 30, 580, c.buttonY - 40})) << c.text;
+        EXPECT_EQ(textBox("SID_032"), (Rect{20 + 285, top + c.buttonY, 30, 20})) << c.text;
+        dialog->AnswerClose(0);
+        run(0.3f);
+    }
+    // A plain message is not a notice: its box stays as it is whatever its text.
+    const char* lines = "1\n2\n3\n4\n5\n6\n7";
+    me_OpenDialog<GameMessageDialog>(&screen, "Information", lines);
+    run(0.3f);
+    EXPECT_EQ(textBox("SID_032"), (Rect{170 + 135, 180 + 65, 30, 20}));
+}
+
 // Enter (the select key) answers a message wherever the pointer lies, and
 // a question "No" (what a question asks ends or deletes something); on the
 // message's own button that button takes it.
