@@ -388,15 +388,15 @@ TEST(PaceJudge, OffItsTyresNothingTurnsTheCarAndAloftOnlyTheAirSlowsIt)
 
 // Places of a car round a bend of `radius` m at `pull` m/s^2 across for
 // `seconds`, each state claimed as `claim` says.
-enum PaceClaim { PACE_UPRIGHT, PACE_ROLLED, PACE_UP, PACE_ROLLED_NOW_AND_THEN, PACE_UP_NOW_AND_THEN };
-std::vector<PacePlace> paceClaimed(double radius, double pull, double rate, double seconds, PaceClaim claim)
+enum ClaimedPose { POSE_UPRIGHT, POSE_ROLLED, POSE_UP, POSE_ROLLED_NOW_AND_THEN, POSE_UP_NOW_AND_THEN };
+std::vector<PacePlace> paceClaimed(double radius, double pull, double rate, double seconds, ClaimedPose claim)
 {
     std::vector<PacePlace> places = paceRound(radius, std::sqrt(pull * radius), rate, seconds);
     for (PacePlace& p : places) {
         // Every other quarter-second, or all through.
-        const bool now = claim < PACE_ROLLED_NOW_AND_THEN || (uint32_t(std::floor(p.time / 0.25)) & 1) != 0;
-        p.air = claim != PACE_UPRIGHT && now;
-        p.aloft = (claim == PACE_UP || claim == PACE_UP_NOW_AND_THEN) && now;
+        const bool now = claim < POSE_ROLLED_NOW_AND_THEN || (uint32_t(std::floor(p.time / 0.25)) & 1) != 0;
+        p.air = claim != POSE_UPRIGHT && now;
+        p.aloft = (claim == POSE_UP || claim == POSE_UP_NOW_AND_THEN) && now;
         p.y = p.aloft ? 3.0 : 0.3;
     }
     return places;
@@ -420,14 +420,14 @@ TEST(PaceJudge, AClaimedRollOrHeightBuysNoBend)
         return most;
     };
     for (double rate : {5.0, 10.0, 40.0}) {
-        const double upright = hardest(paceClaimed(40.0, 1.6 * g, rate, 4.6, PACE_UPRIGHT));
+        const double upright = hardest(paceClaimed(40.0, 1.6 * g, rate, 4.6, POSE_UPRIGHT));
         EXPECT_NEAR(upright, 1.6 * g / 12.0, 0.02) << rate;
-        for (PaceClaim claim : {PACE_ROLLED, PACE_UP, PACE_ROLLED_NOW_AND_THEN, PACE_UP_NOW_AND_THEN}) {
+        for (ClaimedPose claim : {POSE_ROLLED, POSE_UP, POSE_ROLLED_NOW_AND_THEN, POSE_UP_NOW_AND_THEN}) {
             const double claimed = hardest(paceClaimed(40.0, 1.6 * g, rate, 4.6, claim));
             EXPECT_GT(claimed, 1.5) << rate << " claim " << claim;
             EXPECT_GT(claimed, upright) << rate << " claim " << claim;
         }
-        EXPECT_LT(hardest(paceClaimed(40.0, 0.9 * g, rate, 4.6, PACE_UPRIGHT)), 0.8) << rate;
+        EXPECT_LT(hardest(paceClaimed(40.0, 0.9 * g, rate, 4.6, POSE_UPRIGHT)), 0.8) << rate;
     }
 }
 
