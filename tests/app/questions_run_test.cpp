@@ -59,6 +59,20 @@ protected:
             all += line + "\n";
         EXPECT_EQ(lines, want) << what << ":\n" << all;
     }
+    // Escape, Down and Enter retire from the race, the weekend's screens
+    // are passed and the game quit; the run's calls are those of a race
+    // gone on with once and then retired.
+    void retireAfterGoingOnOnce(InputScript& s, int menuSteps)
+    {
+        s.press(SCRIPT_KEY_ESCAPE).idle(menuSteps).press(SCRIPT_KEY_DOWN).idle(2).press(SCRIPT_KEY_ENTER);
+        s.idle(kQuestionsScreenFrames).moveHome();
+        proceedEarly(s, kQuestionsScreenFrames);
+        quitYes(s);
+        expectCalls(s,
+                    {"call VraxSingleRace", "call Race", "call ContinueRace", "call RetireRace", "call Proceed",
+                     "call Proceed"},
+                    "in the race");
+    }
     // A script at a display size, the game set to show it.
     InputScript scriptAtSize(int width, int height)
     {
@@ -182,15 +196,7 @@ TEST_F(QuestionsRun, ThePauseMenuInTheRaceOpensOnContinueWhereverThePointerRests
     pressIngame(s, "Race").idle(kInRace);
     s.moveTo(restartX, restartY).idle(2);
     s.press(SCRIPT_KEY_ESCAPE).idle(kMenuSteps).press(SCRIPT_KEY_ENTER).idle(kMenuSteps);
-    s.press(SCRIPT_KEY_ESCAPE).idle(kMenuSteps).press(SCRIPT_KEY_DOWN).idle(2).press(SCRIPT_KEY_ENTER);
-    s.idle(kQuestionsScreenFrames).moveHome();
-    proceedEarly(s, kQuestionsScreenFrames);
-    quitYes(s);
-
-    expectCalls(s,
-                {"call VraxSingleRace", "call Race", "call ContinueRace", "call RetireRace", "call Proceed",
-                 "call Proceed"},
-                "in the race");
+    retireAfterGoingOnOnce(s, kMenuSteps);
 }
 
 // Closed by Escape with Retire lit, the race's pause menu opens again on
@@ -205,15 +211,7 @@ TEST_F(QuestionsRun, ThePauseMenuClosedOnRetireOpensAgainOnContinue)
     s.press(SCRIPT_KEY_ESCAPE).idle(kMenuSteps).press(SCRIPT_KEY_DOWN).idle(kMenuSteps);
     s.press(SCRIPT_KEY_ESCAPE).idle(kMenuSteps);
     s.press(SCRIPT_KEY_ESCAPE).idle(kMenuSteps).press(SCRIPT_KEY_ENTER).idle(kMenuSteps);
-    s.press(SCRIPT_KEY_ESCAPE).idle(kMenuSteps).press(SCRIPT_KEY_DOWN).idle(2).press(SCRIPT_KEY_ENTER);
-    s.idle(kQuestionsScreenFrames).moveHome();
-    proceedEarly(s, kQuestionsScreenFrames);
-    quitYes(s);
-
-    expectCalls(s,
-                {"call VraxSingleRace", "call Race", "call ContinueRace", "call RetireRace", "call Proceed",
-                 "call Proceed"},
-                "in the race");
+    retireAfterGoingOnOnce(s, kMenuSteps);
 }
 
 } // namespace

@@ -33,7 +33,6 @@ constexpr float kSettingsFrameTop = 40.0f; // MainFrame lies 40 below the screen
 constexpr float kSliderX = 20.0f + 210.0f + 5.0f + 75.0f; // a row's slider, its middle
 constexpr int kSettingsSettle = 20;                       // frames for a page to come and settle
 constexpr float kNameFieldX = 20.0f + 210.0f + 5.0f + 92.0f; // the player's name field, its middle
-constexpr float kDamageSliderX = 532.0f + 46.0f; // the race page's sliders, their middle
 // The options' rows stand a unit closer than the set-up's.
 constexpr float kOptionsPitch = 24.0f, kSetupPitch = 25.0f;
 enum : uint32_t { PAGE_RACE = 2, PAGE_OPTIONS = 3, PAGE_SETUP = 4 };
@@ -104,12 +103,7 @@ std::vector<unsigned char> settingEverything()
     };
     // The race page's damage, one down (bodywork only), in its ninth row.
     pressPage(s, PAGE_RACE).idle(kSettingsSettle);
-    s.moveHome()
-        .moveTo(kDamageSliderX, kSettingsFrameTop + FE_SAMPLE_PAGE_CONTENT_TOP + FE_SAMPLE_RACE_FIRST_ROW +
-                                    FE_SAMPLE_RACE_PITCH * 8.0f + 10.0f)
-        .idle(2)
-        .press(SCRIPT_KEY_LEFT)
-        .idle(2);
+    damageOneDown(s);
     s.press(SCRIPT_KEY_ESCAPE).idle(kSettingsSettle);
     optionsPage(0);
     setRows(s, kGraphics, kOptionsPitch);

@@ -22,9 +22,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr float kSettingsFrameTop = 40.0f;       // MainFrame lies 40 below the screen's top
-constexpr float kDamageSliderX = 532.0f + 46.0f; // the race page's sliders, their middle
-constexpr int kSettle = 20;                      // frames for a page to come and settle
+constexpr int kSettle = 20; // frames for a page to come and settle
 enum : uint32_t { PAGE_RACE = 2 };
 
 // Closes the start's notice, then on the race page sets the damage one down
@@ -43,12 +41,7 @@ InputScript changeTheDamage()
     float x = 0.0f, y = 0.0f;
     fe_SampleMainPageCentre(PAGE_RACE, &x, &y);
     s.moveHome().pressAt(x, y).idle(kSettle);
-    s.moveHome()
-        .moveTo(kDamageSliderX, kSettingsFrameTop + FE_SAMPLE_PAGE_CONTENT_TOP + FE_SAMPLE_RACE_FIRST_ROW +
-                                    FE_SAMPLE_RACE_PITCH * 8.0f + 10.0f)
-        .idle(2)
-        .press(SCRIPT_KEY_LEFT)
-        .idle(2);
+    damageOneDown(s);
     s.press(SCRIPT_KEY_ESCAPE).idle(kSettle);
     return s;
 }

@@ -295,6 +295,17 @@ InputScript& quitYes(InputScript& script)
     return script.pressAt(quitX, quitY).idle(20).pressAt(yesX, yesY).idle(60);
 }
 
+InputScript& damageOneDown(InputScript& script)
+{
+    constexpr float kDamageSliderX = 532.0f + 46.0f; // the race page's sliders, their middle
+    return script.moveHome()
+        .moveTo(kDamageSliderX,
+                kMenuFrameTop + FE_SAMPLE_PAGE_CONTENT_TOP + FE_SAMPLE_RACE_FIRST_ROW + FE_SAMPLE_RACE_PITCH * 8.0f + 10.0f)
+        .idle(2)
+        .press(SCRIPT_KEY_LEFT)
+        .idle(2);
+}
+
 InputScript& sessionToFlag(InputScript& script, unsigned function, const char* session, int polls, int after)
 {
     script.idle(5);

@@ -115,6 +115,9 @@ InputScript& sessionToFlag(InputScript& script, unsigned function, const char* s
 constexpr float kMenuFrameTop = 40.0f;
 constexpr float kPageBackX = FE_SAMPLE_BACK_X + FE_SAMPLE_BACK_WIDTH / 2.0f;
 constexpr float kPageBackY = kMenuFrameTop + FE_SAMPLE_BACK_Y + FE_SAMPLE_BACK_HEIGHT / 2.0f;
+// On the race page: the damage (the slider of its ninth row) one down, with
+// the pointer over it and the Left key.
+InputScript& damageOneDown(InputScript& script);
 // The championship page: its button's row in the page column, the first
 // saved championship of its list and Load, in the same units.
 constexpr uint32_t kChampPageRow = 6;
