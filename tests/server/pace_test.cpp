@@ -262,6 +262,17 @@ TEST(PacePull, TheDemandIsThePullOverWhatTheCarHasAtThatSpeed)
     }
 }
 
+// The hardest demand a fresh judge finds kept up over the car's places.
+double hardestKeptUp(const PaceCar& car, const std::vector<PacePlace>& places)
+{
+    PaceJudge judge;
+    pace_JudgeStart(&judge);
+    double most = -1.0;
+    for (const PacePlace& p : places)
+        most = std::max(most, pace_JudgePlace(&judge, car, p));
+    return most;
+}
+
 // The judge keeps the least demand of the last PACE_PULL_SUSTAIN s: a car
 // round a bend at 0.95 of its grip stays under it at every state rate a
 // join may ask for,
@@ -271,14 +282,7 @@ TEST(PaceJudge, ASustainedPullCountsAndAMomentOneDoesNot)
 {
     const PaceCar car = paceCar(12.0, 7.0, 12.0, 70.0);
     const double radius = 40.0, limit = std::sqrt(0.95 * 12.0 * radius);
-    const auto hardest = [&](const std::vector<PacePlace>& places) {
-        PaceJudge judge;
-        pace_JudgeStart(&judge);
-        double most = -1.0;
-        for (const PacePlace& p : places)
-            most = std::max(most, pace_JudgePlace(&judge, car, p));
-        return most;
-    };
+    const auto hardest = [&](const std::vector<PacePlace>& places) { return hardestKeptUp(car, places); };
     for (double rate : {5.0, 10.0, 40.0, 160.0}) {
         EXPECT_NEAR(hardest(paceRound(radius, limit, rate, 6.0)), 0.95, 0.01) << rate;
         EXPECT_NEAR(hardest(paceRound(radius, 1.25 * limit, rate, 6.0)), 0.95 * 1.5625, 0.02) << rate;
@@ -315,14 +319,7 @@ TEST(PaceJudge, OffItsTyresNothingTurnsTheCarAndAloftOnlyTheAirSlowsIt)
 {
     const PaceCar car = paceCar(12.0, 7.0, 12.0, 70.0);
     const double radius = 40.0, limit = std::sqrt(12.0 * radius);
-    const auto hardest = [&](const std::vector<PacePlace>& places) {
-        PaceJudge judge;
-        pace_JudgeStart(&judge);
-        double most = -1.0;
-        for (const PacePlace& p : places)
-            most = std::max(most, pace_JudgePlace(&judge, car, p));
-        return most;
-    };
+    const auto hardest = [&](const std::vector<PacePlace>& places) { return hardestKeptUp(car, places); };
     std::vector<PacePlace> round = paceRound(radius, 1.5 * limit, 10.0, 6.0);
     EXPECT_NEAR(hardest(round), 2.25, 0.05);
     for (PacePlace& p : round)
@@ -411,14 +408,7 @@ TEST(PaceJudge, AClaimedRollOrHeightBuysNoBend)
 {
     const PaceCar car = paceCar(12.0, 7.0, 12.0, 70.0);
     const double g = 9.81;
-    const auto hardest = [&](const std::vector<PacePlace>& places) {
-        PaceJudge judge;
-        pace_JudgeStart(&judge);
-        double most = -1.0;
-        for (const PacePlace& p : places)
-            most = std::max(most, pace_JudgePlace(&judge, car, p));
-        return most;
-    };
+    const auto hardest = [&](const std::vector<PacePlace>& places) { return hardestKeptUp(car, places); };
     for (double rate : {5.0, 10.0, 40.0}) {
         const double upright = hardest(paceClaimed(40.0, 1.6 * g, rate, 4.6, POSE_UPRIGHT));
         EXPECT_NEAR(upright, 1.6 * g / 12.0, 0.02) << rate;
