@@ -1,6 +1,7 @@
 #include "ai/racing_line.h"
 
 #include "ai/car_access_detail.h"
+#include "race/race_order.h"
 #include "race/race_setup.h"
 
 #include <cmath>
@@ -239,6 +240,7 @@ void ai_UpdateRaceOrder()
         const AI_PATH* path = car->line ? car->line : &s_racingLine.main;
         car->lineDistance = ai_WrapDistance(ai_CarLapDistance(car), path->length);
     }
+    race_OrderSetLapLength(s_racingLine.main.length);
     if (count > 0 && orderFromLast(race_Cars(), count))
         return;
     s_racingLine.head = s_racingLine.tail = nullptr;

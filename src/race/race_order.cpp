@@ -33,6 +33,8 @@ struct OrderState {
 };
 
 OrderState g_raceOrder;
+// m: where the cars' line distance wraps to nought, 0 while no line is known.
+float g_lapLength = 0.0f;
 
 uint32_t node(int32_t segment, uint32_t fallback)
 {
@@ -46,6 +48,18 @@ uint32_t node(int32_t segment, uint32_t fallback)
 // neighbours, nothing to swap either. Only neighbours ever swap, so two cars
 // of one score and distance keep their order: with ties rising from the
 // start the tie changes nothing.
+// How far b lies beyond a along the lap, the race's way round. The line's
+// distance wraps from a lap to nought at its seam, which need not lie on a
+// segment's edge: two cars of one count either side of it lie nearly a lap
+// apart by distance, and are taken the short way round.
+float beyond(float a, float b, bool reverse)
+{
+    float d = b - a;
+    if (g_lapLength > 0.0f && std::fabs(d) > g_lapLength / 2.0f)
+        d = d > 0.0f ? d - g_lapLength : d + g_lapLength;
+    return reverse ? -d : d;
+}
+
 void sortByScore(PHY_CAR** cars, uint32_t* score, uint32_t* tie, uint32_t count, bool reverse)
 {
     bool swapped = true;
@@ -53,7 +67,7 @@ void sortByScore(PHY_CAR** cars, uint32_t* score, uint32_t* tie, uint32_t count,
         swapped = false;
         for (uint32_t i = 0; i + 1 < count - pass; ++i) {
             const float a = cars[i]->lineDistance, b = cars[i + 1]->lineDistance;
-            const bool further = reverse ? b < a : b > a;
+            const bool further = beyond(a, b, reverse) > 0.0f;
             const bool ahead = score[i + 1] > score[i] ||
                                (score[i + 1] == score[i] && (further || (b == a && tie[i + 1] < tie[i])));
             if (!ahead)
@@ -165,6 +179,8 @@ void race_OrderSort(PHY_CAR** cars, const uint32_t* scores, uint32_t count, bool
     }
     sortByScore(cars, score, start, count, reverse);
 }
+
+void race_OrderSetLapLength(float metres) { g_lapLength = metres > 0.0f ? metres : 0.0f; }
 
 ProgressState* race_CarProgress(uint32_t grid) { return grid < PHY_MAX_CARS ? &g_raceOrder.progress[grid] : nullptr; }
 

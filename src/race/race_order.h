@@ -28,3 +28,7 @@ PHY_CAR* race_OrderCar(uint32_t place);
 // further along the lap the way the race is driven (`reverse`: against the
 // line's distance). Stable.
 void race_OrderSort(PHY_CAR** cars, const uint32_t* scores, uint32_t count, bool reverse);
+// The length (m) of the line the cars' line distance runs along, where it
+// wraps to nought: two cars either side of that seam are ordered the short
+// way round. 0, or none set, takes the distances as they are.
+void race_OrderSetLapLength(float metres);

@@ -50,7 +50,11 @@ protected:
         RaceSetup.NumPlayers = kCars;
         race_OrderInit(0, 0, 3, 0); // no segments: the scores are set by hand
     }
-    void TearDown() override { RaceSetup = RaceSetupBlock{}; }
+    void TearDown() override
+    {
+        race_OrderSetLapLength(0.0f);
+        RaceSetup = RaceSetupBlock{};
+    }
 
     // One race step with these scores and line distances.
     static bool step(const OrderCase& c)
@@ -123,6 +127,24 @@ TEST_F(RaceOrderStep, OnOneSegmentTheCarFurtherRoundTheRacesWayLeads)
                         << c.step.what << (reverse ? ", reversed" : "") << " after " << before.step.what << ", place "
                         << place;
             }
+}
+
+// The line's distance wraps from a lap to nought at its seam, which may lie
+// inside a segment: of one segment's cars, those past the seam lead however
+// small their distance, either way round.
+TEST_F(RaceOrderStep, AcrossTheLinesSeamTheCarPastItLeads)
+{
+    race_OrderSetLapLength(1000.0f);
+    const OrderCase c = {"across the seam", {7, 7, 7, 7, 7}, {995, 5, 990, 12, 999}};
+    const uint32_t forward[kCars] = {3, 1, 4, 0, 2}, reversed[kCars] = {2, 0, 4, 1, 3};
+    for (const bool reverse : {false, true}) {
+        race_OrderInit(0, 0, 3, reverse ? 1 : 0);
+        ASSERT_TRUE(step(c));
+        const uint32_t* want = reverse ? reversed : forward;
+        for (uint32_t place = 0; place < kCars; ++place)
+            EXPECT_EQ(race_OrderCar(place), &RaceSetup.Cars[want[place]])
+                << (reverse ? "reversed" : "forward") << ", place " << place;
+    }
 }
 
 } // namespace
