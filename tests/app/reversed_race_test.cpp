@@ -226,9 +226,9 @@ protected:
         EXPECT_GT(order.compared, 20u * kCars) << name << ": " << w.orders.size() << " order lines";
         EXPECT_GT(order.shownChecked, 20u) << name;
         // Driven backwards, the cars of one count of progress are ranked
-        // against the line's distance. The forward race keeps the order it
-        // had, where a segment across the line's seam may still rank a pair
-        // wrongly for a moment.
+        // against the line's distance, the short way round its seam; the
+        // forward race, whose order is the one it always had, is held to its
+        // HUD here.
         if (reversed)
             EXPECT_EQ(order.inverted, "") << name;
         EXPECT_EQ(order.hudWrong, "") << name;
