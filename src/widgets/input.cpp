@@ -247,10 +247,8 @@ void MeInput::PointerRelease()
 
 void MeInput::PressKey(uint16_t code)
 {
-    // The pointer leads when it moved since the last key. The menu key is
-    // the pointer's second button, which opens the editor's menu over what
-    // lies under the pointer: it leaves the lead where it was.
-    const bool pointerLed = !m_keysLead && m_pointerMoved;
+    // The menu key is the pointer's second button, which opens the editor's
+    // menu over what lies under the pointer: it leaves the lead where it was.
     if (code != ME_KEY_MENU)
         m_keysLead = 1;
     // Escape ends the typing of a text being edited; anything else that
@@ -275,10 +273,9 @@ void MeInput::PressKey(uint16_t code)
             PointerOntoKeysHover();
         return;
     }
-    // Nothing to go on from: from where the pointer rests when it led,
-    // else (and when nothing lies that way) at the first control.
-    if (!(pointerLed && Navigate(angles[code - ME_KEY_LEFT])))
-        FocusFirst();
+    // Nothing to go on from (the pointer off every control): the first
+    // control, not whichever lies nearest that way from the pointer.
+    FocusFirst();
 }
 
 void MeInput::GameKeyPressed(bool opened)

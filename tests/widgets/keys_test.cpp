@@ -109,7 +109,8 @@ TEST_F(Keys, TheFirstPressTakesTheFirstControlAndEachPressMovesOne)
 // A screen opened with the pointer resting where an earlier screen left it
 // (the in-race menu over the main menu's pointer): that place is no move of
 // the player's, so the keys start at the first control, not at the one
-// nearest below the pointer. A move after it leads the keys.
+// nearest below the pointer. Nor does a move of the player's onto nothing:
+// with nothing lit, the first key lights the first control.
 TEST_F(Keys, WhereThePointerRestsAtTheStartLeadsNoKeys)
 {
     add(page, "Continue", 230, 150);
@@ -127,10 +128,10 @@ TEST_F(Keys, WhereThePointerRestsAtTheStartLeadsNoKeys)
     high->SetName(&moved, "High");
     frame->GetGroup()->AppendControl(high, 230, 150);
     moved.Input().PlacePointer(140, 70);
-    moved.Input().MovePointer(250, 250); // the player's move
+    moved.Input().MovePointer(250, 250); // the player's move, onto nothing
     moved.Input().PressKey(KEY_DOWN);
     ASSERT_NE(moved.Input().GetHovered(), nullptr);
-    EXPECT_STREQ(moved.Input().GetHovered()->control->GetNameText(), "Low");
+    EXPECT_STREQ(moved.Input().GetHovered()->control->GetNameText(), "High");
 }
 
 // A page changed by keys (its button pressed with Enter) loses its hovered
