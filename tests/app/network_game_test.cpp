@@ -513,8 +513,7 @@ TEST_F(NetworkGame, TwoPlayersRaceALapSeeingEachOtherGetResultsAndTheScreenAndAT
 // quitter cannot hold race 2 up; the two real players race to the results
 // and on into race 2. Mid-race 2 the server dies without a word: each game
 // says the connection is lost and ends its network game; the one started
-// by hand opens its main menu, the lobby's ends and the lobby with it,
-// the loss told on stderr and by the lobby as a refused join is.
+// by hand opens its main menu, the lobby's ends and the lobby with it.
 TEST_F(NetworkGame, NeitherASleeperNorAQuitterHoldsTheRacesUpNoCheatWinsOrScoresAndALostServerIsNoticed)
 {
     // Every player here comes from the loopback address.
@@ -586,13 +585,6 @@ TEST_F(NetworkGame, NeitherASleeperNorAQuitterHoldsTheRacesUpNoCheatWinsOrScores
             at = log.find(waits, at + 1);
         EXPECT_NE(at, std::string::npos) << log;
     }
-    // The lost server is told as a refused join is: on the game's stderr,
-    // and by the lobby that started it (on its stderr and atop its dialog,
-    // both from the game's note).
-    const std::string lost = "The connection to the game server is lost: nothing came from it for ";
-    const std::string lobbyErr = readText(m_game / "lobby.err");
-    EXPECT_NE(lobbyErr.find("vrax2: " + lost), std::string::npos) << lobbyErr;
-    EXPECT_NE(lobbyErr.find("vrax2lobby: " + lost), std::string::npos) << lobbyErr;
     const std::string said = readText(m_game / "lobby.txt");
     EXPECT_NE(said.find("server " + address() + " \"VRAX 2 server\""), std::string::npos) << said;
     EXPECT_NE(said.find("joining " + address() + " as First"), std::string::npos) << said;

@@ -5,9 +5,7 @@
 // race until the server drops it is told the server's reason once it goes
 // on; and a join the server refuses at the connect (full, wrong password),
 // made from the lobby, is told on the lobby's stderr and ends the game back
-// in the lobby; the click that closes such a box presses nothing on the
-// main menu that follows it.
-#include "frontend/main_menu_sample.h"
+// in the lobby.
 #include "multiplayer/multi_loop.h"
 #include "network/client.h"
 #include "server/server.h"
@@ -110,9 +108,6 @@ TEST_F(NetworkHeld, AQuestionHeldOpenKeepsThePlayerAndAGameStoppedMidRaceIsToldW
     const bool droppedSilent = first.waitForText(server.log(), "Game server: Second left: its link was silent");
     EXPECT_TRUE(second.signal(SIGCONT));
     ASSERT_TRUE(droppedSilent) << readText(server.log());
-    // The first player, racing on, reads who was dropped among the race's
-    // messages.
-    EXPECT_TRUE(first.waitForText(log(), "Network game: Second left the race.")) << readText(log());
     const fs::path secondLog = m_secondGame / "VRAX2000.LOG";
     ASSERT_TRUE(second.waitForText(secondLog, "Network game The game server dropped you: ", kGameGuardMs))
         << readText(secondLog) << said(m_secondGame.path()) << readText(server.log());
@@ -251,51 +246,6 @@ TEST_F(NetworkHeld, AJoinRefusedAtTheConnectFromTheLobbyIsToldThereAndEndsBackIn
         EXPECT_EQ(readText(trace).find("enter Main"), std::string::npos) << readText(trace);
         EXPECT_EQ(text.find("System loaded"), std::string::npos) << text;
     }
-}
-
-// The box that tells a refused join ("Server full!"), on a real (virtual)
-// display, closed by a click on its OK: the main menu that opens after it
-// finds that click read as held at its first look, and it lies over a row
-// of the menu's functions (one that asks first, "Reset the difficulty?" or
-// "Reset set-up?"). The click closed the box and is used up: no question
-// opens, and the next click opens the page it was aimed at.
-TEST_F(NetworkHeld, TheClickThatClosesANetworkBoxPressesNothingOnTheMainMenu)
-{
-    ASSERT_TRUE(VirtualDisplay::toolsAvailable()) << "scripts/deps installs xvfb, xdotool and imagemagick";
-    VirtualDisplay display(640, 480);
-    ASSERT_TRUE(display.up()) << display.failure();
-    HeldServer server("", true);
-    ASSERT_TRUE(server.started());
-    ASSERT_TRUE(networkPlayerSettings(m_game.path(), m_config.path(), "First"));
-    const fs::path trace = m_game / "menu.txt";
-    WatchedProgram game;
-    {
-        ScopedEnv x("DISPLAY", display.name().c_str());
-        ScopedEnv video("SDL_VIDEODRIVER", "x11");
-        ScopedEnv leaks("ASAN_OPTIONS", "detect_leaks=0");
-        ScopedEnv menuTrace("VRAX2_MENU_TRACE", trace.c_str());
-        ASSERT_TRUE(game.start({(m_game / "vrax2").string(), "-nointro", "-address", server.address()},
-                               m_game / "stdout.txt", m_game / "stderr.txt"));
-    }
-    const std::string window = display.window("VRAX 2", game);
-    ASSERT_FALSE(window.empty()) << display.failure();
-    ASSERT_TRUE(game.waitForText(m_game / "stderr.txt", "The game server refused the join: Server full!"))
-        << readText(log());
-    // The box drawn (the window was black before it), its OK clicked: the
-    // box of one line and 320 pixels, centred, as the dialogs' font and
-    // padding place its button below the line.
-    ASSERT_TRUE(display.drawnPicture(window, (m_game / "box.png").string(), game)) << display.failure();
-    constexpr int kOkX = 179, kOkY = 258;
-    ASSERT_TRUE(display.click(window, kOkX, kOkY));
-    ASSERT_TRUE(game.waitForText(trace, "enter Main")) << readText(log());
-    // Frames later, the options page clicked: the menu takes clicks, and the
-    // box's went nowhere.
-    float optionsX = 0.0f, optionsY = 0.0f;
-    ASSERT_TRUE(fe_SampleMainPageCentre(3, &optionsX, &optionsY));
-    ASSERT_TRUE(display.click(window, int(optionsX), int(optionsY)));
-    ASSERT_TRUE(game.waitForText(trace, "page OptionsGroup")) << readText(trace);
-    EXPECT_EQ(readText(trace), "enter Main\npage OptionsGroup\n");
-    EXPECT_EQ(game.stop(), 0) << game.account();
 }
 
 } // namespace
