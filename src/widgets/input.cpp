@@ -247,8 +247,10 @@ void MeInput::PointerRelease()
 
 void MeInput::PressKey(uint16_t code)
 {
-    // The menu key is the pointer's second button, which opens the editor's
-    // menu over what lies under the pointer: it leaves the lead where it was.
+    // The pointer leads when it moved since the last key. The menu key is
+    // the pointer's second button, which opens the editor's menu over what
+    // lies under the pointer: it leaves the lead where it was.
+    const bool pointerLed = !m_keysLead && m_pointerMoved;
     if (code != ME_KEY_MENU)
         m_keysLead = 1;
     // Escape ends the typing of a text being edited; anything else that
@@ -273,33 +275,22 @@ void MeInput::PressKey(uint16_t code)
             PointerOntoKeysHover();
         return;
     }
-    // Nothing to go on from (the pointer off every control): the first
-    // control, not whichever lies nearest that way from the pointer.
-    FocusFirst();
+    // Nothing to go on from: from where the pointer rests when it led,
+    // else (and when nothing lies that way) at the first control.
+    if (!(pointerLed && Navigate(angles[code - ME_KEY_LEFT])))
+        FocusFirst();
 }
 
 void MeInput::GameKeyPressed(bool opened)
 {
     m_keysLead = 1;
     m_pointerMoved = 0;
-    const std::vector<MeKeyTarget> targets = KeyTargets();
-    auto reached = [&targets](const LoEntry* entry) {
-        return std::any_of(targets.begin(), targets.end(), [entry](const MeKeyTarget& t) { return t.entry == entry; });
-    };
-    // A menu the key closed keeps no hover on its hidden rows: opened again,
-    // it would open on the row last lit (Retire), for Enter to press.
-    if (m_hovered && !m_capture && !m_focused && !reached(m_hovered)) {
-        LoEntry* old = m_hovered;
-        SetHover(nullptr, false);
-        Send(old, MeEvent{ME_EVENT_POINTER_OUT, 0}, 0);
-    }
     if (!opened)
         return;
-    std::erase_if(m_left, reached);
-    // Opened, it starts at its first choice, whichever of its rows the
-    // player left lit the time before.
-    if (LoEntry* start = startAmong(targets); start && !m_capture && !m_focused)
-        hoverInPlace(start);
+    const std::vector<MeKeyTarget> targets = KeyTargets();
+    std::erase_if(m_left, [&targets](const LoEntry* left) {
+        return std::any_of(targets.begin(), targets.end(), [left](const MeKeyTarget& t) { return t.entry == left; });
+    });
 }
 
 namespace {

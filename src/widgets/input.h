@@ -94,7 +94,7 @@ public:
     // from it as from one of PressKey's, so a pointer resting since takes
     // nothing. Opened (what the keys reach now is a menu shown anew), they
     // start at its first choice, not where the player left them in it the
-    // time before, and a menu it closed keeps no hover on its hidden rows.
+    // time before.
     void GameKeyPressed(bool opened);
 
     // Whether the first control takes input (the active frame always does);
