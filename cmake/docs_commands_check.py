@@ -86,6 +86,13 @@ def words_in(text):
     return set(re.findall(r"[A-Za-z0-9_][A-Za-z0-9_.-]*[A-Za-z0-9_]|[A-Za-z0-9_]", text))
 
 
+def unnamed_variables(variables, text):
+    """The variables given that the text (a usage, a script) never names, but
+    for those the shell or the system reads."""
+    return [name for name in variables if not OUTSIDE_VARIABLE.match(name)
+            and not re.search(rf"(?<![A-Za-z0-9_]){name}(?![A-Za-z0-9_])", text)]
+
+
 def option_names(text):
     """Options a help or comment names: -x, --name, -name (values cut off)."""
     return set(re.findall(r"(?<![A-Za-z0-9_-])(--?[A-Za-z][A-Za-z0-9_-]*)", text))
@@ -415,12 +422,9 @@ class Guide:
             if re.fullmatch(r"[a-z][a-z0-9-]*", first) and first not in subcommands:
                 self.fault(line, f"gives {program} the command {first}, which `{program} --help` does not list "
                                  f"({', '.join(sorted(subcommands))}) (`{shown}`)")
-        for name in variables:
-            if OUTSIDE_VARIABLE.match(name):
-                continue
-            if not re.search(rf"(?<![A-Za-z0-9_]){name}(?![A-Za-z0-9_])", help_text):
-                self.fault(line, f"gives {program} the variable {name}, which `{program} --help` does not name "
-                                 f"(`{shown}`)")
+        for name in unnamed_variables(variables, help_text):
+            self.fault(line, f"gives {program} the variable {name}, which `{program} --help` does not name "
+                             f"(`{shown}`)")
 
     def check_script(self, line, script, arguments, variables, shown):
         if not os.path.isfile(os.path.join(self.tree.top, script)):
@@ -447,12 +451,9 @@ class Guide:
                     self.fault(line, f"gives {script} the argument {part}, which the script's opening comment does "
                                      f"not name (`{shown}`)")
         reads = self.tree.script_reads(script)
-        for name in variables:
-            if OUTSIDE_VARIABLE.match(name):
-                continue
-            if not re.search(rf"(?<![A-Za-z0-9_]){name}(?![A-Za-z0-9_])", reads):
-                self.fault(line, f"gives {script} the variable {name}, which neither the script nor a script it "
-                                 f"runs reads or names in its opening comment (`{shown}`)")
+        for name in unnamed_variables(variables, reads):
+            self.fault(line, f"gives {script} the variable {name}, which neither the script nor a script it "
+                             f"runs reads or names in its opening comment (`{shown}`)")
 
     def opening_comment_words(self, script):
         comment = self.tree.opening_comment(script)

@@ -462,12 +462,7 @@ TEST(PaceJudge, KnocksEitherSideOfAFlightAreMoments)
             p.aloft = up && p.y > PACE_AIR_HEIGHT;
             places.push_back(p);
         }
-        PaceJudge judge;
-        pace_JudgeStart(&judge);
-        double most = -1.0;
-        for (const PacePlace& p : places)
-            most = std::max(most, pace_JudgePlace(&judge, car, p));
-        return most;
+        return hardestKeptUp(car, places);
     };
     struct Case {
         const char* name;
