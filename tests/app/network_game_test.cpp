@@ -20,6 +20,8 @@
 #include "support/run_program.h"
 #include "support/sample_game.h"
 #include "support/scoped_env.h"
+#include "support/virtual_display.h"
+#include "support/watched_program.h"
 
 #include <atomic>
 #include <cctype>
@@ -352,6 +354,28 @@ protected:
         return startProgram({(game / "vrax2lobby").string(), "-browse", address(), "-seconds", "3", "--", "-nointro"},
                             (game / "lobby.txt").string(), (game / "lobby.err").string());
     }
+    // Starts vrax2lobby as startLobby does, but on the display, where its
+    // dialog waits for the player (VRAX2_MENU_TRACE names its first line
+    // each time it shows) and the game it starts shows its window too. The
+    // game answers its boxes with OK (VRAX2_DIALOG_BUTTONS), as a player
+    // who read them would: the first OK goes to the loader's Device Setup
+    // button, a dialog of its own, which has none and takes its default.
+    bool startShownLobby(WatchedProgram* lobby, const VirtualDisplay& display, const fs::path& game,
+                         const fs::path& config)
+    {
+        fs::copy_file(VRAX_BIN_DIR "/vrax2lobby", game / "vrax2lobby");
+        ScopedEnv home("XDG_CONFIG_HOME", config.string().c_str());
+        ScopedEnv menu("VRAX2_MENU_TRACE", (game / "menu.txt").string().c_str());
+        ScopedEnv net("VRAX2_NET_TRACE", (game / "net.txt").string().c_str());
+        ScopedEnv video("SDL_VIDEODRIVER", "x11");
+        ScopedEnv x("DISPLAY", display.name().c_str());
+        ScopedEnv boxes("VRAX2_DIALOG_BUTTONS", "OK;OK");
+        // The X libraries that SDL loads and unloads again leave blocks
+        // behind whose library can no longer be named at exit.
+        ScopedEnv leaks("ASAN_OPTIONS", "detect_leaks=0");
+        return lobby->start({(game / "vrax2lobby").string(), "-browse", address(), "-seconds", "3", "--", "-nointro"},
+                            game / "lobby.txt", game / "lobby.err");
+    }
     bool startServer(int players) { return m_server.start(players); }
     // Starts vrax2 in `game` with its own settings folder, its menu and
     // network traces in its folder.
@@ -513,9 +537,15 @@ TEST_F(NetworkGame, TwoPlayersRaceALapSeeingEachOtherGetResultsAndTheScreenAndAT
 // quitter cannot hold race 2 up; the two real players race to the results
 // and on into race 2. Mid-race 2 the server dies without a word: each game
 // says the connection is lost and ends its network game; the one started
-// by hand opens its main menu, the lobby's ends and the lobby with it.
+// by hand opens its main menu, the lobby's ends. The lobby, on a display
+// where its dialog waits for the player, shows that dialog again with the
+// loss atop it, as it shows a refused join; the game's box, its stderr and
+// its log say it, and so does the lobby's stderr.
 TEST_F(NetworkGame, NeitherASleeperNorAQuitterHoldsTheRacesUpNoCheatWinsOrScoresAndALostServerIsNoticed)
 {
+    ASSERT_TRUE(VirtualDisplay::toolsAvailable()) << "scripts/deps installs xvfb, xdotool and imagemagick";
+    VirtualDisplay display;
+    ASSERT_TRUE(display.up()) << display.failure();
     // Every player here comes from the loopback address.
     ASSERT_TRUE(m_server.start(7, {"-peraddress", "7"}));
     ASSERT_TRUE(playerSettings(m_game.path(), m_config.path(), "First"));
@@ -530,8 +560,16 @@ TEST_F(NetworkGame, NeitherASleeperNorAQuitterHoldsTheRacesUpNoCheatWinsOrScores
     std::vector<std::unique_ptr<TestDouble>> doubles;
     doubles.push_back(std::make_unique<TestDouble>(TestDouble::SLEEPER, "Sleeper", address()));
     ASSERT_TRUE(waitForText(serverLog(), "Game server: Sleeper joined", kGameGuardMs)) << readText(serverLog());
-    const int lobby = startLobby(m_game.path(), m_config.path());
-    ASSERT_GT(lobby, 0);
+    WatchedProgram lobby;
+    ASSERT_TRUE(startShownLobby(&lobby, display, m_game.path(), m_config.path()));
+    const std::string window = display.window("VRAX 2 network game", lobby);
+    ASSERT_FALSE(window.empty()) << display.failure();
+    const fs::path lobbyShown = m_game / "menu.txt";
+    ASSERT_TRUE(lobby.waitForText(lobbyShown, "lobby dialog: Game servers (name, track, players, ping):\n"));
+    const std::string before = (m_game / "before.png").string(), after = (m_game / "after.png").string();
+    ASSERT_TRUE(display.drawnPicture(window, before, lobby)) << display.failure();
+    // Join, on the server listed first (the only one browsed).
+    ASSERT_TRUE(display.click(window, 36, 316));
     GameProcess second;
     ASSERT_TRUE(waitForText(serverLog(), "Game server: First joined", kGameGuardMs)) << readText(serverLog());
     ASSERT_TRUE(startClient(&second, m_secondGame.path(), m_secondConfig.path(), address()));
@@ -565,7 +603,14 @@ TEST_F(NetworkGame, NeitherASleeperNorAQuitterHoldsTheRacesUpNoCheatWinsOrScores
             << readText(trace);
     }
     m_server.killHard();
-    // The game started by hand opens its main menu; the lobby's ends.
+    // The game started by hand opens its main menu; the lobby's ends, and
+    // the lobby's dialog is shown again, the loss atop it.
+    const std::string lost = "The connection to the game server is lost: nothing came from it for ";
+    EXPECT_TRUE(lobby.waitForText(lobbyShown, "lobby dialog: " + lost, kGameGuardMs))
+        << readText(lobbyShown) << readText(m_game / "lobby.err");
+    // Its line atop the list (the top 780x40) is no longer the one before.
+    EXPECT_TRUE(display.changedPicture(window, after, lobby, 0, 0, 780, 40, display.meanLevel(before, 0, 0, 780, 40)))
+        << display.failure();
     EXPECT_TRUE(second.waitForText(m_secondGame / "menu.txt", "enter Main", kGameGuardMs))
         << readText(m_secondGame / "stdout.txt");
     EXPECT_TRUE(second.signal(SIGTERM));
@@ -573,11 +618,21 @@ TEST_F(NetworkGame, NeitherASleeperNorAQuitterHoldsTheRacesUpNoCheatWinsOrScores
     // What it wrote at its end are its own race settings, not the set-up of
     // the server's race it was in when the link broke.
     EXPECT_EQ(ownRaceSettings(m_secondConfig.path()), std::make_pair(3u, 5u));
-    EXPECT_EQ(waitProgram(lobby), 0);
+    // Stopped, the lobby ends as asked.
+    EXPECT_EQ(lobby.stop(), 0) << lobby.account();
     EXPECT_EQ(readText(m_game / "menu.txt").find("enter Main"), std::string::npos) << readText(m_game / "menu.txt");
+    // The lobby's game said it on its stderr (the lobby's), and the lobby
+    // with it; the lobby's dialog said it once, the game's box once.
+    const std::string lobbyErr = readText(m_game / "lobby.err");
+    EXPECT_NE(lobbyErr.find("vrax2: " + lost), std::string::npos) << lobbyErr;
+    EXPECT_NE(lobbyErr.find("vrax2lobby: " + lost), std::string::npos) << lobbyErr;
+    EXPECT_EQ(count(lobbyShown, "lobby dialog: " + lost), 1u) << readText(lobbyShown);
+    EXPECT_EQ(count(m_game / "VRAX2000.LOG", "Dialog 'Network game' answered with its button 'OK'"), 1u)
+        << readText(m_game / "VRAX2000.LOG");
     for (const fs::path& game : {m_game.path(), m_secondGame.path()}) {
         const std::string log = readText(game / "VRAX2000.LOG");
         EXPECT_NE(log.find("Gameserver connection lost!"), std::string::npos) << log;
+        EXPECT_NE(log.find("Network game " + lost), std::string::npos) << log;
         // Before race 2 each waited, told whom for: the quitter alone.
         const std::string waits = "Next race: Still waiting for: Quitter";
         size_t at = log.find(waits);
