@@ -24,6 +24,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <utility>
 
 namespace {
 
@@ -89,7 +90,10 @@ uint32_t MenuScreen::InputStep(float seconds)
         race_SetStateBits(STATE_QUIT);
     if (r.State & STATE_QUIT)
         return 0;
+    const bool anew = !m_pointerPlaced;
     stepPointer();
+    if (anew)
+        holdBefore();
     stepPointerButton(seconds);
     m_backTaken = false;
     if (raceRunning())
@@ -123,6 +127,21 @@ void MenuScreen::stepPointer()
         return;
     }
     Input().MovePointer(float(x), float(y));
+}
+
+void MenuScreen::holdBefore()
+{
+    // A box's OK clicked, or its Enter, reads as held at the first look of
+    // the screen that comes back under it: it closed the box, and presses
+    // nothing here (not the main menu's row under the pointer).
+    static const std::pair<uint32_t, uint32_t> kKeys[] = {{MENUKEY_SELECT, MENU_HELD_28}, {MENUKEY_BACK, MENU_HELD_29},
+                                                          {MENUKEY_SLOW, MENU_HELD_24},   {MENUKEY_FAST, MENU_HELD_25},
+                                                          {MENUKEY_RESULTS_A, MENU_HELD_26}, {MENUKEY_RESULTS_B, MENU_HELD_27}};
+    if (hdl_GetFlag0(GAME_MOUSE_LEFT) && !m_inputState[MENU_HELD_POINTER])
+        m_inputState[MENU_HELD_POINTER] = MENU_HELD_BEFORE;
+    for (const auto& [action, flag] : kKeys)
+        if (held(action) && !m_inputState[flag])
+            m_inputState[flag] = MENU_HELD_BEFORE;
 }
 
 // Travel into the edges throws sparks from the pointer picture, when it has
@@ -181,14 +200,15 @@ void MenuScreen::stepPointerButton(float seconds)
         if (!flag) {
             audio_PlaySample(0, MENU_CLICK_SAMPLE, main_Settings.volumeMenu, 2.0f, nullptr);
             Input().PointerButtonPress(1);
-            flag = 1;
+            flag = MENU_HELD_TAKEN;
             m_repeatTimer = 0.0f;
-        } else {
+        } else if (flag == MENU_HELD_TAKEN) {
             repeatPress(seconds);
         }
     } else if (flag) {
-        Input().PointerRelease();
-        flag = 0;
+        if (flag == MENU_HELD_TAKEN)
+            Input().PointerRelease();
+        flag = MENU_HELD_UP;
     }
     // The second button opens edit menus; only a designer's "-edit" run has
     // them, so players never reach a save or a variable editor.
@@ -286,7 +306,7 @@ void MenuScreen::stepMenuKeys(float seconds)
         uint32_t& flag = m_inputState[key.flag];
         if (held(key.action)) {
             if (!flag) {
-                flag = 1;
+                flag = MENU_HELD_TAKEN;
                 if (key.code == 2 && m_backTaken) {
                     // The race keys took this Escape.
                 } else if (key.code == 1) {
@@ -297,15 +317,19 @@ void MenuScreen::stepMenuKeys(float seconds)
                 } else {
                     Input().PressKey(key.code);
                 }
-            } else if (key.code == 1) {
+            } else if (key.code == 1 && flag == MENU_HELD_TAKEN) {
                 repeatPress(seconds);
             }
         } else if (flag) {
-            flag = 0;
-            if (key.code == 1)
+            const bool taken = flag == MENU_HELD_TAKEN;
+            flag = MENU_HELD_UP;
+            if (!taken) {
+                // Pressed before the screen: its release is not the screen's.
+            } else if (key.code == 1) {
                 Input().PointerRelease();
-            else
+            } else {
                 Input().ReleaseKey(key.code);
+            }
         }
     }
 }

@@ -44,6 +44,15 @@ enum : uint32_t {
     MENU_HELD_EDIT = 7, // the second pointer button, while editing
 };
 
+// What a held flag says: up; held and taken by the screen; held since
+// before the screen started or was taken up again (the click or Enter that
+// closed a box over it), which the screen lets go by untaken.
+enum : uint32_t {
+    MENU_HELD_UP = 0,
+    MENU_HELD_TAKEN = 1,
+    MENU_HELD_BEFORE = 2,
+};
+
 // The five fonts every screen names, in the order of the font handles.
 enum : uint32_t {
     MENU_FONT_SMALL = 0,
@@ -237,6 +246,9 @@ protected:
 
 private:
     void stepPointer();
+    // The screen starts or is taken up again: whatever is held now was
+    // pressed for something else, and is used up.
+    void holdBefore();
     void stepEdges(int32_t x, int32_t y);
     void stepPointerButton(float seconds);
     void repeatPress(float seconds);

@@ -92,14 +92,25 @@ public:
         return !m_menu->IsDone();
     }
 
+    // Escape asks first; a No leaves the screen as it was, and the click or
+    // key that answered it presses nothing on the screen.
+    bool askedToLeave()
+    {
+        if (!hdl_GetRawIfWentDown(KEY_ESCAPE))
+            return false;
+        if (dlgbox_AskLeaveNetworkGame())
+            return true;
+        m_menu->PointerRestsAnew();
+        return false;
+    }
+
     ActivityFrame Step() override
     {
         timer_Update(&m_timer);
         const float seconds = float(m_timer.delta);
         m_menu->Tick(seconds);
         if (framehooks_Poll(1) == INPUT_UPDATE_WINDOW_GONE || (hdl_GetFlag0(KEY_ALT) && hdl_GetFlag0(KEY_F4)) ||
-            (hdl_GetRawIfWentDown(KEY_ESCAPE) && dlgbox_AskLeaveNetworkGame()) || !m_menu->InputStep(seconds) ||
-            !m_menu->Update(seconds)) {
+            askedToLeave() || !m_menu->InputStep(seconds) || !m_menu->Update(seconds)) {
             quit();
             m_ended = true;
         }
@@ -216,6 +227,8 @@ bool MultiMenu::LoadFrame()
 }
 
 void MultiMenu::SetCarScrollRange(uint32_t count) { fe_SetCarScrollRange(this, count); }
+
+LoControl* MultiMenu::KeysStartAt() { return Objects().FindControl("Show").Get(); }
 
 bool MultiMenu::Show()
 {

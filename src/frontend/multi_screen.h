@@ -54,6 +54,8 @@ public:
     bool LoadFrame();
     // Ends the current page and starts the next; done when none is left.
     bool Show();
+    // The keys start at "Show" on every page: Down and Enter skip a page.
+    LoControl* KeysStartAt() override;
     // The frame's time off the countdown, the next page when it runs out,
     // the countdown in whole seconds.
     void Tick(float seconds);

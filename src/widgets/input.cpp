@@ -247,10 +247,8 @@ void MeInput::PointerRelease()
 
 void MeInput::PressKey(uint16_t code)
 {
-    // The pointer leads when it moved since the last key. The menu key is
-    // the pointer's second button, which opens the editor's menu over what
-    // lies under the pointer: it leaves the lead where it was.
-    const bool pointerLed = !m_keysLead && m_pointerMoved;
+    // The menu key is the pointer's second button, which opens the editor's
+    // menu over what lies under the pointer: it leaves the lead where it was.
     if (code != ME_KEY_MENU)
         m_keysLead = 1;
     // Escape ends the typing of a text being edited; anything else that
@@ -275,10 +273,9 @@ void MeInput::PressKey(uint16_t code)
             PointerOntoKeysHover();
         return;
     }
-    // Nothing to go on from: from where the pointer rests when it led,
-    // else (and when nothing lies that way) at the first control.
-    if (!(pointerLed && Navigate(angles[code - ME_KEY_LEFT])))
-        FocusFirst();
+    // Nothing to go on from (the pointer off every control): the first
+    // control, not whichever lies nearest that way from the pointer.
+    FocusFirst();
 }
 
 void MeInput::GameKeyPressed(bool opened)
@@ -291,6 +288,11 @@ void MeInput::GameKeyPressed(bool opened)
     std::erase_if(m_left, [&targets](const LoEntry* left) {
         return std::any_of(targets.begin(), targets.end(), [left](const MeKeyTarget& t) { return t.entry == left; });
     });
+    // The row lit when the key last closed the menu is lit still (hidden,
+    // nothing took it since): opened again, the menu would show it for
+    // Enter to press (Retire, the race lost). It starts at its first choice.
+    if (LoEntry* start = startAmong(targets); start && !m_capture && !m_focused)
+        hoverInPlace(start);
 }
 
 namespace {
@@ -438,13 +440,13 @@ LoEntry* MeInput::startAmong(const std::vector<MeKeyTarget>& targets)
 {
     if (targets.empty())
         return nullptr;
-    auto named = [&targets](LoControl* layer) -> LoEntry* {
-        LoControl* start = layer ? layer->KeysStartAt() : nullptr;
+    auto reached = [&targets](LoControl* start) -> LoEntry* {
         for (const MeKeyTarget& t : targets)
             if (start && t.entry->control.Get() == start)
                 return t.entry;
         return nullptr;
     };
+    auto named = [&reached](LoControl* layer) { return reached(layer ? layer->KeysStartAt() : nullptr); };
     // The front-most dialog first, then the layer that holds the keys.
     if (LoGroup* group = m_system.GetActiveGroup())
         for (uint32_t i = 0; i < group->GetCount(); ++i)
@@ -456,6 +458,8 @@ LoEntry* MeInput::startAmong(const std::vector<MeKeyTarget>& targets)
         if (LoEntry* root = keyRoot(&origin, &offset))
             if (LoEntry* found = named(root->control.Get()))
                 return found;
+    if (LoEntry* found = reached(m_system.KeysStartAt()))
+        return found;
     return std::min_element(targets.begin(), targets.end(),
                             [](const MeKeyTarget& a, const MeKeyTarget& b) { return a.y != b.y ? a.y < b.y : a.x < b.x; })
         ->entry;

@@ -143,9 +143,9 @@ public:
     // the keys, else the screen's; shown, enabled and able to take the focus.
     std::vector<MeKeyTarget> KeyTargets();
     // Where the keys start among them: the control that the front-most
-    // dialog or the layer names (LoControl::KeysStartAt), else the first in
-    // reading order (top to bottom, then left to right). Null when the keys
-    // reach nothing.
+    // dialog or the layer names (LoControl::KeysStartAt), else the one the
+    // screen names (MeSystem::KeysStartAt), else the first in reading order
+    // (top to bottom, then left to right). Null when the keys reach nothing.
     LoEntry* KeyStart();
     // Hovers KeyStart with the pointer on its centre. False when there is
     // none.

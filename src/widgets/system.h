@@ -73,6 +73,9 @@ public:
     virtual bool Cue(const char* name);
     // A step back with nothing left to close or go back to; false: none.
     virtual bool BackAtTop() { return false; }
+    // Where the keys start on the screen when no dialog or layer names a
+    // control of its own; null: the first control in reading order.
+    virtual LoControl* KeysStartAt() { return nullptr; }
 
     // The framework's message dialog, for every load and save failure.
     void ShowMessage(const char* text, const char* argument);

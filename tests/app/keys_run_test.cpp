@@ -72,9 +72,9 @@ std::vector<unsigned char> walk(const Hands& h)
     script.tap(h.enter).idle(int(kRaceSteps));
     script.tap(h.escape).idle(kSettle);
     // Its Graphics page, below Retire, and Escape back to the options strip:
-    // the pause menu stays, and Retire is one up. The keys start at
-    // Continue (the time attack's Restart stands above it), then Retire.
-    for (int i = 0; i < 3; ++i)
+    // the pause menu stays, and Retire is one up. The menu opens with
+    // Continue lit (the time attack's Restart stands above it), then Retire.
+    for (int i = 0; i < 2; ++i)
         script.tap(h.down).idle(2);
     script.tap(h.enter).idle(kSettle).tap(h.escape).idle(kSettle);
     script.tap(h.up).idle(2).tap(h.enter).idle(60);

@@ -109,7 +109,8 @@ TEST_F(Keys, TheFirstPressTakesTheFirstControlAndEachPressMovesOne)
 // A screen opened with the pointer resting where an earlier screen left it
 // (the in-race menu over the main menu's pointer): that place is no move of
 // the player's, so the keys start at the first control, not at the one
-// nearest below the pointer. A move after it leads the keys.
+// nearest below the pointer. Nor does a move of the player's onto nothing:
+// with nothing lit, the first key lights the first control.
 TEST_F(Keys, WhereThePointerRestsAtTheStartLeadsNoKeys)
 {
     add(page, "Continue", 230, 150);
@@ -127,10 +128,10 @@ TEST_F(Keys, WhereThePointerRestsAtTheStartLeadsNoKeys)
     high->SetName(&moved, "High");
     frame->GetGroup()->AppendControl(high, 230, 150);
     moved.Input().PlacePointer(140, 70);
-    moved.Input().MovePointer(250, 250); // the player's move
+    moved.Input().MovePointer(250, 250); // the player's move, onto nothing
     moved.Input().PressKey(KEY_DOWN);
     ASSERT_NE(moved.Input().GetHovered(), nullptr);
-    EXPECT_STREQ(moved.Input().GetHovered()->control->GetNameText(), "Low");
+    EXPECT_STREQ(moved.Input().GetHovered()->control->GetNameText(), "High");
 }
 
 // A page changed by keys (its button pressed with Enter) loses its hovered
@@ -341,6 +342,55 @@ TEST_F(Keys, ALayerThatHoldsTheKeysKeepsThem)
               (std::vector<std::string>{"Continue", "Retire", "Retire", "Continue", "Continue", "Continue", "Continue"}));
     panel->holds = false;
     EXPECT_EQ(walk({KEY_LEFT, KEY_DOWN}), (std::vector<std::string>{"MenuTop", "MenuBottom"}));
+}
+
+// A pause panel over a race (nothing else the keys reach) opens on its
+// first choice every time the pause key opens it: left on its second row
+// when the key hid it, with the pointer resting on that row or on nothing,
+// it opens again on the first, and Enter presses that, not the second.
+TEST_F(Keys, APanelTheKeyOpensAgainStartsAtItsFirstChoice)
+{
+    LoGroupRef panelGroup(new LoGroup(&screen));
+    add(panelGroup.Get(), "Continue", 20, 20);
+    add(panelGroup.Get(), "Retire", 20, 80);
+    auto* panel = new HoldingFrame(&screen, 240.0f, 200.0f, panelGroup);
+    page->AppendControl(panel, 200, 90);
+    const struct {
+        const char* what;
+        float x, y; // where the player's pointer rests meanwhile
+    } cases[] = {
+        {"the pointer resting on nothing", 600, 460},
+        {"the pointer resting on the row left lit", 230, 180},
+    };
+    for (const auto& c : cases) {
+        panel->shown = false;
+        screen.Update(0.05f);
+        screen.Input().MovePointer(c.x, c.y);
+        screen.Update(0.05f);
+        panel->shown = true;
+        screen.Input().GameKeyPressed(true);
+        screen.Update(0.05f);
+        ASSERT_EQ(hovered(), "Continue") << c.what;
+        EXPECT_EQ(walk({KEY_DOWN}), std::vector<std::string>{"Retire"}) << c.what;
+        // Hidden by the key, then shown by it again.
+        panel->shown = false;
+        screen.Input().GameKeyPressed(false);
+        screen.Update(0.05f);
+        panel->shown = true;
+        screen.Input().GameKeyPressed(true);
+        screen.Update(0.05f);
+        EXPECT_EQ(hovered(), "Continue") << c.what;
+        Recorder recorder;
+        screen.SetObserver(&recorder);
+        screen.Input().SelectPress(1);
+        screen.Input().PointerRelease();
+        screen.SetObserver(nullptr);
+        std::vector<std::string> pressed;
+        for (const std::string& line : recorder.take())
+            if (line.rfind("Continue 1 1 ", 0) == 0 || line.rfind("Retire 1 1 ", 0) == 0)
+                pressed.push_back(line.substr(0, line.find(' ')));
+        EXPECT_EQ(pressed, std::vector<std::string>{"Continue"}) << c.what;
+    }
 }
 
 // Left and Right set the value of a slider, a toggle and a list; Up and
