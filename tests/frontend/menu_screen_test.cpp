@@ -141,6 +141,7 @@ protected:
 TEST_F(InputStepTest, AHeldButtonRepeatsAfterFourTenthsWithARisingCount)
 {
     TestTable table({});
+    Frame(); // the screen has started
     table.press(TestTable::MOUSE_BUTTON0);
     table.read();
     for (int i = 0; i < 7; ++i)
@@ -163,6 +164,37 @@ TEST_F(InputStepTest, AHeldButtonRepeatsAfterFourTenthsWithARisingCount)
     Frame();
     EXPECT_EQ(probe->notes,
               (std::vector<std::string>{"press 1", "press 4", "press 5", "release", "key 4", "up 4"}));
+}
+
+// What is held as the screen starts, or is taken up again (the click or
+// Enter that closed a box over it), closed that box: it presses nothing
+// here, its release neither; pressed anew, it presses.
+TEST_F(InputStepTest, WhatIsHeldAsTheScreenStartsPressesNothing)
+{
+    TestTable table({});
+    for (const bool takenUpAgain : {false, true}) {
+        SCOPED_TRACE(takenUpAgain ? "taken up again" : "started");
+        probe->notes.clear();
+        if (takenUpAgain)
+            screen->PointerRestsAnew();
+        table.press(TestTable::MOUSE_BUTTON0);
+        table.read();
+        Hold(28, true);
+        Frame();
+        Frame();
+        table.release(TestTable::MOUSE_BUTTON0);
+        table.read();
+        Hold(28, false);
+        Frame();
+        EXPECT_EQ(probe->notes, std::vector<std::string>{});
+        table.press(TestTable::MOUSE_BUTTON0);
+        table.read();
+        Frame();
+        table.release(TestTable::MOUSE_BUTTON0);
+        table.read();
+        Frame();
+        EXPECT_EQ(probe->notes, (std::vector<std::string>{"press 1", "release"}));
+    }
 }
 
 // The second button is code 3, which opens edit menus: only while editing,
