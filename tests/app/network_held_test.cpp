@@ -5,7 +5,8 @@
 // race until the server drops it is told the server's reason once it goes
 // on; and a join the server refuses at the connect (full, wrong password),
 // made from the lobby, is told on the lobby's stderr and ends the game back
-// in the lobby.
+// in the lobby; the click that closes such a box presses nothing on the
+// main menu that follows it.
 #include "multiplayer/multi_loop.h"
 #include "network/client.h"
 #include "server/server.h"
@@ -108,6 +109,9 @@ TEST_F(NetworkHeld, AQuestionHeldOpenKeepsThePlayerAndAGameStoppedMidRaceIsToldW
     const bool droppedSilent = first.waitForText(server.log(), "Game server: Second left: its link was silent");
     EXPECT_TRUE(second.signal(SIGCONT));
     ASSERT_TRUE(droppedSilent) << readText(server.log());
+    // The first player, racing on, reads who was dropped among the race's
+    // messages.
+    EXPECT_TRUE(first.waitForText(log(), "Network game: Second left the race.")) << readText(log());
     const fs::path secondLog = m_secondGame / "VRAX2000.LOG";
     ASSERT_TRUE(second.waitForText(secondLog, "Network game The game server dropped you: ", kGameGuardMs))
         << readText(secondLog) << said(m_secondGame.path()) << readText(server.log());
@@ -246,6 +250,58 @@ TEST_F(NetworkHeld, AJoinRefusedAtTheConnectFromTheLobbyIsToldThereAndEndsBackIn
         EXPECT_EQ(readText(trace).find("enter Main"), std::string::npos) << readText(trace);
         EXPECT_EQ(text.find("System loaded"), std::string::npos) << text;
     }
+}
+
+// The box that tells a refused join ("Server full!"), on a real (virtual)
+// display, closed by a click on its OK: the main menu that opens after it
+// finds that click read as held at its first look, and it lies over a row
+// of the menu's functions (one that asks first). The click closed the box
+// and is used up: no question opens but the one Escape asks next.
+TEST_F(NetworkHeld, TheClickThatClosesANetworkBoxPressesNothingOnTheMainMenu)
+{
+    ASSERT_TRUE(VirtualDisplay::toolsAvailable()) << "scripts/deps installs xvfb, xdotool and imagemagick";
+    VirtualDisplay display(640, 480);
+    ASSERT_TRUE(display.up()) << display.failure();
+    HeldServer server("", true);
+    ASSERT_TRUE(server.started());
+    ASSERT_TRUE(networkPlayerSettings(m_game.path(), m_config.path(), "First"));
+    const fs::path trace = m_game / "menu.txt";
+    WatchedProgram game;
+    {
+        ScopedEnv x("DISPLAY", display.name().c_str());
+        ScopedEnv video("SDL_VIDEODRIVER", "x11");
+        ScopedEnv leaks("ASAN_OPTIONS", "detect_leaks=0");
+        ScopedEnv menuTrace("VRAX2_MENU_TRACE", trace.c_str());
+        ASSERT_TRUE(game.start({(m_game / "vrax2").string(), "-nointro", "-address", server.address()},
+                               m_game / "stdout.txt", m_game / "stderr.txt"));
+    }
+    const std::string window = display.window("VRAX 2", game);
+    ASSERT_FALSE(window.empty()) << display.failure();
+    // The player's pointer where the menu's starts, the window's centre.
+    ASSERT_TRUE(display.point(window, 320, 240));
+    ASSERT_TRUE(game.waitForText(m_game / "stderr.txt", "The game server refused the join: Server full!"))
+        << readText(log());
+    // The box drawn (the window was black before it; the box, dark itself,
+    // is told by the middle of the window), its OK clicked: the box of one
+    // line and 320 pixels, centred, as the dialogs' font and padding place
+    // its button below the line.
+    constexpr int kBoxX = 160, kBoxY = 205, kBoxWidth = 320, kBoxHeight = 70;
+    ASSERT_TRUE(display.changedPicture(window, (m_game / "box.png").string(), game, kBoxX, kBoxY, kBoxWidth,
+                                       kBoxHeight, 0.0))
+        << display.failure();
+    constexpr int kOkX = 179, kOkY = 258;
+    ASSERT_TRUE(display.click(window, kOkX, kOkY));
+    ASSERT_TRUE(game.waitForText(trace, "enter Main")) << readText(log());
+    // The click lay over "Wheel defaults", where the menu's pointer follows
+    // the player's from the window's centre. Once the menu is shown, Escape:
+    // the menu takes keys, and the first question it asks is the one Escape
+    // asks, not "Reset the wheel?".
+    ASSERT_TRUE(game.waitForText(log(), "Main menu shown: ")) << readText(log());
+    ASSERT_TRUE(display.key("Escape"));
+    ASSERT_TRUE(game.waitForText(trace, "dialog open ")) << readText(trace);
+    EXPECT_EQ(readText(trace),
+              "enter Main\ndialog open GameQuestionDialog \"Quit VRAX 2?\" \"Your settings are saved.\"\n");
+    EXPECT_EQ(game.stop(), 0) << game.account();
 }
 
 } // namespace

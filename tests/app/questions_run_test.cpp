@@ -6,7 +6,8 @@
 // page of the main menu lands on the button that opened it: Enter opens
 // the same page again. The pause menu Escape opens between the weekend's
 // sessions, and in the race itself, starts at Continue wherever the
-// pointer rests, over Restart too: Enter goes on.
+// pointer rests, over Restart too, and however it was left when Escape
+// closed it: Enter goes on.
 #include "frontend/ingame_sample.h"
 #include "support/game_run_fixture.h"
 #include "support/input_recording.h"
@@ -194,6 +195,20 @@ TEST_F(QuestionsRun, ThePauseMenuInTheRaceOpensOnContinueWhereverThePointerRests
     InputScript s = singleRaceAtSize(640, 480);
     pressIngame(s, "Race").idle(kInRace);
     s.moveTo(restartX, restartY).idle(2);
+    s.press(SCRIPT_KEY_ESCAPE).idle(kMenuSteps).press(SCRIPT_KEY_ENTER).idle(kMenuSteps);
+    retireAfterGoingOnOnce(s, kMenuSteps);
+}
+
+// Closed by Escape with Retire lit, the race's pause menu opens again on
+// Continue, not on the row last left: Escape, Down, Escape, Escape and
+// Enter go on racing (Enter once retired the player unasked).
+TEST_F(QuestionsRun, ThePauseMenuClosedOnRetireOpensAgainOnContinue)
+{
+    constexpr int kInRace = 3000, kMenuSteps = 100;
+    InputScript s = singleRaceAtSize(640, 480);
+    pressIngame(s, "Race").idle(kInRace);
+    s.press(SCRIPT_KEY_ESCAPE).idle(kMenuSteps).press(SCRIPT_KEY_DOWN).idle(kMenuSteps);
+    s.press(SCRIPT_KEY_ESCAPE).idle(kMenuSteps);
     s.press(SCRIPT_KEY_ESCAPE).idle(kMenuSteps).press(SCRIPT_KEY_ENTER).idle(kMenuSteps);
     retireAfterGoingOnOnce(s, kMenuSteps);
 }

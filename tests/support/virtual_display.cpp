@@ -200,10 +200,14 @@ double VirtualDisplay::meanLevel(const std::string& png, int x, int y, int width
     return std::stod(mean);
 }
 
+bool VirtualDisplay::point(const std::string& window, int x, int y) const
+{
+    return run({"xdotool", "mousemove", "--window", window, std::to_string(x), std::to_string(y)}) == 0;
+}
+
 bool VirtualDisplay::click(const std::string& window, int x, int y) const
 {
-    return run({"xdotool", "mousemove", "--window", window, std::to_string(x), std::to_string(y)}) == 0 &&
-           run({"xdotool", "click", "1"}) == 0;
+    return point(window, x, y) && run({"xdotool", "click", "1"}) == 0;
 }
 
 bool VirtualDisplay::key(const std::string& keys) const { return run({"xdotool", "key", keys}) == 0; }

@@ -53,7 +53,9 @@ public:
         int x = 0, y = 0, width = 0, height = 0;
     };
     bool geometry(const std::string& window, Geometry* where) const;
-    // The pointer to (x, y) of the window and a click of the left button.
+    // The pointer to (x, y) of the window, without a click; and with one
+    // of the left button.
+    bool point(const std::string& window, int x, int y) const;
     bool click(const std::string& window, int x, int y) const;
     // Keys as xdotool names them ("Return", "ctrl+a"), and typed text.
     bool key(const std::string& keys) const;
