@@ -106,10 +106,15 @@ void drainQueue(const Pipeline& p, const Triangle& tri, bool all)
     // texels before the rest of the work, lets the fetches of several
     // groups overlap.
     constexpr int32_t kGroups = FragmentQueue::kRoom / kLanes + 1;
-    if constexpr (isCommon(kKind) && kLinear) {
+    if constexpr (kLinear) {
+        // The common state wraps on both axes; any other addresses its
+        // texels as the pipeline says (the sky's clamped layer over the
+        // whole frame comes this way).
+        constexpr bool kWrapped = isCommon(kKind);
         constexpr int32_t kLevels = kMip == 2 ? 2 : 1;
+        using Pair = std::conditional_t<kWrapped, PairPlace, EdgePairPlace>;
         struct Place {
-            PairPlace level[kLevels];
+            Pair level[kLevels];
             Vi frac;
         };
         Place places[kGroups];
@@ -118,10 +123,11 @@ void drainQueue(const Pipeline& p, const Triangle& tri, bool all)
             const QueuedRows r = queuedRows(tri, q, i);
             const TexelPlace t = texelPlace<kMip>(p, tri, r.q, r.s, r.t, r.fx);
             Place& place = places[groups++];
-            place.level[0] = pairPlace(p, t.level, t.us, t.vs);
+            place.level[0] = pairPlace<kWrapped>(p, t.level, t.us, t.vs);
             if constexpr (kLevels == 2) {
                 // (Where the fraction is 0 the blend gives the first sample.)
-                place.level[1] = pairPlace(p, min32(add(t.level, iset(1)), iset(p.lastLevel)), t.us, t.vs);
+                place.level[1] =
+                    pairPlace<kWrapped>(p, min32(add(t.level, iset(1)), iset(p.lastLevel)), t.us, t.vs);
                 place.frac = t.frac;
             }
         }
@@ -133,6 +139,13 @@ void drainQueue(const Pipeline& p, const Triangle& tri, bool all)
                 gatherPairs(base, places[g].level[l].below, fetched[g][l][2], fetched[g][l][3]);
             }
         for (int32_t g = 0; g < groups; ++g) {
+            if constexpr (!kWrapped)
+                for (int32_t l = 0; l < kLevels; ++l) {
+                    Vi(&texel)[4] = fetched[g][l];
+                    const Vi same = places[g].level[l].same;
+                    texel[1] = bor(band(same, texel[0]), bandNot(same, texel[1]));
+                    texel[3] = bor(band(same, texel[2]), bandNot(same, texel[3]));
+                }
             Colour texel = bilinearLanes(fetched[g][0], places[g].level[0].fu, places[g].level[0].fv);
             if constexpr (kLevels == 2)
                 texel = lerpLanes(texel, bilinearLanes(fetched[g][1], places[g].level[1].fu, places[g].level[1].fv),
