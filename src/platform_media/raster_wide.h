@@ -59,25 +59,52 @@ kInline void shadeQueued(const Pipeline& p, const FragmentQueue& q, int32_t at, 
         }
     }
     uint8_t* const pixels = p.pixels;
+    constexpr uint32_t kAll = (1u << kLanes) - 1;
+    // A full group of one row's neighbouring pixels (most of a layer drawn
+    // without a depth test, and of large near triangles) is read and
+    // written whole, where any other goes pixel by pixel.
+    auto oneRun = [&](int32_t bytes) {
+        return n == kLanes &&
+               bitsOf(cmpeq32(load(q.pixel), add(iset(pixel[0]), mullo32(laneIndex(), iset(bytes))))) == kAll;
+    };
     if (p.format == TargetFormat::Rgb565) {
+        const bool run = oneRun(2);
         if (p.blend) {
-            alignas(64) int32_t old[kLanes] = {};
-            for (uint32_t m = lanes; m != 0; m &= m - 1) {
-                const int32_t i = __builtin_ctz(m);
-                uint16_t v;
-                std::memcpy(&v, pixels + pixel[i], 2);
-                old[i] = v;
+            Vi old;
+            if (run) {
+                old = widen16(loadRun16(pixels + pixel[0]));
+            } else {
+                alignas(64) int32_t each[kLanes] = {};
+                for (uint32_t m = lanes; m != 0; m &= m - 1) {
+                    const int32_t i = __builtin_ctz(m);
+                    uint16_t v;
+                    std::memcpy(&v, pixels + pixel[i], 2);
+                    each[i] = v;
+                }
+                old = loadi(each);
             }
-            current = blendLanes(p, current, widen565Lanes(loadi(old)));
+            current = blendLanes(p, current, widen565Lanes(old));
         }
-        scatter16(pixels, pixel, narrow16(narrow565Lanes(current)), lanes);
+        const Vh out = narrow16(narrow565Lanes(current));
+        if (run && lanes == kAll)
+            storeRun16(pixels + pixel[0], out);
+        else
+            scatter16(pixels, pixel, out, lanes);
     } else {
         const Vi alphaBits = iset(p.format == TargetFormat::Xrgb8888 ? static_cast<int32_t>(0xFF000000u) : 0);
+        const bool run = oneRun(4);
         if (p.blend)
-            current = blendLanes(p, current, split(bor(gatherBytes(pixels, load(q.pixel), live), alphaBits)));
+            current = blendLanes(
+                p, current,
+                split(bor(run ? loadRun(pixels + pixel[0]) : gatherBytes(pixels, load(q.pixel), live), alphaBits)));
+        const Vi joined = bor(join(current), alphaBits);
+        if (run && lanes == kAll) {
+            storeRun(pixels + pixel[0], joined);
+            return;
+        }
         alignas(64) uint32_t out[kLanes];
-        storei(reinterpret_cast<int32_t*>(out), bor(join(current), alphaBits));
-        if (lanes == (1u << kLanes) - 1) {
+        storei(reinterpret_cast<int32_t*>(out), joined);
+        if (lanes == kAll) {
             // A full group (all but a queue's last) without a branch per
             // pixel; a masked store per run of a row measured slower.
 #pragma GCC unroll 16
