@@ -62,13 +62,14 @@ kInline void shadeQueued(const Pipeline& p, const FragmentQueue& q, int32_t at, 
     constexpr uint32_t kAll = (1u << kLanes) - 1;
     // A full group of one row's neighbouring pixels (most of a layer drawn
     // without a depth test, and of large near triangles) is read and
-    // written whole, where any other goes pixel by pixel.
-    auto oneRun = [&](int32_t bytes) {
+    // written whole, where any other goes pixel by pixel (shift: the
+    // pixel's bytes as a power of two).
+    auto oneRun = [&](int32_t shift) {
         return n == kLanes &&
-               bitsOf(cmpeq32(load(q.pixel), add(iset(pixel[0]), mullo32(laneIndex(), iset(bytes))))) == kAll;
+               bitsOf(cmpeq32(load(q.pixel), add(iset(pixel[0]), slli32(laneIndex(), shift)))) == kAll;
     };
     if (p.format == TargetFormat::Rgb565) {
-        const bool run = oneRun(2);
+        const bool run = (p.blend || lanes == kAll) && oneRun(1);
         if (p.blend) {
             Vi old;
             if (run) {
@@ -92,7 +93,7 @@ kInline void shadeQueued(const Pipeline& p, const FragmentQueue& q, int32_t at, 
             scatter16(pixels, pixel, out, lanes);
     } else {
         const Vi alphaBits = iset(p.format == TargetFormat::Xrgb8888 ? static_cast<int32_t>(0xFF000000u) : 0);
-        const bool run = oneRun(4);
+        const bool run = (p.blend || lanes == kAll) && oneRun(2);
         if (p.blend)
             current = blendLanes(
                 p, current,
