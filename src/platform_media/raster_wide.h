@@ -60,16 +60,17 @@ kInline void shadeQueued(const Pipeline& p, const FragmentQueue& q, int32_t at, 
     }
     uint8_t* const pixels = p.pixels;
     constexpr uint32_t kAll = (1u << kLanes) - 1;
-    // A full group of one row's neighbouring pixels (most of a layer drawn
-    // without a depth test, and of large near triangles) is read and
-    // written whole, where any other goes pixel by pixel (shift: the
-    // pixel's bytes as a power of two).
+    // A blended full group of one row's neighbouring pixels (most of a
+    // layer drawn without a depth test) is read and written whole, where any
+    // other goes pixel by pixel (shift: the pixel's bytes as a power of
+    // two). Unblended groups are not checked: over small triangles the check
+    // fails as often as not, and its branch cost more than the stores saved.
     auto oneRun = [&](int32_t shift) {
         return n == kLanes &&
                bitsOf(cmpeq32(load(q.pixel), add(iset(pixel[0]), slli32(laneIndex(), shift)))) == kAll;
     };
     if (p.format == TargetFormat::Rgb565) {
-        const bool run = (p.blend || lanes == kAll) && oneRun(1);
+        const bool run = p.blend && oneRun(1);
         if (p.blend) {
             Vi old;
             if (run) {
@@ -93,7 +94,7 @@ kInline void shadeQueued(const Pipeline& p, const FragmentQueue& q, int32_t at, 
             scatter16(pixels, pixel, out, lanes);
     } else {
         const Vi alphaBits = iset(p.format == TargetFormat::Xrgb8888 ? static_cast<int32_t>(0xFF000000u) : 0);
-        const bool run = (p.blend || lanes == kAll) && oneRun(2);
+        const bool run = p.blend && oneRun(2);
         if (p.blend)
             current = blendLanes(
                 p, current,
