@@ -66,8 +66,7 @@ kInline void shadeQueued(const Pipeline& p, const FragmentQueue& q, int32_t at, 
     // two). Unblended groups are not checked: over small triangles the check
     // fails as often as not, and its branch cost more than the stores saved.
     auto oneRun = [&](int32_t shift) {
-        return n == kLanes &&
-               bitsOf(cmpeq32(load(q.pixel), add(iset(pixel[0]), slli32(laneIndex(), shift)))) == kAll;
+        return n == kLanes && bitsOf(cmpeq32(load(q.pixel), add(iset(pixel[0]), slli32(laneIndex(), shift)))) == kAll;
     };
     if (p.format == TargetFormat::Rgb565) {
         const bool run = p.blend && oneRun(1);
@@ -155,8 +154,7 @@ void drainQueue(const Pipeline& p, const Triangle& tri, bool all)
             place.level[0] = pairPlace<kWrapped>(p, t.level, t.us, t.vs);
             if constexpr (kLevels == 2) {
                 // (Where the fraction is 0 the blend gives the first sample.)
-                place.level[1] =
-                    pairPlace<kWrapped>(p, min32(add(t.level, iset(1)), iset(p.lastLevel)), t.us, t.vs);
+                place.level[1] = pairPlace<kWrapped>(p, min32(add(t.level, iset(1)), iset(p.lastLevel)), t.us, t.vs);
                 place.frac = t.frac;
             }
         }
