@@ -142,6 +142,11 @@ kInline Vi loadMasked(const uint8_t* at, Vi live)
     return _mm256_maskload_epi32(reinterpret_cast<const int*>(at), live);
 }
 kInline void storeMasked(uint8_t* at, Vi live, Vi v) { _mm256_maskstore_epi32(reinterpret_cast<int*>(at), live, v); }
+// Eight 32-bit pixels in a row, or eight 16-bit ones.
+kInline Vi loadRun(const uint8_t* at) { return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at)); }
+kInline void storeRun(uint8_t* at, Vi v) { _mm256_storeu_si256(reinterpret_cast<__m256i*>(at), v); }
+kInline Vh loadRun16(const uint8_t* at) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(at)); }
+kInline void storeRun16(uint8_t* at, Vh v) { _mm_storeu_si128(reinterpret_cast<__m128i*>(at), v); }
 
 // Eight 16-bit values of a span, of which count may be read and written
 // (the caller passes 8 whenever all eight are inside the clip rectangle,

@@ -164,6 +164,11 @@ kInline Vi gatherBytes(const uint8_t* base, Vi offsets, Vi live)
 }
 kInline Vi loadMasked(const uint8_t* at, Vi live) { return _mm512_maskz_loadu_epi32(maskOf(live), at); }
 kInline void storeMasked(uint8_t* at, Vi live, Vi v) { _mm512_mask_storeu_epi32(at, maskOf(live), v); }
+// Sixteen 32-bit pixels in a row, or sixteen 16-bit ones.
+kInline Vi loadRun(const uint8_t* at) { return _mm512_loadu_si512(at); }
+kInline void storeRun(uint8_t* at, Vi v) { _mm512_storeu_si512(at, v); }
+kInline Vh loadRun16(const uint8_t* at) { return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at)); }
+kInline void storeRun16(uint8_t* at, Vh v) { _mm256_storeu_si256(reinterpret_cast<__m256i*>(at), v); }
 
 // Sixteen 16-bit values of a span, of which count may be read and written;
 // masked, the others are not touched.

@@ -59,25 +59,53 @@ kInline void shadeQueued(const Pipeline& p, const FragmentQueue& q, int32_t at, 
         }
     }
     uint8_t* const pixels = p.pixels;
+    constexpr uint32_t kAll = (1u << kLanes) - 1;
+    // A blended full group of one row's neighbouring pixels (most of a
+    // layer drawn without a depth test) is read and written whole, where any
+    // other goes pixel by pixel (shift: the pixel's bytes as a power of
+    // two). Unblended groups are not checked: over small triangles the check
+    // fails as often as not, and its branch cost more than the stores saved.
+    auto oneRun = [&](int32_t shift) {
+        return n == kLanes && bitsOf(cmpeq32(load(q.pixel), add(iset(pixel[0]), slli32(laneIndex(), shift)))) == kAll;
+    };
     if (p.format == TargetFormat::Rgb565) {
+        const bool run = p.blend && oneRun(1);
         if (p.blend) {
-            alignas(64) int32_t old[kLanes] = {};
-            for (uint32_t m = lanes; m != 0; m &= m - 1) {
-                const int32_t i = __builtin_ctz(m);
-                uint16_t v;
-                std::memcpy(&v, pixels + pixel[i], 2);
-                old[i] = v;
+            Vi old;
+            if (run) {
+                old = widen16(loadRun16(pixels + pixel[0]));
+            } else {
+                alignas(64) int32_t each[kLanes] = {};
+                for (uint32_t m = lanes; m != 0; m &= m - 1) {
+                    const int32_t i = __builtin_ctz(m);
+                    uint16_t v;
+                    std::memcpy(&v, pixels + pixel[i], 2);
+                    each[i] = v;
+                }
+                old = loadi(each);
             }
-            current = blendLanes(p, current, widen565Lanes(loadi(old)));
+            current = blendLanes(p, current, widen565Lanes(old));
         }
-        scatter16(pixels, pixel, narrow16(narrow565Lanes(current)), lanes);
+        const Vh out = narrow16(narrow565Lanes(current));
+        if (run && lanes == kAll)
+            storeRun16(pixels + pixel[0], out);
+        else
+            scatter16(pixels, pixel, out, lanes);
     } else {
         const Vi alphaBits = iset(p.format == TargetFormat::Xrgb8888 ? static_cast<int32_t>(0xFF000000u) : 0);
+        const bool run = p.blend && oneRun(2);
         if (p.blend)
-            current = blendLanes(p, current, split(bor(gatherBytes(pixels, load(q.pixel), live), alphaBits)));
+            current = blendLanes(
+                p, current,
+                split(bor(run ? loadRun(pixels + pixel[0]) : gatherBytes(pixels, load(q.pixel), live), alphaBits)));
+        const Vi joined = bor(join(current), alphaBits);
+        if (run && lanes == kAll) {
+            storeRun(pixels + pixel[0], joined);
+            return;
+        }
         alignas(64) uint32_t out[kLanes];
-        storei(reinterpret_cast<int32_t*>(out), bor(join(current), alphaBits));
-        if (lanes == (1u << kLanes) - 1) {
+        storei(reinterpret_cast<int32_t*>(out), joined);
+        if (lanes == kAll) {
             // A full group (all but a queue's last) without a branch per
             // pixel; a masked store per run of a row measured slower.
 #pragma GCC unroll 16
@@ -106,10 +134,15 @@ void drainQueue(const Pipeline& p, const Triangle& tri, bool all)
     // texels before the rest of the work, lets the fetches of several
     // groups overlap.
     constexpr int32_t kGroups = FragmentQueue::kRoom / kLanes + 1;
-    if constexpr (isCommon(kKind) && kLinear) {
+    if constexpr (kLinear) {
+        // The common state wraps on both axes; any other addresses its
+        // texels as the pipeline says (the sky's clamped layer over the
+        // whole frame comes this way).
+        constexpr bool kWrapped = isCommon(kKind);
         constexpr int32_t kLevels = kMip == 2 ? 2 : 1;
+        using Pair = std::conditional_t<kWrapped, PairPlace, EdgePairPlace>;
         struct Place {
-            PairPlace level[kLevels];
+            Pair level[kLevels];
             Vi frac;
         };
         Place places[kGroups];
@@ -118,10 +151,10 @@ void drainQueue(const Pipeline& p, const Triangle& tri, bool all)
             const QueuedRows r = queuedRows(tri, q, i);
             const TexelPlace t = texelPlace<kMip>(p, tri, r.q, r.s, r.t, r.fx);
             Place& place = places[groups++];
-            place.level[0] = pairPlace(p, t.level, t.us, t.vs);
+            place.level[0] = pairPlace<kWrapped>(p, t.level, t.us, t.vs);
             if constexpr (kLevels == 2) {
                 // (Where the fraction is 0 the blend gives the first sample.)
-                place.level[1] = pairPlace(p, min32(add(t.level, iset(1)), iset(p.lastLevel)), t.us, t.vs);
+                place.level[1] = pairPlace<kWrapped>(p, min32(add(t.level, iset(1)), iset(p.lastLevel)), t.us, t.vs);
                 place.frac = t.frac;
             }
         }
@@ -133,6 +166,13 @@ void drainQueue(const Pipeline& p, const Triangle& tri, bool all)
                 gatherPairs(base, places[g].level[l].below, fetched[g][l][2], fetched[g][l][3]);
             }
         for (int32_t g = 0; g < groups; ++g) {
+            if constexpr (!kWrapped)
+                for (int32_t l = 0; l < kLevels; ++l) {
+                    Vi(&texel)[4] = fetched[g][l];
+                    const Vi same = places[g].level[l].same;
+                    texel[1] = bor(band(same, texel[0]), bandNot(same, texel[1]));
+                    texel[3] = bor(band(same, texel[2]), bandNot(same, texel[3]));
+                }
             Colour texel = bilinearLanes(fetched[g][0], places[g].level[0].fu, places[g].level[0].fv);
             if constexpr (kLevels == 2)
                 texel = lerpLanes(texel, bilinearLanes(fetched[g][1], places[g].level[1].fu, places[g].level[1].fv),

@@ -209,19 +209,34 @@ kInline LevelShape levelShape(const Pipeline& p, Vi level)
 // level's.
 kInline Vi rowAt(const LevelShape& l, Vi y) { return add(add(sllv32(y, l.shift), y), l.start); }
 
-// A bilinear footprint in a level whose coordinates wrap on both axes: the
-// index of its top left texel, whose right neighbour is the next texel and
-// lower neighbours a block row further on (see Texture::allLevels()), and
-// the coordinates whose low eight bits are the fractions.
+// A bilinear footprint in a level: the index of its top left texel, whose
+// right neighbour is the next texel, and of its bottom left one, and the
+// coordinates whose low eight bits are the fractions. Where both axes wrap
+// (kWrapped) the lower neighbours are a block row further on (see
+// Texture::allLevels()); else the rows are addressed as the pipeline says,
+// and same marks the lanes whose right neighbour, clamped at an edge, is the
+// left texel again (as sampleLanes() does it).
 struct PairPlace {
     Vi at, below, fu, fv;
 };
-kInline PairPlace pairPlace(const Pipeline& p, Vi level, Vi u, Vi v)
+struct EdgePairPlace : PairPlace {
+    Vi same;
+};
+template <bool kWrapped = true>
+kInline std::conditional_t<kWrapped, PairPlace, EdgePairPlace> pairPlace(const Pipeline& p, Vi level, Vi u, Vi v)
 {
     const LevelShape l = levelShape(p, level);
     const Vi fu = sub(srav32(u, level), iset(128)), fv = sub(srav32(v, level), iset(128));
-    const Vi at = add(rowAt(l, band(srai32(fv, 8), l.heightMask)), band(srai32(fu, 8), l.widthMask));
-    return {at, add(at, add(l.widthMask, iset(2))), fu, fv};
+    if constexpr (kWrapped) {
+        const Vi at = add(rowAt(l, band(srai32(fv, 8), l.heightMask)), band(srai32(fu, 8), l.widthMask));
+        return {at, add(at, add(l.widthMask, iset(2))), fu, fv};
+    } else {
+        const Vi xi = srai32(fu, 8), yi = srai32(fv, 8), one = iset(1);
+        const Vi x0 = address(xi, l.widthMask, p.wrapU), x1 = address(add(xi, one), l.widthMask, p.wrapU);
+        const Vi row0 = rowAt(l, address(yi, l.heightMask, p.wrapV));
+        const Vi row1 = rowAt(l, address(add(yi, one), l.heightMask, p.wrapV));
+        return {{add(row0, x0), add(row1, x0), fu, fv}, cmpeq32(x1, x0)};
+    }
 }
 
 // bilinear() of four texels (top left, top right, bottom left, bottom

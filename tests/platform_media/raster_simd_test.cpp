@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 using namespace raster;
@@ -258,4 +259,53 @@ TEST(RasterSimd, QueuedEdgesOnPixelCentresMatchPortableOnes)
                                    (format == TargetFormat::Rgb565 ? ", 565" : ", 32-bit") + (sky ? ", sky" : ""));
                 }
             }
+}
+
+// A sky's layer over the frame: a bilinear texture clamped on one axis or
+// both, no depth test (ALWAYS) but depth written, taken as it is or
+// modulated, with and without mip levels. Its coordinates run past every
+// edge, where the queue's drain fetches each footprint's texels for several
+// groups at once and must clamp as the portable sampler does.
+TEST(RasterSimd, QueuedClampedLayersMatchPortableOnes)
+{
+    if (!__builtin_cpu_supports("avx2"))
+        GTEST_SKIP() << "no AVX2 on this processor";
+    const Texture texture = patterned(64, 32, 6, false);
+    const std::pair<Address, Address> addressing[3] = {
+        {Address::Clamp, Address::Clamp}, {Address::Clamp, Address::Wrap}, {Address::Wrap, Address::Clamp}};
+    int32_t n = 0;
+    for (const TargetFormat format : {TargetFormat::Rgb565, TargetFormat::Xrgb8888})
+        for (const int32_t depthBits : {16, 24})
+            for (const MipFilter mip : {MipFilter::None, MipFilter::Linear})
+                for (const auto& [u, v] : addressing) {
+                    const int32_t k = n++;
+                    State s;
+                    s.zEnable = true;
+                    s.zWrite = true;
+                    s.zFunc = Compare::Always;
+                    s.fog = k % 2 == 1;
+                    s.fogColour = 0x203040;
+                    s.stages[0] = raster_scene::modulatedTrilinear(&texture);
+                    s.stages[0].mipFilter = mip;
+                    s.stages[0].addressU = u;
+                    s.stages[0].addressV = v;
+                    if (k % 3 == 0)
+                        s.stages[0].colourOp = TextureOp::SelectArg1;
+                    const std::vector<Vertex> tris = scene(static_cast<uint32_t>(k * 17 + 5), 83, 61);
+                    auto drawOn = [&](Canvas& c) {
+                        c.clear(0xFF336699, 0.75f);
+                        draw(c.target, &c.depth, s, Primitive::TriangleList, tris.data(), tris.size());
+                    };
+                    Canvas portable(83, 61, format, depthBits);
+                    {
+                        const UsePaths none(false, false);
+                        drawOn(portable);
+                    }
+                    for (const RasterPath& path : widePaths()) {
+                        Canvas wide(83, 61, format, depthBits);
+                        const UsePaths use(true, path.avx512);
+                        drawOn(wide);
+                        expectSame(wide, portable, std::string(path.name) + " clamped layer " + std::to_string(k));
+                    }
+                }
 }
