@@ -141,6 +141,28 @@ void expectSame(const Canvas& wide, const Canvas& portable, const std::string& w
     EXPECT_TRUE(wide.guardsIntact()) << what;
 }
 
+// The triangles drawn over a cleared 83x61 canvas by the portable routines
+// and by each wide path the processor has: the same pixels and depths.
+void expectPathsAgree(const State& s, const std::vector<Vertex>& tris, TargetFormat format, int32_t depthBits,
+                      const std::string& what)
+{
+    auto drawOn = [&](Canvas& c) {
+        c.clear(0xFF336699, 0.75f);
+        draw(c.target, &c.depth, s, Primitive::TriangleList, tris.data(), tris.size());
+    };
+    Canvas portable(83, 61, format, depthBits);
+    {
+        const UsePaths none(false, false);
+        drawOn(portable);
+    }
+    for (const RasterPath& path : widePaths()) {
+        Canvas wide(83, 61, format, depthBits);
+        const UsePaths use(true, path.avx512);
+        drawOn(wide);
+        expectSame(wide, portable, std::string(path.name) + what);
+    }
+}
+
 } // namespace
 
 TEST(RasterSimd, WideRoutinesMatchPortableOnes)
@@ -241,23 +263,9 @@ TEST(RasterSimd, QueuedEdgesOnPixelCentresMatchPortableOnes)
                 s.stages[0] = raster_scene::modulatedTrilinear(&texture);
                 if (sky)
                     s.stages[0].addressU = s.stages[0].addressV = Address::Clamp;
-                Canvas portable(83, 61, format, depthBits);
-                auto drawOn = [&](Canvas& c) {
-                    c.clear(0xFF336699, 0.75f);
-                    draw(c.target, &c.depth, s, Primitive::TriangleList, tris.data(), tris.size());
-                };
-                {
-                    const UsePaths none(false, false);
-                    drawOn(portable);
-                }
-                for (const RasterPath& path : widePaths()) {
-                    Canvas wide(83, 61, format, depthBits);
-                    const UsePaths use(true, path.avx512);
-                    drawOn(wide);
-                    expectSame(wide, portable,
-                               std::string(path.name) + ", " + std::to_string(depthBits) + "-bit depth" +
-                                   (format == TargetFormat::Rgb565 ? ", 565" : ", 32-bit") + (sky ? ", sky" : ""));
-                }
+                expectPathsAgree(s, tris, format, depthBits,
+                                 ", " + std::to_string(depthBits) + "-bit depth" +
+                                     (format == TargetFormat::Rgb565 ? ", 565" : ", 32-bit") + (sky ? ", sky" : ""));
             }
 }
 
@@ -292,20 +300,6 @@ TEST(RasterSimd, QueuedClampedLayersMatchPortableOnes)
                     if (k % 3 == 0)
                         s.stages[0].colourOp = TextureOp::SelectArg1;
                     const std::vector<Vertex> tris = scene(static_cast<uint32_t>(k * 17 + 5), 83, 61);
-                    auto drawOn = [&](Canvas& c) {
-                        c.clear(0xFF336699, 0.75f);
-                        draw(c.target, &c.depth, s, Primitive::TriangleList, tris.data(), tris.size());
-                    };
-                    Canvas portable(83, 61, format, depthBits);
-                    {
-                        const UsePaths none(false, false);
-                        drawOn(portable);
-                    }
-                    for (const RasterPath& path : widePaths()) {
-                        Canvas wide(83, 61, format, depthBits);
-                        const UsePaths use(true, path.avx512);
-                        drawOn(wide);
-                        expectSame(wide, portable, std::string(path.name) + " clamped layer " + std::to_string(k));
-                    }
+                    expectPathsAgree(s, tris, format, depthBits, " clamped layer " + std::to_string(k));
                 }
 }
