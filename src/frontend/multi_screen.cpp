@@ -228,7 +228,8 @@ bool MultiMenu::LoadFrame()
 
 void MultiMenu::SetCarScrollRange(uint32_t count) { fe_SetCarScrollRange(this, count); }
 
-LoControl* MultiMenu::KeysStartAt() { return Objects().FindControl("Show").Get(); }
+// Asked on every update: a look-up that never loads (LoadFrame loaded it).
+LoControl* MultiMenu::KeysStartAt() { return Objects().GetLoadedControl("Show").Get(); }
 
 bool MultiMenu::Show()
 {
