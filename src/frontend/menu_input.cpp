@@ -24,7 +24,6 @@
 
 #include <cmath>
 #include <cstdint>
-#include <utility>
 
 namespace {
 
@@ -41,6 +40,16 @@ enum : uint32_t {
     MENUKEY_BACK = 29,
     MENUKEY_QUIT = 31,
 };
+
+// The menus' keys: the action, its held flag, and the framework's key code
+// it gives (1: the pointer's select).
+struct MenuKey {
+    uint32_t action, flag;
+    uint16_t code;
+};
+constexpr MenuKey kMenuKeys[] = {{MENUKEY_SELECT, MENU_HELD_28, 1},    {MENUKEY_BACK, MENU_HELD_29, 2},
+                                 {MENUKEY_SLOW, MENU_HELD_24, 4},      {MENUKEY_FAST, MENU_HELD_25, 6},
+                                 {MENUKEY_RESULTS_A, MENU_HELD_26, 5}, {MENUKEY_RESULTS_B, MENU_HELD_27, 7}};
 
 // Process-wide, as the pointer is: the previous logical position and the
 // travel into the edges.
@@ -134,14 +143,11 @@ void MenuScreen::holdBefore()
     // A box's OK clicked, or its Enter, reads as held at the first look of
     // the screen that comes back under it: it closed the box, and presses
     // nothing here (not the main menu's row under the pointer).
-    static const std::pair<uint32_t, uint32_t> kKeys[] = {{MENUKEY_SELECT, MENU_HELD_28}, {MENUKEY_BACK, MENU_HELD_29},
-                                                          {MENUKEY_SLOW, MENU_HELD_24},   {MENUKEY_FAST, MENU_HELD_25},
-                                                          {MENUKEY_RESULTS_A, MENU_HELD_26}, {MENUKEY_RESULTS_B, MENU_HELD_27}};
     if (hdl_GetFlag0(GAME_MOUSE_LEFT) && !m_inputState[MENU_HELD_POINTER])
         m_inputState[MENU_HELD_POINTER] = MENU_HELD_BEFORE;
-    for (const auto& [action, flag] : kKeys)
-        if (held(action) && !m_inputState[flag])
-            m_inputState[flag] = MENU_HELD_BEFORE;
+    for (const MenuKey& key : kMenuKeys)
+        if (held(key.action) && !m_inputState[key.flag])
+            m_inputState[key.flag] = MENU_HELD_BEFORE;
 }
 
 // Travel into the edges throws sparks from the pointer picture, when it has
@@ -295,14 +301,7 @@ void MenuScreen::stepRaceHolds(bool replay)
 
 void MenuScreen::stepMenuKeys(float seconds)
 {
-    struct Key {
-        uint32_t action, flag;
-        uint16_t code; // 1: the pointer's select
-    };
-    static constexpr Key kKeys[] = {{MENUKEY_SELECT, MENU_HELD_28, 1}, {MENUKEY_BACK, MENU_HELD_29, 2},
-                                    {MENUKEY_SLOW, MENU_HELD_24, 4},   {MENUKEY_FAST, MENU_HELD_25, 6},
-                                    {MENUKEY_RESULTS_A, MENU_HELD_26, 5}, {MENUKEY_RESULTS_B, MENU_HELD_27, 7}};
-    for (const Key& key : kKeys) {
+    for (const MenuKey& key : kMenuKeys) {
         uint32_t& flag = m_inputState[key.flag];
         if (held(key.action)) {
             if (!flag) {
