@@ -39,9 +39,16 @@ FrameState g_mainFrame;
 // so an early frame does not move the beat; a frame that came more than a
 // frame late starts the beat afresh rather than hurrying the next ones. With
 // a fixed frame time the wait is asked of the clock, which skips it.
+//
+// The frame is drawn before the wait: the rasterizer draws what was queued
+// when something needs the pixels, which would otherwise be the flip after
+// the wait, so every change in a frame's drawing time went straight into
+// the time between two shown frames instead of into the wait.
 void pace(uint64_t period)
 {
     ++g_mainFrame.pacing.paced;
+    if (drender_IsInitiated())
+        drender_FinishDrawing();
     if (platform::clock_FixedFrameNanoseconds()) {
         platform::clock_SleepNanoseconds(period);
         return;

@@ -487,6 +487,11 @@ public:
     // Free and total bytes for surfaces with these caps.
     virtual VideoResult GetAvailableVidMem(uint32_t caps, uint32_t* total, uint32_t* free) = 0;
     virtual VideoResult WaitForVerticalBlank() = 0;
+    // Returns once every draw made so far is in its surface's memory. A
+    // display that draws as it is asked has nothing to wait for; one that
+    // queues its draws draws them here, so a caller that paces its frames
+    // can wait for the beat after the drawing instead of before it.
+    virtual VideoResult FinishDrawing() { return VIDEO_OK; }
     virtual VideoResult FlipToGDISurface() = 0;
     virtual VideoResult Create3DDevice(const VideoGuid* device, VideoSurface* target, Video3DDevice** out) = 0;
     virtual VideoResult CreateViewport(VideoViewport** out) = 0;

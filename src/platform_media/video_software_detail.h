@@ -351,6 +351,7 @@ public:
     VideoResult CreateSurface(const VideoSurfaceDesc& d, VideoSurface** out) override;
     VideoResult GetAvailableVidMem(uint32_t caps, uint32_t* total, uint32_t* free) override;
     VideoResult WaitForVerticalBlank() override { return Enter("WaitForVerticalBlank"); }
+    VideoResult FinishDrawing() override { return Enter("FinishDrawing"); }
 
     VideoResult FlipToGDISurface() override;
     VideoResult Create3DDevice(const VideoGuid* device, VideoSurface* target, Video3DDevice** out) override;

@@ -157,6 +157,9 @@ int drender_UnlockBackBuffer();
 int drender_ClearFrontBuffer(const VideoRect* rect, uint32_t colour);
 int drender_ClearBackBuffer(const VideoRect* rect, uint32_t colour);
 int drender_WaitForVerticalBlank();
+// Every draw of the frame so far put into the back buffer (1), before a wait
+// for the frame's time, so the wait takes up how long the drawing took.
+int drender_FinishDrawing();
 int drender_SetVSync(uint32_t on);
 int drender_Flip();
 int drender_FlipWithVSync();

@@ -197,6 +197,8 @@ int drender_WaitForVerticalBlank()
     return displayCall(&VideoDisplay::WaitForVerticalBlank, "drender_WaitForVerticalBlank: failed");
 }
 
+int drender_FinishDrawing() { return displayCall(&VideoDisplay::FinishDrawing, "drender_FinishDrawing: failed"); }
+
 int drender_SetVSync(uint32_t on)
 {
     DRenderState& s = drender_state;

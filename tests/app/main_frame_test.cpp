@@ -51,14 +51,28 @@ protected:
 };
 
 // Each frame is shown once, and the n frames span at least n - 1 periods of
-// the limit (a lower bound only: a loaded machine may take longer).
+// the limit (a lower bound only: a loaded machine may take longer). Each
+// frame's drawing is finished before its wait, not by the flip after it: a
+// frame that takes longer to draw then shortens the wait instead of
+// lengthening the time between two shown frames.
 TEST_F(MainFrame, PacedPresentsKeepTheFrameLimitsBeat)
 {
     constexpr uint32_t kFrames = 6;
     main_Settings.frameLimit = 50;
     const uint32_t before = presenter.presents;
+    recorder.Clear();
     const uint64_t elapsed = present(kFrames, FRAME_PRESENT_PACED);
     EXPECT_EQ(presenter.presents - before, kFrames);
+    uint32_t finished = 0, flips = 0;
+    for (const std::string& call : recorder.calls) {
+        if (call.rfind("FinishDrawing", 0) == 0) {
+            ++finished;
+        } else if (call.rfind("Flip", 0) == 0) {
+            ++flips;
+            EXPECT_EQ(finished, flips) << "flip " << flips << " came without the drawing finished before its wait";
+        }
+    }
+    EXPECT_EQ(flips, kFrames);
     EXPECT_GE(elapsed, (kFrames - 1) * main_FramePeriod(50));
     const FramePacing pacing = main_FramePacing();
     EXPECT_EQ(pacing.paced, kFrames);
