@@ -104,11 +104,7 @@ public:
     // m/s at a distance s along the oval's centre line, as speedAt's.
     double speedAt(double s) const
     {
-        const double arc = 3.14159265358979 * OVAL_RADIUS, lap = 2.0 * OVAL_STRAIGHT + 2.0 * arc;
-        s = std::fmod(s, lap);
-        if (s < 0.0)
-            s += lap;
-        const double along = s < OVAL_STRAIGHT ? s : s - OVAL_STRAIGHT - arc;
+        const double along = alongStraight(s);
         if (along < 0.0 || along >= OVAL_STRAIGHT)
             return m_bend;
         const double out = std::sqrt(m_bend * m_bend + 2.0 * m_accelerate * along);
@@ -118,15 +114,22 @@ public:
     double launch() const { return m_accelerate; }
     bool inBend(double s) const
     {
-        const double arc = 3.14159265358979 * OVAL_RADIUS, lap = 2.0 * OVAL_STRAIGHT + 2.0 * arc;
-        s = std::fmod(s, lap);
-        if (s < 0.0)
-            s += lap;
-        const double along = s < OVAL_STRAIGHT ? s : s - OVAL_STRAIGHT - arc;
+        const double along = alongStraight(s);
         return along < 0.0 || along >= OVAL_STRAIGHT;
     }
 
 private:
+    // How far along its straight a distance s round the lap lies (outside
+    // 0 .. OVAL_STRAIGHT: in a bend).
+    static double alongStraight(double s)
+    {
+        const double arc = 3.14159265358979 * OVAL_RADIUS, lap = 2.0 * OVAL_STRAIGHT + 2.0 * arc;
+        s = std::fmod(s, lap);
+        if (s < 0.0)
+            s += lap;
+        return s < OVAL_STRAIGHT ? s : s - OVAL_STRAIGHT - arc;
+    }
+
     double m_bend, m_accelerate, m_brake, m_top;
 };
 
