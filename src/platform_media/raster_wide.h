@@ -30,9 +30,21 @@ kInline Colour queuedTexel(const Pipeline& p, const Triangle& tri, const Fragmen
     return textureLanes<kMip, kLinear, kKind == PathKind::Common>(p, tri, r.q, r.s, r.t, r.fx, firstLive(n));
 }
 
+// What shadeQueued() reads from the pipeline for every group, read once a
+// drain.
+struct ShadeState {
+    CombineState combine;
+    Vi alphaBits; // set in a 32-bit target's pixels
+};
+kInline ShadeState shadeState(const Pipeline& p)
+{
+    return {combineState(p), iset(p.format == TargetFormat::Xrgb8888 ? static_cast<int32_t>(0xFF000000u) : 0)};
+}
+
 // The queued fragments at..at+n-1 with their texel: combine, and write.
 template <PathKind kKind>
-kInline void shadeQueued(const Pipeline& p, const FragmentQueue& q, int32_t at, int32_t n, const Colour& texel)
+kInline void shadeQueued(const Pipeline& p, const ShadeState& state, const FragmentQueue& q, int32_t at, int32_t n,
+                         const Colour& texel)
 {
     const bool common = kKind == PathKind::Common;
     const bool colourKey = !common && p.colourKey, alphaTest = !common && p.alphaTest;
@@ -45,7 +57,7 @@ kInline void shadeQueued(const Pipeline& p, const FragmentQueue& q, int32_t at, 
     Colour specular{};
     if (specularOn)
         specular = {load(q.specularRb), load(q.specularG)};
-    Colour current = combineLanes(p, &texel, diffuse, specular, load(q.fog), live, specularOn, alphaTest);
+    Colour current = combineLanes(state.combine, &texel, diffuse, specular, load(q.fog), live, specularOn, alphaTest);
     const uint32_t lanes = bitsOf(live);
     if (lanes == 0)
         return;
@@ -92,7 +104,7 @@ kInline void shadeQueued(const Pipeline& p, const FragmentQueue& q, int32_t at, 
         else
             scatter16(pixels, pixel, out, lanes);
     } else {
-        const Vi alphaBits = iset(p.format == TargetFormat::Xrgb8888 ? static_cast<int32_t>(0xFF000000u) : 0);
+        const Vi alphaBits = state.alphaBits;
         const bool run = p.blend && oneRun(2);
         if (p.blend)
             current = blendLanes(
@@ -134,6 +146,7 @@ void drainQueue(const Pipeline& p, const Triangle& tri, bool all)
     // texels before the rest of the work, lets the fetches of several
     // groups overlap.
     constexpr int32_t kGroups = FragmentQueue::kRoom / kLanes + 1;
+    const ShadeState state = shadeState(p);
     if constexpr (kLinear) {
         // The common state wraps on both axes; any other addresses its
         // texels as the pipeline says (the sky's clamped layer over the
@@ -177,7 +190,7 @@ void drainQueue(const Pipeline& p, const Triangle& tri, bool all)
             if constexpr (kLevels == 2)
                 texel = lerpLanes(texel, bilinearLanes(fetched[g][1], places[g].level[1].fu, places[g].level[1].fv),
                                   places[g].frac);
-            shadeQueued<kKind>(p, q, g * kLanes, std::min(kLanes, at - g * kLanes), texel);
+            shadeQueued<kKind>(p, state, q, g * kLanes, std::min(kLanes, at - g * kLanes), texel);
         }
     } else {
         Colour texels[kGroups];
@@ -185,7 +198,7 @@ void drainQueue(const Pipeline& p, const Triangle& tri, bool all)
         for (int32_t i = 0; i < at; i += kLanes)
             texels[groups++] = queuedTexel<kMip, kLinear, kKind>(p, tri, q, i, std::min(kLanes, at - i));
         for (int32_t g = 0; g < groups; ++g)
-            shadeQueued<kKind>(p, q, g * kLanes, std::min(kLanes, at - g * kLanes), texels[g]);
+            shadeQueued<kKind>(p, state, q, g * kLanes, std::min(kLanes, at - g * kLanes), texels[g]);
     }
     q.count -= at;
     if (q.count > 0) {
@@ -436,8 +449,8 @@ void wideSpan(const Pipeline& p, const Triangle& tri, int32_t y, int32_t xl, int
                 live = bandNot(cmpeq32(alphaOf(texel), zeroi()), live);
         }
         const Colour specular = p.specular ? specularOf(tri, colourNow) : Colour{};
-        const Colour current = combineLanes(p, kTextured ? &texel : nullptr, diffuseOf(tri, colourNow), specular,
-                                            channel(colourNow[7]), live, p.specular, p.alphaTest);
+        const Colour current = combineLanes(combineState(p), kTextured ? &texel : nullptr, diffuseOf(tri, colourNow),
+                                            specular, channel(colourNow[7]), live, p.specular, p.alphaTest);
         if (bitsOf(live) == 0)
             continue;
         if (zNow && p.zWrite)

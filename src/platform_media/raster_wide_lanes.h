@@ -28,16 +28,28 @@ kInline Colour splitConstant(uint32_t argb) { return split(iset(static_cast<int3
 // A value 0 .. 256 in both 16-bit halves.
 kInline Vi twice(Vi v) { return bor(v, slli32(v, 16)); }
 
-// a * b / 255 rounded, as mul255() on 16-bit lanes.
-kInline Vi mul255x2(Vi a, Vi b)
+// The high halves of unsigned 16-bit products (left out of the lane files:
+// it takes the vector's width from its operands).
+template <typename V>
+kInline V mulhiu16(V a, V b)
 {
-    const Vi t = add16(mullo16(a, b), set16(128));
-    return srli16(add16(t, srli16(t, 8)), 8);
+    if constexpr (sizeof(V) == 64)
+        return _mm512_mulhi_epu16(a, b);
+    else
+        return _mm256_mulhi_epu16(a, b);
 }
+// (t + (t >> 8)) >> 8 for a 16-bit t, in one multiply as t * 257 >> 16:
+// with t = 256q + r both are q plus the carry of r + q past 256, since
+// (256(r + q) + r) / 65536 reaches a whole number only where (r + q) / 256
+// does (r < 256).
+kInline Vi div255x2(Vi t) { return mulhiu16(t, set16(257)); }
+// a * b / 255 rounded, as mul255() on 16-bit lanes (operands at most 255,
+// so the sum with 128 fits in 16 bits).
+kInline Vi mul255x2(Vi a, Vi b) { return div255x2(add16(mullo16(a, b), set16(128))); }
+// (a * fa + b * fb) / 255 rounded, where fa + fb is at most 255.
 kInline Vi mix255x2(Vi a, Vi fa, Vi b, Vi fb)
 {
-    const Vi t = add16(add16(mullo16(a, fa), mullo16(b, fb)), set16(128));
-    return srli16(add16(t, srli16(t, 8)), 8);
+    return div255x2(add16(add16(mullo16(a, fa), mullo16(b, fb)), set16(128)));
 }
 kInline Vi add255x2(Vi a, Vi b) { return minu16(add16(a, b), set16(255)); }
 kInline Colour mul255(Colour a, Colour b) { return {mul255x2(a.rb, b.rb), mul255x2(a.ag, b.ag)}; }
@@ -412,27 +424,48 @@ kInline Colour textureLanes(const Pipeline& p, const Triangle& tri, Vf qRow, Vf 
     return texel;
 }
 
+// What the combine stage reads from the pipeline, read once: the queue's
+// drain shades many groups with it, and its stores through byte pointers
+// would otherwise have each group read the pipeline again.
+struct CombineState {
+    Vi texelFillRb, texelFillAg, diffuseFillRb, diffuseFillAg, fogRb, fogAg, alphaRef;
+    Compare alphaFunc;
+    bool fog;
+};
+kInline CombineState combineState(const Pipeline& p)
+{
+    return {iset(p.texelFillRb),
+            iset(p.texelFillAg),
+            iset(p.diffuseFillRb),
+            iset(p.diffuseFillAg),
+            iset(p.fogRb),
+            iset(p.fogAg),
+            iset(static_cast<int32_t>(p.alphaRef)),
+            p.alphaFunc,
+            p.fog};
+}
+
 // Stage 0 (texel times diffuse in the lanes the pipeline says), specular,
 // the alpha test (clearing lanes of live) and fog.
-kInline Colour combineLanes(const Pipeline& p, const Colour* texel, const Colour& diffuse, const Colour& specular,
+kInline Colour combineLanes(const CombineState& p, const Colour* texel, const Colour& diffuse, const Colour& specular,
                             Vi fogFactor, Vi& live, bool specularOn, bool alphaTest)
 {
-    const Colour b{bor(diffuse.rb, iset(p.diffuseFillRb)), bor(diffuse.ag, iset(p.diffuseFillAg))};
+    const Colour b{bor(diffuse.rb, p.diffuseFillRb), bor(diffuse.ag, p.diffuseFillAg)};
     Colour current = b;
     if (texel) {
-        const Colour a{bor(texel->rb, iset(p.texelFillRb)), bor(texel->ag, iset(p.texelFillAg))};
+        const Colour a{bor(texel->rb, p.texelFillRb), bor(texel->ag, p.texelFillAg)};
         current = mul255(a, b);
     }
     // (A white texel times the diffuse colour is the diffuse colour.)
     if (specularOn)
         current = {add255x2(current.rb, specular.rb), add255x2(current.ag, specular.ag)};
     if (alphaTest)
-        live = band(live, compareLanes(p.alphaFunc, alphaOf(current), iset(static_cast<int32_t>(p.alphaRef))));
+        live = band(live, compareLanes(p.alphaFunc, alphaOf(current), p.alphaRef));
     if (p.fog) {
         const Colour factor{twice(fogFactor), bor(fogFactor, iset(0x00FF0000))};
         const Colour rest = inverse(factor);
-        current = {mix255x2(current.rb, factor.rb, iset(p.fogRb), rest.rb),
-                   mix255x2(current.ag, factor.ag, iset(p.fogAg), rest.ag)};
+        current = {mix255x2(current.rb, factor.rb, p.fogRb, rest.rb),
+                   mix255x2(current.ag, factor.ag, p.fogAg, rest.ag)};
     }
     return current;
 }
