@@ -90,6 +90,7 @@ kInline Vi set16(int16_t v) { return _mm512_set1_epi16(v); }
 kInline Vi add16(Vi a, Vi b) { return _mm512_add_epi16(a, b); }
 kInline Vi sub16(Vi a, Vi b) { return _mm512_sub_epi16(a, b); }
 kInline Vi mullo16(Vi a, Vi b) { return _mm512_mullo_epi16(a, b); }
+kInline Vi mulhiu16(Vi a, Vi b) { return _mm512_mulhi_epu16(a, b); }
 kInline Vi srli16(Vi a, int n) { return _mm512_srli_epi16(a, n); }
 kInline Vi min16(Vi a, Vi b) { return _mm512_min_epi16(a, b); }
 kInline Vi max16(Vi a, Vi b) { return _mm512_max_epi16(a, b); }

@@ -415,6 +415,7 @@ void wideSpan(const Pipeline& p, const Triangle& tri, int32_t y, int32_t xl, int
     uint8_t* zp = p.depth
                       ? p.depth + static_cast<ptrdiff_t>(y) * p.depthPitch + static_cast<ptrdiff_t>(xl) * p.depthBytes
                       : nullptr;
+    const CombineState combine = combineState(p);
 
     Vf fx = fadd(fset(x0), laneFloats());
     for (int32_t x = xl; x <= xr; x += kLanes) {
@@ -449,7 +450,7 @@ void wideSpan(const Pipeline& p, const Triangle& tri, int32_t y, int32_t xl, int
                 live = bandNot(cmpeq32(alphaOf(texel), zeroi()), live);
         }
         const Colour specular = p.specular ? specularOf(tri, colourNow) : Colour{};
-        const Colour current = combineLanes(combineState(p), kTextured ? &texel : nullptr, diffuseOf(tri, colourNow),
+        const Colour current = combineLanes(combine, kTextured ? &texel : nullptr, diffuseOf(tri, colourNow),
                                             specular, channel(colourNow[7]), live, p.specular, p.alphaTest);
         if (bitsOf(live) == 0)
             continue;

@@ -28,16 +28,6 @@ kInline Colour splitConstant(uint32_t argb) { return split(iset(static_cast<int3
 // A value 0 .. 256 in both 16-bit halves.
 kInline Vi twice(Vi v) { return bor(v, slli32(v, 16)); }
 
-// The high halves of unsigned 16-bit products (left out of the lane files:
-// it takes the vector's width from its operands).
-template <typename V>
-kInline V mulhiu16(V a, V b)
-{
-    if constexpr (sizeof(V) == 64)
-        return _mm512_mulhi_epu16(a, b);
-    else
-        return _mm256_mulhi_epu16(a, b);
-}
 // (t + (t >> 8)) >> 8 for a 16-bit t, in one multiply as t * 257 >> 16:
 // with t = 256q + r both are q plus the carry of r + q past 256, since
 // (256(r + q) + r) / 65536 reaches a whole number only where (r + q) / 256
