@@ -181,8 +181,9 @@ AutoCheck checkAuto(const std::vector<Vertex>& scene, const std::vector<Texture>
 int main()
 {
     // RASTER_BENCH_PATH=avx2 or portable measures a narrower path than the
-    // processor's widest.
-    if (const char* path = std::getenv("RASTER_BENCH_PATH")) {
+    // processor's widest (set but empty, as a script's unset option passes
+    // on, it is the widest).
+    if (const char* path = std::getenv("RASTER_BENCH_PATH"); path && *path) {
         const bool portable = std::strcmp(path, "portable") == 0;
         raster::detail::allowAvx512(false);
         raster::detail::allowAvx2(!portable);
