@@ -30,8 +30,8 @@ kInline Colour queuedTexel(const Pipeline& p, const Triangle& tri, const Fragmen
     return textureLanes<kMip, kLinear, kKind == PathKind::Common>(p, tri, r.q, r.s, r.t, r.fx, firstLive(n));
 }
 
-// What shadeQueued() reads from the pipeline for every group, read once a
-// drain.
+// What the shading of a group reads from the pipeline, read once a drain or
+// a span.
 struct ShadeState {
     CombineState combine;
     Vi alphaBits; // set in a 32-bit target's pixels
@@ -415,7 +415,7 @@ void wideSpan(const Pipeline& p, const Triangle& tri, int32_t y, int32_t xl, int
     uint8_t* zp = p.depth
                       ? p.depth + static_cast<ptrdiff_t>(y) * p.depthPitch + static_cast<ptrdiff_t>(xl) * p.depthBytes
                       : nullptr;
-    const CombineState combine = combineState(p);
+    const ShadeState state = shadeState(p);
 
     Vf fx = fadd(fset(x0), laneFloats());
     for (int32_t x = xl; x <= xr; x += kLanes) {
@@ -450,7 +450,7 @@ void wideSpan(const Pipeline& p, const Triangle& tri, int32_t y, int32_t xl, int
                 live = bandNot(cmpeq32(alphaOf(texel), zeroi()), live);
         }
         const Colour specular = p.specular ? specularOf(tri, colourNow) : Colour{};
-        const Colour current = combineLanes(combine, kTextured ? &texel : nullptr, diffuseOf(tri, colourNow),
+        const Colour current = combineLanes(state.combine, kTextured ? &texel : nullptr, diffuseOf(tri, colourNow),
                                             specular, channel(colourNow[7]), live, p.specular, p.alphaTest);
         if (bitsOf(live) == 0)
             continue;
@@ -461,7 +461,7 @@ void wideSpan(const Pipeline& p, const Triangle& tri, int32_t y, int32_t xl, int
             const Colour out = p.blend ? blendLanes(p, current, widen565Lanes(widen16(old))) : current;
             storeLive16(pixNow, reach, narrow16(narrow565Lanes(out)), old, live);
         } else {
-            const Vi alphaBits = iset(p.format == TargetFormat::Xrgb8888 ? static_cast<int32_t>(0xFF000000u) : 0);
+            const Vi alphaBits = state.alphaBits;
             Colour out = current;
             if (p.blend)
                 out = blendLanes(p, current, split(bor(loadMasked(pixNow, live), alphaBits)));

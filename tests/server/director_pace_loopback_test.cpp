@@ -104,9 +104,9 @@ public:
     // m/s at a distance s along the oval's centre line, as speedAt's.
     double speedAt(double s) const
     {
-        const double along = alongStraight(s);
-        if (along < 0.0 || along >= OVAL_STRAIGHT)
+        if (inBend(s))
             return m_bend;
+        const double along = alongStraight(s);
         const double out = std::sqrt(m_bend * m_bend + 2.0 * m_accelerate * along);
         const double in = std::sqrt(m_bend * m_bend + 2.0 * m_brake * (OVAL_STRAIGHT - along));
         return std::min({out, in, m_top});
