@@ -2,117 +2,55 @@
 
 #include "platform/clock.h"
 #include "platform_media/sound_detail.h"
+#include "platform_media/sound_service_detail.h"
 
 #include <AL/al.h>
 #include <AL/alc.h>
 #include <AL/alext.h>
-#include <AL/efx.h>
 
 #include <algorithm>
 #include <atomic>
 #include <cmath>
-#include <cstdio>
-#include <cstring>
-#include <map>
-#include <memory>
 #include <mutex>
-#include <system_error>
-#include <thread>
+#include <string>
+#include <utility>
 #include <vector>
 
 namespace platform {
 
+using namespace sound_service_detail;
+
 namespace {
 
-// A voice sounds through a pair of sources placed hard left and hard right:
-// OpenAL Soft gives a hard-panned source its full level on one side and
-// exactly nothing on the other, so the two sides' gains carry the pan.
-// A stereo buffer is split into one mono buffer per side for the same reason.
-enum : uint32_t { SIDES = 2 };
-
-struct Buffer {
-    SoundPcmFormat format;
-    uint32_t bytes = 0;
-    ALuint al[SIDES] = {0, 0}; // left and right data (the same for mono)
-    uint32_t voices = 0;       // voices on it
-    bool released = false;
-};
-
-struct Voice {
-    uint32_t buffer = 0;
-    int32_t volume = 0;
-    int32_t pan = 0;
-    uint32_t frequency = 0;
-    bool playing = false; // as last asked; the sources tell when it ended
-    bool looping = false;
-    // Under a fixed frame time: the buffer's frames played, times 1e9, by
-    // the clock's reading playedAt (ns).
-    uint64_t played = 0;
-    uint64_t playedAt = 0;
-    bool hasSources = false;
-    ALuint sources[SIDES] = {0, 0};
-    // 3-D voices: one source at a place in the world.
-    bool positional = false;
-    float position[3] = {};
-    float velocity[3] = {};
-    float minDistance = 1, maxDistance = 1e9f; // units
-    uint32_t mode = 0;                         // 1: silent past the maximum
-
-    uint32_t sourceCount() const { return positional ? 1u : uint32_t(SIDES); }
-};
-
-// The parts of the effects extension the reverb uses.
-struct Efx {
-    LPALGENEFFECTS genEffects = nullptr;
-    LPALDELETEEFFECTS deleteEffects = nullptr;
-    LPALEFFECTI effecti = nullptr;
-    LPALEFFECTF effectf = nullptr;
-    LPALGENAUXILIARYEFFECTSLOTS genSlots = nullptr;
-    LPALDELETEAUXILIARYEFFECTSLOTS deleteSlots = nullptr;
-    LPALAUXILIARYEFFECTSLOTI sloti = nullptr;
-    LPALAUXILIARYEFFECTSLOTF slotf = nullptr;
-    bool loaded() const
-    {
-        return genEffects && deleteEffects && effecti && effectf && genSlots && deleteSlots && sloti && slotf;
-    }
-};
-
-struct SoundState {
-    bool open = false;
-    SoundDeviceKind kind = SoundDeviceKind::Default;
-    uint32_t rate = 0;
-    sound_detail::Output* output = nullptr; // the device and context, held
-    LPALCRENDERSAMPLESSOFT render = nullptr;
-    std::map<uint32_t, Buffer> buffers;
-    std::map<uint32_t, Voice> voices;
-    uint32_t nextId = 1;
-    std::vector<std::string> calls;
-    SoundOpenOptions options;
-    bool mirror = true; // game z is negated for the device
-    float listener[3] = {};
-    LPALDEFERUPDATESSOFT defer = nullptr;
-    LPALPROCESSUPDATESSOFT process = nullptr;
-    Efx efx;
-    ALuint effect = 0, slot = 0;
-};
-
-SoundState g_sound;
-// The output chosen for the default kind; "" the machine's default.
-std::string g_soundOutput;
 // The mixer lines outlive any device, as the machine's mixer does; the
 // music player's thread reads the CD line. Each line is in the gains of its
 // own sources (the music may share the sound's context, so the listener's
 // gain, the whole context's, stays 1).
 std::atomic<uint32_t> g_lines[2] = {SOUND_LINE_MAX, SOUND_LINE_MAX};
 
-// The outputs' holders' counts and the sound service's output while the
-// music player may share it (the default kind), under the lock: the music
-// opens and closes on any thread.
-std::mutex g_outputsLock;
-sound_detail::Output* g_offeredOutput = nullptr;
-std::atomic<uint32_t> g_contextsOpen{0};
+float waveLineGain() { return float(g_lines[0]) / float(SOUND_LINE_MAX); }
 
-bool usesOpenAl() { return g_sound.open && g_sound.kind != SoundDeviceKind::Recording; }
+void sideGains(const Voice& v, float gains[SIDES])
+{
+    const float volume = sound_VolumeGain(v.volume);
+    // A positive pan turns the left side down, a negative one the right.
+    gains[0] = volume * (v.pan > 0 ? sound_VolumeGain(-v.pan) : 1.0f);
+    gains[1] = volume * (v.pan < 0 ? sound_VolumeGain(v.pan) : 1.0f);
+}
+
+bool beyondMaximum(const Voice& v)
+{
+    float d2 = 0;
+    for (int i = 0; i < 3; ++i)
+        d2 += (v.position[i] - g_sound.listener[i]) * (v.position[i] - g_sound.listener[i]);
+    return d2 > v.maxDistance * v.maxDistance;
+}
+
+} // namespace
+
+namespace sound_service_detail {
+
+SoundState g_sound;
 
 void record(const std::string& call)
 {
@@ -132,29 +70,11 @@ Buffer* findBuffer(uint32_t id)
     return it == g_sound.buffers.end() ? nullptr : &it->second;
 }
 
-float waveLineGain() { return float(g_lines[0]) / float(SOUND_LINE_MAX); }
-
-void sideGains(const Voice& v, float gains[SIDES])
-{
-    const float volume = sound_VolumeGain(v.volume);
-    // A positive pan turns the left side down, a negative one the right.
-    gains[0] = volume * (v.pan > 0 ? sound_VolumeGain(-v.pan) : 1.0f);
-    gains[1] = volume * (v.pan < 0 ? sound_VolumeGain(v.pan) : 1.0f);
-}
-
 void mapped(const float in[3], float out[3])
 {
     out[0] = in[0];
     out[1] = in[1];
     out[2] = g_sound.mirror ? -in[2] : in[2];
-}
-
-bool beyondMaximum(const Voice& v)
-{
-    float d2 = 0;
-    for (int i = 0; i < 3; ++i)
-        d2 += (v.position[i] - g_sound.listener[i]) * (v.position[i] - g_sound.listener[i]);
-    return d2 > v.maxDistance * v.maxDistance;
 }
 
 void applyVoice(const Voice& v)
@@ -200,6 +120,10 @@ void freeSources(Voice& v)
     v.sources[0] = v.sources[1] = 0;
     v.hasSources = false;
 }
+
+} // namespace sound_service_detail
+
+namespace {
 
 // The machine's output plays on the wall clock. Under a fixed frame time the
 // game's clock is another one, and what the game does when a one-shot ends
@@ -313,7 +237,10 @@ std::vector<uint8_t> soundChannel(const uint8_t* pcm, uint32_t bytes, uint32_t b
     return out;
 }
 
-// A stopped voice on a buffer, at full volume, centred, at the buffer's rate.
+} // namespace
+
+namespace sound_service_detail {
+
 uint32_t addVoice(uint32_t buffer, Buffer* b, bool positional)
 {
     Voice v;
@@ -325,6 +252,10 @@ uint32_t addVoice(uint32_t buffer, Buffer* b, bool positional)
     g_sound.voices[id] = v;
     return id;
 }
+
+} // namespace sound_service_detail
+
+namespace {
 
 // Sets one of a voice's values and hands it on to its sources.
 template <typename T>
@@ -349,69 +280,6 @@ float sound_VolumeGain(int32_t volume)
         return 1.0f;
     return float(std::pow(10.0, double(volume) / 2000.0));
 }
-
-bool sound_ProbeDefault()
-{
-    if (g_sound.open && g_sound.kind == SoundDeviceKind::Default)
-        return true;
-    // An exclusive output refuses to open while its close still goes on:
-    // the probe, as every open, waits for the closes first.
-    sound_WaitForDeviceCloses();
-    ALCdevice* device = alcOpenDevice(nullptr);
-    if (!device)
-        return false;
-    alcCloseDevice(device);
-    return true;
-}
-
-namespace {
-
-template <typename T>
-void loadProc(T* to, const char* name)
-{
-    *to = reinterpret_cast<T>(alGetProcAddress(name));
-}
-
-// The reverb's effect and slot on the current context; false when the
-// device cannot send to a slot or the reverb does not load.
-bool makeReverb(SoundState& s)
-{
-    ALCdevice* device = s.output->device;
-    if (!alcIsExtensionPresent(device, "ALC_EXT_EFX"))
-        return false;
-    ALCint sends = 0;
-    alcGetIntegerv(device, ALC_MAX_AUXILIARY_SENDS, 1, &sends);
-    if (sends < 1)
-        return false;
-    Efx& e = s.efx;
-    loadProc(&e.genEffects, "alGenEffects");
-    loadProc(&e.deleteEffects, "alDeleteEffects");
-    loadProc(&e.effecti, "alEffecti");
-    loadProc(&e.effectf, "alEffectf");
-    loadProc(&e.genSlots, "alGenAuxiliaryEffectSlots");
-    loadProc(&e.deleteSlots, "alDeleteAuxiliaryEffectSlots");
-    loadProc(&e.sloti, "alAuxiliaryEffectSloti");
-    loadProc(&e.slotf, "alAuxiliaryEffectSlotf");
-    if (!e.loaded())
-        return false;
-    alGetError();
-    e.genEffects(1, &s.effect);
-    e.effecti(s.effect, AL_EFFECT_TYPE, AL_EFFECT_REVERB);
-    e.genSlots(1, &s.slot);
-    e.slotf(s.slot, AL_EFFECTSLOT_GAIN, 0.0f);
-    e.sloti(s.slot, AL_EFFECTSLOT_EFFECT, ALint(s.effect));
-    if (alGetError() != AL_NO_ERROR) {
-        if (s.slot)
-            e.deleteSlots(1, &s.slot);
-        if (s.effect)
-            e.deleteEffects(1, &s.effect);
-        s.slot = s.effect = 0;
-        return false;
-    }
-    return true;
-}
-
-} // namespace
 
 bool sound_Open(SoundDeviceKind kind, uint32_t outputRate)
 {
@@ -481,87 +349,6 @@ bool sound_OpenWith(SoundDeviceKind kind, uint32_t outputRate, const SoundOpenOp
     return true;
 }
 
-std::vector<std::string> sound_OutputNames()
-{
-    // Every back end's outputs where OpenAL can list them all, else the
-    // devices of the one it uses; each list is names ended by a NUL, the
-    // whole by an empty name.
-    const bool all = alcIsExtensionPresent(nullptr, "ALC_ENUMERATE_ALL_EXT") == ALC_TRUE;
-    const ALCchar* list = alcGetString(nullptr, all ? ALC_ALL_DEVICES_SPECIFIER : ALC_DEVICE_SPECIFIER);
-    const ALCchar* chosen = alcGetString(nullptr, all ? ALC_DEFAULT_ALL_DEVICES_SPECIFIER : ALC_DEFAULT_DEVICE_SPECIFIER);
-    std::vector<std::string> names;
-    for (const ALCchar* name = list; name && *name; name += std::strlen(name) + 1)
-        names.emplace_back(name);
-    // The machine's default first.
-    if (chosen && *chosen) {
-        const auto at = std::find(names.begin(), names.end(), std::string(chosen));
-        if (at != names.end())
-            std::rotate(names.begin(), at, at + 1);
-    }
-    return names;
-}
-
-void sound_SetOutput(const std::string& name) { g_soundOutput = name; }
-
-const std::string& sound_Output() { return g_soundOutput; }
-
-std::string sound_OutputOpened()
-{
-    if (!g_sound.open || g_sound.kind != SoundDeviceKind::Default || !g_sound.output)
-        return std::string();
-    ALCdevice* device = g_sound.output->device;
-    const bool all = alcIsExtensionPresent(device, "ALC_ENUMERATE_ALL_EXT") == ALC_TRUE;
-    const ALCchar* name = alcGetString(device, all ? ALC_ALL_DEVICES_SPECIFIER : ALC_DEVICE_SPECIFIER);
-    return name ? name : "";
-}
-
-namespace {
-
-struct DeviceCloses {
-    std::mutex lock;
-    std::vector<std::thread> closing;
-
-    DeviceCloses() = default;
-    DeviceCloses(const DeviceCloses&) = delete;
-    DeviceCloses& operator=(const DeviceCloses&) = delete;
-    ~DeviceCloses() { sound_WaitForDeviceCloses(); }
-};
-
-DeviceCloses g_deviceCloses;
-
-// A device's mixer sleeps a period at a time (about 12 ms) and its close
-// waits for it: on a thread of its own the program's close goes on
-// meanwhile, and two devices' waits overlap.
-void closeOutputDeviceLater(ALCdevice* device)
-{
-    std::lock_guard<std::mutex> hold(g_deviceCloses.lock);
-    try {
-        g_deviceCloses.closing.emplace_back([device] { alcCloseDevice(device); });
-    } catch (const std::system_error&) {
-        alcCloseDevice(device); // no thread to be had: here, then
-    }
-}
-
-} // namespace
-
-void sound_WaitForDeviceCloses()
-{
-    // Joined under the lock: a second waiter on another thread (the music
-    // opens on any) returns only once the closes the first took are done.
-    // The closing threads take no lock of ours.
-    std::lock_guard<std::mutex> hold(g_deviceCloses.lock);
-    for (std::thread& t : g_deviceCloses.closing)
-        t.join();
-    g_deviceCloses.closing.clear();
-}
-
-void* sound_OpenOutputDevice()
-{
-    sound_WaitForDeviceCloses();
-    ALCdevice* device = g_soundOutput.empty() ? nullptr : alcOpenDevice(g_soundOutput.c_str());
-    return device ? device : alcOpenDevice(nullptr);
-}
-
 SoundHrtf sound_HrtfState()
 {
     if (!usesOpenAl())
@@ -575,13 +362,6 @@ SoundHrtf sound_HrtfState()
     if (enabled)
         return SoundHrtf::Enabled;
     return status == ALC_HRTF_UNSUPPORTED_FORMAT_SOFT ? SoundHrtf::Unsupported : SoundHrtf::Disabled;
-}
-
-bool sound_ReverbAvailable()
-{
-    if (g_sound.open && g_sound.kind == SoundDeviceKind::Recording)
-        return g_sound.options.reverb;
-    return usesOpenAl() && g_sound.slot;
 }
 
 void sound_Close()
@@ -678,157 +458,6 @@ uint32_t sound_CreateVoice(uint32_t buffer)
     const uint32_t id = addVoice(buffer, b, false);
     record("voice " + std::to_string(id) + " on " + std::to_string(buffer));
     return id;
-}
-
-uint32_t sound_CreateVoice3D(uint32_t buffer)
-{
-    Buffer* b = findBuffer(buffer);
-    if (!b || b->released)
-        return 0;
-    const uint32_t id = addVoice(buffer, b, true);
-    record("voice3d " + std::to_string(id) + " on " + std::to_string(buffer));
-    return id;
-}
-
-bool sound_IsVoice3D(uint32_t voice)
-{
-    const Voice* v = findVoice(voice);
-    return v && v->positional;
-}
-
-bool sound_SetVoice3D(uint32_t voice, bool positional)
-{
-    Voice* v = findVoice(voice);
-    if (!v)
-        return false;
-    freeSources(*v);
-    v->playing = false;
-    v->positional = positional;
-    record(std::string(positional ? "voice3d " : "voice2d ") + std::to_string(voice));
-    return true;
-}
-
-namespace {
-
-std::string vectorText(const float v[3])
-{
-    char text[96];
-    std::snprintf(text, sizeof text, "%g %g %g", double(v[0]), double(v[1]), double(v[2]));
-    return text;
-}
-
-bool setVector3D(uint32_t voice, const char* what, float (Voice::*field)[3], const float value[3])
-{
-    Voice* v = findVoice(voice);
-    if (!v || !v->positional || !value)
-        return false;
-    std::memcpy(v->*field, value, sizeof(float) * 3);
-    record(std::string(what) + " " + std::to_string(voice) + " " + vectorText(value));
-    applyVoice(*v);
-    return true;
-}
-
-} // namespace
-
-bool sound_SetPosition3D(uint32_t voice, const float position[3])
-{
-    return setVector3D(voice, "position", &Voice::position, position);
-}
-
-bool sound_SetVelocity3D(uint32_t voice, const float velocity[3])
-{
-    return setVector3D(voice, "velocity", &Voice::velocity, velocity);
-}
-
-bool sound_SetDistances3D(uint32_t voice, float minimum, float maximum, uint32_t mode)
-{
-    Voice* v = findVoice(voice);
-    if (!v || !v->positional || !(minimum > 0) || !(maximum >= minimum) || mode > 1)
-        return false;
-    v->minDistance = minimum;
-    v->maxDistance = maximum;
-    v->mode = mode;
-    char text[96];
-    std::snprintf(text, sizeof text, "distances %u %g %g %u", voice, double(minimum), double(maximum), mode);
-    record(text);
-    applyVoice(*v);
-    return true;
-}
-
-bool sound_SetListener(const float position[3], const float velocity[3], const float forward[3], const float up[3])
-{
-    if (!g_sound.open || !position || !velocity || !forward || !up)
-        return false;
-    std::memcpy(g_sound.listener, position, sizeof g_sound.listener);
-    record("listener " + vectorText(position) + " / " + vectorText(velocity) + " / " + vectorText(forward) + " / " +
-           vectorText(up));
-    if (usesOpenAl()) {
-        float p[3], v[3], orientation[6];
-        mapped(position, p);
-        mapped(velocity, v);
-        mapped(forward, orientation);
-        mapped(up, orientation + 3);
-        alListenerfv(AL_POSITION, p);
-        alListenerfv(AL_VELOCITY, v);
-        alListenerfv(AL_ORIENTATION, orientation);
-    }
-    return true;
-}
-
-void sound_SetMirrorZ(bool mirror) { g_sound.mirror = mirror; }
-
-void sound_DeferUpdates()
-{
-    if (usesOpenAl() && g_sound.defer)
-        g_sound.defer();
-}
-
-bool sound_CommitUpdates()
-{
-    if (!g_sound.open)
-        return false;
-    record("commit");
-    if (usesOpenAl()) {
-        // Voices silent past their maximum follow the listener.
-        for (auto& [id, v] : g_sound.voices)
-            if (v.positional && v.mode == 1)
-                applyVoice(v);
-        if (g_sound.process)
-            g_sound.process();
-    }
-    return true;
-}
-
-bool sound_GetDeviceListener(float position[3], float forward[3], float up[3])
-{
-    if (!usesOpenAl() || !position || !forward || !up)
-        return false;
-    float orientation[6] = {};
-    alGetListenerfv(AL_POSITION, position);
-    alGetListenerfv(AL_ORIENTATION, orientation);
-    std::memcpy(forward, orientation, sizeof(float) * 3);
-    std::memcpy(up, orientation + 3, sizeof(float) * 3);
-    return true;
-}
-
-bool sound_SetReverb(float volume, float decaySeconds, float damping)
-{
-    char text[96];
-    std::snprintf(text, sizeof text, "reverb %g %g %g", double(volume), double(decaySeconds), double(damping));
-    record(text);
-    if (g_sound.open && g_sound.kind == SoundDeviceKind::Recording)
-        return g_sound.options.reverb;
-    if (!usesOpenAl() || !g_sound.slot)
-        return false;
-    const Efx& e = g_sound.efx;
-    e.effectf(g_sound.effect, AL_REVERB_DECAY_TIME,
-              std::clamp(decaySeconds, AL_REVERB_MIN_DECAY_TIME, AL_REVERB_MAX_DECAY_TIME));
-    // Damping shortens the highs' decay against the lows'.
-    e.effectf(g_sound.effect, AL_REVERB_DECAY_HFRATIO,
-              std::clamp(1.0f - damping, AL_REVERB_MIN_DECAY_HFRATIO, AL_REVERB_MAX_DECAY_HFRATIO));
-    e.sloti(g_sound.slot, AL_EFFECTSLOT_EFFECT, ALint(g_sound.effect));
-    e.slotf(g_sound.slot, AL_EFFECTSLOT_GAIN, std::clamp(volume, 0.0f, 1.0f));
-    return true;
 }
 
 uint32_t sound_DuplicateVoice(uint32_t voice)
@@ -971,47 +600,6 @@ const std::vector<std::string>& sound_Calls() { return g_sound.calls; }
 void sound_ClearCalls() { g_sound.calls.clear(); }
 
 namespace sound_detail {
-
-Output* makeOutput(ALCdevice* device, const ALCint* attributes, bool loopback)
-{
-    ALCcontext* context = alcCreateContext(device, attributes);
-    if (!context) {
-        alcCloseDevice(device);
-        return nullptr;
-    }
-    ++g_contextsOpen;
-    return new Output{device, context, loopback, 1};
-}
-
-Output* shareSoundOutput()
-{
-    std::lock_guard<std::mutex> hold(g_outputsLock);
-    if (g_offeredOutput)
-        ++g_offeredOutput->holders;
-    return g_offeredOutput;
-}
-
-void releaseOutput(Output* output)
-{
-    if (!output)
-        return;
-    {
-        std::lock_guard<std::mutex> hold(g_outputsLock);
-        if (--output->holders > 0)
-            return;
-    }
-    alcDestroyContext(output->context);
-    --g_contextsOpen;
-    if (output->loopback)
-        alcCloseDevice(output->device);
-    else
-        closeOutputDeviceLater(output->device);
-    delete output;
-}
-
-uint32_t contextsOpen() { return g_contextsOpen; }
-
-ALCcontext* soundContext() { return g_sound.open && g_sound.output ? g_sound.output->context : nullptr; }
 
 uint32_t voiceSources(uint32_t voice, ALuint sources[2])
 {
