@@ -1,5 +1,6 @@
 #include "server/pace.h"
 
+#include "foundation/sim_math.h"
 #include "physics/car_class.h"
 
 #include <algorithm>
@@ -326,4 +327,174 @@ double pace_JudgePlace(PaceJudge* judge, const PaceCar& car, const PacePlace& pl
     ring.next = (ring.next + 1) % PACE_PULL_DEMANDS;
     ring.count = std::min(ring.count + 1, uint32_t(PACE_PULL_DEMANDS));
     return paceKeptUp(ring, place.time);
+}
+
+namespace {
+
+// The bell the turn's window is weighed by, (1 - u^2)^2 over u from -1 to
+// 1, integrated from -1 to u and scaled to 1 over the whole: a polynomial,
+// so the judge's figures are the same on every machine.
+double paceBellUpTo(double u)
+{
+    u = std::clamp(u, -1.0, 1.0);
+    const double u2 = u * u;
+    return (u * (1.0 - u2 * (2.0 / 3.0) + u2 * u2 * 0.2) + 8.0 / 15.0) * (15.0 / 16.0);
+}
+
+// The bell's share of the time from a to b (b >= a) in a window centred on
+// c, half as wide as `half`, as a share of a second: what the time from a
+// to b weighs. A moment (a == b) weighs the bell's height there.
+double paceBellOver(double a, double b, double c, double half)
+{
+    if (b - a > 1e-9)
+        return half * (paceBellUpTo((b - c) / half) - paceBellUpTo((a - c) / half));
+    const double u = (a - c) / half;
+    return u > -1.0 && u < 1.0 ? (1.0 - u * u) * (1.0 - u * u) * (15.0 / 16.0) : 0.0;
+}
+
+} // namespace
+
+void pace_TurnStart(PaceTurn* turn)
+{
+    if (turn)
+        *turn = PaceTurn{};
+}
+
+bool pace_TurnPull(const PaceTurn& turn, uint32_t clock, double* across, double* speed)
+{
+    if (!across || !speed || clock >= PACE_TURN_CLOCKS || turn.placeCount < 3)
+        return false;
+    const uint32_t oldest = (turn.placeNext + PACE_TURN_PLACES - turn.placeCount) % PACE_TURN_PLACES;
+    const auto at = [&](uint32_t k) -> const PaceTurnPlace& { return turn.places[(oldest + k) % PACE_TURN_PLACES]; };
+    const double end = at(turn.placeCount - 1).time[clock];
+    const double half = PACE_TURN_WINDOW / 2.0, centre = end - half;
+    // The places must reach back over the whole window.
+    if (!(at(0).time[clock] <= end - PACE_TURN_WINDOW))
+        return false;
+    // Time, distance and turn, each weighed by the bell: each piece's
+    // distance spread over its time, each turn over the time from the
+    // middle of the last piece with a heading to the middle of the next.
+    double weight = 0.0, distance = 0.0, turned = 0.0;
+    bool haveHeading = false;
+    double headingX = 0.0, headingZ = 0.0, headingMiddle = 0.0;
+    for (uint32_t k = 1; k < turn.placeCount; ++k) {
+        const PaceTurnPlace& a = at(k - 1);
+        const PaceTurnPlace& b = at(k);
+        const double t0 = a.time[clock], t1 = std::max(b.time[clock], t0);
+        const double dx = b.x - a.x, dz = b.z - a.z;
+        const double length = std::sqrt(dx * dx + dz * dz);
+        const double over = paceBellOver(t0, t1, centre, half);
+        weight += t1 - t0 > 1e-9 ? over : 0.0;
+        distance += t1 - t0 > 1e-9 ? length * over / (t1 - t0) : length * over;
+        if (length < PACE_TURN_PIECE)
+            continue;
+        const double middle = (t0 + t1) / 2.0;
+        if (haveHeading) {
+            const double cross = headingX * dz - headingZ * dx, dot = headingX * dx + headingZ * dz;
+            const double angle = double(sim_Atan2(float(cross), float(dot)));
+            const double from = std::min(headingMiddle, middle);
+            const double share = paceBellOver(from, middle, centre, half);
+            turned += angle * (middle - from > 1e-9 ? share / (middle - from) : share);
+        }
+        haveHeading = true;
+        headingX = dx;
+        headingZ = dz;
+        headingMiddle = middle;
+    }
+    if (!(weight > half * 0.5))
+        return false;
+    *speed = distance / weight;
+    *across = *speed * turned / weight;
+    return std::isfinite(*across) && std::isfinite(*speed);
+}
+
+double pace_TurnPlace(PaceTurn* turn, const PaceCar& car, double x, double z, const double time[PACE_TURN_CLOCKS])
+{
+    if (!turn || !time)
+        return -1.0;
+    if (turn->placeCount) {
+        const PaceTurnPlace& last = turn->places[(turn->placeNext + PACE_TURN_PLACES - 1) % PACE_TURN_PLACES];
+        if (!(time[0] >= last.time[0] + PACE_TURN_STEP) || !(time[1] >= last.time[1]))
+            return -1.0;
+    }
+    PaceTurnPlace& place = turn->places[turn->placeNext];
+    place.x = x;
+    place.z = z;
+    for (uint32_t c = 0; c < PACE_TURN_CLOCKS; ++c)
+        place.time[c] = time[c];
+    turn->placeNext = (turn->placeNext + 1) % PACE_TURN_PLACES;
+    turn->placeCount = std::min(turn->placeCount + 1, uint32_t(PACE_TURN_PLACES));
+    // Demands PACE_PULL_STEP s apart at the least, so that the ring holds
+    // the sustain's time.
+    if (turn->lastDemand >= 0.0 && time[0] < turn->lastDemand + PACE_PULL_STEP)
+        return -1.0;
+    // Each side apart, as a bend turns the path one way all through.
+    double plus = -1.0, minus = -1.0;
+    for (uint32_t c = 0; c < PACE_TURN_CLOCKS; ++c) {
+        double across = 0.0, speed = 0.0;
+        if (!pace_TurnPull(*turn, c, &across, &speed))
+            continue;
+        PacePull pull;
+        pull.speed = speed;
+        pull.across = across;
+        plus = std::max(plus, pace_Demand(car, pull, 1));
+        minus = std::max(minus, pace_Demand(car, pull, -1));
+    }
+    if (plus < 0.0)
+        return -1.0;
+    turn->lastDemand = time[0];
+    PaceDemands& ring = turn->demands;
+    ring.time[ring.next] = time[1];
+    ring.plus[ring.next] = plus;
+    ring.minus[ring.next] = minus;
+    ring.next = (ring.next + 1) % PACE_PULL_DEMANDS;
+    ring.count = std::min(ring.count + 1, uint32_t(PACE_PULL_DEMANDS));
+    return paceKeptUp(ring, time[1]);
+}
+
+void pace_FlightStart(PaceFlight* flight)
+{
+    if (flight)
+        *flight = PaceFlight{};
+}
+
+double pace_FlightPlace(PaceFlight* flight, const PaceCar& car, const PacePlace& place, bool aloft)
+{
+    if (!flight)
+        return -1.0;
+    if (!aloft) {
+        pace_FlightStart(flight);
+        return -1.0;
+    }
+    if (flight->placeCount && !(place.time >= flight->places[flight->placeCount - 1].time + PACE_PULL_STEP))
+        return -1.0;
+    if (flight->placeCount < 2) {
+        if (!flight->placeCount)
+            flight->from = place.time;
+        flight->places[flight->placeCount++] = place;
+        return -1.0;
+    }
+    const PacePlace& a = flight->places[0];
+    const PacePlace& b = flight->places[1];
+    const double t1 = b.time - a.time, t2 = place.time - b.time;
+    const double up1 = (b.y - a.y) / t1, up2 = (place.y - b.y) / t2;
+    flight->places[0] = b;
+    flight->places[1] = place;
+    // Rising all through: a car that lies on a wall or is held up by others
+    // climbs nowhere.
+    if (up1 > PACE_RISE && up2 > PACE_RISE) {
+        const double held = 2.0 * (up2 - up1) / (t1 + t2) + PACE_FALL;
+        const double run = std::sqrt((place.x - a.x) * (place.x - a.x) + (place.z - a.z) * (place.z - a.z));
+        flight->demand[flight->next] = std::max(held, 0.0) / pace_AirPull(car, run / (t1 + t2));
+        flight->next = (flight->next + 1) % PACE_FLIGHT_PULLS;
+        flight->count = std::min(flight->count + 1, uint32_t(PACE_FLIGHT_PULLS));
+    }
+    if (place.time - flight->from < PACE_FLIGHT_SUSTAIN || flight->count < 3)
+        return -1.0;
+    // The median (the lower of the middle two): knocks are fewer than half.
+    double sorted[PACE_FLIGHT_PULLS];
+    for (uint32_t k = 0; k < flight->count; ++k)
+        sorted[k] = flight->demand[k];
+    std::sort(sorted, sorted + flight->count);
+    return sorted[(flight->count - 1) / 2];
 }
