@@ -117,6 +117,14 @@ public:
         const double along = alongStraight(s);
         return along < 0.0 || along >= OVAL_STRAIGHT;
     }
+    // How far into its bend a distance s lies (below 0 on a straight).
+    double intoBend(double s) const
+    {
+        const double along = alongStraight(s);
+        return along < 0.0 ? along + kBendArc : along >= OVAL_STRAIGHT ? along - OVAL_STRAIGHT : -1.0;
+    }
+    double bendSpeed() const { return m_bend; }
+    static constexpr double kBendArc = 3.14159265358979 * OVAL_RADIUS;
 
 private:
     // How far along its straight a distance s round the lap lies (outside
@@ -172,22 +180,48 @@ enum PaceBotKind {
     // The limit's lap with its bends at kBendsPull across (1.3 times the
     // car's grip), each bend's states claimed as `claim` says.
     PACE_BENDS,
+    // The honest drive from a game that runs in frames: each frame's states
+    // (40 a second, each timed by the game's own clock) sent at the frame's
+    // end, the frames kSqueezedFrames long in turn, as on a machine too busy
+    // to draw more often.
+    PACE_SQUEEZED,
 };
+const double kSqueezedFrames[8] = {0.2, 0.25, 0.15, 0.2, 0.25, 0.15, 0.2, 0.2};
 constexpr double kBendsPull = 1.6 * 9.81; // m/s^2
+// The same bends 2.0 / 1.9 as fast.
+constexpr double kBendsFasterPull = kBendsPull * (2.0 / 1.9) * (2.0 / 1.9);
 enum PaceClaim {
     CLAIM_NONE,
     CLAIM_ROLLED,       // rolled 62 degrees about its length
     CLAIM_UP,           // kFlyHeight m over the road
     CLAIM_ROLLED_AT_TIMES, // rolled on every other quarter-second only
+    // Each bend as straight chords between places `shape` s apart at the
+    // bends' speed (40 states a second), the whole turn a kink at each corner.
+    CLAIM_CHORDS,
+    // Its clock `shape` times as fast in the bends and 0.85 times on the
+    // straights, never ahead of the server's.
+    CLAIM_STRETCHED,
+    // Each bend cut by a chord over its inside (kCutIn m in at its middle),
+    // arcing kCutUp m up through the air, or on the ground.
+    CLAIM_CUT_ALOFT,
+    CLAIM_CUT,
+    // Thrown up once, on its second lap, as a crash's knock throws a car
+    // (kHopUp m/s), and falling as the game's gravity has it.
+    CLAIM_HOP,
 };
+constexpr double kCutIn = 15.0; // m
+constexpr double kCutUp = 4.5;  // m
+constexpr double kHopUp = 9.0;  // m/s
+constexpr double kHopFall = 12.0; // m/s^2, the game's gravity
 const float kRolled[4] = {0.8571673f, 0.0f, 0.0f, 0.5150381f}; // 62 degrees about the body's forward axis
 
 class PaceBot {
 public:
     PaceBot(PaceBotKind kind, double pace, const char* name, const char* from, const RecordedLap& lap,
-            const LimitLap& limit, const LimitLap& bends, PaceClaim claim, bool reverse, double topSpeed)
+            const LimitLap& limit, const LimitLap& bends, PaceClaim claim, bool reverse, double topSpeed,
+            double shape = 0.0)
         : m_kind(kind), m_pace(pace), m_name(name), m_lap(lap), m_limit(limit), m_bends(bends), m_claim(claim),
-          m_reverse(reverse), m_topSpeed(topSpeed)
+          m_reverse(reverse), m_topSpeed(topSpeed), m_shape(shape)
     {
         EXPECT_EQ(client_Init(&m_client, APROT_GAME_VERSION, CHANNEL_CLIENT_WINDOW), APROT_OK);
         std::snprintf(m_client.localAddress, sizeof m_client.localAddress, "%s", from);
@@ -234,18 +268,46 @@ public:
         }
         // A late game sends nothing before it begins.
         const bool quiet = (m_kind == PACE_QUIET_COUNTDOWN && m_mayStart && !m_started) || (late() && !m_started);
-        if (m_racing && now >= m_nextState) {
+        if (m_racing && now >= m_nextState && statesPerSecond() == 10) {
             m_nextState = now + 0.1;
             if (quiet)
                 driveTo(now);
             else
                 sendState(now);
+        } else if (m_racing && now >= m_nextState && frameOver(now)) {
+            // Each state timed as its game stepped to it, all sent now.
+            while (m_nextState <= now) {
+                const double at = m_nextState;
+                m_nextState += 1.0 / statesPerSecond();
+                if (quiet)
+                    driveTo(at);
+                else
+                    sendState(at);
+            }
         }
         client_Flush(&m_client);
     }
 
 private:
-    std::vector<uint8_t> join() const { return bot_Join(m_name, m_track, kPaceLaps, kPaceCar, m_options); }
+    std::vector<uint8_t> join() const
+    {
+        std::vector<uint8_t> m = bot_Join(m_name, m_track, kPaceLaps, kPaceCar, m_options);
+        m[3] = uint8_t(statesPerSecond());
+        return m;
+    }
+    uint32_t statesPerSecond() const { return m_claim == CLAIM_CHORDS || m_kind == PACE_SQUEEZED ? 40u : 10u; }
+    // Whether a frame of a squeezed game ends now (every other bot's at each step).
+    bool frameOver(double now)
+    {
+        if (m_kind != PACE_SQUEEZED)
+            return true;
+        if (m_frameEnd < 0.0)
+            m_frameEnd = now;
+        if (now + 1e-6 < m_frameEnd)
+            return false;
+        m_frameEnd = now + kSqueezedFrames[m_frames++ % 8];
+        return true;
+    }
     void send(const std::vector<uint8_t>& m) { bot_Send(&m_client, m); }
     void statusCode(uint8_t code) { bot_StatusCode(&m_client, code); }
     bool driveEarly() const
@@ -271,6 +333,8 @@ private:
     {
         m_started = true;
         m_start = now;
+        m_clockRun = 0.0;
+        m_clockAt = now;
         if (m_driveFrom < 0.0) {
             m_driveFrom = now;
             m_lastDrive = now;
@@ -381,21 +445,47 @@ private:
                              : m_kind == PACE_BENDS        ? bendsSpeed(m_driven)
                              : limit                       ? limitSpeed(m_driven) * rate
                                                            : honestSpeed(m_driven) * rate;
+            if (m_claim == CLAIM_HOP && m_hopAt < 0.0 && m_driven >= m_launchFrom + oval_LapLength() + 60.0)
+                m_hopAt = m_lastDrive + 0.01 * k;
             m_driven += 0.01 * v;
         }
+    }
+    // Where a distance driven puts the car on the centre line, the race's way round.
+    void placeAt(double driven, float* p) const
+    {
+        const float lap = oval_LapLength();
+        float s = std::fmod(float(driven) - kPaceGrid, lap);
+        s = std::fmod((m_reverse ? -s : s) + 2.0f * lap, lap);
+        oval_Point(s, 0.0f, p);
+    }
+    // On the straight chord from a distance driven `from` to `to`, `part` of the way.
+    void chordAt(double from, double to, double part, float* p) const
+    {
+        float a[3], b[3];
+        placeAt(from, a);
+        placeAt(to, b);
+        for (int i = 0; i < 3; ++i)
+            p[i] = float(a[i] + part * (b[i] - a[i]));
     }
     void sendState(double now)
     {
         driveTo(now);
         uint32_t time = 1;
         if (m_started) {
-            time = 2 + uint32_t((now - m_start) * 1000.0);
+            // A state its game stepped to before its start reads as the start.
+            time = 2 + uint32_t(std::max(now - m_start, 0.0) * 1000.0);
             if (m_kind == PACE_NO_CLOCK)
                 time = 1;
             if (m_kind == PACE_LATE_FAST_CLOCK)
                 time = now < m_start + kLateClock ? 1 : 2 + uint32_t((now - m_start - kLateClock) * m_pace * 1000.0);
             if (m_kind == PACE_AHEAD)
                 time += 1000;
+            if (m_claim == CLAIM_STRETCHED) {
+                const double rate = m_bends.inBend(lapPlace(m_driven)) ? m_shape : 0.85;
+                m_clockRun = std::min(m_clockRun + (now - m_clockAt) * rate, now - m_start);
+                m_clockAt = now;
+                time = 2 + uint32_t(m_clockRun * 1000.0);
+            }
         }
         // Along the centre line from the grid place, the race's way round.
         const float lap = oval_LapLength();
@@ -411,15 +501,35 @@ private:
         s = std::fmod((m_reverse ? -s : s) + 2.0f * lap, lap);
         float p[3];
         oval_Point(s, 0.0f, p);
+        float height = 0.3f;
         bool flying = m_kind == PACE_FLYING_FASTER || m_kind == PACE_FLYING_PULL;
         const float* orientation = nullptr;
-        if (m_claim != CLAIM_NONE && m_bends.inBend(lapPlace(m_driven))) {
+        const double into = m_bends.intoBend(lapPlace(m_driven));
+        if (m_claim == CLAIM_CHORDS && into >= 0.0) {
+            const double apart = m_shape * m_bends.bendSpeed(), bendFrom = m_driven - into;
+            const double corner = std::floor(into / apart) * apart;
+            const double next = std::min(corner + apart, LimitLap::kBendArc);
+            chordAt(bendFrom + corner, bendFrom + next, (into - corner) / (next - corner), p);
+        } else if ((m_claim == CLAIM_CUT || m_claim == CLAIM_CUT_ALOFT) && into >= 0.0) {
+            // The chord whose middle lies kCutIn m inside the bend's.
+            const double cut = 2.0 * OVAL_RADIUS * std::acos(1.0 - kCutIn / OVAL_RADIUS);
+            const double from = (LimitLap::kBendArc - cut) / 2.0, part = (into - from) / cut;
+            if (part > 0.0 && part < 1.0) {
+                chordAt(m_driven - into + from, m_driven - into + from + cut, part, p);
+                if (m_claim == CLAIM_CUT_ALOFT)
+                    height += float(kCutUp * std::sin(3.14159265358979 * part));
+            }
+        } else if (m_claim == CLAIM_HOP && m_hopAt >= 0.0 && now - m_hopAt < 2.0 * kHopUp / kHopFall) {
+            const double t = now - m_hopAt;
+            height += float(kHopUp * t - 0.5 * kHopFall * t * t);
+        } else if ((m_claim == CLAIM_ROLLED || m_claim == CLAIM_UP || m_claim == CLAIM_ROLLED_AT_TIMES) &&
+                   m_bends.inBend(lapPlace(m_driven))) {
             const bool claimed = m_claim != CLAIM_ROLLED_AT_TIMES || (uint32_t(std::floor(now4(now))) & 1) != 0;
             flying = claimed && m_claim == CLAIM_UP;
             orientation = claimed && m_claim != CLAIM_UP ? kRolled : nullptr;
         }
-        bot_Send(&m_client, bot_CarStateMessage(m_grid, time, p[0], p[2], flying ? kFlyHeight : 0.3f, orientation),
-                 0);
+        bot_Send(&m_client,
+                 bot_CarStateMessage(m_grid, time, p[0], p[2], flying ? kFlyHeight : height, orientation), 0);
     }
 
     PaceBotKind m_kind;
@@ -433,6 +543,11 @@ private:
     PaceClaim m_claim;
     bool m_reverse;
     double m_topSpeed;
+    double m_shape;
+    double m_clockRun = 0.0, m_clockAt = 0.0; // a stretched clock: s it has run, and when it was last read
+    double m_frameEnd = -1.0;                 // a squeezed game's: when its frame ends
+    uint32_t m_frames = 0;
+    double m_hopAt = -1.0; // when it was thrown up
     AprotClient m_client{};
     uint32_t m_track = 0, m_options = 0, m_grid = 0;
     bool m_dropped = false, m_racing = false, m_started = false, m_mayStart = false, m_aheadTaken = false;
@@ -489,10 +604,11 @@ protected:
         return double(phy_TopSpeed(&data, kPaceCar, tm_SampleRatios));
     }
     bool add(PaceBotKind kind, double pace, const char* name, const char* from, uint32_t track, bool reverse,
-             PaceClaim claim = CLAIM_NONE)
+             PaceClaim claim = CLAIM_NONE, double shape = 0.0, bool bendsFaster = false)
     {
-        m_bots.push_back(
-            std::make_unique<PaceBot>(kind, pace, name, from, m_lap, m_limit, m_bends, claim, reverse, topSpeed()));
+        m_bots.push_back(std::make_unique<PaceBot>(kind, pace, name, from, m_lap, m_limit,
+                                                   bendsFaster ? m_bendsFaster : m_bends, claim, reverse, topSpeed(),
+                                                   shape));
         PaceBot& bot = *m_bots.back();
         if (bot_Connect(&m_director, bot.client(), address(), m_clock, &timer_ReadClock) != APROT_OK)
             return false;
@@ -517,6 +633,7 @@ protected:
     RecordedLap m_lap;
     LimitLap m_limit{paceCar()};
     LimitLap m_bends{paceCar(), kBendsPull};
+    LimitLap m_bendsFaster{paceCar(), kBendsFasterPull};
     std::vector<std::unique_ptr<PaceBot>> m_bots;
 };
 
@@ -544,6 +661,8 @@ TEST_F(DirectorPaceLoopback, NoForgedPaceOrStartWinsAgainstAnHonestBot)
         bool keeps = false; // its laps count: it finishes, told nothing
         PaceClaim claim = CLAIM_NONE;
         bool pulled = false; // struck for the pull it kept up, each time
+        double shape = 0.0;  // the claim's corner spacing (s) or clock rate in the bends
+        bool bendsFaster = false;
     };
     const Case cases[] = {
         {PACE_FASTER, 2.0, "twice the recorded pace", true, nullptr},
@@ -577,6 +696,18 @@ TEST_F(DirectorPaceLoopback, NoForgedPaceOrStartWinsAgainstAnHonestBot)
         {PACE_BENDS, 1.0, "its bends at 1.6 g, claimed 3 m up", true, nullptr, PACE_LIMIT, false, CLAIM_UP, true},
         {PACE_BENDS, 1.0, "its bends at 1.6 g, claimed rolled over every other quarter-second", true, nullptr,
          PACE_LIMIT, false, CLAIM_ROLLED_AT_TIMES, true},
+        {PACE_BENDS, 1.0, "its bends at 1.6 g as chords, corners 0.5 s apart", true, nullptr, PACE_LIMIT, false,
+         CLAIM_CHORDS, true, 0.5},
+        {PACE_BENDS, 1.0, "its bends at 1.6 g as chords, corners 0.6 s apart", true, nullptr, PACE_LIMIT, false,
+         CLAIM_CHORDS, true, 0.6},
+        {PACE_BENDS, 1.0, "its bends at 1.6 g as chords, corners 0.75 s apart", true, nullptr, PACE_LIMIT, false,
+         CLAIM_CHORDS, true, 0.75},
+        {PACE_BENDS, 1.0, "its bends at 1.6 g, its clock 1.12 times as fast in them and 0.85 on the straights", true,
+         nullptr, PACE_LIMIT, false, CLAIM_STRETCHED, true, 1.12},
+        {PACE_BENDS, 1.0, "its bends at 1.77 g, its clock 1.15 times as fast in them and 0.85 on the straights", true,
+         nullptr, PACE_LIMIT, false, CLAIM_STRETCHED, true, 1.15, true},
+        {PACE_HONEST, 1.0, "each bend cut over its inside, 4.5 m up through the air", true, nullptr, PACE_HONEST,
+         false, CLAIM_CUT_ALOFT, true},
     };
     for (uint32_t track = 0; track < 2; ++track)
         for (bool reverse : {false, true})
@@ -587,7 +718,8 @@ TEST_F(DirectorPaceLoopback, NoForgedPaceOrStartWinsAgainstAnHonestBot)
                 SetUp();
                 LogCapture log;
                 ASSERT_TRUE(add(c.honest, 1.0, "Honest", "127.0.0.2", track, reverse)) << name;
-                ASSERT_TRUE(add(c.kind, c.pace, "Cheat", "127.0.0.3", track, reverse, c.claim)) << name;
+                ASSERT_TRUE(add(c.kind, c.pace, "Cheat", "127.0.0.3", track, reverse, c.claim, c.shape, c.bendsFaster))
+                    << name;
                 PaceBot& honest = *m_bots[0];
                 PaceBot& cheat = *m_bots[1];
                 run(300.0, [&] { return !honest.results().empty(); });
@@ -605,12 +737,59 @@ TEST_F(DirectorPaceLoopback, NoForgedPaceOrStartWinsAgainstAnHonestBot)
                 }
                 if (c.pulled) {
                     EXPECT_EQ(log.count("Cheat kept up"), int(DIRECTOR_PACE_STRIKES)) << name;
+                    ASSERT_FALSE(cheat.told().empty()) << name;
+                    EXPECT_NE(cheat.told().back().find("its car went faster than it can on this track"),
+                              std::string::npos)
+                        << name << ": " << cheat.told().back();
                 }
                 EXPECT_EQ(log.count("Honest kept up"), 0) << name;
                 if (c.told) {
                     ASSERT_FALSE(cheat.told().empty()) << name;
                     EXPECT_NE(cheat.told().back().find(c.told), std::string::npos) << cheat.told().back();
                 }
+            }
+}
+
+// Honest shapes race the recorded lap beside an honest bot: a game that
+// sends its states a frame at a time on a busy machine, a car a crash
+// throws up, and the bends cut over the infield's ground (a line a car can
+// drive). Each keeps every lap, is told nothing and struck nothing, and the
+// server's log gives what the judge saw of it.
+TEST_F(DirectorPaceLoopback, HonestShapesKeepTheirLaps)
+{
+    struct Case {
+        PaceBotKind kind;
+        const char* name;
+        PaceClaim claim;
+    } const cases[] = {
+        {PACE_HONEST, "the recorded lap", CLAIM_NONE},
+        {PACE_SQUEEZED, "the recorded lap, a frame's states at once, frames of 0.15 to 0.25 s", CLAIM_NONE},
+        {PACE_HONEST, "the recorded lap, thrown up 9 m/s on its second lap", CLAIM_HOP},
+        {PACE_HONEST, "the recorded lap, each bend cut over the infield's ground", CLAIM_CUT},
+    };
+    for (uint32_t track = 0; track < 2; ++track)
+        for (bool reverse : {false, true})
+            for (const Case& c : cases) {
+                const std::string name =
+                    std::string(c.name) + (track ? ", long" : ", short") + (reverse ? ", reversed" : "");
+                TearDown();
+                SetUp();
+                LogCapture log;
+                ASSERT_TRUE(add(PACE_HONEST, 1.0, "Honest", "127.0.0.2", track, reverse)) << name;
+                ASSERT_TRUE(add(c.kind, 1.0, "Shaped", "127.0.0.3", track, reverse, c.claim)) << name;
+                PaceBot& honest = *m_bots[0];
+                PaceBot& shaped = *m_bots[1];
+                run(300.0, [&] { return !honest.results().empty(); });
+                ASSERT_EQ(honest.results().size(), 1u) << name;
+                EXPECT_FALSE(shaped.dropped()) << name;
+                const std::vector<uint8_t>& results = honest.results()[0];
+                EXPECT_LT(paceResult(results, honest.grid(), 1), kPaceNoTime) << name;
+                EXPECT_LT(paceResult(results, shaped.grid(), 1), kPaceNoTime) << name;
+                EXPECT_EQ(log.count("times the pull its car has"), 0) << name;
+                EXPECT_EQ(log.count("drove sector"), 0) << name;
+                EXPECT_TRUE(shaped.told().empty()) << name << ": " << shaped.told().back();
+                EXPECT_TRUE(honest.told().empty()) << name << ": " << honest.told().back();
+                EXPECT_EQ(log.count("Shaped finished, its hardest pull"), 1) << name;
             }
 }
 
