@@ -18,6 +18,10 @@ constexpr uint32_t kPaceWalls = 24;
 
 bool paceFigure(double v) { return std::isfinite(v) && v > 0.0; }
 
+// The length of (x, z) by the square root alone, which every machine
+// rounds alike (the library's hypot need not).
+double paceLength(double x, double z) { return std::sqrt(x * x + z * z); }
+
 // The least demand of those back to one at least PACE_PULL_SUSTAIN s old,
 // and of three at the least: states far apart are judged over three pulls,
 // never one. Each side's least apart, the larger kept. Below 0 while that
@@ -86,8 +90,8 @@ bool pace_Profile(const WCOL_MAP* map, const PaceCar& car, bool reverse, double 
         const WCOL_SEGMENT& c = map->segments[(i + 1) % n];
         const double ax = double(b.origin[0]) - a.origin[0], az = double(b.origin[2]) - a.origin[2];
         const double bx = double(c.origin[0]) - b.origin[0], bz = double(c.origin[2]) - b.origin[2];
-        const double la = std::hypot(ax, az), lb = std::hypot(bx, bz);
-        const double turn = std::fabs(std::atan2(ax * bz - az * bx, ax * bx + az * bz));
+        const double la = paceLength(ax, az), lb = paceLength(bx, bz);
+        const double turn = std::fabs(double(sim_Atan2(float(ax * bz - az * bx), float(ax * bx + az * bz))));
         nodeBend[i] = la + lb > 0.0 ? turn / ((la + lb) / 2.0) : 0.0;
         nodeAlong[i] = map->segments[i].distance;
     }
@@ -161,7 +165,7 @@ bool pace_PullOf(const PacePlace& a, const PacePlace& b, const PacePlace& c, Pac
     const double ax = (v2x - v1x) / half, az = (v2z - v1z) / half;
     // The velocity between the two halves, weighted to the middle place.
     const double vx = (v1x * t2 + v2x * t1) / (t1 + t2), vz = (v1z * t2 + v2z * t1) / (t1 + t2);
-    const double speed = std::hypot(vx, vz);
+    const double speed = paceLength(vx, vz);
     out->speed = speed;
     if (speed > kPaceSlowest) {
         out->along = (ax * vx + az * vz) / speed;
@@ -169,9 +173,9 @@ bool pace_PullOf(const PacePlace& a, const PacePlace& b, const PacePlace& c, Pac
     } else {
         // Too slow for a direction: the whole pull is the tyres'.
         out->along = 0.0;
-        out->across = std::hypot(ax, az);
+        out->across = paceLength(ax, az);
     }
-    const double run = std::hypot(b.x - a.x, b.z - a.z) + std::hypot(c.x - b.x, c.z - b.z);
+    const double run = paceLength(b.x - a.x, b.z - a.z) + paceLength(c.x - b.x, c.z - b.z);
     out->slope = run > 0.5 ? (c.y - a.y) / run : 0.0;
     const auto on = [](const PacePlace& p) { return p.air ? 0.0 : 1.0; };
     const auto up = [](const PacePlace& p) { return p.aloft ? 1.0 : 0.0; };
@@ -210,7 +214,7 @@ double pace_Demand(const PaceCar& car, const PacePull& pull, int side)
     const double across = side > 0 ? std::max(pull.across, 0.0)
                           : side < 0 ? std::max(-pull.across, 0.0)
                                      : std::fabs(pull.across);
-    const double grip = std::hypot(across / lateral, need / (need >= 0.0 ? forward : braking));
+    const double grip = paceLength(across / lateral, need / (need >= 0.0 ? forward : braking));
     // The drive at that speed: its power, and below that its tyres (a launch
     // in first gear pulls as hard as the grip lets it, harder than the
     // traction a whole sector's point mass is given).
