@@ -223,11 +223,11 @@ struct DirectorPlayer {
     double paceBound[DIRECTOR_SECTORS];
     int32_t paceLine;
     double paceCrossed;
-    double paceCrossedClock; // s by its held clock; below 0 none
+    double paceCrossedClock; // s by its held clock; not a number: none
     double paceAlong; // m from the start line the race's way round, of its last state
     bool paceHaveAlong;
     double paceLastTime;  // s, when its last state came
-    double paceLastClock; // s, its held clock at its last state; below 0 not running
+    double paceLastClock; // s, its held clock at its last state; not a number: not running
     uint32_t paceStrikes;
     // Its pull: the car's figures (pullHeld false: not judged), the judges
     // (of three places, of its path's turn, of its flights), and whether its
@@ -241,8 +241,8 @@ struct DirectorPlayer {
     // Its clock held to the server's: the least lead (s, infinite until its
     // clock runs) its clock had over the server's arrivals lately and the
     // lead it began with, the arrival it was last taken at (s), and its last
-    // state's time by the held clock (s of the server's race clock; below 0
-    // none), and the most its clock led by over the least (s).
+    // state's time by the held clock (s of the server's race clock; not a
+    // number: none), and the most its clock led by over the least (s).
     double clockLeast;
     double clockBegan;
     double clockWidest;

@@ -53,8 +53,9 @@ void judgePace(Director* d, DirectorPlayer& p, double along, double total)
                 const uint32_t k = uint32_t(next) % DIRECTOR_SECTORS;
                 const double part = (line - p.paceAlong) / ahead;
                 const double crossed = p.paceLastTime + part * (d->now - p.paceLastTime);
-                const double crossedClock =
-                    clock >= 0.0 && p.paceLastClock >= 0.0 ? p.paceLastClock + part * (clock - p.paceLastClock) : -1.0;
+                const double crossedClock = std::isfinite(clock) && std::isfinite(p.paceLastClock)
+                                                ? p.paceLastClock + part * (clock - p.paceLastClock)
+                                                : NAN;
                 const uint32_t from = (k + DIRECTOR_SECTORS - 1) % DIRECTOR_SECTORS;
                 if (k == 0) {
                     p.lineCrossed = crossed;
@@ -62,9 +63,9 @@ void judgePace(Director* d, DirectorPlayer& p, double along, double total)
                 }
                 if (p.paceLine == int32_t(from) && p.paceBound[from] > 0.0) {
                     double taken = crossed - p.paceCrossed;
-                    if (crossedClock >= 0.0 && p.paceCrossedClock >= 0.0)
-                        taken = std::max(taken, std::min(crossedClock - p.paceCrossedClock,
-                                                         taken + DIRECTOR_CLOCK_JITTER));
+                    if (std::isfinite(crossedClock) && std::isfinite(p.paceCrossedClock))
+                        taken =
+                            std::max(taken, std::min(crossedClock - p.paceCrossedClock, taken + DIRECTOR_CLOCK_JITTER));
                     d->tightestPace = std::min(d->tightestPace, taken / p.paceBound[from]);
                     if (taken < p.paceBound[from] * (1.0 - DIRECTOR_PACE_MARGIN)) {
                         char text[160];
@@ -197,8 +198,8 @@ void judgeStart(Director* d, DirectorPlayer& p, const PHY_NETSTATE& state)
 }
 
 // A state's time by its client's clock held to the server's (in
-// p.clockHeld, s of the race's clock; below 0 while the clock does not
-// run): the game's own steps, free of the network's jitter, but leading the
+// p.clockHeld, s of the race's clock; not a number while the clock does
+// not run): the game's own steps, free of the network's jitter, but leading the
 // server's arrivals by no more than DIRECTOR_CLOCK_JITTER over the least
 // lead it had lately (which grows by at most DIRECTOR_CLOCK_DRIFT s a
 // second, as an honest clock's may): a clock run fast, in a bend or
@@ -206,7 +207,7 @@ void judgeStart(Director* d, DirectorPlayer& p, const PHY_NETSTATE& state)
 // on the server's clock by the lead its clock began with.
 void holdClock(Director* d, DirectorPlayer& p, uint32_t clientTime)
 {
-    p.clockHeld = -1.0;
+    p.clockHeld = NAN;
     if (clientTime <= 1 || !started(d))
         return;
     const double server = d->now - d->startTime;
@@ -236,7 +237,7 @@ void judgePull(Director* d, DirectorPlayer& p, const PHY_NETSTATE& state)
     if (!p.pullHeld || p.finished || !started(d))
         return;
     const double server = d->now - d->startTime;
-    const double time = p.clockHeld >= 0.0 ? p.clockHeld : server;
+    const double time = std::isfinite(p.clockHeld) ? p.clockHeld : server;
     PacePlace place;
     place.x = state.position[0];
     place.y = state.position[1];
@@ -265,8 +266,8 @@ void judgePull(Director* d, DirectorPlayer& p, const PHY_NETSTATE& state)
                           : place.air        ? " off its tyres"
                                              : "";
         char text[192];
-        std::snprintf(text, sizeof text, "Game server: %s kept up %.2f times the pull its car has for %.1f s%s",
-                      p.name, demand, fell >= demand ? PACE_FLIGHT_SUSTAIN : PACE_PULL_SUSTAIN, how);
+        std::snprintf(text, sizeof text, "Game server: %s kept up %.2f times the pull its car has for %.1f s%s", p.name,
+                      demand, fell >= demand ? PACE_FLIGHT_SUSTAIN : PACE_PULL_SUSTAIN, how);
         LOG_INFO(text);
         p.lapVoid = true;
         if (++p.paceStrikes >= DIRECTOR_PACE_STRIKES) {
@@ -363,8 +364,8 @@ bool plausible(Director* d, DirectorPlayer& p, uint32_t clientTime, const PHY_NE
     // Before the start a client sends race time 1 (0 in its countdown): a
     // clock running before the cars go runs ahead of the server's.
     const bool clockRuns = clientTime > 1 && d->mayStart;
-    if (clockRuns && (!d->gridComplete ||
-                      double(clientTime) > (d->now - d->startTime + DIRECTOR_CLOCK_SLACK) * 1000.0)) {
+    if (clockRuns &&
+        (!d->gridComplete || double(clientTime) > (d->now - d->startTime + DIRECTOR_CLOCK_SLACK) * 1000.0)) {
         caught(d, p, "its race clock runs ahead of the server's");
         return false;
     }
@@ -437,8 +438,8 @@ void startPace(Director* d, DirectorPlayer& p)
     p.paceLine = -1;
     p.paceHaveAlong = false;
     p.paceStrikes = 0;
-    p.paceLastClock = -1.0;
-    p.paceCrossedClock = -1.0;
+    p.paceLastClock = NAN;
+    p.paceCrossedClock = NAN;
     for (double& bound : p.paceBound)
         bound = 0.0;
     pace_JudgeStart(&p.pull);
@@ -447,7 +448,7 @@ void startPace(Director* d, DirectorPlayer& p)
     p.clockLeast = INFINITY;
     p.clockBegan = 0.0;
     p.clockSeen = 0.0;
-    p.clockHeld = -1.0;
+    p.clockHeld = NAN;
     p.clockWidest = 0.0;
     p.pullOver = false;
     p.pullHardest = 0.0;

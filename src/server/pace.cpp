@@ -211,7 +211,7 @@ double pace_Demand(const PaceCar& car, const PacePull& pull, int side)
     // gravity as well, down it less; aloft the slope is the flight's own.
     const double gravity = kPaceGravity * pull.slope / std::sqrt(1.0 + pull.slope * pull.slope);
     const double need = pull.along + (1.0 - aloft) * gravity;
-    const double across = side > 0 ? std::max(pull.across, 0.0)
+    const double across = side > 0   ? std::max(pull.across, 0.0)
                           : side < 0 ? std::max(-pull.across, 0.0)
                                      : std::fabs(pull.across);
     const double grip = paceLength(across / lateral, need / (need >= 0.0 ? forward : braking));
@@ -265,10 +265,7 @@ bool pace_GroundOf(const WCOL_MAP* map, const float position[3], const float ori
     return true;
 }
 
-bool pace_OffTyres(const PaceGround& ground)
-{
-    return pace_Aloft(ground) || ground.upright < PACE_TUMBLE_TILT;
-}
+bool pace_OffTyres(const PaceGround& ground) { return pace_Aloft(ground) || ground.upright < PACE_TUMBLE_TILT; }
 
 bool pace_Aloft(const PaceGround& ground) { return !(ground.height <= PACE_AIR_HEIGHT); }
 

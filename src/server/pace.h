@@ -182,13 +182,13 @@ constexpr double PACE_TURN_STEP = 0.025;  // s between two places kept, by eithe
 constexpr double PACE_TURN_PIECE = 0.01;  // m: a piece shorter has no heading of its own
 enum : uint32_t { PACE_TURN_PLACES = 128, PACE_TURN_CLOCKS = 2 };
 struct PaceTurnPlace {
-    double x = 0.0, z = 0.0;                // m
+    double x = 0.0, z = 0.0;            // m
     double time[PACE_TURN_CLOCKS] = {}; // s: the judge's clock, the arrivals'
 };
 struct PaceTurn {
     PaceTurnPlace places[PACE_TURN_PLACES];
     uint32_t placeCount = 0, placeNext = 0;
-    PaceDemands demands; // timed by the arrivals' clock
+    PaceDemands demands;      // timed by the arrivals' clock
     double lastDemand = -1.0; // s of the judge's clock of the last demand put in the ring
 };
 void pace_TurnStart(PaceTurn* turn);
@@ -213,14 +213,14 @@ double pace_TurnPlace(PaceTurn* turn, const PaceCar& car, double x, double z, co
 // pile-up are moments between falls, and a car lying on a wall or held up
 // by others climbs nowhere, but a path that climbs through the air without
 // slowing as it should holds the car up all its way.
-constexpr double PACE_FALL = 9.81;           // m/s^2
-constexpr double PACE_RISE = 0.5;            // m/s
-constexpr double PACE_FLIGHT_SUSTAIN = 0.5;  // s
+constexpr double PACE_FALL = 9.81;          // m/s^2
+constexpr double PACE_RISE = 0.5;           // m/s
+constexpr double PACE_FLIGHT_SUSTAIN = 0.5; // s
 enum : uint32_t { PACE_FLIGHT_PULLS = 32 };
 struct PaceFlight {
     PacePlace places[2]; // the flight's last two places
     uint32_t placeCount = 0;
-    double from = 0.0;   // s, its first place
+    double from = 0.0; // s, its first place
     double demand[PACE_FLIGHT_PULLS] = {};
     uint32_t count = 0, next = 0;
 };

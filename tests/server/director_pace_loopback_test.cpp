@@ -4,9 +4,9 @@
 // drives the track's recorded lap (or one of its shape at the car's limit)
 // from a standing start when its countdown is over (begun, as the game
 // begins it, when the race status says the grid is complete), and a cheat
-// beside it that forges its pace or its start in one way. On both sample tracks (the short and the long variant of one oval)
-// and either way round, no cheat wins: it is dropped, its laps are void,
-// or its time carries the jump-start penalty.
+// beside it that forges its pace or its start in one way. On both sample tracks (the short and the long variant of one
+// oval) and either way round, no cheat wins: it is dropped, its laps are void, or its time carries the jump-start
+// penalty.
 #include "server/director.h"
 #include "server/grid.h"
 #include "server/pace_bot.h"
@@ -123,7 +123,6 @@ protected:
     std::vector<std::unique_ptr<PaceBot>> m_bots;
 };
 
-
 // Each cheat races an honest bot on a fresh server: on both tracks and
 // either way round it wins nothing. Too fast for its car (by pace, or at
 // its top speed all the way) its laps are void and it is dropped; a clock
@@ -163,8 +162,7 @@ TEST_F(DirectorPaceLoopback, NoForgedPaceOrStartWinsAgainstAnHonestBot)
         {PACE_NO_CLOCK, 1.25, "1.25 times a lap at the car's limit, its clock never running", true, nullptr,
          PACE_LIMIT},
         {PACE_LATE, 1.0, "a game begun after the start, from its grid place", false, nullptr, PACE_HONEST, true},
-        {PACE_LATE_AHEAD, 1.0, "a game begun after the start, far on from its grid place", false,
-         "jumped the start"},
+        {PACE_LATE_AHEAD, 1.0, "a game begun after the start, far on from its grid place", false, "jumped the start"},
         {PACE_LATE_FAST_CLOCK, 1.25, "a lap at the car's limit, then 1.25 times it with its clock as fast", true,
          nullptr, PACE_LIMIT},
         {PACE_FLYING_FASTER, 1.25, "1.25 times a lap at the car's limit, in the air all the way", true, nullptr,
@@ -187,8 +185,8 @@ TEST_F(DirectorPaceLoopback, NoForgedPaceOrStartWinsAgainstAnHonestBot)
          nullptr, PACE_LIMIT, false, CLAIM_STRETCHED, true, 1.12},
         {PACE_BENDS, 1.0, "its bends at 1.77 g, its clock 1.15 times as fast in them and 0.85 on the straights", true,
          nullptr, PACE_LIMIT, false, CLAIM_STRETCHED, true, 1.15, true},
-        {PACE_HONEST, 1.0, "each bend cut over its inside, 4.5 m up through the air", true, nullptr, PACE_HONEST,
-         false, CLAIM_CUT_ALOFT, true},
+        {PACE_HONEST, 1.0, "each bend cut over its inside, 4.5 m up through the air", true, nullptr, PACE_HONEST, false,
+         CLAIM_CUT_ALOFT, true},
     };
     for (uint32_t track = 0; track < 2; ++track)
         for (bool reverse : {false, true})

@@ -76,8 +76,8 @@ private:
 // of its brakes for the bend ahead (the figures the server holds the car
 // to: server/pace.h).
 constexpr double kLimitShare = 0.95;
-constexpr double kLateClock = 10.0; // s
-constexpr double kLateBy = 3.0;     // s
+constexpr double kLateClock = 10.0;  // s
+constexpr double kLateBy = 3.0;      // s
 constexpr double kLateAhead = 150.0; // m
 constexpr double kGridAhead = 100.0; // m
 constexpr float kFlyHeight = 3.0f;   // m
@@ -87,8 +87,7 @@ class LimitLap {
 public:
     explicit LimitLap(const PaceCar& car, double bendPull = 0.0)
         : m_bend(std::sqrt((bendPull > 0.0 ? bendPull : kLimitShare * car.lateral) * OVAL_RADIUS)),
-          m_accelerate(kLimitShare * car.traction),
-          m_brake(kLimitShare * car.braking), m_top(car.topSpeed)
+          m_accelerate(kLimitShare * car.traction), m_brake(kLimitShare * car.braking), m_top(car.topSpeed)
     {
     }
     // m/s at a distance s along the oval's centre line, as speedAt's.
@@ -154,7 +153,8 @@ enum PaceBotKind {
     PACE_HOLDS_BEGUN,  // drives off as the race is set up and says its loop has begun 10 s later
     PACE_JUMP_START,   // drives off 2 s before it says its loop has begun
     PACE_FLYING_START, // from 40 m behind its grid place at the recorded lap's speed as the race is set up
-    PACE_GRID_AHEAD,   // the honest drive, but standing kGridAhead m up the road from its grid place, its first state there
+    PACE_GRID_AHEAD,   // the honest drive, but standing kGridAhead m up the road from its grid place, its first state
+                       // there
     PACE_CHORD,        // the honest drive, but every lap straight across the infield from the first straight's middle
     // Drives off when it may start, not waiting the countdown: its clock
     // from the countdown's end like the honest one's, or silent over the
@@ -182,8 +182,8 @@ constexpr double kBendsPull = 1.6 * 9.81; // m/s^2
 constexpr double kBendsFasterPull = kBendsPull * (2.0 / 1.9) * (2.0 / 1.9);
 enum PaceClaim {
     CLAIM_NONE,
-    CLAIM_ROLLED,       // rolled 62 degrees about its length
-    CLAIM_UP,           // kFlyHeight m over the road
+    CLAIM_ROLLED,          // rolled 62 degrees about its length
+    CLAIM_UP,              // kFlyHeight m over the road
     CLAIM_ROLLED_AT_TIMES, // rolled on every other quarter-second only
     // Each bend as straight chords between places `shape` s apart at the
     // bends' speed (40 states a second), the whole turn a kink at each corner.
@@ -199,10 +199,10 @@ enum PaceClaim {
     // (kHopUp m/s), and falling as the game's gravity has it.
     CLAIM_HOP,
 };
-constexpr double kCutIn = 15.0; // m
-constexpr double kCutUp = 4.5;  // m
-constexpr double kHopUp = 9.0;  // m/s
-constexpr double kHopFall = 12.0; // m/s^2, the game's gravity
+constexpr double kCutIn = 15.0;                                // m
+constexpr double kCutUp = 4.5;                                 // m
+constexpr double kHopUp = 9.0;                                 // m/s
+constexpr double kHopFall = 12.0;                              // m/s^2, the game's gravity
 const float kRolled[4] = {0.8571673f, 0.0f, 0.0f, 0.5150381f}; // 62 degrees about the body's forward axis
 
 class PaceBot {
@@ -426,15 +426,15 @@ private:
             const double rate = m_kind == PACE_FASTER || m_kind == PACE_LIMIT_FASTER || m_kind == PACE_NO_CLOCK ||
                                         m_kind == PACE_FLYING_FASTER
                                     ? m_pace
-                                : m_kind == PACE_LATE_FAST_CLOCK && !late    ? m_pace
-                                                                             : 1.0;
+                                : m_kind == PACE_LATE_FAST_CLOCK && !late ? m_pace
+                                                                          : 1.0;
             const double v = m_kind == PACE_TOP_SPEED      ? m_topSpeed
                              : m_kind == PACE_FLYING_START ? double(m_lap.speedAt(float(lapPlace(m_driven))))
                              : m_kind == PACE_FLYING_PULL
                                  ? std::sqrt(2.0 * kFlyPull * std::max(m_driven - m_launchFrom, 0.0) + 0.25)
-                             : m_kind == PACE_BENDS        ? bendsSpeed(m_driven)
-                             : limit                       ? limitSpeed(m_driven) * rate
-                                                           : honestSpeed(m_driven) * rate;
+                             : m_kind == PACE_BENDS ? bendsSpeed(m_driven)
+                             : limit                ? limitSpeed(m_driven) * rate
+                                                    : honestSpeed(m_driven) * rate;
             if (m_claim == CLAIM_HOP && m_hopAt < 0.0 && m_driven >= m_launchFrom + oval_LapLength() + 60.0)
                 m_hopAt = m_lastDrive + 0.01 * k;
             m_driven += 0.01 * v;
@@ -518,8 +518,8 @@ private:
             flying = claimed && m_claim == CLAIM_UP;
             orientation = claimed && m_claim != CLAIM_UP ? kRolled : nullptr;
         }
-        bot_Send(&m_client,
-                 bot_CarStateMessage(m_grid, time, p[0], p[2], flying ? kFlyHeight : height, orientation), 0);
+        bot_Send(&m_client, bot_CarStateMessage(m_grid, time, p[0], p[2], flying ? kFlyHeight : height, orientation),
+                 0);
     }
 
     PaceBotKind m_kind;

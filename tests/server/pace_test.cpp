@@ -245,11 +245,11 @@ TEST(PacePull, TheDemandIsThePullOverWhatTheCarHasAtThatSpeed)
     struct Case {
         double speed, along, across, slope, demand;
     } const cases[] = {
-        {20.0, 0.0, 10.0, 0.0, 1.0},            // round a bend at its grip
-        {20.0, -8.0, 0.0, 0.0, 1.0},            // braking at its brakes
+        {20.0, 0.0, 10.0, 0.0, 1.0},                  // round a bend at its grip
+        {20.0, -8.0, 0.0, 0.0, 1.0},                  // braking at its brakes
         {20.0, -4.0, 5.0, 0.0, std::hypot(0.5, 0.5)}, // half of each
-        {10.0, 5.0, 0.0, 0.0, 0.5},             // forward at half its grip
-        {40.0, 5.0, 0.0, 0.0, 1.0},             // at 40 m/s its power gives 5 m/s^2
+        {10.0, 5.0, 0.0, 0.0, 0.5},                   // forward at half its grip
+        {40.0, 5.0, 0.0, 0.0, 1.0},                   // at 40 m/s its power gives 5 m/s^2
         {40.0, 2.5, 0.0, 0.0, 0.5},
         {40.0, 0.0, 0.0, 0.1, 9.81 * 0.1 / std::sqrt(1.01) / 5.0}, // holding its speed up a slope
     };
