@@ -141,9 +141,10 @@ constexpr double DIRECTOR_LINE_SPREAD = 6.0;
 // its lead all but the arrivals' jitter); the turn of the path is judged on
 // the clock and on the arrivals, the larger kept, and a sector's time is
 // the server's, or the held clock's where that is longer by no more than
-// the jitter. DIRECTOR_CLOCK_JITTER is what honest games' states were seen
-// to lead by over the least, squeezed on two busy cores, frames at 200 ms
-// (README.md's hosting section).
+// the jitter. Honest games squeezed on two busy cores led by at most
+// 0.25 s over the least with frames of 200 ms (a frame's states go out at
+// its end), 0.13 s with frames at the machine's clock (docs/STATUS.md, the
+// judge's table).
 constexpr double DIRECTOR_PULL_MARGIN = 0.25;
 constexpr double DIRECTOR_CLOCK_JITTER = 0.3;
 constexpr double DIRECTOR_CLOCK_DRIFT = 0.02;
