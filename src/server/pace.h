@@ -178,7 +178,7 @@ double pace_JudgePlace(PaceJudge* judge, const PaceCar& car, const PacePlace& pl
 // arrivals' clock: a knock turns the path for a moment, and a window that
 // holds it is over before the sustain is.
 constexpr double PACE_TURN_WINDOW = 2.25; // s
-constexpr double PACE_TURN_STEP = 0.025;  // s between two places kept, by either clock's reckoning
+constexpr double PACE_TURN_STEP = 0.025;  // s between two places kept, by the judge's clock
 constexpr double PACE_TURN_PIECE = 0.01;  // m: a piece shorter has no heading of its own
 enum : uint32_t { PACE_TURN_PLACES = 128, PACE_TURN_CLOCKS = 2 };
 struct PaceTurnPlace {
