@@ -130,12 +130,24 @@ constexpr double DIRECTOR_LINE_SPREAD = 6.0;
 // PACE_PULL_SUSTAIN s more than DIRECTOR_PULL_MARGIN over that, it voids the
 // lap and is a strike as a sector too fast is. A car whose states have it
 // in the air or tumbling over the track's ground asks nothing of its tyres:
-// its forward pull alone is held to its drive. The client's clock times the
-// states (the game's own steps, free of the network's jitter) while it keeps
-// within DIRECTOR_PULL_LAG s of the lag it began with: a clock run fast to
-// make a fast car's pull look small is the server's again.
+// its forward pull alone is held to its drive. The turn of its path over a
+// bend (however its states are spaced) is held to its tyres' grip whatever
+// its states claim, and aloft its path to gravity's fall, with the same
+// margin. The client's clock times the states (the game's own steps, free
+// of the network's jitter), held to the server's: it may lead the server's
+// arrivals by no more than DIRECTOR_CLOCK_JITTER s over the least lead it
+// had lately, which may grow by DIRECTOR_CLOCK_DRIFT s a second (a clock
+// run fast in the bends and slow on the straights is the server's again,
+// its lead all but the arrivals' jitter); the turn of the path is judged on
+// the clock and on the arrivals, the larger kept, and a sector's time is
+// the server's, or the held clock's where that is longer by no more than
+// the jitter. Honest games squeezed on two busy cores led by at most
+// 0.25 s over the least with frames of 200 ms (a frame's states go out at
+// its end), 0.13 s with frames at the machine's clock (docs/STATUS.md, the
+// judge's table).
 constexpr double DIRECTOR_PULL_MARGIN = 0.25;
-constexpr double DIRECTOR_PULL_LAG = 1.0;
+constexpr double DIRECTOR_CLOCK_JITTER = 0.3;
+constexpr double DIRECTOR_CLOCK_DRIFT = 0.02;
 constexpr double DIRECTOR_PACE_MARGIN = 0.08;
 constexpr uint32_t DIRECTOR_PACE_STRIKES = 3;
 
@@ -207,26 +219,36 @@ struct DirectorPlayer {
     bool lapVoid; // its lap under way took a jump along the track or left it: it does not count
     // Its pace: the fastest time its car can drive each sector (0: not
     // held), the sector line it crossed last (-1 none) and when, by the
-    // server's clock (s) and by its own (ms; 0 not running), and the
+    // server's clock (s) and by its own held to the server's, and the
     // sectors it drove too fast.
     double paceBound[DIRECTOR_SECTORS];
     int32_t paceLine;
     double paceCrossed;
-    double paceCrossedClock;
+    double paceCrossedClock; // s by its held clock; not a number: none
     double paceAlong; // m from the start line the race's way round, of its last state
     bool paceHaveAlong;
-    double paceLastTime;    // s, when its last state came
-    uint32_t paceLastClock; // ms, the client's clock at its last state; 0 not running
+    double paceLastTime;  // s, when its last state came
+    double paceLastClock; // s, its held clock at its last state; not a number: not running
     uint32_t paceStrikes;
-    // Its pull: the car's figures (pullHeld false: not judged), the judge,
-    // the lag its clock began with behind the server's (s; infinite until
-    // it runs), and whether its demand is over the margin now (one strike
-    // for each time it goes over).
+    // Its pull: the car's figures (pullHeld false: not judged), the judges
+    // (of three places, of its path's turn, of its flights), and whether its
+    // demand is over the margin now (one strike for each time it goes over).
     PaceCar paceCar;
     bool pullHeld;
     PaceJudge pull;
-    double pullLag;
+    PaceTurn turn;
+    PaceFlight flight;
     bool pullOver;
+    // Its clock held to the server's: the least lead (s, infinite until its
+    // clock runs) its clock had over the server's arrivals lately and the
+    // lead it began with, the arrival it was last taken at (s), and its last
+    // state's time by the held clock (s of the server's race clock; not a
+    // number: none), and the most its clock led by over the least (s).
+    double clockLeast;
+    double clockBegan;
+    double clockWidest;
+    double clockSeen;
+    double clockHeld;
     double pullHardest; // the highest demand it kept up this race
     // The collision map's segment its last state judged was over, and its
     // states that had it off its tyres (in the air or tumbling) this race.

@@ -25,18 +25,19 @@ constexpr uint32_t kCarStateSize = uint32_t(MSG_CAR_STATE_HEADER) + uint32_t(PHY
 // The car's pace through the sector lines (evenly spread from the start
 // line the race's way round): each crossing timed where the car crossed,
 // between its two states, and a sector from one line to the next judged
-// against the fastest its car can drive it. Its time is the longer of the
-// server's clock and the client's own (which the server holds to its own
-// within DIRECTOR_CLOCK_SLACK): jitter in the arrivals cannot make an honest
-// sector look short, nor a client's clock a fast one look long.
-void judgePace(Director* d, DirectorPlayer& p, double along, double total, uint32_t clientTime)
+// against the fastest its car can drive it. Its time is the server's
+// clock's, or the client's own held to the server's where that is longer
+// (by no more than DIRECTOR_CLOCK_JITTER): jitter in the arrivals cannot
+// make an honest sector look short, nor a clock run fast lengthen a sector
+// beyond that jitter.
+void judgePace(Director* d, DirectorPlayer& p, double along, double total)
 {
     const bool reverse = (d->options & MSG_JOIN_DIRECTION) != 0;
     double race = reverse ? total - along : along;
     race = std::fmod(race, total);
     if (race < 0.0)
         race += total;
-    const uint32_t clock = clientTime > 1 ? clientTime : 0u;
+    const double clock = p.clockHeld;
     if (p.paceHaveAlong) {
         double ahead = race - p.paceAlong;
         if (ahead >= total / 2)
@@ -52,8 +53,9 @@ void judgePace(Director* d, DirectorPlayer& p, double along, double total, uint3
                 const uint32_t k = uint32_t(next) % DIRECTOR_SECTORS;
                 const double part = (line - p.paceAlong) / ahead;
                 const double crossed = p.paceLastTime + part * (d->now - p.paceLastTime);
-                const double crossedClock =
-                    clock && p.paceLastClock ? double(p.paceLastClock) + part * double(clock - p.paceLastClock) : 0.0;
+                const double crossedClock = std::isfinite(clock) && std::isfinite(p.paceLastClock)
+                                                ? p.paceLastClock + part * (clock - p.paceLastClock)
+                                                : NAN;
                 const uint32_t from = (k + DIRECTOR_SECTORS - 1) % DIRECTOR_SECTORS;
                 if (k == 0) {
                     p.lineCrossed = crossed;
@@ -61,8 +63,9 @@ void judgePace(Director* d, DirectorPlayer& p, double along, double total, uint3
                 }
                 if (p.paceLine == int32_t(from) && p.paceBound[from] > 0.0) {
                     double taken = crossed - p.paceCrossed;
-                    if (crossedClock > 0.0 && p.paceCrossedClock > 0.0)
-                        taken = std::max(taken, (crossedClock - p.paceCrossedClock) / 1000.0);
+                    if (std::isfinite(crossedClock) && std::isfinite(p.paceCrossedClock))
+                        taken =
+                            std::max(taken, std::min(crossedClock - p.paceCrossedClock, taken + DIRECTOR_CLOCK_JITTER));
                     d->tightestPace = std::min(d->tightestPace, taken / p.paceBound[from]);
                     if (taken < p.paceBound[from] * (1.0 - DIRECTOR_PACE_MARGIN)) {
                         char text[160];
@@ -96,7 +99,7 @@ void judgePace(Director* d, DirectorPlayer& p, double along, double total, uint3
 // lap tracker found: far from the line, or further along it than the car can
 // drive since its last state (a chord across the infield, a jump), and the
 // lap it is on does not count.
-void judgeTrack(Director* d, DirectorPlayer& p, uint32_t segment, const float* position, uint32_t clientTime)
+void judgeTrack(Director* d, DirectorPlayer& p, uint32_t segment, const float* position)
 {
     const WCOL_MAP* m = d->map;
     const uint32_t n = m->segmentCount;
@@ -149,7 +152,7 @@ void judgeTrack(Director* d, DirectorPlayer& p, uint32_t segment, const float* p
     }
     p.haveAlong = true;
     p.along = along;
-    judgePace(d, p, along, total, clientTime);
+    judgePace(d, p, along, total);
 }
 
 // Before the start a car stands on its grid place: one that leaves it has
@@ -194,28 +197,47 @@ void judgeStart(Director* d, DirectorPlayer& p, const PHY_NETSTATE& state)
     tell(d, p.client, text);
 }
 
+// A state's time by its client's clock held to the server's (in
+// p.clockHeld, s of the race's clock; not a number while the clock does
+// not run): the game's own steps, free of the network's jitter, but leading the
+// server's arrivals by no more than DIRECTOR_CLOCK_JITTER over the least
+// lead it had lately (which grows by at most DIRECTOR_CLOCK_DRIFT s a
+// second, as an honest clock's may): a clock run fast, in a bend or
+// anywhere, runs at the server's rate once it has used up the jitter. Put
+// on the server's clock by the lead its clock began with.
+void holdClock(Director* d, DirectorPlayer& p, uint32_t clientTime)
+{
+    p.clockHeld = NAN;
+    if (clientTime <= 1 || !started(d))
+        return;
+    const double server = d->now - d->startTime;
+    const double lead = double(clientTime) / 1000.0 - server;
+    if (!std::isfinite(p.clockLeast)) {
+        p.clockLeast = lead;
+        p.clockBegan = lead;
+    } else {
+        p.clockLeast = std::min(lead, p.clockLeast + DIRECTOR_CLOCK_DRIFT * std::max(d->now - p.clockSeen, 0.0));
+    }
+    p.clockSeen = d->now;
+    p.clockWidest = std::max(p.clockWidest, lead - p.clockLeast);
+    p.clockHeld = server + std::min(lead, p.clockLeast + DIRECTOR_CLOCK_JITTER) - p.clockBegan;
+}
+
 // The pull a car's states imply against what its car can give, once the
-// cars have gone. Its states are timed by its clock (the game's own steps,
-// free of the network's jitter) put on the server's by the lag its clock
-// began with, and held within DIRECTOR_PULL_LAG s of the server's: a clock
-// run fast to make a car's pull look small is the server's again. A state
-// whose clock does not run is timed when it came. Its tyres hold what they
-// can on the ground: for the time its states have the car in the air or
-// tumbling over the track's ground (a crash's flight, a roll) it has no
-// grip to turn by (and in the air none to slow by), only its drive along
-// its path (and, as every state, its speed by plausible).
-void judgePull(Director* d, DirectorPlayer& p, uint32_t clientTime, const PHY_NETSTATE& state)
+// cars have gone, timed by its held clock (a state whose clock does not
+// run is timed when it came). Its tyres hold what they can on the ground:
+// for the time its states have the car in the air or tumbling over the
+// track's ground (a crash's flight, a roll) it has no grip to turn by (and
+// in the air none to slow by), only its drive along its path (and, as
+// every state, its speed by plausible). The turn of its path is judged as
+// on its tyres whatever its states claim, on the held clock and on the
+// arrivals, and aloft its path is held to gravity's fall.
+void judgePull(Director* d, DirectorPlayer& p, const PHY_NETSTATE& state)
 {
     if (!p.pullHeld || p.finished || !started(d))
         return;
     const double server = d->now - d->startTime;
-    double time = server;
-    if (clientTime > 1) {
-        const double client = double(clientTime) / 1000.0;
-        if (!std::isfinite(p.pullLag))
-            p.pullLag = server - client;
-        time = std::clamp(client + p.pullLag, server - DIRECTOR_PULL_LAG, server + DIRECTOR_PULL_LAG);
-    }
+    const double time = std::isfinite(p.clockHeld) ? p.clockHeld : server;
     PacePlace place;
     place.x = state.position[0];
     place.y = state.position[1];
@@ -228,16 +250,24 @@ void judgePull(Director* d, DirectorPlayer& p, uint32_t clientTime, const PHY_NE
         place.aloft = pace_Aloft(ground);
         p.pullAirStates += 1;
     }
-    const double demand = pace_JudgePlace(&p.pull, p.paceCar, place);
+    const double times[PACE_TURN_CLOCKS] = {time, server};
+    const double pulled = pace_JudgePlace(&p.pull, p.paceCar, place);
+    const double turned = pace_TurnPlace(&p.turn, p.paceCar, place.x, place.z, times);
+    const double fell = pace_FlightPlace(&p.flight, p.paceCar, place, place.aloft);
+    const double demand = std::max({pulled, turned, fell});
     if (demand < 0.0)
         return;
     d->hardestPull = std::max(d->hardestPull, demand);
     p.pullHardest = std::max(p.pullHardest, demand);
     const bool over = demand > 1.0 + DIRECTOR_PULL_MARGIN;
     if (over && !p.pullOver) {
-        char text[160];
-        std::snprintf(text, sizeof text, "Game server: %s kept up %.2f times the pull its car has for %.1f s%s",
-                      p.name, demand, PACE_PULL_SUSTAIN, place.air ? " off its tyres" : "");
+        const char* how = fell >= demand     ? " aloft, against its fall"
+                          : turned >= demand ? " across its path's turn"
+                          : place.air        ? " off its tyres"
+                                             : "";
+        char text[192];
+        std::snprintf(text, sizeof text, "Game server: %s kept up %.2f times the pull its car has for %.1f s%s", p.name,
+                      demand, fell >= demand ? PACE_FLIGHT_SUSTAIN : PACE_PULL_SUSTAIN, how);
         LOG_INFO(text);
         p.lapVoid = true;
         if (++p.paceStrikes >= DIRECTOR_PACE_STRIKES) {
@@ -249,7 +279,7 @@ void judgePull(Director* d, DirectorPlayer& p, uint32_t clientTime, const PHY_NE
 }
 
 // A car's position through the lap tracker; a new lap is a crossing.
-void countLap(Director* d, DirectorPlayer& p, uint32_t raceTime, uint32_t clientTime, const PHY_NETSTATE& state)
+void countLap(Director* d, DirectorPlayer& p, uint32_t raceTime, const PHY_NETSTATE& state)
 {
     if (!d->map || p.finished || !d->mayStart)
         return;
@@ -264,7 +294,7 @@ void countLap(Director* d, DirectorPlayer& p, uint32_t raceTime, uint32_t client
     p.segment = q.segment;
     if (q.segment < 0 || uint32_t(q.segment) >= d->map->segmentCount)
         return;
-    judgeTrack(d, p, uint32_t(q.segment), state.position, clientTime);
+    judgeTrack(d, p, uint32_t(q.segment), state.position);
     if (!p.client)
         return;
     ProgressState& s = p.progress;
@@ -302,12 +332,19 @@ void countLap(Director* d, DirectorPlayer& p, uint32_t raceTime, uint32_t client
         p.lapStart = raceTime;
         p.lastCross = raceTime;
         p.crossed = true;
-        char text[96];
+        char text[192];
         std::snprintf(text, sizeof text, "Game server: %s lap %u at %u ms", p.name, p.lapsDone, raceTime);
         LOG_INFO(text);
         if (p.lapsDone >= d->laps) {
             p.finished = true;
             p.finishTime = raceTime + (p.jumped ? uint32_t(DIRECTOR_JUMP_PENALTY * 1000.0) : 0u);
+            // What the judge saw of an honest car: what a host reads the
+            // margins against.
+            std::snprintf(text, sizeof text,
+                          "Game server: %s finished, its hardest pull kept up %.3f of its car's, its clock %.3f s "
+                          "over its least lead",
+                          p.name, p.pullHardest, p.clockWidest);
+            LOG_INFO(text);
             if (d->firstFinish < 0.0)
                 d->firstFinish = d->now;
         }
@@ -327,8 +364,8 @@ bool plausible(Director* d, DirectorPlayer& p, uint32_t clientTime, const PHY_NE
     // Before the start a client sends race time 1 (0 in its countdown): a
     // clock running before the cars go runs ahead of the server's.
     const bool clockRuns = clientTime > 1 && d->mayStart;
-    if (clockRuns && (!d->gridComplete ||
-                      double(clientTime) > (d->now - d->startTime + DIRECTOR_CLOCK_SLACK) * 1000.0)) {
+    if (clockRuns &&
+        (!d->gridComplete || double(clientTime) > (d->now - d->startTime + DIRECTOR_CLOCK_SLACK) * 1000.0)) {
         caught(d, p, "its race clock runs ahead of the server's");
         return false;
     }
@@ -401,11 +438,18 @@ void startPace(Director* d, DirectorPlayer& p)
     p.paceLine = -1;
     p.paceHaveAlong = false;
     p.paceStrikes = 0;
-    p.paceLastClock = 0;
+    p.paceLastClock = NAN;
+    p.paceCrossedClock = NAN;
     for (double& bound : p.paceBound)
         bound = 0.0;
     pace_JudgeStart(&p.pull);
-    p.pullLag = INFINITY;
+    pace_TurnStart(&p.turn);
+    pace_FlightStart(&p.flight);
+    p.clockLeast = INFINITY;
+    p.clockBegan = 0.0;
+    p.clockSeen = 0.0;
+    p.clockHeld = NAN;
+    p.clockWidest = 0.0;
     p.pullOver = false;
     p.pullHardest = 0.0;
     p.pullSegment = -1;
@@ -453,10 +497,11 @@ void carState(Director* d, DirectorPlayer& p, const uint8_t* message, uint32_t l
     p.stateSeen = true;
     p.states += 1;
     judgeStart(d, p, state);
-    judgePull(d, p, clientTime, state);
+    holdClock(d, p, clientTime);
+    judgePull(d, p, state);
     if (!p.client)
         return;
-    countLap(d, p, raceTime, clientTime, state);
+    countLap(d, p, raceTime, state);
     if (!p.client)
         return;
     uint8_t out[kCarStateSize];

@@ -1,5 +1,6 @@
 #include "server/pace.h"
 
+#include "foundation/sim_math.h"
 #include "physics/car_class.h"
 
 #include <algorithm>
@@ -16,6 +17,10 @@ constexpr double kPaceGravity = 9.81;    // m/s^2
 constexpr uint32_t kPaceWalls = 24;
 
 bool paceFigure(double v) { return std::isfinite(v) && v > 0.0; }
+
+// The length of (x, z) by the square root alone, which every machine
+// rounds alike (the library's hypot need not).
+double paceLength(double x, double z) { return std::sqrt(x * x + z * z); }
 
 // The least demand of those back to one at least PACE_PULL_SUSTAIN s old,
 // and of three at the least: states far apart are judged over three pulls,
@@ -85,8 +90,8 @@ bool pace_Profile(const WCOL_MAP* map, const PaceCar& car, bool reverse, double 
         const WCOL_SEGMENT& c = map->segments[(i + 1) % n];
         const double ax = double(b.origin[0]) - a.origin[0], az = double(b.origin[2]) - a.origin[2];
         const double bx = double(c.origin[0]) - b.origin[0], bz = double(c.origin[2]) - b.origin[2];
-        const double la = std::hypot(ax, az), lb = std::hypot(bx, bz);
-        const double turn = std::fabs(std::atan2(ax * bz - az * bx, ax * bx + az * bz));
+        const double la = paceLength(ax, az), lb = paceLength(bx, bz);
+        const double turn = std::fabs(double(sim_Atan2(float(ax * bz - az * bx), float(ax * bx + az * bz))));
         nodeBend[i] = la + lb > 0.0 ? turn / ((la + lb) / 2.0) : 0.0;
         nodeAlong[i] = map->segments[i].distance;
     }
@@ -160,7 +165,7 @@ bool pace_PullOf(const PacePlace& a, const PacePlace& b, const PacePlace& c, Pac
     const double ax = (v2x - v1x) / half, az = (v2z - v1z) / half;
     // The velocity between the two halves, weighted to the middle place.
     const double vx = (v1x * t2 + v2x * t1) / (t1 + t2), vz = (v1z * t2 + v2z * t1) / (t1 + t2);
-    const double speed = std::hypot(vx, vz);
+    const double speed = paceLength(vx, vz);
     out->speed = speed;
     if (speed > kPaceSlowest) {
         out->along = (ax * vx + az * vz) / speed;
@@ -168,9 +173,9 @@ bool pace_PullOf(const PacePlace& a, const PacePlace& b, const PacePlace& c, Pac
     } else {
         // Too slow for a direction: the whole pull is the tyres'.
         out->along = 0.0;
-        out->across = std::hypot(ax, az);
+        out->across = paceLength(ax, az);
     }
-    const double run = std::hypot(b.x - a.x, b.z - a.z) + std::hypot(c.x - b.x, c.z - b.z);
+    const double run = paceLength(b.x - a.x, b.z - a.z) + paceLength(c.x - b.x, c.z - b.z);
     out->slope = run > 0.5 ? (c.y - a.y) / run : 0.0;
     const auto on = [](const PacePlace& p) { return p.air ? 0.0 : 1.0; };
     const auto up = [](const PacePlace& p) { return p.aloft ? 1.0 : 0.0; };
@@ -206,10 +211,10 @@ double pace_Demand(const PaceCar& car, const PacePull& pull, int side)
     // gravity as well, down it less; aloft the slope is the flight's own.
     const double gravity = kPaceGravity * pull.slope / std::sqrt(1.0 + pull.slope * pull.slope);
     const double need = pull.along + (1.0 - aloft) * gravity;
-    const double across = side > 0 ? std::max(pull.across, 0.0)
+    const double across = side > 0   ? std::max(pull.across, 0.0)
                           : side < 0 ? std::max(-pull.across, 0.0)
                                      : std::fabs(pull.across);
-    const double grip = std::hypot(across / lateral, need / (need >= 0.0 ? forward : braking));
+    const double grip = paceLength(across / lateral, need / (need >= 0.0 ? forward : braking));
     // The drive at that speed: its power, and below that its tyres (a launch
     // in first gear pulls as hard as the grip lets it, harder than the
     // traction a whole sector's point mass is given).
@@ -260,10 +265,7 @@ bool pace_GroundOf(const WCOL_MAP* map, const float position[3], const float ori
     return true;
 }
 
-bool pace_OffTyres(const PaceGround& ground)
-{
-    return pace_Aloft(ground) || ground.upright < PACE_TUMBLE_TILT;
-}
+bool pace_OffTyres(const PaceGround& ground) { return pace_Aloft(ground) || ground.upright < PACE_TUMBLE_TILT; }
 
 bool pace_Aloft(const PaceGround& ground) { return !(ground.height <= PACE_AIR_HEIGHT); }
 
@@ -326,4 +328,174 @@ double pace_JudgePlace(PaceJudge* judge, const PaceCar& car, const PacePlace& pl
     ring.next = (ring.next + 1) % PACE_PULL_DEMANDS;
     ring.count = std::min(ring.count + 1, uint32_t(PACE_PULL_DEMANDS));
     return paceKeptUp(ring, place.time);
+}
+
+namespace {
+
+// The bell the turn's window is weighed by, (1 - u^2)^2 over u from -1 to
+// 1, integrated from -1 to u and scaled to 1 over the whole: a polynomial,
+// so the judge's figures are the same on every machine.
+double paceBellUpTo(double u)
+{
+    u = std::clamp(u, -1.0, 1.0);
+    const double u2 = u * u;
+    return (u * (1.0 - u2 * (2.0 / 3.0) + u2 * u2 * 0.2) + 8.0 / 15.0) * (15.0 / 16.0);
+}
+
+// The bell's share of the time from a to b (b >= a) in a window centred on
+// c, half as wide as `half`, as a share of a second: what the time from a
+// to b weighs. A moment (a == b) weighs the bell's height there.
+double paceBellOver(double a, double b, double c, double half)
+{
+    if (b - a > 1e-9)
+        return half * (paceBellUpTo((b - c) / half) - paceBellUpTo((a - c) / half));
+    const double u = (a - c) / half;
+    return u > -1.0 && u < 1.0 ? (1.0 - u * u) * (1.0 - u * u) * (15.0 / 16.0) : 0.0;
+}
+
+} // namespace
+
+void pace_TurnStart(PaceTurn* turn)
+{
+    if (turn)
+        *turn = PaceTurn{};
+}
+
+bool pace_TurnPull(const PaceTurn& turn, uint32_t clock, double* across, double* speed)
+{
+    if (!across || !speed || clock >= PACE_TURN_CLOCKS || turn.placeCount < 3)
+        return false;
+    const uint32_t oldest = (turn.placeNext + PACE_TURN_PLACES - turn.placeCount) % PACE_TURN_PLACES;
+    const auto at = [&](uint32_t k) -> const PaceTurnPlace& { return turn.places[(oldest + k) % PACE_TURN_PLACES]; };
+    const double end = at(turn.placeCount - 1).time[clock];
+    const double half = PACE_TURN_WINDOW / 2.0, centre = end - half;
+    // The places must reach back over the whole window.
+    if (!(at(0).time[clock] <= end - PACE_TURN_WINDOW))
+        return false;
+    // Time, distance and turn, each weighed by the bell: each piece's
+    // distance spread over its time, each turn over the time from the
+    // middle of the last piece with a heading to the middle of the next.
+    double weight = 0.0, distance = 0.0, turned = 0.0;
+    bool haveHeading = false;
+    double headingX = 0.0, headingZ = 0.0, headingMiddle = 0.0;
+    for (uint32_t k = 1; k < turn.placeCount; ++k) {
+        const PaceTurnPlace& a = at(k - 1);
+        const PaceTurnPlace& b = at(k);
+        const double t0 = a.time[clock], t1 = std::max(b.time[clock], t0);
+        const double dx = b.x - a.x, dz = b.z - a.z;
+        const double length = std::sqrt(dx * dx + dz * dz);
+        const double over = paceBellOver(t0, t1, centre, half);
+        weight += t1 - t0 > 1e-9 ? over : 0.0;
+        distance += t1 - t0 > 1e-9 ? length * over / (t1 - t0) : length * over;
+        if (length < PACE_TURN_PIECE)
+            continue;
+        const double middle = (t0 + t1) / 2.0;
+        if (haveHeading) {
+            const double cross = headingX * dz - headingZ * dx, dot = headingX * dx + headingZ * dz;
+            const double angle = double(sim_Atan2(float(cross), float(dot)));
+            const double from = std::min(headingMiddle, middle);
+            const double share = paceBellOver(from, middle, centre, half);
+            turned += angle * (middle - from > 1e-9 ? share / (middle - from) : share);
+        }
+        haveHeading = true;
+        headingX = dx;
+        headingZ = dz;
+        headingMiddle = middle;
+    }
+    if (!(weight > half * 0.5))
+        return false;
+    *speed = distance / weight;
+    *across = *speed * turned / weight;
+    return std::isfinite(*across) && std::isfinite(*speed);
+}
+
+double pace_TurnPlace(PaceTurn* turn, const PaceCar& car, double x, double z, const double time[PACE_TURN_CLOCKS])
+{
+    if (!turn || !time)
+        return -1.0;
+    if (turn->placeCount) {
+        const PaceTurnPlace& last = turn->places[(turn->placeNext + PACE_TURN_PLACES - 1) % PACE_TURN_PLACES];
+        if (!(time[0] >= last.time[0] + PACE_TURN_STEP) || !(time[1] >= last.time[1]))
+            return -1.0;
+    }
+    PaceTurnPlace& place = turn->places[turn->placeNext];
+    place.x = x;
+    place.z = z;
+    for (uint32_t c = 0; c < PACE_TURN_CLOCKS; ++c)
+        place.time[c] = time[c];
+    turn->placeNext = (turn->placeNext + 1) % PACE_TURN_PLACES;
+    turn->placeCount = std::min(turn->placeCount + 1, uint32_t(PACE_TURN_PLACES));
+    // Demands PACE_PULL_STEP s apart at the least, so that the ring holds
+    // the sustain's time.
+    if (turn->lastDemand >= 0.0 && time[0] < turn->lastDemand + PACE_PULL_STEP)
+        return -1.0;
+    // Each side apart, as a bend turns the path one way all through.
+    double plus = -1.0, minus = -1.0;
+    for (uint32_t c = 0; c < PACE_TURN_CLOCKS; ++c) {
+        double across = 0.0, speed = 0.0;
+        if (!pace_TurnPull(*turn, c, &across, &speed))
+            continue;
+        PacePull pull;
+        pull.speed = speed;
+        pull.across = across;
+        plus = std::max(plus, pace_Demand(car, pull, 1));
+        minus = std::max(minus, pace_Demand(car, pull, -1));
+    }
+    if (plus < 0.0)
+        return -1.0;
+    turn->lastDemand = time[0];
+    PaceDemands& ring = turn->demands;
+    ring.time[ring.next] = time[1];
+    ring.plus[ring.next] = plus;
+    ring.minus[ring.next] = minus;
+    ring.next = (ring.next + 1) % PACE_PULL_DEMANDS;
+    ring.count = std::min(ring.count + 1, uint32_t(PACE_PULL_DEMANDS));
+    return paceKeptUp(ring, time[1]);
+}
+
+void pace_FlightStart(PaceFlight* flight)
+{
+    if (flight)
+        *flight = PaceFlight{};
+}
+
+double pace_FlightPlace(PaceFlight* flight, const PaceCar& car, const PacePlace& place, bool aloft)
+{
+    if (!flight)
+        return -1.0;
+    if (!aloft) {
+        pace_FlightStart(flight);
+        return -1.0;
+    }
+    if (flight->placeCount && !(place.time >= flight->places[flight->placeCount - 1].time + PACE_PULL_STEP))
+        return -1.0;
+    if (flight->placeCount < 2) {
+        if (!flight->placeCount)
+            flight->from = place.time;
+        flight->places[flight->placeCount++] = place;
+        return -1.0;
+    }
+    const PacePlace& a = flight->places[0];
+    const PacePlace& b = flight->places[1];
+    const double t1 = b.time - a.time, t2 = place.time - b.time;
+    const double up1 = (b.y - a.y) / t1, up2 = (place.y - b.y) / t2;
+    flight->places[0] = b;
+    flight->places[1] = place;
+    // Rising all through: a car that lies on a wall or is held up by others
+    // climbs nowhere.
+    if (up1 > PACE_RISE && up2 > PACE_RISE) {
+        const double held = 2.0 * (up2 - up1) / (t1 + t2) + PACE_FALL;
+        const double run = std::sqrt((place.x - a.x) * (place.x - a.x) + (place.z - a.z) * (place.z - a.z));
+        flight->demand[flight->next] = std::max(held, 0.0) / pace_AirPull(car, run / (t1 + t2));
+        flight->next = (flight->next + 1) % PACE_FLIGHT_PULLS;
+        flight->count = std::min(flight->count + 1, uint32_t(PACE_FLIGHT_PULLS));
+    }
+    if (place.time - flight->from < PACE_FLIGHT_SUSTAIN || flight->count < 3)
+        return -1.0;
+    // The median (the lower of the middle two): knocks are fewer than half.
+    double sorted[PACE_FLIGHT_PULLS];
+    for (uint32_t k = 0; k < flight->count; ++k)
+        sorted[k] = flight->demand[k];
+    std::sort(sorted, sorted + flight->count);
+    return sorted[(flight->count - 1) / 2];
 }

@@ -160,3 +160,72 @@ void pace_JudgeStart(PaceJudge* judge);
 // PACE_PULL_SUSTAIN s up to it, or a value below 0 while that cannot yet
 // be said (too few states so far) and for a state passed over.
 double pace_JudgePlace(PaceJudge* judge, const PaceCar& car, const PacePlace& place);
+
+// The turn of a car's path kept up, however its states are spaced: each
+// change of heading between two pieces of its path (a corner between two
+// straight chords as much as the small turns of an arc) is spread over the
+// time from the middle of the piece before to the middle of the piece
+// after, and the turn and the distance over the last PACE_TURN_WINDOW s,
+// weighed by a smooth bell over that time, give the pull across its path
+// (its speed times its turn a second) that a polygon drawn round a bend
+// asks as its arc does. Each state is timed twice, by the judge's clock
+// and by when it came to the server, and each pull judged on the one that
+// makes it larger: a client's clock run fast makes the arrivals' pull the
+// larger, and the arrivals' jitter (a game sending a frame's states at
+// once) weighs little in a bell as wide as the window. The pull is judged
+// as on the car's tyres whatever its states claim (a claimed roll or
+// flight takes no turn away), and kept up over PACE_PULL_SUSTAIN s of the
+// arrivals' clock: a knock turns the path for a moment, and a window that
+// holds it is over before the sustain is.
+constexpr double PACE_TURN_WINDOW = 2.25; // s
+constexpr double PACE_TURN_STEP = 0.025;  // s between two places kept, by the judge's clock
+constexpr double PACE_TURN_PIECE = 0.01;  // m: a piece shorter has no heading of its own
+enum : uint32_t { PACE_TURN_PLACES = 128, PACE_TURN_CLOCKS = 2 };
+struct PaceTurnPlace {
+    double x = 0.0, z = 0.0;            // m
+    double time[PACE_TURN_CLOCKS] = {}; // s: the judge's clock, the arrivals'
+};
+struct PaceTurn {
+    PaceTurnPlace places[PACE_TURN_PLACES];
+    uint32_t placeCount = 0, placeNext = 0;
+    PaceDemands demands;      // timed by the arrivals' clock
+    double lastDemand = -1.0; // s of the judge's clock of the last demand put in the ring
+};
+void pace_TurnStart(PaceTurn* turn);
+// The pull across the path over the window ending at the latest place, by
+// one clock (0 the judge's, 1 the arrivals'), in m/s^2 (to one side above
+// 0), and the speed over it; false while the places do not cover the window.
+bool pace_TurnPull(const PaceTurn& turn, uint32_t clock, double* across, double* speed);
+// Takes a state's place (its times by the two clocks); the demand across
+// its path it has kept up for the last PACE_PULL_SUSTAIN s, or below 0
+// while that cannot be said and for a place passed over.
+double pace_TurnPlace(PaceTurn* turn, const PaceCar& car, double x, double z, const double time[PACE_TURN_CLOCKS]);
+
+// Aloft, a car falls as gravity has it: only a launch (the ground's push
+// off a kerb or a crest, a knock) sends it up, and that is a moment; then
+// it climbs slower and slower. Each three places of a flight (every one off
+// the ground, more than PACE_AIR_HEIGHT m over it) over which the car
+// climbs more than PACE_RISE m/s all through give the pull up its path,
+// and what holds the car up against gravity (PACE_FALL, less than the
+// game's own) over what the air can give (pace_AirPull) is its demand. The
+// median of the flight's last PACE_FLIGHT_PULLS of those, once it has
+// lasted PACE_FLIGHT_SUSTAIN s, is the demand it keeps up: knocks in a
+// pile-up are moments between falls, and a car lying on a wall or held up
+// by others climbs nowhere, but a path that climbs through the air without
+// slowing as it should holds the car up all its way.
+constexpr double PACE_FALL = 9.81;          // m/s^2
+constexpr double PACE_RISE = 0.5;           // m/s
+constexpr double PACE_FLIGHT_SUSTAIN = 0.5; // s
+enum : uint32_t { PACE_FLIGHT_PULLS = 32 };
+struct PaceFlight {
+    PacePlace places[2]; // the flight's last two places
+    uint32_t placeCount = 0;
+    double from = 0.0; // s, its first place
+    double demand[PACE_FLIGHT_PULLS] = {};
+    uint32_t count = 0, next = 0;
+};
+void pace_FlightStart(PaceFlight* flight);
+// Takes a state's place: `aloft` when it is off the ground (pace_Aloft).
+// The demand the flight keeps up, or below 0 on the ground, while that
+// cannot yet be said, and for a place passed over.
+double pace_FlightPlace(PaceFlight* flight, const PaceCar& car, const PacePlace& place, bool aloft);

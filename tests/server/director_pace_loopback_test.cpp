@@ -4,11 +4,12 @@
 // drives the track's recorded lap (or one of its shape at the car's limit)
 // from a standing start when its countdown is over (begun, as the game
 // begins it, when the race status says the grid is complete), and a cheat
-// beside it that forges its pace or its start in one way. On both sample tracks (the short and the long variant of one oval)
-// and either way round, no cheat wins: it is dropped, its laps are void,
-// or its time carries the jump-start penalty.
+// beside it that forges its pace or its start in one way. On both sample tracks (the short and the long variant of one
+// oval) and either way round, no cheat wins: it is dropped, its laps are void, or its time carries the jump-start
+// penalty.
 #include "server/director.h"
 #include "server/grid.h"
+#include "server/pace_bot.h"
 #include "server/protocol_bot.h"
 
 #include "foundation/byte_io.h"
@@ -40,407 +41,7 @@
 
 namespace {
 
-constexpr uint32_t kPaceCar = 0;    // the sample car every bot drives
-constexpr float kPaceGrid = 25.0f;  // m, where the bots' distances driven begin, behind the oval's first node
-constexpr float kPaceLaunch = 2.5f; // m/s^2, the honest bot's pull away
-constexpr uint32_t kPaceLaps = 2;
-constexpr uint32_t kPaceNoTime = 594000; // hundredths: no finish
-
-// The recorded lap of the sample track (km/h by m from its start line,
-// which lies an eighth of the lap along the oval).
-class RecordedLap {
-public:
-    RecordedLap()
-    {
-        std::string text = tm_SampleText();
-        TM_DATA* data = tm_Parse(text.data(), uint32_t(text.size()));
-        EXPECT_NE(data, nullptr);
-        if (!data)
-            return;
-        for (uint32_t i = 0; i <= data->sampleCount; ++i) {
-            m_distance.push_back(data->channels[TM_LAP_DISTANCE][i]);
-            m_speed.push_back(data->channels[TM_SPEED][i] / 3.6f);
-        }
-        mem_Free(data);
-    }
-    // m/s at a distance s along the oval's centre line (from the start of
-    // its first straight), driven the node order's way.
-    float speedAt(float s) const
-    {
-        const float lap = oval_LapLength();
-        float d = std::fmod(s - lap / 8.0f, lap);
-        if (d < 0.0f)
-            d += lap;
-        const auto it = std::upper_bound(m_distance.begin(), m_distance.end(), d);
-        const size_t i = std::min<size_t>(size_t(std::max<ptrdiff_t>(it - m_distance.begin(), 1)), m_speed.size() - 1);
-        return std::min(m_speed[i - 1], m_speed[i]);
-    }
-
-private:
-    std::vector<float> m_distance, m_speed;
-};
-
-// A lap at the car's limit, shaped as the recorded one: round the bends at
-// kLimitShare of the pull its tyres give across the path (or at the pull
-// given), out of them with that share of its drive, braking with that share
-// of its brakes for the bend ahead (the figures the server holds the car
-// to: server/pace.h).
-constexpr double kLimitShare = 0.95;
-constexpr double kLateClock = 10.0; // s
-constexpr double kLateBy = 3.0;     // s
-constexpr double kLateAhead = 150.0; // m
-constexpr double kGridAhead = 100.0; // m
-constexpr float kFlyHeight = 3.0f;   // m
-constexpr double kFlyPull = 20.0;    // m/s^2
-
-class LimitLap {
-public:
-    explicit LimitLap(const PaceCar& car, double bendPull = 0.0)
-        : m_bend(std::sqrt((bendPull > 0.0 ? bendPull : kLimitShare * car.lateral) * OVAL_RADIUS)),
-          m_accelerate(kLimitShare * car.traction),
-          m_brake(kLimitShare * car.braking), m_top(car.topSpeed)
-    {
-    }
-    // m/s at a distance s along the oval's centre line, as speedAt's.
-    double speedAt(double s) const
-    {
-        if (inBend(s))
-            return m_bend;
-        const double along = alongStraight(s);
-        const double out = std::sqrt(m_bend * m_bend + 2.0 * m_accelerate * along);
-        const double in = std::sqrt(m_bend * m_bend + 2.0 * m_brake * (OVAL_STRAIGHT - along));
-        return std::min({out, in, m_top});
-    }
-    double launch() const { return m_accelerate; }
-    bool inBend(double s) const
-    {
-        const double along = alongStraight(s);
-        return along < 0.0 || along >= OVAL_STRAIGHT;
-    }
-
-private:
-    // How far along its straight a distance s round the lap lies (outside
-    // 0 .. OVAL_STRAIGHT: in a bend).
-    static double alongStraight(double s)
-    {
-        const double arc = 3.14159265358979 * OVAL_RADIUS, lap = 2.0 * OVAL_STRAIGHT + 2.0 * arc;
-        s = std::fmod(s, lap);
-        if (s < 0.0)
-            s += lap;
-        return s < OVAL_STRAIGHT ? s : s - OVAL_STRAIGHT - arc;
-    }
-
-    double m_bend, m_accelerate, m_brake, m_top;
-};
-
-enum PaceBotKind {
-    PACE_HONEST,
-    PACE_LIMIT,        // honest, at the car's limit (LimitLap) from a standing start
-    PACE_LIMIT_FASTER, // the limit's drive at `pace` times its speed
-    // The limit's drive with its clock still for the first kLateClock s, then
-    // 1.25 times as fast from there (never ahead of the server's) and its
-    // car as much faster: by its clock, timed from when it began, the drive
-    // looks the limit's.
-    PACE_LATE_FAST_CLOCK,
-    PACE_NO_CLOCK, // 1.25 times the limit's drive, its clock never running
-    // Its game begins kLateBy s after the start and its car drives off from
-    // its grid place (the game's standing start, the sample track's start
-    // line an eighth of the lap along), or its first state lies kLateAhead m
-    // on from there half a second after the start (further than any car
-    // can drive from a stand in that time).
-    PACE_LATE,
-    PACE_LATE_AHEAD,
-    PACE_FASTER,       // the honest drive at `pace` times its speed
-    PACE_TOP_SPEED,    // the car's top speed all the way from the grid
-    PACE_AHEAD,        // 1 s ahead of the honest drive, its clock 1 s ahead too
-    PACE_HOLDS_BEGUN,  // drives off as the race is set up and says its loop has begun 10 s later
-    PACE_JUMP_START,   // drives off 2 s before it says its loop has begun
-    PACE_FLYING_START, // from 40 m behind its grid place at the recorded lap's speed as the race is set up
-    PACE_GRID_AHEAD,   // the honest drive, but standing kGridAhead m up the road from its grid place, its first state there
-    PACE_CHORD,        // the honest drive, but every lap straight across the infield from the first straight's middle
-    // Drives off when it may start, not waiting the countdown: its clock
-    // from the countdown's end like the honest one's, or silent over the
-    // countdown, or its clock running from when it may start.
-    PACE_NO_COUNTDOWN,
-    PACE_QUIET_COUNTDOWN,
-    PACE_NO_COUNTDOWN_CLOCK,
-    // Every state kFlyHeight m over the road, as a car in the air: the
-    // limit's drive at `pace` times its speed, or pulling away at kFlyPull
-    // and on past its top speed.
-    PACE_FLYING_FASTER,
-    PACE_FLYING_PULL,
-    // The limit's lap with its bends at kBendsPull across (1.3 times the
-    // car's grip), each bend's states claimed as `claim` says.
-    PACE_BENDS,
-};
-constexpr double kBendsPull = 1.6 * 9.81; // m/s^2
-enum PaceClaim {
-    CLAIM_NONE,
-    CLAIM_ROLLED,       // rolled 62 degrees about its length
-    CLAIM_UP,           // kFlyHeight m over the road
-    CLAIM_ROLLED_AT_TIMES, // rolled on every other quarter-second only
-};
-const float kRolled[4] = {0.8571673f, 0.0f, 0.0f, 0.5150381f}; // 62 degrees about the body's forward axis
-
-class PaceBot {
-public:
-    PaceBot(PaceBotKind kind, double pace, const char* name, const char* from, const RecordedLap& lap,
-            const LimitLap& limit, const LimitLap& bends, PaceClaim claim, bool reverse, double topSpeed)
-        : m_kind(kind), m_pace(pace), m_name(name), m_lap(lap), m_limit(limit), m_bends(bends), m_claim(claim),
-          m_reverse(reverse), m_topSpeed(topSpeed)
-    {
-        EXPECT_EQ(client_Init(&m_client, APROT_GAME_VERSION, CHANNEL_CLIENT_WINDOW), APROT_OK);
-        std::snprintf(m_client.localAddress, sizeof m_client.localAddress, "%s", from);
-    }
-    ~PaceBot() { client_Disconnect(&m_client); }
-    AprotClient* client() { return &m_client; }
-    void joined(uint32_t track, uint32_t options)
-    {
-        m_track = track;
-        m_options = options;
-        send(join());
-    }
-    bool dropped() const { return m_dropped; }
-    uint32_t grid() const { return m_grid; }
-    const std::vector<std::vector<uint8_t>>& results() const { return m_results; }
-    const std::vector<std::string>& told() const { return m_told; }
-
-    void step(double now)
-    {
-        if (m_dropped)
-            return;
-        for (;;) {
-            const uint8_t* m = nullptr;
-            uint32_t length = 0;
-            const uint32_t result = client_Poll(&m_client, &m, &length, 0.0);
-            if (result == APROT_NOTHING)
-                break;
-            if (result != APROT_OK) {
-                m_dropped = true;
-                return;
-            }
-            hear(m, length, now);
-        }
-        if (m_racing && !m_started && m_goAt >= 0.0 && now >= m_goAt && !late())
-            go(now);
-        if (m_racing && m_begunAt >= 0.0 && now >= m_begunAt) {
-            m_begunAt = -1.0;
-            statusCode(MSG_CODE_LOOP_BEGUN);
-            if (late()) {
-                go(now);
-                m_driven = gridDriven() + (m_kind == PACE_LATE_AHEAD ? kLateAhead : 0.0);
-                m_launchFrom = m_driven;
-            }
-        }
-        // A late game sends nothing before it begins.
-        const bool quiet = (m_kind == PACE_QUIET_COUNTDOWN && m_mayStart && !m_started) || (late() && !m_started);
-        if (m_racing && now >= m_nextState) {
-            m_nextState = now + 0.1;
-            if (quiet)
-                driveTo(now);
-            else
-                sendState(now);
-        }
-        client_Flush(&m_client);
-    }
-
-private:
-    std::vector<uint8_t> join() const { return bot_Join(m_name, m_track, kPaceLaps, kPaceCar, m_options); }
-    void send(const std::vector<uint8_t>& m) { bot_Send(&m_client, m); }
-    void statusCode(uint8_t code) { bot_StatusCode(&m_client, code); }
-    bool driveEarly() const
-    {
-        return m_kind == PACE_HOLDS_BEGUN || m_kind == PACE_JUMP_START || m_kind == PACE_FLYING_START;
-    }
-    bool late() const { return m_kind == PACE_LATE || m_kind == PACE_LATE_AHEAD; }
-    // Its distance driven at its grid place: the game's standing start lays
-    // the grid out behind the start line, rows apart, the second of a row
-    // further back.
-    double gridDriven() const
-    {
-        const double line = oval_LapLength() / 8.0;
-        const double back = -GRID_START + double(m_grid >> 1) * GRID_ROW + ((m_grid & 1) ? GRID_STAGGER : 0.0);
-        return (m_reverse ? -line : line) - back + kPaceGrid;
-    }
-    bool skipsCountdown() const
-    {
-        return m_kind == PACE_NO_COUNTDOWN || m_kind == PACE_QUIET_COUNTDOWN || m_kind == PACE_NO_COUNTDOWN_CLOCK;
-    }
-    // Its clock runs from now, and its car goes if it has not yet.
-    void go(double now)
-    {
-        m_started = true;
-        m_start = now;
-        if (m_driveFrom < 0.0) {
-            m_driveFrom = now;
-            m_lastDrive = now;
-        }
-    }
-    void hear(const uint8_t* m, uint32_t length, double now)
-    {
-        switch (m[0]) {
-        case MSG_SHOW_SCREEN: send(join()); break;
-        case MSG_RACE_SETUP:
-            m_grid = m[3];
-            m_racing = true;
-            m_started = m_mayStart = false;
-            m_goAt = -1.0;
-            m_nextState = now;
-            // Every car stands on its grid place, as the game puts it there.
-            m_driven = gridDriven() + (m_kind == PACE_FLYING_START ? -40.0 : 0.0) +
-                       (m_kind == PACE_GRID_AHEAD ? kGridAhead : 0.0);
-            m_driveFrom = driveEarly() ? now : -1.0;
-            m_lastDrive = now;
-            m_launchFrom = m_driven;
-            m_begunAt = m_kind == PACE_HOLDS_BEGUN    ? now + 10.0
-                        : m_kind == PACE_JUMP_START   ? now + 2.0
-                        : m_kind == PACE_FLYING_START ? now + 3.0
-                        : late()                      ? -1.0
-                                                      : now;
-            break;
-        case MSG_RACE_STATUS:
-            if (length > 1 && (m[1] & MSG_STATUS_MAY_START) && !m_mayStart) {
-                m_mayStart = true;
-                if (m_kind == PACE_NO_COUNTDOWN_CLOCK)
-                    go(now);
-                else if (skipsCountdown() && m_driveFrom < 0.0) {
-                    m_driveFrom = now;
-                    m_lastDrive = now;
-                }
-            }
-            // The countdown begins as the game hears the grid is complete.
-            if (length > 1 && (m[1] & MSG_STATUS_GRID_COMPLETE) && m_goAt < 0.0) {
-                m_goAt = now + DIRECTOR_COUNTDOWN;
-                if (late())
-                    m_begunAt = m_goAt + (m_kind == PACE_LATE_AHEAD ? 0.5 : kLateBy);
-            }
-            if (length > 1 && (m[1] & MSG_STATUS_RACE_OVER) && m_racing) {
-                m_racing = false;
-                statusCode(MSG_CODE_LEAVE_REPLAY);
-            }
-            break;
-        case MSG_RESULTS: m_results.emplace_back(m, m + length); break;
-        case MSG_CHAT:
-            m_told.emplace_back(reinterpret_cast<const char*>(m + 1),
-                                strnlen(reinterpret_cast<const char*>(m + 1), length - 1));
-            break;
-        default: break;
-        }
-    }
-    // Where a distance from the grid place lies on the laps' speeds, which
-    // run the node order's way: against it the oval's bends and straights
-    // come a straight's length later.
-    double lapPlace(double driven) const { return driven - kPaceGrid + (m_reverse ? OVAL_STRAIGHT : 0.0); }
-    // The honest drive's speed at a distance from the grid place: pulling
-    // away from standing, then the recorded lap's.
-    double honestSpeed(double driven) const
-    {
-        const double recorded = m_lap.speedAt(float(lapPlace(driven)));
-        return std::min(recorded, std::sqrt(2.0 * kPaceLaunch * std::max(driven - m_launchFrom, 0.0) + 0.25));
-    }
-    // The same at the car's limit: off the line with the lap's own pull.
-    double limitSpeed(double driven) const
-    {
-        const double limit = m_limit.speedAt(lapPlace(driven));
-        return std::min(limit, std::sqrt(2.0 * m_limit.launch() * std::max(driven - m_launchFrom, 0.0) + 0.25));
-    }
-    double bendsSpeed(double driven) const
-    {
-        const double lap = m_bends.speedAt(lapPlace(driven));
-        return std::min(lap, std::sqrt(2.0 * m_bends.launch() * std::max(driven - m_launchFrom, 0.0) + 0.25));
-    }
-    // Moves the car on to `now` in steps of 10 ms (one that is 1 s ahead
-    // takes its first second at once).
-    void driveTo(double now)
-    {
-        if (m_driveFrom < 0.0)
-            return;
-        if (m_kind == PACE_AHEAD && !m_aheadTaken) {
-            m_aheadTaken = true;
-            advance(100);
-        }
-        const uint32_t steps = uint32_t(std::max(now - m_lastDrive, 0.0) / 0.01);
-        advance(steps);
-        m_lastDrive += 0.01 * steps;
-    }
-    void advance(uint32_t steps)
-    {
-        for (uint32_t k = 0; k < steps; ++k) {
-            const bool limit = m_kind == PACE_LIMIT || m_kind == PACE_LIMIT_FASTER || m_kind == PACE_LATE_FAST_CLOCK ||
-                               m_kind == PACE_NO_CLOCK || m_kind == PACE_FLYING_FASTER;
-            const bool late = m_kind == PACE_LATE_FAST_CLOCK && m_lastDrive < m_driveFrom + kLateClock;
-            const double rate = m_kind == PACE_FASTER || m_kind == PACE_LIMIT_FASTER || m_kind == PACE_NO_CLOCK ||
-                                        m_kind == PACE_FLYING_FASTER
-                                    ? m_pace
-                                : m_kind == PACE_LATE_FAST_CLOCK && !late    ? m_pace
-                                                                             : 1.0;
-            const double v = m_kind == PACE_TOP_SPEED      ? m_topSpeed
-                             : m_kind == PACE_FLYING_START ? double(m_lap.speedAt(float(lapPlace(m_driven))))
-                             : m_kind == PACE_FLYING_PULL
-                                 ? std::sqrt(2.0 * kFlyPull * std::max(m_driven - m_launchFrom, 0.0) + 0.25)
-                             : m_kind == PACE_BENDS        ? bendsSpeed(m_driven)
-                             : limit                       ? limitSpeed(m_driven) * rate
-                                                           : honestSpeed(m_driven) * rate;
-            m_driven += 0.01 * v;
-        }
-    }
-    void sendState(double now)
-    {
-        driveTo(now);
-        uint32_t time = 1;
-        if (m_started) {
-            time = 2 + uint32_t((now - m_start) * 1000.0);
-            if (m_kind == PACE_NO_CLOCK)
-                time = 1;
-            if (m_kind == PACE_LATE_FAST_CLOCK)
-                time = now < m_start + kLateClock ? 1 : 2 + uint32_t((now - m_start - kLateClock) * m_pace * 1000.0);
-            if (m_kind == PACE_AHEAD)
-                time += 1000;
-        }
-        // Along the centre line from the grid place, the race's way round.
-        const float lap = oval_LapLength();
-        float s = std::fmod(float(m_driven) - kPaceGrid, lap);
-        if (m_kind == PACE_CHORD && s > 60.0f && s < 140.0f) {
-            // From the middle of the first straight across to the middle of
-            // the far one, 80 m for 246, and on along the line from there.
-            bot_CarState(&m_client, m_grid, time, 40.0f - (s - 60.0f), 0.0f);
-            return;
-        }
-        if (m_kind == PACE_CHORD && s >= 140.0f)
-            s += 165.66f;
-        s = std::fmod((m_reverse ? -s : s) + 2.0f * lap, lap);
-        float p[3];
-        oval_Point(s, 0.0f, p);
-        bool flying = m_kind == PACE_FLYING_FASTER || m_kind == PACE_FLYING_PULL;
-        const float* orientation = nullptr;
-        if (m_claim != CLAIM_NONE && m_bends.inBend(lapPlace(m_driven))) {
-            const bool claimed = m_claim != CLAIM_ROLLED_AT_TIMES || (uint32_t(std::floor(now4(now))) & 1) != 0;
-            flying = claimed && m_claim == CLAIM_UP;
-            orientation = claimed && m_claim != CLAIM_UP ? kRolled : nullptr;
-        }
-        bot_Send(&m_client, bot_CarStateMessage(m_grid, time, p[0], p[2], flying ? kFlyHeight : 0.3f, orientation),
-                 0);
-    }
-
-    PaceBotKind m_kind;
-    double m_pace;
-    std::string m_name;
-    // Quarter-seconds from when the car was set going.
-    double now4(double now) const { return (now - std::max(m_driveFrom, 0.0)) * 4.0; }
-    const RecordedLap& m_lap;
-    const LimitLap& m_limit;
-    const LimitLap& m_bends;
-    PaceClaim m_claim;
-    bool m_reverse;
-    double m_topSpeed;
-    AprotClient m_client{};
-    uint32_t m_track = 0, m_options = 0, m_grid = 0;
-    bool m_dropped = false, m_racing = false, m_started = false, m_mayStart = false, m_aheadTaken = false;
-    double m_start = 0.0, m_nextState = 0.0, m_begunAt = -1.0, m_goAt = -1.0;
-    double m_driveFrom = -1.0, m_lastDrive = 0.0, m_driven = 0.0, m_launchFrom = 0.0;
-    std::vector<std::vector<uint8_t>> m_results;
-    std::vector<std::string> m_told;
-};
+using namespace pace_bot;
 
 class DirectorPaceLoopback : public ::testing::Test {
 protected:
@@ -489,10 +90,11 @@ protected:
         return double(phy_TopSpeed(&data, kPaceCar, tm_SampleRatios));
     }
     bool add(PaceBotKind kind, double pace, const char* name, const char* from, uint32_t track, bool reverse,
-             PaceClaim claim = CLAIM_NONE)
+             PaceClaim claim = CLAIM_NONE, double shape = 0.0, bool bendsFaster = false)
     {
-        m_bots.push_back(
-            std::make_unique<PaceBot>(kind, pace, name, from, m_lap, m_limit, m_bends, claim, reverse, topSpeed()));
+        m_bots.push_back(std::make_unique<PaceBot>(kind, pace, name, from, m_lap, m_limit,
+                                                   bendsFaster ? m_bendsFaster : m_bends, claim, reverse, topSpeed(),
+                                                   shape));
         PaceBot& bot = *m_bots.back();
         if (bot_Connect(&m_director, bot.client(), address(), m_clock, &timer_ReadClock) != APROT_OK)
             return false;
@@ -517,14 +119,9 @@ protected:
     RecordedLap m_lap;
     LimitLap m_limit{paceCar()};
     LimitLap m_bends{paceCar(), kBendsPull};
+    LimitLap m_bendsFaster{paceCar(), kBendsFasterPull};
     std::vector<std::unique_ptr<PaceBot>> m_bots;
 };
-
-uint32_t paceResult(const std::vector<uint8_t>& results, uint32_t grid, uint32_t field)
-{
-    ByteReader r(results.data() + 1 + 12 * grid + 4 * field, 4);
-    return r.u32le();
-}
 
 // Each cheat races an honest bot on a fresh server: on both tracks and
 // either way round it wins nothing. Too fast for its car (by pace, or at
@@ -544,6 +141,8 @@ TEST_F(DirectorPaceLoopback, NoForgedPaceOrStartWinsAgainstAnHonestBot)
         bool keeps = false; // its laps count: it finishes, told nothing
         PaceClaim claim = CLAIM_NONE;
         bool pulled = false; // struck for the pull it kept up, each time
+        double shape = 0.0;  // the claim's corner spacing (s) or clock rate in the bends
+        bool bendsFaster = false;
     };
     const Case cases[] = {
         {PACE_FASTER, 2.0, "twice the recorded pace", true, nullptr},
@@ -563,8 +162,7 @@ TEST_F(DirectorPaceLoopback, NoForgedPaceOrStartWinsAgainstAnHonestBot)
         {PACE_NO_CLOCK, 1.25, "1.25 times a lap at the car's limit, its clock never running", true, nullptr,
          PACE_LIMIT},
         {PACE_LATE, 1.0, "a game begun after the start, from its grid place", false, nullptr, PACE_HONEST, true},
-        {PACE_LATE_AHEAD, 1.0, "a game begun after the start, far on from its grid place", false,
-         "jumped the start"},
+        {PACE_LATE_AHEAD, 1.0, "a game begun after the start, far on from its grid place", false, "jumped the start"},
         {PACE_LATE_FAST_CLOCK, 1.25, "a lap at the car's limit, then 1.25 times it with its clock as fast", true,
          nullptr, PACE_LIMIT},
         {PACE_FLYING_FASTER, 1.25, "1.25 times a lap at the car's limit, in the air all the way", true, nullptr,
@@ -577,6 +175,18 @@ TEST_F(DirectorPaceLoopback, NoForgedPaceOrStartWinsAgainstAnHonestBot)
         {PACE_BENDS, 1.0, "its bends at 1.6 g, claimed 3 m up", true, nullptr, PACE_LIMIT, false, CLAIM_UP, true},
         {PACE_BENDS, 1.0, "its bends at 1.6 g, claimed rolled over every other quarter-second", true, nullptr,
          PACE_LIMIT, false, CLAIM_ROLLED_AT_TIMES, true},
+        {PACE_BENDS, 1.0, "its bends at 1.6 g as chords, corners 0.5 s apart", true, nullptr, PACE_LIMIT, false,
+         CLAIM_CHORDS, true, 0.5},
+        {PACE_BENDS, 1.0, "its bends at 1.6 g as chords, corners 0.6 s apart", true, nullptr, PACE_LIMIT, false,
+         CLAIM_CHORDS, true, 0.6},
+        {PACE_BENDS, 1.0, "its bends at 1.6 g as chords, corners 0.75 s apart", true, nullptr, PACE_LIMIT, false,
+         CLAIM_CHORDS, true, 0.75},
+        {PACE_BENDS, 1.0, "its bends at 1.6 g, its clock 1.12 times as fast in them and 0.85 on the straights", true,
+         nullptr, PACE_LIMIT, false, CLAIM_STRETCHED, true, 1.12},
+        {PACE_BENDS, 1.0, "its bends at 1.77 g, its clock 1.15 times as fast in them and 0.85 on the straights", true,
+         nullptr, PACE_LIMIT, false, CLAIM_STRETCHED, true, 1.15, true},
+        {PACE_HONEST, 1.0, "each bend cut over its inside, 4.5 m up through the air", true, nullptr, PACE_HONEST, false,
+         CLAIM_CUT_ALOFT, true},
     };
     for (uint32_t track = 0; track < 2; ++track)
         for (bool reverse : {false, true})
@@ -587,7 +197,8 @@ TEST_F(DirectorPaceLoopback, NoForgedPaceOrStartWinsAgainstAnHonestBot)
                 SetUp();
                 LogCapture log;
                 ASSERT_TRUE(add(c.honest, 1.0, "Honest", "127.0.0.2", track, reverse)) << name;
-                ASSERT_TRUE(add(c.kind, c.pace, "Cheat", "127.0.0.3", track, reverse, c.claim)) << name;
+                ASSERT_TRUE(add(c.kind, c.pace, "Cheat", "127.0.0.3", track, reverse, c.claim, c.shape, c.bendsFaster))
+                    << name;
                 PaceBot& honest = *m_bots[0];
                 PaceBot& cheat = *m_bots[1];
                 run(300.0, [&] { return !honest.results().empty(); });
@@ -605,12 +216,59 @@ TEST_F(DirectorPaceLoopback, NoForgedPaceOrStartWinsAgainstAnHonestBot)
                 }
                 if (c.pulled) {
                     EXPECT_EQ(log.count("Cheat kept up"), int(DIRECTOR_PACE_STRIKES)) << name;
+                    ASSERT_FALSE(cheat.told().empty()) << name;
+                    EXPECT_NE(cheat.told().back().find("its car went faster than it can on this track"),
+                              std::string::npos)
+                        << name << ": " << cheat.told().back();
                 }
                 EXPECT_EQ(log.count("Honest kept up"), 0) << name;
                 if (c.told) {
                     ASSERT_FALSE(cheat.told().empty()) << name;
                     EXPECT_NE(cheat.told().back().find(c.told), std::string::npos) << cheat.told().back();
                 }
+            }
+}
+
+// Honest shapes race the recorded lap beside an honest bot: a game that
+// sends its states a frame at a time on a busy machine, a car a crash
+// throws up, and the bends cut over the infield's ground (a line a car can
+// drive). Each keeps every lap, is told nothing and struck nothing, and the
+// server's log gives what the judge saw of it.
+TEST_F(DirectorPaceLoopback, HonestShapesKeepTheirLaps)
+{
+    struct Case {
+        PaceBotKind kind;
+        const char* name;
+        PaceClaim claim;
+    } const cases[] = {
+        {PACE_HONEST, "the recorded lap", CLAIM_NONE},
+        {PACE_SQUEEZED, "the recorded lap, a frame's states at once, frames of 0.15 to 0.25 s", CLAIM_NONE},
+        {PACE_HONEST, "the recorded lap, thrown up 9 m/s on its second lap", CLAIM_HOP},
+        {PACE_HONEST, "the recorded lap, each bend cut over the infield's ground", CLAIM_CUT},
+    };
+    for (uint32_t track = 0; track < 2; ++track)
+        for (bool reverse : {false, true})
+            for (const Case& c : cases) {
+                const std::string name =
+                    std::string(c.name) + (track ? ", long" : ", short") + (reverse ? ", reversed" : "");
+                TearDown();
+                SetUp();
+                LogCapture log;
+                ASSERT_TRUE(add(PACE_HONEST, 1.0, "Honest", "127.0.0.2", track, reverse)) << name;
+                ASSERT_TRUE(add(c.kind, 1.0, "Shaped", "127.0.0.3", track, reverse, c.claim)) << name;
+                PaceBot& honest = *m_bots[0];
+                PaceBot& shaped = *m_bots[1];
+                run(300.0, [&] { return !honest.results().empty(); });
+                ASSERT_EQ(honest.results().size(), 1u) << name;
+                EXPECT_FALSE(shaped.dropped()) << name;
+                const std::vector<uint8_t>& results = honest.results()[0];
+                EXPECT_LT(paceResult(results, honest.grid(), 1), kPaceNoTime) << name;
+                EXPECT_LT(paceResult(results, shaped.grid(), 1), kPaceNoTime) << name;
+                EXPECT_EQ(log.count("times the pull its car has"), 0) << name;
+                EXPECT_EQ(log.count("drove sector"), 0) << name;
+                EXPECT_TRUE(shaped.told().empty()) << name << ": " << shaped.told().back();
+                EXPECT_TRUE(honest.told().empty()) << name << ": " << honest.told().back();
+                EXPECT_EQ(log.count("Shaped finished, its hardest pull"), 1) << name;
             }
 }
 

@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <vector>
 
 namespace {
@@ -244,11 +245,11 @@ TEST(PacePull, TheDemandIsThePullOverWhatTheCarHasAtThatSpeed)
     struct Case {
         double speed, along, across, slope, demand;
     } const cases[] = {
-        {20.0, 0.0, 10.0, 0.0, 1.0},            // round a bend at its grip
-        {20.0, -8.0, 0.0, 0.0, 1.0},            // braking at its brakes
+        {20.0, 0.0, 10.0, 0.0, 1.0},                  // round a bend at its grip
+        {20.0, -8.0, 0.0, 0.0, 1.0},                  // braking at its brakes
         {20.0, -4.0, 5.0, 0.0, std::hypot(0.5, 0.5)}, // half of each
-        {10.0, 5.0, 0.0, 0.0, 0.5},             // forward at half its grip
-        {40.0, 5.0, 0.0, 0.0, 1.0},             // at 40 m/s its power gives 5 m/s^2
+        {10.0, 5.0, 0.0, 0.0, 0.5},                   // forward at half its grip
+        {40.0, 5.0, 0.0, 0.0, 1.0},                   // at 40 m/s its power gives 5 m/s^2
         {40.0, 2.5, 0.0, 0.0, 0.5},
         {40.0, 0.0, 0.0, 0.1, 9.81 * 0.1 / std::sqrt(1.01) / 5.0}, // holding its speed up a slope
     };
@@ -532,6 +533,171 @@ TEST(PaceGround, HeightOverTheGroundAndTiltFromTheCarsState)
     EXPECT_FALSE(pace_GroundOf(nullptr, at, upright, &segment, &g));
     EXPECT_FALSE(pace_GroundOf(map, at, upright, nullptr, &g));
     wcol_MapFree(map);
+}
+
+// A bend of the sample oval's radius driven at a steady speed from a
+// straight and out onto the next, as states `every` s apart: its path round
+// the bend as the arc, or as straight chords between places `corner` s
+// apart on it. Each state timed by the judge's clock (which runs `stretch`
+// times as fast in the bend) and by its arrival, which comes at the end of
+// frames `frame` s long (0: at once).
+struct TurnShape {
+    double pull = 0.0;    // m/s^2 round the bend
+    double every = 0.025; // s between states
+    double corner = 0.0;  // s between the chords' corners, 0 an arc
+    double stretch = 1.0;
+    double frame = 0.0;
+};
+struct TurnState {
+    double x = 0.0, z = 0.0;
+    double time[PACE_TURN_CLOCKS] = {};
+};
+std::vector<TurnState> turnStates(const TurnShape& shape)
+{
+    const double radius = 40.0, speed = std::sqrt(shape.pull * radius);
+    const double straight = 3.0, bend = kPacePi * radius / speed, total = 2.0 * straight + bend;
+    const auto at = [&](double t, double* x, double* z) {
+        if (t < straight) {
+            *x = radius;
+            *z = -(straight - t) * speed;
+        } else if (t < straight + bend) {
+            const double a = (t - straight) * speed / radius;
+            *x = radius * std::cos(a);
+            *z = radius * std::sin(a);
+        } else {
+            *x = -radius;
+            *z = -(t - straight - bend) * speed;
+        }
+    };
+    std::vector<TurnState> states;
+    double clock = 0.0;
+    for (double t = 0.0; t < total; t += shape.every) {
+        TurnState s;
+        const double in = t - straight;
+        if (shape.corner > 0.0 && in > 0.0 && in < bend) {
+            const double from = straight + std::floor(in / shape.corner) * shape.corner;
+            const double to = std::min(from + shape.corner, straight + bend);
+            double ax, az, bx, bz;
+            at(from, &ax, &az);
+            at(to, &bx, &bz);
+            s.x = ax + (t - from) / (to - from) * (bx - ax);
+            s.z = az + (t - from) / (to - from) * (bz - az);
+        } else {
+            at(t, &s.x, &s.z);
+        }
+        s.time[0] = clock;
+        s.time[1] = shape.frame > 0.0 ? std::ceil(t / shape.frame) * shape.frame : t;
+        clock += shape.every * (in > 0.0 && in < bend ? shape.stretch : 1.0);
+        states.push_back(s);
+    }
+    return states;
+}
+double hardestTurn(const PaceCar& car, const std::vector<TurnState>& states)
+{
+    PaceTurn turn;
+    pace_TurnStart(&turn);
+    double hardest = -1.0;
+    for (const TurnState& s : states)
+        hardest = std::max(hardest, pace_TurnPlace(&turn, car, s.x, s.z, s.time));
+    return hardest;
+}
+
+// The turn of the path kept up: a bend at 1.6 g asks 1.31 of a car whose
+// grip is 12 m/s^2, whether its states draw the arc or straight chords
+// between corners up to 0.75 s apart, whether the judge's clock runs 1.12
+// or 1.15 times as fast through it (the arrivals' clock keeps the pull) and
+// whether the states come a frame at a time; a bend the car can take asks
+// what it takes, and a knock on a straight keeps nothing up.
+TEST(PaceTurn, ABendsWholeTurnCountsHoweverItsStatesAreSpacedOrTimed)
+{
+    const PaceCar car = paceCar(12.0, 7.0, 12.0, 70.0);
+    const double g16 = 1.6 * 9.81;
+    struct Case {
+        const char* name;
+        TurnShape shape;
+        double least, most; // what it keeps up
+    } const cases[] = {
+        {"the arc, 40 states a second", {g16}, 1.29, 1.32},
+        {"the arc, 10 states a second", {g16, 0.1}, 1.28, 1.32},
+        {"chords, corners 0.5 s apart", {g16, 0.025, 0.5}, 1.26, 1.32},
+        {"chords, corners 0.6 s apart", {g16, 0.025, 0.6}, 1.26, 1.32},
+        {"chords, corners 0.75 s apart", {g16, 0.025, 0.75}, 1.26, 1.32},
+        {"chords, corners 0.75 s apart, 10 states a second", {g16, 0.1, 0.75}, 1.26, 1.32},
+        {"the arc, the judge's clock 1.12 times as fast in it", {g16, 0.025, 0.0, 1.12}, 1.29, 1.32},
+        {"chords 0.6 s apart, the clock 1.15 times as fast", {g16, 0.025, 0.6, 1.15}, 1.26, 1.32},
+        {"the arc, its states a 200 ms frame at a time", {g16, 0.025, 0.0, 1.0, 0.2}, 1.27, 1.34},
+        {"a bend at 0.9 of the grip", {0.9 * 12.0}, 0.88, 0.91},
+    };
+    for (const Case& c : cases) {
+        const double kept = hardestTurn(car, turnStates(c.shape));
+        EXPECT_GE(kept, c.least) << c.name;
+        EXPECT_LE(kept, c.most) << c.name;
+    }
+    // A knock on a straight: a 30-degree kink at 30 m/s.
+    std::vector<TurnState> knocked;
+    for (int k = 0; k < 240; ++k) {
+        const double t = k * 0.025, after = std::max(t - 3.0, 0.0);
+        TurnState s;
+        s.z = 30.0 * (t - after) + 30.0 * after * std::cos(kPacePi / 6.0);
+        s.x = 30.0 * after * std::sin(kPacePi / 6.0);
+        s.time[0] = s.time[1] = t;
+        knocked.push_back(s);
+    }
+    EXPECT_LT(hardestTurn(car, knocked), 0.1);
+    // A state too soon after the last, or out of the arrivals' order, is passed over.
+    PaceTurn turn;
+    pace_TurnStart(&turn);
+    const std::vector<TurnState> states = turnStates({g16});
+    for (const TurnState& s : states)
+        pace_TurnPlace(&turn, car, s.x, s.z, s.time);
+    TurnState late = states.back();
+    late.time[0] += PACE_TURN_STEP / 2;
+    EXPECT_LT(pace_TurnPlace(&turn, car, late.x, late.z, late.time), 0.0);
+    late.time[0] += PACE_TURN_STEP;
+    late.time[1] -= 1.0;
+    EXPECT_LT(pace_TurnPlace(&turn, car, late.x, late.z, late.time), 0.0);
+}
+
+// Aloft a car falls as gravity has it: thrown up and falling at the game's
+// 12 m/s^2, or lying on a wall, it keeps nothing up, and kept up in a
+// pile-up by knocks every half second (each a moment between falls) little
+// of what its car has; a path
+// that climbs 4.5 m through the air over 2.5 s as a smooth arc is held up
+// all its way.
+TEST(PaceFlight, AloftACarFallsAsGravityHasIt)
+{
+    const PaceCar car = paceCar(12.0, 7.0, 12.0, 70.0);
+    const auto hardest = [&](const std::function<double(double)>& height, double length, double every) {
+        PaceFlight flight;
+        pace_FlightStart(&flight);
+        double most = -1.0;
+        for (double t = 0.0; t <= length; t += every) {
+            PacePlace p;
+            p.x = 25.0 * t;
+            p.y = height(t);
+            p.time = t;
+            most = std::max(most, pace_FlightPlace(&flight, car, p, p.y > PACE_AIR_HEIGHT));
+        }
+        return most;
+    };
+    const auto thrown = [](double t) { return 0.3 + 9.0 * t - 6.0 * t * t; };
+    const auto pileUp = [](double t) {
+        // Up at 9 m/s, then from 0.75 s on knocked up to 2.45 m/s every 0.5 s.
+        if (t < 0.75)
+            return 0.3 + 9.0 * t - 6.0 * t * t;
+        const double top = 0.3 + 9.0 * 0.75 - 6.0 * 0.5625, since = std::fmod(t - 0.75, 0.5);
+        return top + 2.45 * since - 6.0 * since * since;
+    };
+    const auto onAWall = [](double) { return 2.0; };
+    const auto arc = [](double t) { return 0.3 + 4.5 * std::sin(kPacePi * std::min(t / 2.5, 1.0)); };
+    for (double every : {0.025, 0.1}) {
+        EXPECT_LT(hardest(thrown, 1.5, every), 0.05) << every;
+        // States that straddle a knock ask much for a moment; the median
+        // of the climbs keeps little of it.
+        EXPECT_LT(hardest(pileUp, 4.0, every), 0.5) << every;
+        EXPECT_LT(hardest(onAWall, 3.0, every), 0.0) << every;
+        EXPECT_GT(hardest(arc, 2.5, every), 1.0 + 0.25) << every;
+    }
 }
 
 } // namespace
