@@ -5,11 +5,16 @@ the build made, as the reader would copy it.
 Every guide is read whole: README.md, every .md of docs/, every folder's
 README.md and bench/RESULTS.md; in prose, tables, backticked spans (a span may
 run on to the next line) and every fenced block, plain or not. Each command of
-a line (`a && b`, `a || b`, `a; b`, `a | b`) stands alone. For each:
+a line (`a && b`, `a || b`, `a; b`, `a | b`) stands alone, and after a first
+that is surely a command, each after it is one too. A plain block's line is
+a command when it starts as one, sets variables first (`NAME=value prog`)
+or reads as a usage (`prog PORT [-option N]`). For each:
 - a path of the tree (`src/...`, `scripts/NAME`, `./scripts/NAME`,
-  `tests/NAME/`) is there; a program (`build/bin/NAME`, `build/game/NAME`, a
-  command's first word) is one the build makes, or one scripts/play puts in
-  the game folder, or an everyday or outside program this check knows;
+  `tests/NAME/`) is there; a program (`build/bin/NAME`, `build/game/NAME`,
+  `./NAME` in the folder a `cd` before it went to, a command's first word)
+  is one the build makes (the benches too), or one scripts/play puts in the
+  game folder, or an everyday or outside program this check knows under
+  the name Debian installs it by;
 - a program's options, and its first word where it has sub-commands
   (`aprot serve`), are those its own `--help` gives; scripts/play's arguments
   are the game's (`vrax2 --help`), scripts/test's ctest's and
@@ -19,7 +24,8 @@ a line (`a && b`, `a || b`, `a; b`, `a | b`) stands alone. For each:
   first line, not any later `#` line;
 - a variable given to a program (`VRAX2_NET_TRACE=FILE vrax2`) is one its
   `--help` names; one given to a script is one the script, or a script it
-  runs, reads or names in its opening comment; one given to cmake (`-DNAME=`)
+  runs, reads or names in its opening comment, or one the program it hands
+  its arguments to names in its `--help` (the environment goes with them); one given to cmake (`-DNAME=`)
   one the build files read; one named alone one a script, build file, the
   code or a program's `--help` knows.
 A word in capitals stands for any name (`build/bin/fuzz_NAME`), and a name
