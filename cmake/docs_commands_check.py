@@ -55,7 +55,7 @@ python3 gdb lldb valgrind perf strace ltrace ldd nm objdump readelf c++filt clan
 zstd xz quakestat Xvfb xvfb-run xdpyinfo glxinfo vmstat iostat pidstat mpstat hyperfine
 """.split())
 # Programs a reader may know by another name than the one Debian installs.
-INSTALLED_AS = {"qstat": "quakestat (Debian's qstat package installs it under that name)"}
+INSTALLED_AS = {"qstat": "quakestat"}  # the package's name: its program's
 # Wrappers whose command is the one after them.
 WRAPPERS = {"sudo", "env", "time", "nice", "nohup", "taskset", "xvfb-run", "exec", "command"}
 # Variables of the system, the C library, SDL, OpenAL and Mesa, which the
@@ -385,7 +385,8 @@ class Guide:
                 return
             path = os.path.normpath(os.path.join(self.folder, head[2:]))
             if not re.fullmatch(r"build[A-Za-z0-9_-]*/(bin|game)/[A-Za-z0-9_<>*-]+", path):
-                if not os.path.isfile(os.path.join(self.tree.top, path)):
+                # A word in capitals stands for any name.
+                if not glob.glob(os.path.join(self.tree.top, any_name(path))):
                     where = f"in {self.folder}/ (after its cd)" if self.folder else "at the top of the tree"
                     self.fault(line, f"runs {head} (`{shown}`), but there is no program {head[2:]} {where}")
                 return
@@ -434,7 +435,8 @@ class Guide:
         if not re.fullmatch(r"[a-z][a-z0-9_-]*[a-z0-9]", head) or head in KEYWORDS:
             return
         if head in INSTALLED_AS and context not in ("alone", "listing"):
-            self.fault(line, f"runs {head} (`{shown}`), which Debian installs as {INSTALLED_AS[head]}")
+            self.fault(line, f"runs {head} (`{shown}`), which Debian's package {head} installs as "
+                             f"{INSTALLED_AS[head]}")
             return
         near = [name for name in self.tree.programs | self.tree.game_programs
                 if not name.startswith(("test_", "fuzz_", "bench_")) and edit_distance(head, name) <= 2]
