@@ -25,9 +25,9 @@ or reads as a usage (`prog PORT [-option N]`). For each:
 - a variable given to a program (`VRAX2_NET_TRACE=FILE vrax2`) is one its
   `--help` names; one given to a script is one the script, or a script it
   runs, reads or names in its opening comment, or one the program it hands
-  its arguments to names in its `--help` (the environment goes with them); one given to cmake (`-DNAME=`)
-  one the build files read; one named alone one a script, build file, the
-  code or a program's `--help` knows.
+  its arguments to names in its `--help` (the environment goes with them);
+  one given to cmake (`-DNAME=`) one the build files read; one named alone
+  one a script, build file, the code or a program's `--help` knows.
 A word in capitals stands for any name (`build/bin/fuzz_NAME`), and a name
 in angle brackets too (`test_<folder>`).
 Each fault is printed as FILE:LINE: what is wrong; the status is 1 if any.
@@ -677,9 +677,8 @@ class Guide:
                 # A name alone: a path, a variable set, or a program.
                 word = commands[0][0]
                 bare = word[2:] if word.startswith("./") else word
-                if re.match(r"(scripts|\.ci|build[A-Za-z0-9_-]*/(bin|game))/[A-Za-z0-9_<>*.-]+$", bare):
-                    self.check_commands(line, commands, "span")
-                elif word.startswith("./"):
+                if (re.match(r"(scripts|\.ci|build[A-Za-z0-9_-]*/(bin|game))/[A-Za-z0-9_<>*.-]+$", bare)
+                        or word.startswith("./")):
                     self.check_commands(line, commands, "span")
                 elif ASSIGNMENT.match(word):
                     self.check_variable_alone(line, ASSIGNMENT.match(word).group(1))
