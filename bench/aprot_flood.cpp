@@ -10,6 +10,7 @@
 // wrote. Fails when a player loses its connection or the server log grows
 // past 10 KB in one kind.
 #include "aprot_bench.h"
+#include "bench_help.h"
 #include "foundation/error_reporter.h"
 #include "network/client.h"
 #include "server/server.h"
@@ -139,8 +140,16 @@ struct Flood {
 
 } // namespace
 
-int main()
+constexpr char kUsage[] =
+    "usage: bench_aprot_flood\n"
+    "The game server on loopback under floods of each hostile kind while three players echo\n"
+    "messages: the server thread's CPU share, the bytes sent back per byte, the players' echo\n"
+    "rate and the log written, per kind. No arguments.\n";
+
+int main(int argc, char** argv)
 {
+    if (bench_AskedForHelp(argc, argv, kUsage))
+        return 0;
     log_SetOutput(&countLog);
     ServerRun run;
     run.server->clock = &steadySeconds;

@@ -5,6 +5,7 @@
 // a wait; the figure is that thread's CPU time over 10 s. Fails when a
 // reliable message does not come back whole and in order.
 #include "aprot_bench.h"
+#include "bench_help.h"
 #include "network/client.h"
 #include "server/server.h"
 #include "support/loopback_server.h"
@@ -96,8 +97,15 @@ void reliableMessage(uint32_t number, uint32_t player, uint8_t out[97])
 
 } // namespace
 
-int main()
+constexpr char kUsage[] =
+    "usage: bench_aprot_server\n"
+    "The game server on loopback with a full house of 127 clients at 20 Hz: the server\n"
+    "thread's CPU time over 10 s (target 25% of a core). No arguments.\n";
+
+int main(int argc, char** argv)
 {
+    if (bench_AskedForHelp(argc, argv, kUsage))
+        return 0;
     ServerRun run;
     run.server->clock = &steadySeconds;
     ServerSettings settings = server_DefaultSettings();

@@ -6,13 +6,23 @@
    machine's load adds show apart from the game's own start. */
 #include <stdio.h>
 #include <stdlib.h>
+#include <string.h>
 #include <time.h>
 
-int main(void)
+int main(int argc, char** argv)
 {
     struct timespec wall, cpu;
     clock_gettime(CLOCK_REALTIME, &wall);
     clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &cpu);
+    for (int i = 1; i < argc; ++i)
+        if (strcmp(argv[i], "--help") == 0 || strcmp(argv[i], "-help") == 0 || strcmp(argv[i], "-h") == 0) {
+            printf("usage: %s   (built from bench/bare_start.c by scripts/bench-start)\n"
+                   "Prints three times in seconds: from the launcher's clock to main, the CPU used before\n"
+                   "main and the time main's thread waited for its core. No arguments.\n"
+                   "  VRAX2_LAUNCH_CLOCK=SECONDS  the launcher's clock, seconds since the epoch\n",
+                   argv[0]);
+            return 0;
+        }
     const char* launched = getenv("VRAX2_LAUNCH_CLOCK");
     const double at = launched ? strtod(launched, NULL) : 0.0;
     unsigned long long ran = 0, waited = 0;

@@ -20,6 +20,7 @@
 #include "scene/objects.h"
 #include "shell/main_package.h"
 #include "shell/package_build.h"
+#include "bench_help.h"
 
 #include <chrono>
 #include <cstdio>
@@ -90,8 +91,15 @@ void moveCars(uint32_t frame)
 
 } // namespace
 
-int main()
+constexpr char kUsage[] =
+    "usage: bench_effects\n"
+    "The race effects' frame cost over the software device: 19 cars on a wet race with every\n"
+    "effect on, milliseconds per frame on one core. No arguments.\n";
+
+int main(int argc, char** argv)
 {
+    if (bench_AskedForHelp(argc, argv, kUsage))
+        return 0;
     const std::filesystem::path folder = std::filesystem::temp_directory_path() / "vrax_bench_effects";
     std::filesystem::create_directories(folder / "Data");
     std::vector<PackageMember> members;

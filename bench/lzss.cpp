@@ -12,6 +12,7 @@
 //                                            folder is written first)
 #include "foundation/lzss.h"
 #include "sample_game.h"
+#include "bench_help.h"
 #include "support/package_members.h"
 
 #include <lz4.h>
@@ -67,8 +68,17 @@ double loadAverage()
 
 } // namespace
 
+constexpr char kUsage[] =
+    "usage: bench_lzss [GAME_FOLDER [ROUNDS]]\n"
+    "The LZSS coder packing and unpacking every member of the game folder's packages, beside\n"
+    "zstd (level 3) and lz4 on the same members: MiB/s of unpacked data, the best round of\n"
+    "each, one core (run it pinned: taskset -c N).\n" BENCH_GAME_FOLDER_HELP
+    "  ROUNDS       rounds of the three decoders, alternating (9)\n";
+
 int main(int argc, char** argv)
 {
+    if (bench_AskedForHelp(argc, argv, kUsage))
+        return 0;
     BenchGameFolder folder(argc, argv, "lzss");
     if (folder.path().empty())
         return 1;

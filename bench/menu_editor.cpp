@@ -15,6 +15,7 @@
 #include "widgets/registration.h"
 
 #include "sample_game.h"
+#include "bench_help.h"
 #include "widget_screens.h"
 
 #include <chrono>
@@ -63,8 +64,15 @@ bool benchEditedScreen(PackageScreen* screen)
 
 } // namespace
 
+constexpr char kUsage[] =
+    "usage: bench_menu_editor [GAME_FOLDER]\n"
+    "Update and paint of the sample Texts screen while it is edited (group viewer, colour\n"
+    "dialog and a control's edit menu open): the median frame, target 1 ms on one core.\n" BENCH_GAME_FOLDER_HELP;
+
 int main(int argc, char** argv)
 {
+    if (bench_AskedForHelp(argc, argv, kUsage))
+        return 0;
     me_RegisterClasses();
     ed_InstallDialogs();
     const BenchGameFolder game(argc, argv, "menu_editor");

@@ -21,6 +21,7 @@
 #include "physics/car_state.h"
 #include "race/race_setup.h"
 #include "support/loopback_server.h"
+#include "bench_help.h"
 
 #include <atomic>
 #include <cstdio>
@@ -267,8 +268,16 @@ int idleBench(double* share)
 
 } // namespace
 
-int main()
+constexpr char kUsage[] =
+    "usage: bench_netgame\n"
+    "The network game's running costs: the playback of 18 network cars a frame (target 20 us),\n"
+    "the race director of a loopback server with 18 players (target 10% of a core) and the\n"
+    "idle server (target 0.1% of a core). No arguments.\n";
+
+int main(int argc, char** argv)
 {
+    if (bench_AskedForHelp(argc, argv, kUsage))
+        return 0;
     const double playback = playbackBench();
     std::printf("playback %u cars: %.1f us a frame (target <= %.0f us)\n", kCars, playback, kPlaybackTarget);
     double share = 0.0;

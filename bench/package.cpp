@@ -3,6 +3,7 @@
 // texts) and 10 large ones (4 MiB, the pictures and tracks), stored plain so
 // that the figures show the lookup and the file access, not the unpacker.
 // Figures: members/s and MB/s of loaded data, one core, file in the page cache.
+#include "bench_help.h"
 #include "foundation/package_handler.h"
 #include "foundation/pdi_directory.h"
 #include "platform/files.h"
@@ -166,4 +167,31 @@ void BM_LoadLargeMembers(benchmark::State& state)
 
 BENCHMARK(BM_LoadSmallMembers)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LoadLargeMembers)->Unit(benchmark::kMillisecond);
-BENCHMARK_MAIN();
+
+namespace {
+
+// Asked before Google Benchmark reads the arguments: its own --help lists
+// only its flags, not what this bench is.
+constexpr char kUsage[] =
+    "usage: bench_package [--benchmark_filter=REGEX] [--benchmark_repetitions=N]\n"
+    "                     [--benchmark_min_time=SECONDS] [--benchmark_format=console|json|csv]\n"
+    "                     [--benchmark_out=FILE] [--benchmark_out_format=console|json|csv]\n"
+    "                     [--benchmark_list_tests] [--benchmark_counters_tabular=true]\n"
+    "Whole-member loads from a package through the package handler: 10,000 small members\n"
+    "(BM_LoadSmallMembers) and 10 large ones (BM_LoadLargeMembers), members/s and MB/s on\n"
+    "one core. Its arguments are Google Benchmark's; its other --benchmark_ flags are taken\n"
+    "too, and an argument it does not know is refused.\n";
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (bench_AskedForHelp(argc, argv, kUsage))
+        return 0;
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -13,6 +13,7 @@
 #include "scene/cameras.h"
 #include "scene/engine.h"
 #include "scene/engine_settings.h"
+#include "bench_help.h"
 
 #include <chrono>
 #include <cmath>
@@ -158,8 +159,15 @@ void skidmarks()
 
 } // namespace
 
-int main()
+constexpr char kUsage[] =
+    "usage: bench_particles\n"
+    "The smoke and skidmark engines' frame cost from a fixed camera over the software device,\n"
+    "milliseconds per frame on one core. No arguments.\n";
+
+int main(int argc, char** argv)
 {
+    if (bench_AskedForHelp(argc, argv, kUsage))
+        return 0;
     HeadlessPresenter presenter;
     bench_HeadlessSceneStart(&presenter);
     ge_SetFogEnable(1);

@@ -2,6 +2,7 @@
 // per car and step, and the hash of the state at the end (the same in every
 // build).
 #include "support/physics_grid.h"
+#include "bench_help.h"
 
 #include <chrono>
 #include <cinttypes>
@@ -21,8 +22,15 @@ double threadSeconds()
 
 } // namespace
 
-int main()
+constexpr char kUsage[] =
+    "usage: bench_physics\n"
+    "The physics grid for 10,000 steps: the time per car and step (target 1.5 us) and the\n"
+    "hash of the state at the end, the same in every build. No arguments.\n";
+
+int main(int argc, char** argv)
 {
+    if (bench_AskedForHelp(argc, argv, kUsage))
+        return 0;
     constexpr uint32_t kSteps = 10000;
     static PhysicsGrid grid;
     if (!grid.start())

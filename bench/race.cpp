@@ -4,6 +4,7 @@
 //
 //   bench_race [GAME_FOLDER]    (without one, the sample folder is written
 //                                to a temporary folder first)
+#include "bench_help.h"
 #include "racesim/race_sim.h"
 
 namespace {
@@ -11,6 +12,16 @@ namespace {
 constexpr uint32_t kSteps = 16000; // 100 s of race
 constexpr double kTarget = 200.0;
 
+const char kUsage[] =
+    "usage: bench_race [GAME_FOLDER]\n"
+    "A race of 19 cars on the sample track stepped 100 s without drawing, timed against the\n"
+    "race's own clock (target 200 times real time).\n" BENCH_GAME_FOLDER_HELP "Variables:\n" BENCH_RACE_VARIABLES_HELP;
+
 } // namespace
 
-int main(int argc, char** argv) { return racesim_Bench("race", argc > 1 ? argv[1] : nullptr, kSteps, kTarget); }
+int main(int argc, char** argv)
+{
+    if (bench_AskedForHelp(argc, argv, kUsage))
+        return 0;
+    return racesim_Bench("race", argc > 1 ? argv[1] : nullptr, kSteps, kTarget);
+}

@@ -17,6 +17,7 @@
 #include "platform_media/raster_detail.h"
 #include "platform_media/raster_tiles.h"
 #include "support/raster_scene.h"
+#include "bench_help.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -178,8 +179,27 @@ AutoCheck checkAuto(const std::vector<Vertex>& scene, const std::vector<Texture>
 
 } // namespace
 
-int main()
+constexpr char kUsage[] =
+    "usage: bench_raster\n"
+    "The software rasterizer on a fixed scene at 640x480 and 1024x768, 16 and 32 bits:\n"
+    "straight through draw(), then on the tiled renderer with each thread count and with the\n"
+    "count it picks itself (at most 1.20x one thread's CPU a frame). No arguments; its\n"
+    "settings are variables:\n"
+    "  RASTER_BENCH_THREADS=LIST      the tiled renderer's thread counts (1,2,4,8; \"\" for none)\n"
+    "  RASTER_BENCH_CASE=CASE         one case only (say 640x480x16)\n"
+    "  RASTER_BENCH_BEST=1            the best frame instead of the median\n"
+    "  RASTER_BENCH_TAIL=N            N frames more for each thread count: median, 99th\n"
+    "                                 percentile and worst\n"
+    "  RASTER_BENCH_FRAMES=N          N frames a case, untimed, and a hash of its buffers\n"
+    "  RASTER_BENCH_SHOT=FILE         a 32-bit case's first frame as a binary PPM\n"
+    "  RASTER_BENCH_AUTO_ROUNDS=N     rounds of the picked count against one thread (15)\n"
+    "  RASTER_BENCH_PATH=avx2|portable  a narrower path than the processor's widest\n"
+    "  VRAX2_RASTER_THREADS=N         the count the renderer picks itself, as in the game\n";
+
+int main(int argc, char** argv)
 {
+    if (bench_AskedForHelp(argc, argv, kUsage))
+        return 0;
     // RASTER_BENCH_PATH=avx2 or portable measures a narrower path than the
     // processor's widest (set but empty, as a script's unset option passes
     // on, it is the widest).

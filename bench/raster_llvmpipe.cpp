@@ -16,12 +16,28 @@
 //
 // Built only where EGL and OpenGL's headers and libraries are found; an
 // EGL without a surfaceless display (Mesa's) makes it say so and stop.
+#include "bench_help.h"
 #include "support/raster_scene.h"
 
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
+
+namespace {
+
+constexpr char kUsage[] =
+    "usage: bench_raster_llvmpipe\n"
+    "The raster bench's scene drawn by Mesa's llvmpipe through OpenGL at 640x480 and\n"
+    "1024x768, 16 and 32 bits: the median frame over two seconds. No arguments; its\n"
+    "settings are variables:\n"
+    "  RASTER_BENCH_CASE=CASE   one case only (say 640x480x16)\n"
+    "  RASTER_BENCH_BEST=1      the best frame instead of the median\n"
+    "  RASTER_BENCH_SHOT=FILE   each case's first frame as a binary PPM\n"
+    "  LP_NUM_THREADS=N         llvmpipe's threads (0 draws on the calling thread)\n"
+    "Built only where EGL and OpenGL are found (it says so where they were not).\n";
+
+} // namespace
 
 #if defined(VRAX_BENCH_EGL)
 #define GL_GLEXT_PROTOTYPES 1
@@ -168,8 +184,10 @@ double run(const std::vector<raster::Vertex>& scene, const GLuint* textures, int
 
 } // namespace
 
-int main()
+int main(int argc, char** argv)
 {
+    if (bench_AskedForHelp(argc, argv, kUsage))
+        return 0;
     if (!makeContext()) {
         std::printf("llvmpipe: no surfaceless OpenGL context here\n");
         return 0;
@@ -202,8 +220,10 @@ int main()
 
 #else
 
-int main()
+int main(int argc, char** argv)
 {
+    if (bench_AskedForHelp(argc, argv, kUsage))
+        return 0;
     std::printf("llvmpipe: not built (no EGL or OpenGL found)\n");
     return 0;
 }

@@ -10,6 +10,7 @@
 #include "scenepic/chase_scene.h"
 
 #include "sample_game.h"
+#include "bench_help.h"
 
 #include <algorithm>
 #include <chrono>
@@ -25,8 +26,15 @@ constexpr double kTargetMs = 1.0;
 
 } // namespace
 
+constexpr char kUsage[] =
+    "usage: bench_scene [GAME_FOLDER]\n"
+    "The scene frame's preparation of the chase view on the sample track (19 cars on the\n"
+    "grid): the median ge_FramePrepare, target 1 ms.\n" BENCH_GAME_FOLDER_HELP;
+
 int main(int argc, char** argv)
 {
+    if (bench_AskedForHelp(argc, argv, kUsage))
+        return 0;
     const BenchGameFolder game(argc, argv, "scene");
     if (game.path().empty())
         return 1;

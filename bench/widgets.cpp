@@ -25,6 +25,7 @@
 #include "widgets/system.h"
 
 #include "sample_game.h"
+#include "bench_help.h"
 #include "widget_screens.h"
 #include "controls_page_bench.h"
 
@@ -213,8 +214,16 @@ bool benchGameMenus(const std::string& folder)
 
 } // namespace
 
+constexpr char kUsage[] =
+    "usage: bench_widgets [GAME_FOLDER]\n"
+    "Update and draw of a widget screen built in code, then the game folder's sample screens\n"
+    "(load, target 50 ms; the Texts screen, target 1 ms) and the game's own menus and in-race\n"
+    "screen (target 1 ms each).\n" BENCH_GAME_FOLDER_HELP;
+
 int main(int argc, char** argv)
 {
+    if (bench_AskedForHelp(argc, argv, kUsage))
+        return 0;
     me_RegisterClasses();
     auto* screen = new CountingScreen();
     LoGroupRef rootGroup(new LoGroup(screen, "root"));

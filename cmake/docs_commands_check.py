@@ -5,11 +5,16 @@ the build made, as the reader would copy it.
 Every guide is read whole: README.md, every .md of docs/, every folder's
 README.md and bench/RESULTS.md; in prose, tables, backticked spans (a span may
 run on to the next line) and every fenced block, plain or not. Each command of
-a line (`a && b`, `a || b`, `a; b`, `a | b`) stands alone. For each:
+a line (`a && b`, `a || b`, `a; b`, `a | b`) stands alone, and after a first
+that is surely a command, each after it is one too. A plain block's line is
+a command when it starts as one, sets variables first (`NAME=value prog`)
+or reads as a usage (`prog PORT [-option N]`). For each:
 - a path of the tree (`src/...`, `scripts/NAME`, `./scripts/NAME`,
-  `tests/NAME/`) is there; a program (`build/bin/NAME`, `build/game/NAME`, a
-  command's first word) is one the build makes, or one scripts/play puts in
-  the game folder, or an everyday or outside program this check knows;
+  `tests/NAME/`) is there; a program (`build/bin/NAME`, `build/game/NAME`,
+  `./NAME` in the folder a `cd` before it went to, a command's first word)
+  is one the build makes (the benches too), or one scripts/play puts in the
+  game folder, or an everyday or outside program this check knows under
+  the name Debian installs it by;
 - a program's options, and its first word where it has sub-commands
   (`aprot serve`), are those its own `--help` gives; scripts/play's arguments
   are the game's (`vrax2 --help`), scripts/test's ctest's and
@@ -19,9 +24,10 @@ a line (`a && b`, `a || b`, `a; b`, `a | b`) stands alone. For each:
   first line, not any later `#` line;
 - a variable given to a program (`VRAX2_NET_TRACE=FILE vrax2`) is one its
   `--help` names; one given to a script is one the script, or a script it
-  runs, reads or names in its opening comment; one given to cmake (`-DNAME=`)
-  one the build files read; one named alone one a script, build file, the
-  code or a program's `--help` knows.
+  runs, reads or names in its opening comment, or one the program it hands
+  its arguments to names in its `--help` (the environment goes with them);
+  one given to cmake (`-DNAME=`) one the build files read; one named alone
+  one a script, build file, the code or a program's `--help` knows.
 A word in capitals stands for any name (`build/bin/fuzz_NAME`), and a name
 in angle brackets too (`test_<folder>`).
 Each fault is printed as FILE:LINE: what is wrong; the status is 1 if any.
@@ -46,8 +52,10 @@ diff cmp touch chmod chown pwd sed awk xargs true false test sleep date uptime f
 kill wait jobs set unset source exec ulimit tar gzip unzip file which type command nproc lscpu
 git cmake ctest ninja make ccache apt apt-get apt-cache dpkg sudo su env time nice nohup taskset
 python3 gdb lldb valgrind perf strace ltrace ldd nm objdump readelf c++filt clang clang++ gcc g++
-zstd xz quakestat qstat Xvfb xvfb-run xdpyinfo glxinfo vmstat iostat pidstat mpstat hyperfine
+zstd xz quakestat Xvfb xvfb-run xdpyinfo glxinfo vmstat iostat pidstat mpstat hyperfine
 """.split())
+# Programs a reader may know by another name than the one Debian installs.
+INSTALLED_AS = {"qstat": "quakestat"}  # the package's name: its program's
 # Wrappers whose command is the one after them.
 WRAPPERS = {"sudo", "env", "time", "nice", "nohup", "taskset", "xvfb-run", "exec", "command"}
 # Variables of the system, the C library, SDL, OpenAL and Mesa, which the
@@ -308,12 +316,23 @@ class Guide:
             commands.append(current)
         return commands
 
-    def check_line(self, line, text, context):
-        for words in self.split_commands(text):
-            self.check_command(line, words, context)
+    def check_line(self, line, text, context, folder=""):
+        """Each command of a line. A `cd` sets the folder `./NAME` is read
+        from (the top at first; None once it is one this check cannot tell),
+        for the rest of the line or, given the block's, of the block. After a
+        first command that is surely one, the next after a pipe, `&&`, `||`
+        or `;` are commands too, whatever a span's first word was."""
+        self.check_commands(line, self.split_commands(text), context, folder)
 
-    def check_command(self, line, words, context):
-        shown = " ".join(words)
+    def check_commands(self, line, commands, context, folder=""):
+        self.folder = folder
+        for index, words in enumerate(commands):
+            surely = index > 0 and context == "span" and self.surely_command(commands[0])
+            self.check_command(line, words, "block" if surely else context)
+
+    def split_head(self, words):
+        """The variables a command sets, its program and its arguments,
+        wrappers (`env`, `taskset -c 0`) passed."""
         words = list(words)
         if words and words[0] in ("$", "#"):
             words = words[1:]
@@ -332,16 +351,46 @@ class Guide:
             if wrapper == "taskset" and words and re.fullmatch(r"0x[0-9a-fA-F]+|[0-9,-]+", words[0]):
                 words = words[1:]
         if not words:
-            for name in variables:
-                self.check_variable_alone(line, name)
-            return
+            return variables, None, []
         head, arguments = words[0], words[1:]
         if head in ("bash", "sh", ".", "source"):
             while arguments and arguments[0].startswith("-") and len(arguments) > 1:
                 arguments = arguments[1:]
             if not arguments:
-                return
+                return variables, None, []
             head, arguments = arguments[0], arguments[1:]
+        return variables, head, arguments
+
+    def surely_command(self, words):
+        variables, head, _ = self.split_head(words)
+        if head is None:
+            return bool(variables)
+        bare = head[2:] if head.startswith("./") else head
+        return (bare in self.tree.programs or bare in self.tree.game_programs or bare in EVERYDAY
+                or head.startswith("./") or re.match(r"(scripts|\.ci|build[A-Za-z0-9_-]*)/", bare) is not None)
+
+    def check_command(self, line, words, context):
+        shown = " ".join(words)
+        variables, head, arguments = self.split_head(words)
+        if head is None:
+            for name in variables:
+                self.check_variable_alone(line, name)
+            return
+        if head == "cd":
+            self.folder = self.folder_after_cd(arguments)
+            return
+        if head.startswith("./") and not re.match(r"\./(scripts|\.ci)/", head):
+            # A program of the folder a `cd` went to (or of the top).
+            if self.folder is None:
+                return
+            path = os.path.normpath(os.path.join(self.folder, head[2:]))
+            if not re.fullmatch(r"build[A-Za-z0-9_-]*/(bin|game)/[A-Za-z0-9_<>*-]+", path):
+                # A word in capitals stands for any name.
+                if not glob.glob(os.path.join(self.tree.top, any_name(path))):
+                    where = f"in {self.folder}/ (after its cd)" if self.folder else "at the top of the tree"
+                    self.fault(line, f"runs {head} (`{shown}`), but there is no program {head[2:]} {where}")
+                return
+            head = path
         bare = head[2:] if head.startswith("./") else head
         if re.fullmatch(r"(scripts|\.ci)/[A-Za-z0-9_.-]+", bare):
             self.check_script(line, bare, arguments, variables, shown)
@@ -365,8 +414,29 @@ class Guide:
         else:
             self.check_unknown(line, head, arguments, shown, context)
 
+    def folder_after_cd(self, arguments):
+        """The folder from the top a `cd` goes to, or None when this check
+        cannot tell (a variable, the home folder, above the top)."""
+        if self.folder is None or len(arguments) != 1 or not re.fullmatch(r"[A-Za-z0-9_./-]+", arguments[0]):
+            return None
+        target = arguments[0]
+        if target.startswith("/") or target == "-":
+            return None
+        path = os.path.normpath(os.path.join(self.folder or ".", target))
+        if path.startswith(".."):
+            return None
+        return "" if path == "." else path
+
     def check_unknown(self, line, head, arguments, shown, context):
+        """context: "block" (a line of a shell block, or a command after
+        another in a span: surely run), "span" (the first command of a span),
+        "alone" (a name alone in a span) or "listing" (a plain block's line
+        that reads as no command)."""
         if not re.fullmatch(r"[a-z][a-z0-9_-]*[a-z0-9]", head) or head in KEYWORDS:
+            return
+        if head in INSTALLED_AS and context not in ("alone", "listing"):
+            self.fault(line, f"runs {head} (`{shown}`), which Debian's package {head} installs as "
+                             f"{INSTALLED_AS[head]}")
             return
         near = [name for name in self.tree.programs | self.tree.game_programs
                 if not name.startswith(("test_", "fuzz_", "bench_")) and edit_distance(head, name) <= 2]
@@ -409,13 +479,14 @@ class Guide:
         if help_text is None:
             return  # not built where the check runs (benches, fuzz targets)
         options, others = self.plain_arguments(arguments)
-        known = option_names(help_text)
+        known = option_names(help_text) | {"--help"}  # what the check asked it
         for option in options:
             if option not in known:
                 self.fault(line, f"gives {program} the option {option}, which `{program} --help` does not list "
                                  f"(`{shown}`)")
         # Sub-commands: the first words after the program's name in its usage.
-        subcommands = set(re.findall(rf"(?m)^\s*(?:usage:\s*)?{re.escape(program)}\s+([a-z][a-z0-9-]*)\b", help_text))
+        subcommands = set(re.findall(rf"(?m)^[ \t]*(?:usage:[ \t]*)?{re.escape(program)}[ \t]+([a-z][a-z0-9-]*)\b",
+                                     help_text))
         words_given = [w for w in arguments if not w.startswith("-")]
         if subcommands and words_given:
             first = words_given[0].strip("[]()")
@@ -450,10 +521,15 @@ class Guide:
                 if PLACEHOLDER.match(part) and len(part) > 1 and part not in comment:
                     self.fault(line, f"gives {script} the argument {part}, which the script's opening comment does "
                                      f"not name (`{shown}`)")
+        # The program the script starts is given the script's environment.
         reads = self.tree.script_reads(script)
+        if passed_on and help_text is None:
+            return  # the program it starts is not built here
+        reads += "\n" + (help_text or "")
         for name in unnamed_variables(variables, reads):
+            handed = f", nor `{passed_on} --help` (the program it starts)" if passed_on else ""
             self.fault(line, f"gives {script} the variable {name}, which neither the script nor a script it "
-                             f"runs reads or names in its opening comment (`{shown}`)")
+                             f"runs reads or names in its opening comment{handed} (`{shown}`)")
 
     def opening_comment_words(self, script):
         comment = self.tree.opening_comment(script)
@@ -518,23 +594,34 @@ class Guide:
         # another shows something else (a table, a listing), whose first word
         # is held only to the programs' names.
         shell = language in ("sh", "bash", "shell", "console") or prompted
+        folder = ""
         for number, line in commands:
             if not line.strip():
                 continue
             if shell or self.starts_as_command(line):
-                self.check_line(number, line, "block")
+                self.check_line(number, line, "block", folder)
+                folder = self.folder
             else:
                 words = line.split()
                 self.check_unknown(number, words[0], words[1:], line.strip(), "listing")
 
     def starts_as_command(self, line):
+        """A plain block's line is a command when its first word is a known
+        program, a script, a path to a program or `./NAME`; when variables
+        are set before its first word (`NAME=value program`); or when it is
+        a usage, a name followed by options or arguments in brackets
+        (`program PORT [-option N]`)."""
         words = line.split()
+        assigned = False
         while words and (ASSIGNMENT.match(words[0]) or words[0] in WRAPPERS or words[0] in ("bash", "sh", "$")):
+            assigned = assigned or bool(ASSIGNMENT.match(words[0]))
             words = words[1:]
-        if not words:
-            return bool(line.split())  # variables set
+        if not words or assigned:
+            return bool(line.split())  # variables set, alone or for a command
         head = words[0][2:] if words[0].startswith("./") else words[0]
-        return (head in self.tree.programs or head in EVERYDAY
+        usage = (re.fullmatch(r"[a-z][a-z0-9_-]*[a-z0-9]", head) is not None
+                 and any(OPTION.match(word.lstrip("[(")) or word.startswith("[") for word in words[1:]))
+        return (head in self.tree.programs or head in EVERYDAY or words[0].startswith("./") or usage
                 or re.match(r"(scripts|\.ci|build[A-Za-z0-9_-]*)/", head) is not None)
 
     def check_prose(self, prose):
@@ -590,15 +677,15 @@ class Guide:
                 # A name alone: a path, a variable set, or a program.
                 word = commands[0][0]
                 bare = word[2:] if word.startswith("./") else word
-                if re.match(r"(scripts|\.ci|build[A-Za-z0-9_-]*/(bin|game))/[A-Za-z0-9_<>*.-]+$", bare):
-                    self.check_command(line, [word], "span")
+                if (re.match(r"(scripts|\.ci|build[A-Za-z0-9_-]*/(bin|game))/[A-Za-z0-9_<>*.-]+$", bare)
+                        or word.startswith("./")):
+                    self.check_commands(line, commands, "span")
                 elif ASSIGNMENT.match(word):
                     self.check_variable_alone(line, ASSIGNMENT.match(word).group(1))
                 elif not (bare in self.tree.programs or bare in self.tree.game_programs or bare in EVERYDAY):
                     self.check_unknown(line, word, [], span, "alone")
                 continue
-            for words in commands:
-                self.check_command(line, words, "span")
+            self.check_commands(line, commands, "span")
         for match in re.finditer(r"(?<![A-Za-z0-9_])(VRAX2?_[A-Z0-9_]*[A-Z0-9])(?![A-Za-z0-9_])", text):
             self.check_variable_alone(line_at(match.start()), match.group(1))
 

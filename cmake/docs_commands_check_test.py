@@ -26,6 +26,8 @@ USAGES = {
     "aprot": "usage: aprot serve --port N [--per-address N]\n       aprot connect HOST:PORT\n"
              "       aprot browse ADDRESS\n",
     "upload": "usage: upload highscores GAME\n       upload bugreport GAME [--text FILE] [--no-log]\n",
+    "bench_raster": "usage: bench_raster\nTimes the rasterizer. No arguments; its settings are variables:\n"
+                    "  RASTER_BENCH_THREADS=LIST  thread counts\n  RASTER_BENCH_CASE=CASE  one case only\n",
     "gtest": "This program contains tests written using Google Test.\n  --gtest_filter=POSITIVE_PATTERNS\n"
              "  --gtest_repeat=[COUNT]\n",
 }
@@ -39,7 +41,9 @@ FILES = {
     "tools/aprot.cpp": "int main() {}\n",
     "tools/upload.cpp": "int main() {}\n",
     "tools/menushot/main.cpp": "int main() {}\n",
+    "tools/racesim/main.cpp": "int main() {}\n",
     "tools/menu_best_times.h": "// a header of the tools, no program\n",
+    "bench/raster.cpp": "int main() {}\n",
     "tests/physics/physics_test.cpp": "// the tests\n",
     "tests/support/file_wait.h": "// waits on files\n",
     "scripts/play": "#!/bin/sh\n# Builds the game and starts it. Arguments are passed on to the game.\n"
@@ -74,6 +78,14 @@ TRUE_COMMANDS = [
     "VRAX_JOBS=3 scripts/test -R Docs",
     "cmake -DVRAX_BENCH=ON -B build-bench",
     "bash scripts/bench-start 3 || true; ls build/bin",
+    "cd build/game && ./vrax2server 27600 -maxplayers 8",
+    "cd scripts && ./NAME",
+    "cd build && cd game && ./vrax2 -nointro",
+    "VRAX2_NET_TRACE=FILE scripts/play -nointro",
+    "GLIBC_TUNABLES=glibc.malloc.check=3 vrax2 -nointro",
+    "RASTER_BENCH_THREADS= RASTER_BENCH_CASE=640x480x16 build/bin/bench_raster",
+    "bench_raster --help",
+    "quakestat -P localhost:27600",
 ]
 EVERYDAY = [
     "cd build && ctest -R Docs",
@@ -120,6 +132,18 @@ UNTRUTHS = [
     ("variable alone, in a comment of the code only", "VRAX2_OLD_TRACE=FILE", "names the variable VRAX2_OLD_TRACE"),
     ("variable given to a script, in a later comment only", "VRAX_GONE=1 scripts/bench-start",
      "gives scripts/bench-start the variable VRAX_GONE"),
+    ("program after a cd", "cd build/game && ./vrax2srv",
+     "runs build/game/vrax2srv, but scripts/play puts no program vrax2srv"),
+    ("program from ./ at the top", "./vrax2srv 27600", "runs ./vrax2srv"),
+    ("usage of no program", "vrax2srv PORT [-maxplayers N] [-peraddress N]", "runs vrax2srv"),
+    ("variables before no program", "GLIBC_TUNABLES=glibc.malloc.check=3 racesimm GAME 3200", "runs racesimm"),
+    ("short word after a pipe", "scripts/test 2>&1 | tea build/test.log", "runs tea"),
+    ("a package's name for its program", "qstat -P localhost:27600",
+     "runs qstat (`qstat -P localhost:27600`), which Debian's package qstat installs as quakestat"),
+    ("variable given to a script, read by no program it starts", "VRAX2_NO_SUCH=1 scripts/play",
+     "gives scripts/play the variable VRAX2_NO_SUCH"),
+    ("bench's variable", "RASTER_BENCH_THREAD=2 bench_raster", "gives bench_raster the variable RASTER_BENCH_THREAD"),
+    ("bench's option", "build/bin/bench_raster --threads 2", "gives bench_raster the option --threads"),
 ]
 
 # Where the untruths go: the file, the text before them, how one is
