@@ -48,7 +48,6 @@ enum : uint32_t {
     // alone; RACE_BLOCK_HELD when the race block below holds the rest.
     HDR_RACE_BLOCK = RECORD_RACE_BLOCK_MARK,
     RACE_BLOCK_HELD = RECORD_RACE_BLOCK_HELD,
-    HDR_RULES = REPLAY_RULES_OFFSET, // after the race block's mark, in bytes always left 0
     // The race block, in bytes the first entry (a replay has at least one
     // player) always left 0: every option of the race (its start among
     // them), the kind of game, the damage and black-flag rules, and the
@@ -57,6 +56,8 @@ enum : uint32_t {
     RACE_BLOCK = RECORD_RACE_BLOCK,
     RACE_GAME_TYPE = RECORD_GAME_TYPE_OFFSET,
     RACE_BLOCK_SIZE = 8,
+    // The rules mark, after the race block in the same zeros.
+    HDR_RULES = REPLAY_RULES_OFFSET,
     // Control record.
     CODE_NONE = 0,
     CODE_ONE = 1,
@@ -66,9 +67,9 @@ enum : uint32_t {
     H_FOURTH_ON = 0x08,
     H_EVENT = 7,
 };
-// The rules mark lies in the zeros before the first entry.
-static_assert(uint32_t(HDR_RULES) > uint32_t(HDR_RACE_BLOCK) &&
-              uint32_t(HDR_RULES) + 2u <= uint32_t(REPLAY_PLAYERS_OFFSET));
+// The rules mark follows the race block, inside the first entry.
+static_assert(uint32_t(HDR_RULES) == uint32_t(RACE_BLOCK) + uint32_t(RACE_BLOCK_SIZE) &&
+              uint32_t(HDR_RULES) + 2u <= uint32_t(REPLAY_PLAYERS_OFFSET) + uint32_t(REPLAY_PLAYER_SIZE));
 // The race block lies in bytes the first entry never writes.
 static_assert(uint32_t(RACE_BLOCK) == uint32_t(REPLAY_PLAYERS_OFFSET) + uint32_t(ENTRY_FREE) && uint32_t(RACE_GAME_TYPE) == uint32_t(RACE_BLOCK) + 4u);
 

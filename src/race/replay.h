@@ -24,12 +24,14 @@ enum : uint32_t {
     REPLAY_MAX_ATMOSPHERE = 1, // 0 day, 1 rain
     REPLAY_MAX_DIFFICULTY = 4, // the last row of the difficulty tables
     REPLAY_MAX_GAME_TYPE = 9,  // the kinds of game, multiplayer the last
-    // The rules of the race a recording was made with: a u16 at bytes 10-11,
-    // which files older than the mark left 0. The controls alone rebuild a
-    // race only under the rules they were driven by, so a change to what the
+    // The rules of the race a recording was made with: a u16 right after the
+    // race block (replay.cpp), in the first entry's bytes 138-139, which files
+    // older than the mark left 0 (bytes 10-37, zero in the race file, hold a
+    // kept recording's name and time). The controls alone rebuild a race
+    // only under the rules they were driven by, so a change to what the
     // simulation makes of the same controls (how cars knock, grip, steer; how
     // the computer drivers drive) bumps REPLAY_RULES_CURRENT.
-    REPLAY_RULES_OFFSET = 10,
+    REPLAY_RULES_OFFSET = REPLAY_PLAYERS_OFFSET + 138,
     // Every file before the mark: made before a knock between cars stopped
     // giving the pair energy, so from its first knock it drives another race.
     REPLAY_RULES_UNMARKED = 0,

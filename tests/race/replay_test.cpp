@@ -570,10 +570,16 @@ TEST_F(ReplayTest, ARecordingSaysWhichRulesOfTheRaceItWasMadeWith)
     ASSERT_TRUE(replay_RunEnd());
     const Bytes today = tempFile();
     ASSERT_GT(today.size(), size_t(REPLAY_HEADER_SIZE));
-    EXPECT_EQ(Bytes(today.begin() + 10, today.begin() + 12), (Bytes{uint8_t(REPLAY_RULES_CURRENT), 0}));
+    // After the race block, in the first entry's bytes that were always 0;
+    // not in bytes 10-37, which a kept recording's name and time take.
+    const size_t at = 38 + 138;
+    EXPECT_EQ(Bytes(today.begin() + at, today.begin() + at + 2), (Bytes{uint8_t(REPLAY_RULES_CURRENT), 0}));
     EXPECT_EQ(replay_RulesOf(today.data(), today.size()), uint32_t(REPLAY_RULES_CURRENT));
-    EXPECT_EQ(Bytes(today.begin() + 12, today.begin() + 38), Bytes(26, 0)) << "the rest of the zeros stay";
-    EXPECT_EQ(replay_RulesOf(today.data(), 11), uint32_t(REPLAY_RULES_UNMARKED)) << "too short to hold one";
+    Bytes raceBlockMarkAlone(29, 0);
+    raceBlockMarkAlone[0] = RECORD_RACE_BLOCK_HELD;
+    EXPECT_EQ(Bytes(today.begin() + 9, today.begin() + 38), raceBlockMarkAlone);
+    EXPECT_EQ(Bytes(today.begin() + at + 2, today.begin() + 38 + 218), Bytes(78, 0)) << "the rest of the zeros stay";
+    EXPECT_EQ(replay_RulesOf(today.data(), at + 1), uint32_t(REPLAY_RULES_UNMARKED)) << "too short to hold one";
 
     struct Case {
         const char* what;
