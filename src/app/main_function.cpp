@@ -11,6 +11,7 @@
 #include "frontend/race_series.h"
 #include "multiplayer/multi_loop.h"
 #include "platform/clock.h"
+#include "platform/files.h"
 #include "race/championship.h"
 #include "race/kept_aside.h"
 #include "race/race_hooks.h"
@@ -337,14 +338,22 @@ const uint32_t kFontFreeOrder[] = {3, 4, 5, 1, 2};
 
 // The saved race "-replay" names becomes the temporary replay once the
 // settings say where recordings live and the tables can judge its header; a
-// file that is no playable replay ends the start.
+// file that is no playable replay ends the start. One recorded by another
+// version is told before it plays (and over the menu after it); so is the
+// last race, which "-replay" alone plays, when an earlier version left it.
 bool takeReplayFile()
 {
-    if (!gmain_ReplayName)
+    if (!gmain_ReplayName) {
+        const char* last = replay_TempName();
+        if ((race_Setup().State & STATE_REPLAY) && files::exists(last))
+            fe_TellReplayRules(last);
         return true;
+    }
     log_ClearLastError();
-    if (record_LoadFile(gmain_ReplayName, replay_CheckFile))
+    if (record_LoadFile(gmain_ReplayName, replay_CheckFile)) {
+        fe_TellReplayRules(gmain_ReplayName);
         return true;
+    }
     static std::string text;
     const char* why = log_LastError();
     text = std::string("Couldn't play the replay '") + gmain_ReplayName + "': " + (*why ? why : "it cannot be read");

@@ -4,16 +4,20 @@
 #include "frontend/game_dialog.h"
 #include "frontend/menu_functions.h"
 #include "race/race_setup.h"
+#include "race/replay.h"
 #include "shell/config.h"
 #include "shell/config_values.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <initializer_list>
 #include <vector>
 
 const char FE_KEPT_ASIDE_TITLE[] = "File kept aside";
 const char FE_LEFT_ALONE_TITLE[] = "File left as it is";
 const char FE_UNSAVED_TITLE[] = "Settings not saved";
+const char FE_REPLAY_EARLIER_TITLE[] = "Replay from an earlier version";
+const char FE_REPLAY_LATER_TITLE[] = "Replay from a later version";
 
 namespace {
 
@@ -141,6 +145,45 @@ std::string fe_UnsavedText(const ConfigUnsaved& unsaved)
                       {0});
 }
 
+namespace {
+
+// A replay told by fe_TellReplayRules, waiting for the menu's notice.
+struct ReplayRulesNotice {
+    std::string file;
+    uint32_t rules;
+};
+std::vector<ReplayRulesNotice> g_replayRulesUntold;
+
+bool earlierRules(uint32_t rules) { return rules < REPLAY_RULES_CURRENT; }
+
+} // namespace
+
+std::string fe_ReplayRulesText(const std::string& file)
+{
+    return noticeText({"That version ran races a little differently:\nthis replay plays, but may depart from the\n"
+                       "race as it was driven.",
+                       namedFile(file)},
+                      {});
+}
+
+bool fe_TellReplayRules(const char* file)
+{
+    uint32_t rules = REPLAY_RULES_CURRENT;
+    if (!file || !replay_TempRules(&rules) || rules == REPLAY_RULES_CURRENT)
+        return false;
+    const std::string text = std::string("Replay '") + file + "' is from " +
+                             (earlierRules(rules) ? "an earlier" : "a later") +
+                             " version of the game, which ran races a little differently: it plays, but may depart "
+                             "from the race as it was driven";
+    LOG_WARNING(text.c_str());
+    std::fprintf(stderr, "vrax2: %s\n", text.c_str());
+    std::fflush(stderr);
+    g_replayRulesUntold.push_back({file, rules});
+    return true;
+}
+
+void fe_ForgetReplayRules() { g_replayRulesUntold.clear(); }
+
 uint32_t fe_ShowKeptAside(MeSystem* system)
 {
     uint32_t opened = 0;
@@ -158,6 +201,16 @@ uint32_t fe_ShowKeptAside(MeSystem* system)
             ++opened;
         else
             LOG_WARNING("The notice of settings not saved could not be shown:", unsaved.file.c_str());
+    }
+    std::vector<ReplayRulesNotice> replays;
+    replays.swap(g_replayRulesUntold);
+    for (const ReplayRulesNotice& replay : replays) {
+        const std::string text = fe_ReplayRulesText(replay.file);
+        const char* title = earlierRules(replay.rules) ? FE_REPLAY_EARLIER_TITLE : FE_REPLAY_LATER_TITLE;
+        if (me_OpenDialog<GameMessageDialog>(system, title, text.c_str(), GAMEDIALOG_NOTICE))
+            ++opened;
+        else
+            LOG_WARNING("The notice of a replay from another version could not be shown:", replay.file.c_str());
     }
     return opened;
 }

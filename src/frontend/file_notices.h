@@ -1,6 +1,6 @@
 // What the player is told of a file the game would not use: one kept aside
-// (best times, a championship save), the settings it could not save, and a
-// replay refused.
+// (best times, a championship save), the settings it could not save, a
+// replay refused, and a replay that plays but may not be the race it kept.
 #pragma once
 #include "race/kept_aside.h"
 
@@ -16,6 +16,10 @@ struct ConfigUnsaved; // shell/config.h
 extern const char FE_KEPT_ASIDE_TITLE[]; // "File kept aside"
 extern const char FE_LEFT_ALONE_TITLE[]; // "File left as it is"
 extern const char FE_UNSAVED_TITLE[];    // "Settings not saved"
+// The title of a replay recorded under other rules of the race than this
+// version's, for one of an earlier version and one of a later.
+extern const char FE_REPLAY_EARLIER_TITLE[]; // "Replay from an earlier version"
+extern const char FE_REPLAY_LATER_TITLE[];   // "Replay from a later version"
 
 // The characters a notice's line holds in the menus' font: its lines are
 // placed whole, never broken, so a longer text comes in lines of its own.
@@ -40,9 +44,27 @@ std::string fe_KeptAsideText(const KeptAsideNotice& notice);
 // that changes stay for this run only.
 std::string fe_UnsavedText(const ConfigUnsaved& unsaved);
 
+// A replay recorded under other rules of the race, in lines a notice holds
+// below its title (which says whether an earlier version or a later one
+// recorded it): that version ran races a little differently, the replay
+// plays but may depart from the race as driven; the file whole.
+std::string fe_ReplayRulesText(const std::string& file);
+
+// The player's recording now in the temporary replay file, about to play
+// (the Replays page's pick, "-replay FILE"): when it was recorded under
+// other rules of the race than this version's, the player is told at once
+// on stderr and in the log, naming the file, and a notice is kept for the
+// menu (fe_ShowKeptAside). True when told; a recording of this version
+// plays without a word.
+bool fe_TellReplayRules(const char* file);
+// Forgets the replays told and not yet shown: one that then did not play is
+// told as refused instead.
+void fe_ForgetReplayRules();
+
 // One notice dialog on the system for each file kept aside since the last
 // take (race_TakeKeptAside), then for each failure to save the settings
-// (config_TakeUnsaved); how many were opened.
+// (config_TakeUnsaved), then for each replay told by fe_TellReplayRules
+// since; how many were opened.
 uint32_t fe_ShowKeptAside(MeSystem* system);
 
 // Saves the settings as the run holds them now (the main menu's, once a

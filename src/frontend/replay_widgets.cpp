@@ -151,12 +151,17 @@ void MeReplayList::OnPick(LoEntry* entry)
 
 namespace {
 
-// The play's end: traced, and a replay that did not play told.
+// The play's end: traced; a replay that did not play told as refused, one
+// recorded by another version (fe_TellReplayRules) told as such over the
+// page it was chosen on.
 void replayPlayed(MeSystem* system, bool played, const char* path)
 {
     fe_MenuTrace("return PlayReplay %d", played ? 1 : 0);
-    if (played)
+    if (played) {
+        fe_ShowKeptAside(system);
         return;
+    }
+    fe_ForgetReplayRules();
     // The first error is the cause (a header out of range, a file that does
     // not read); the later ones only say that the replay failed because of it.
     const std::string text = fe_ReplayRefusalText(log_FirstError(), path);
@@ -185,6 +190,7 @@ bool AcPlayReplay::Run(MeSystem* system, LoEntry*)
     log_ClearLastError();
     // The file is checked first: a refused one is told whoever would play it.
     if (entry && record_LoadFile(entry->path, replay_CheckFile) && menu && g_player) {
+        fe_TellReplayRules(entry->path);
         // On the program's loop the replay plays after this step's widgets.
         menu->StartSequence("PlayReplay", playSequence(system, *menu, entry->path));
         return true;

@@ -56,6 +56,8 @@ enum : uint32_t {
     RACE_BLOCK = RECORD_RACE_BLOCK,
     RACE_GAME_TYPE = RECORD_GAME_TYPE_OFFSET,
     RACE_BLOCK_SIZE = 8,
+    // The rules mark, after the race block in the same zeros.
+    HDR_RULES = REPLAY_RULES_OFFSET,
     // Control record.
     CODE_NONE = 0,
     CODE_ONE = 1,
@@ -65,6 +67,9 @@ enum : uint32_t {
     H_FOURTH_ON = 0x08,
     H_EVENT = 7,
 };
+// The rules mark follows the race block, inside the first entry.
+static_assert(uint32_t(HDR_RULES) == uint32_t(RACE_BLOCK) + uint32_t(RACE_BLOCK_SIZE) &&
+              uint32_t(HDR_RULES) + 2u <= uint32_t(REPLAY_PLAYERS_OFFSET) + uint32_t(REPLAY_PLAYER_SIZE));
 // The race block lies in bytes the first entry never writes.
 static_assert(uint32_t(RACE_BLOCK) == uint32_t(REPLAY_PLAYERS_OFFSET) + uint32_t(ENTRY_FREE) && uint32_t(RACE_GAME_TYPE) == uint32_t(RACE_BLOCK) + 4u);
 
@@ -394,6 +399,8 @@ void replay_BuildHeader(uint8_t header[REPLAY_HEADER_SIZE])
     header[HDR_DIFFICULTY] = uint8_t(r.GameDifficulty);
     header[HDR_TRACK_MODE] = uint8_t(r.GameTrackMode);
     header[HDR_RACE_BLOCK] = RACE_BLOCK_HELD;
+    ByteWriter rules(header + HDR_RULES, 2);
+    rules.u16le(REPLAY_RULES_CURRENT);
     ByteWriter race(header + RACE_BLOCK, RACE_BLOCK_SIZE);
     race.u32le(r.RaceOptions);
     race.u8(uint8_t(r.GameType));
@@ -516,6 +523,24 @@ bool replay_CheckFile(const uint8_t* data, size_t size)
         LOG_ERROR("Replay has no controls after its header");
         return false;
     }
+    return true;
+}
+
+uint32_t replay_RulesOf(const uint8_t* header, size_t size)
+{
+    if (!header || size < HDR_RULES + 2u)
+        return REPLAY_RULES_UNMARKED;
+    ByteReader rules(header + HDR_RULES, 2);
+    return rules.u16le();
+}
+
+bool replay_TempRules(uint32_t* mark)
+{
+    // A run's file is the one open file: reading would take it.
+    uint8_t header[REPLAY_HEADER_SIZE];
+    if (!mark || g_replay.open || !replay_ReadHeader(header))
+        return false;
+    *mark = replay_RulesOf(header, sizeof header);
     return true;
 }
 

@@ -24,6 +24,18 @@ enum : uint32_t {
     REPLAY_MAX_ATMOSPHERE = 1, // 0 day, 1 rain
     REPLAY_MAX_DIFFICULTY = 4, // the last row of the difficulty tables
     REPLAY_MAX_GAME_TYPE = 9,  // the kinds of game, multiplayer the last
+    // The rules of the race a recording was made with: a u16 right after the
+    // race block (replay.cpp), in the first entry's bytes 138-139, which files
+    // older than the mark left 0 (bytes 10-37, zero in the race file, hold a
+    // kept recording's name and time). The controls alone rebuild a race
+    // only under the rules they were driven by, so a change to what the
+    // simulation makes of the same controls (how cars knock, grip, steer; how
+    // the computer drivers drive) bumps REPLAY_RULES_CURRENT.
+    REPLAY_RULES_OFFSET = REPLAY_PLAYERS_OFFSET + 138,
+    // Every file before the mark: made before a knock between cars stopped
+    // giving the pair energy, so from its first knock it drives another race.
+    REPLAY_RULES_UNMARKED = 0,
+    REPLAY_RULES_CURRENT = 1, // knocks that never give a pair energy
 };
 
 // Header flag bits.
@@ -74,6 +86,13 @@ bool replay_CheckHeader(const uint8_t* header, size_t size);
 // command line's): its header as above, and controls after it. False with
 // the reason reported.
 bool replay_CheckFile(const uint8_t* data, size_t size);
+// The rules mark a header image holds (REPLAY_RULES_UNMARKED in an older
+// file, and for an image too short to hold one).
+uint32_t replay_RulesOf(const uint8_t* header, size_t size);
+// The temporary file's rules mark into *mark; false (reported as
+// replay_ReadHeader reports) when its header does not read, and during a
+// run, whose file it would take.
+bool replay_TempRules(uint32_t* mark);
 // Reads the temporary file's header: true when it is whole and starts with the
 // magic, else 0 (a wrong magic is reported). The file is closed again.
 bool replay_ReadHeader(uint8_t header[REPLAY_HEADER_SIZE]);

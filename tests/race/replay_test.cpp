@@ -546,6 +546,85 @@ TEST_F(ReplayTest, AReplayRunTellsWhetherItsFileHoldsItsStart)
     RaceSetup.State = 0;
 }
 
+// A recording says which rules of the race it was made with, in bytes older
+// files left 0: the live run writes today's mark, and a file of another mark
+// (every older file, one of a later version) is still taken and played
+// whole, with the same controls; only its mark says it may not be the race
+// that was driven.
+TEST_F(ReplayTest, ARecordingSaysWhichRulesOfTheRaceItWasMadeWith)
+{
+    fillRace();
+    ASSERT_EQ(replay_RunBegin(), 1u);
+    uint32_t mark = 99;
+    EXPECT_FALSE(replay_TempRules(&mark)) << "the run's file is open";
+    std::vector<std::vector<uint32_t>> live;
+    PlayerControl record{};
+    for (uint32_t step = 0; step < 40; ++step) {
+        record.values[ACTION_THROTTLE] = step % 7 < 4 ? uint32_t(GINPUT_FULL) : 0u;
+        record.values[ACTION_LEFT] = (step * 0x01230000u) & 0x3FFF0000u;
+        record.values[ACTION_SHIFT_UP] = step % 9 == 0 ? uint32_t(GINPUT_FULL) : 0u;
+        ASSERT_EQ(replay_RecordControls(&record), 1u);
+        live.emplace_back(record.values, record.values + ACTION_LAST_GEAR_KEY + 1);
+        std::memcpy(record.previous, record.values, sizeof record.previous);
+    }
+    ASSERT_TRUE(replay_RunEnd());
+    const Bytes today = tempFile();
+    ASSERT_GT(today.size(), size_t(REPLAY_HEADER_SIZE));
+    // After the race block, in the first entry's bytes that were always 0;
+    // not in bytes 10-37, which a kept recording's name and time take.
+    const size_t at = 38 + 138;
+    EXPECT_EQ(Bytes(today.begin() + at, today.begin() + at + 2), (Bytes{uint8_t(REPLAY_RULES_CURRENT), 0}));
+    EXPECT_EQ(replay_RulesOf(today.data(), today.size()), uint32_t(REPLAY_RULES_CURRENT));
+    Bytes raceBlockMarkAlone(29, 0);
+    raceBlockMarkAlone[0] = RECORD_RACE_BLOCK_HELD;
+    EXPECT_EQ(Bytes(today.begin() + 9, today.begin() + 38), raceBlockMarkAlone);
+    EXPECT_EQ(Bytes(today.begin() + at + 2, today.begin() + 38 + 218), Bytes(78, 0)) << "the rest of the zeros stay";
+    EXPECT_EQ(replay_RulesOf(today.data(), at + 1), uint32_t(REPLAY_RULES_UNMARKED)) << "too short to hold one";
+
+    struct Case {
+        const char* what;
+        uint16_t mark;
+    } cases[] = {
+        {"this version's", REPLAY_RULES_CURRENT},
+        {"before the mark", REPLAY_RULES_UNMARKED},
+        {"a later version's", 0x0102},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Bytes file = today;
+        ByteWriter rules(file.data() + REPLAY_RULES_OFFSET, 2);
+        rules.u16le(c.mark);
+        ASSERT_TRUE(rules.ok());
+        dir.write("$Temp$.RC", file);
+        if (c.mark == REPLAY_RULES_UNMARKED) {
+            EXPECT_EQ(fuzz_StoredSeed(VRAX_SOURCE_DIR "/tests/fuzz/seeds/replay_file/older_rules.rc", file), file);
+        } else if (c.mark == REPLAY_RULES_CURRENT) {
+            EXPECT_EQ(fuzz_StoredSeed(VRAX_SOURCE_DIR "/tests/fuzz/seeds/replay_file/current_rules.rc", file), file);
+        }
+        EXPECT_TRUE(replay_CheckFile(file.data(), file.size()));
+        ASSERT_TRUE(replay_TempRules(&mark));
+        EXPECT_EQ(mark, c.mark);
+
+        ASSERT_TRUE(replay_SetupFromHeader());
+        EXPECT_EQ(RaceSetup.NumPlayers, 3u);
+        EXPECT_EQ(RaceSetup.GameNLaps, 4u);
+        RaceSetup.State = STATE_REPLAY;
+        ASSERT_EQ(replay_RunBegin(), 1u);
+        EXPECT_TRUE(replay_RunHoldsRace());
+        PlayerControl played{};
+        for (size_t step = 0; step < live.size(); ++step) {
+            ASSERT_EQ(replay_PlayControls(&played), 1u) << "step " << step;
+            EXPECT_EQ(std::vector<uint32_t>(played.values, played.values + ACTION_LAST_GEAR_KEY + 1), live[step])
+                << "step " << step;
+            std::memcpy(played.previous, played.values, sizeof played.previous);
+        }
+        EXPECT_EQ(replay_PlayControls(&played), 0u) << "the stream has ended";
+        replay_RunEnd();
+        replay_SetupRestore();
+        RaceSetup.State = 0;
+    }
+}
+
 TEST_F(ReplayTest, AFileThatCannotBeOpenedIsReportedAndNotReplayed)
 {
     std::snprintf(main_Settings.pathRecordings, sizeof main_Settings.pathRecordings, "%s/missing/folder",

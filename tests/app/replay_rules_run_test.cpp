@@ -1,0 +1,211 @@
+// The real vrax2 plays a kept race with "-replay" whatever rules of the race
+// it was made with, and tells the player when they are not this version's:
+// a recording from before the mark (every file an earlier version kept) is
+// named on stderr before it plays and in a notice over the main menu after
+// it; the recording this version kept plays without a word.
+#include "foundation/byte_io.h"
+#include "frontend/file_notices.h"
+#include "frontend/replays_sample.h"
+#include "race/replay.h"
+#include "support/game_run_fixture.h"
+#include "support/input_recording.h"
+#include "support/screen_texts.h"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr uint32_t kCountdownSteps = 960;
+const char kMenuWord[] = "Championship";
+
+class ReplayRulesRun : public GameFolderTest {
+protected:
+    std::string said() const { return readText(m_game / "stdout.txt"); }
+
+    // A lap of a time attack, the computer at the player's keys, driven to
+    // its flag and kept among the recordings; its replay after the finish
+    // begins. The step lines go to `live`; the kept recording's path.
+    fs::path keptLap(const fs::path& live)
+    {
+        setSetting("GameNLaps", 1);
+        m_game.write("start.rec", timeAttackScript().bytes());
+        ScopedEnv hashes("VRAX2_STEP_HASHES", live.c_str());
+        GameProcess game;
+        EXPECT_TRUE(game.start(m_game.path(), {"-nointro", "-script", "start.rec"}));
+        StepLineCount replayLines(live, 'R');
+        const bool replayed = game.waitUntil(
+            m_game.path(), [&] { return replayLines() > kCountdownSteps; }, kGameGuardMs);
+        game.signal(SIGTERM);
+        EXPECT_EQ(game.wait(kGameGuardMs), 0) << said();
+        EXPECT_TRUE(replayed) << readText(log());
+        fs::path kept;
+        for (const auto& entry : fs::directory_iterator(m_game / "Recordings"))
+            if (entry.path().extension() == ".RCD")
+                kept = entry.path();
+        EXPECT_FALSE(kept.empty()) << "the finished race is kept among the recordings";
+        return kept;
+    }
+    // The same race as a version before the mark would have kept it: its
+    // mark's bytes 0, as every older file has them. The race file, which the
+    // replay after the finish played, holds it as it was recorded (a kept
+    // recording is stored packed).
+    std::string olderLap() const
+    {
+        std::string older = readText(m_game / "Recordings" / "$Temp$.RC");
+        EXPECT_GT(older.size(), size_t(REPLAY_HEADER_SIZE));
+        if (older.size() <= REPLAY_HEADER_SIZE)
+            return older;
+        EXPECT_EQ(older[REPLAY_RULES_OFFSET], char(REPLAY_RULES_CURRENT)) << "this version marks what it records";
+        ByteWriter mark(reinterpret_cast<uint8_t*>(older.data()) + REPLAY_RULES_OFFSET, 2);
+        mark.u16le(REPLAY_RULES_UNMARKED);
+        return older;
+    }
+};
+
+// The screen pictures' text lines that hold the text.
+std::vector<std::string> picturesWith(const std::vector<std::string>& pictures, const std::string& text)
+{
+    std::vector<std::string> found;
+    for (const std::string& picture : pictures)
+        if (picture.find(text) != std::string::npos)
+            found.push_back(picture);
+    return found;
+}
+
+TEST_F(ReplayRulesRun, AnOlderRecordingIsToldAndPlaysAndOneOfThisVersionIsNot)
+{
+    const fs::path live = m_game / "live.txt";
+    ScopedEnv frameTime("VRAX2_FIXED_FRAME_MS", "100");
+    ScopedEnv computerDrives("VRAX2_COMPUTER_DRIVES_HUMAN", "1");
+    const fs::path kept = keptLap(live);
+    ASSERT_FALSE(kept.empty());
+    m_game.write("Older.RC", olderLap());
+    const std::vector<std::string> raced = stepLines(live, 'L');
+
+    struct Case {
+        const char* what;
+        std::string file;
+        bool told;
+    } cases[] = {
+        {"kept by this version", "Recordings/" + kept.filename().string(), false},
+        {"kept before the mark", "Older.RC", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const fs::path replayed = m_game / "replayed.txt", trace = m_game / "trace.txt", screens = m_game / "screens";
+        fs::remove(replayed);
+        fs::remove(trace);
+        fs::remove_all(screens);
+        fs::create_directories(screens);
+        ScopedEnv hashes("VRAX2_STEP_HASHES", replayed.c_str());
+        ScopedEnv menuTrace("VRAX2_MENU_TRACE", trace.c_str());
+        ScopedEnv pictures("VRAX2_SCREEN_PICTURES", (screens / "screen0000.tga").c_str());
+        GameProcess game;
+        ASSERT_TRUE(game.start(m_game.path(), {"-nointro", "-replay", c.file}));
+        // After the replay the main menu, and over it the notice when there
+        // is one: a picture of the menu, or of the notice, once it is up.
+        const std::string shownWord = c.told ? FE_REPLAY_EARLIER_TITLE : kMenuWord;
+        const bool menu =
+            game.waitForText(trace, "enter Main", kGameGuardMs) &&
+            game.waitUntil(
+                screens, [&] { return !picturesWith(screenTextLinesOfFolder(screens), shownWord).empty(); },
+                kGameGuardMs);
+        game.signal(SIGTERM);
+        ASSERT_EQ(game.wait(kGameGuardMs), 0) << said();
+        ASSERT_TRUE(menu) << listedScreens(screenTextLinesOfFolder(screens)) << readText(log());
+
+        // It played the race as it was driven, to its end.
+        const std::vector<std::string> played = stepLines(replayed, 'R');
+        ASSERT_GT(played.size(), size_t(kCountdownSteps + 1000)) << "the replay ran its lap";
+        ASSERT_GE(raced.size(), played.size() - 1);
+        for (size_t i = 0; i + 1 < played.size(); ++i)
+            ASSERT_EQ(played[i], raced[i]) << "step line " << i;
+
+        const std::string line = "vrax2: Replay '" + c.file +
+                                 "' is from an earlier version of the game, which ran "
+                                 "races a little differently: it plays, but may depart from the race as it was driven";
+        const std::string notice = "dialog open GameMessageDialog \"" + std::string(FE_REPLAY_EARLIER_TITLE) + "\" \"" +
+                                   fe_ReplayRulesText(c.file) + "\"";
+        const std::string shown = readText(trace);
+        const std::vector<std::string> noticePictures =
+            picturesWith(screenTextLinesOfFolder(screens), FE_REPLAY_EARLIER_TITLE);
+        if (!c.told) {
+            EXPECT_EQ(said().find("vrax2: Replay"), std::string::npos) << said();
+            EXPECT_EQ(shown.find("GameMessageDialog"), std::string::npos) << shown;
+            EXPECT_TRUE(noticePictures.empty()) << listedScreens(noticePictures);
+            continue;
+        }
+        // On stderr before the replay's race loads; over the menu after it.
+        const std::string out = said();
+        EXPECT_NE(out.find(line + "\n"), std::string::npos) << out;
+        EXPECT_NE(shown.find(notice + "\n"), std::string::npos) << shown;
+        EXPECT_LT(shown.find("enter Main"), shown.find(notice)) << shown;
+        ASSERT_FALSE(noticePictures.empty());
+        EXPECT_NE(noticePictures.front().find("may depart from"), std::string::npos) << noticePictures.front();
+        EXPECT_NE(noticePictures.front().find("Older.RC"), std::string::npos) << noticePictures.front();
+    }
+}
+
+// Picked on the Replays page, a recording from before the mark plays and,
+// once left, is told over the page it was picked on.
+TEST_F(ReplayRulesRun, AnOlderRecordingPickedOnTheReplaysPageIsToldThere)
+{
+    ScopedEnv frameTime("VRAX2_FIXED_FRAME_MS", "200");
+    ScopedEnv computerDrives("VRAX2_COMPUTER_DRIVES_HUMAN", "1");
+    const fs::path kept = keptLap(m_game / "live.txt");
+    ASSERT_FALSE(kept.empty());
+    // The older one alone on the page, under a kept recording's name.
+    const std::string older = olderLap();
+    fs::remove(kept);
+    m_game.write("Recordings/Older.RCD", older);
+
+    // The page, its first row, Play; into the replay's race, then left
+    // from the in-race menu (frames of 200 ms: a poll each in the menus,
+    // 32 in the race).
+    const ReplaysPagePlaces& r = kReplaysPage;
+    InputScript s;
+    s.idle(5).pressAt(r.pageX, r.pageY).idle(10).pressAt(r.firstRowX, r.firstRowY).idle(5);
+    s.pressAt(r.playX, r.playY).idle(2000);
+    s.press(SCRIPT_KEY_ESCAPE).idle(3);
+    pressIngame(s, "RetireRace").idle(20);
+    m_game.write("pick.rec", s.bytes());
+    const fs::path trace = m_game / "trace.txt";
+    ScopedEnv menuTrace("VRAX2_MENU_TRACE", trace.c_str());
+    GameProcess game;
+    ASSERT_TRUE(game.start(m_game.path(), {"-nointro", "-script", "pick.rec"}));
+    const std::string title = "dialog open GameMessageDialog \"" + std::string(FE_REPLAY_EARLIER_TITLE) + "\"";
+    // The notice's text ends with the file's name.
+    const bool told = game.waitForText(trace, "Older.RCD\"", kGameGuardMs);
+    game.signal(SIGTERM);
+    EXPECT_EQ(game.wait(kGameGuardMs), 0) << said();
+    const std::string shown = readText(trace);
+    ASSERT_TRUE(told) << shown << said();
+    // The file as the page names it (in the recordings folder as the
+    // settings write it), on stderr and in the notice.
+    const std::string start = "vrax2: Replay '", end = "' is from an earlier version of the game, which ran races";
+    const std::string out = said();
+    const size_t from = out.find(start), to = out.find(end);
+    ASSERT_TRUE(from != std::string::npos && to != std::string::npos && from < to) << out;
+    const std::string file = out.substr(from + start.size(), to - from - start.size());
+    ASSERT_GT(file.size(), std::strlen("Older.RCD"));
+    EXPECT_EQ(file.substr(file.size() - std::strlen("Older.RCD")), "Older.RCD") << file;
+    const std::string notice = title + " \"" + fe_ReplayRulesText(file) + "\"";
+    EXPECT_NE(shown.find(notice), std::string::npos) << shown;
+    // Played, left, and told on the page it was picked on.
+    const size_t played = shown.find("enter Ingame\n", shown.find("call PlayReplay\n"));
+    ASSERT_NE(played, std::string::npos) << shown;
+    const size_t returned = shown.find("return PlayReplay 1\n", played);
+    EXPECT_NE(returned, std::string::npos) << shown;
+    EXPECT_LT(returned, shown.find(notice)) << shown;
+    EXPECT_EQ(shown.find("SID_815"), std::string::npos) << "no refusal:\n" << shown;
+}
+
+} // namespace
