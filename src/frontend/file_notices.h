@@ -9,6 +9,7 @@
 
 class MeSystem;
 struct ConfigUnsaved; // shell/config.h
+struct ConfigRefused; // shell/config.h
 
 // The dialogs' title for a file kept aside, for one left as it is (a
 // notice without a backup: the settings file the game would not write), and
@@ -16,6 +17,8 @@ struct ConfigUnsaved; // shell/config.h
 extern const char FE_KEPT_ASIDE_TITLE[]; // "File kept aside"
 extern const char FE_LEFT_ALONE_TITLE[]; // "File left as it is"
 extern const char FE_UNSAVED_TITLE[];    // "Settings not saved"
+// The title of a value of the settings the start refused, told alone.
+extern const char FE_REFUSED_TITLE[]; // "Setting not used"
 
 // The characters a notice's line holds in the menus' font: its lines are
 // placed whole, never broken, so a longer text comes in lines of its own.
@@ -40,9 +43,17 @@ std::string fe_KeptAsideText(const KeptAsideNotice& notice);
 // that changes stay for this run only.
 std::string fe_UnsavedText(const ConfigUnsaved& unsaved);
 
+// A value of the settings the start refused, in lines a notice holds: what
+// and what was used instead (broken between words), the file, and that it
+// keeps the value as it was written.
+std::string fe_RefusedText(const ConfigRefused& refused);
+
 // One notice dialog on the system for each file kept aside since the last
 // take (race_TakeKeptAside), then for each failure to save the settings
-// (config_TakeUnsaved); how many were opened.
+// (config_TakeUnsaved); how many were opened. A value of the settings the
+// start refused (config_TakeRefused) is told in the first of them that names
+// its file, after what it says of the file; in a notice of its own
+// (fe_RefusedText) when none does.
 uint32_t fe_ShowKeptAside(MeSystem* system);
 
 // Saves the settings as the run holds them now (the main menu's, once a
