@@ -107,13 +107,13 @@ std::string main_DisplaySizeText(uint32_t width, uint32_t height)
     return std::to_string(width) + "x" + std::to_string(height);
 }
 
-void main_TellDisplaySize(uint32_t askedWidth, uint32_t askedHeight, uint32_t width, uint32_t height,
-                          bool substituted)
+void main_TellDisplaySize(uint32_t askedWidth, uint32_t askedHeight, uint32_t width, uint32_t height, bool substituted)
 {
     const std::string asked = main_DisplaySizeText(askedWidth, askedHeight);
     const std::string used = main_DisplaySizeText(width, height);
     if (!main_DisplaySizePossible(askedWidth, askedHeight)) {
-        const std::string what = "The display size " + asked + " of the settings is no size a screen can have (a side of 1 to " +
+        const std::string what = "The display size " + asked +
+                                 " of the settings is no size a screen can have (a side of 1 to " +
                                  std::to_string(MAIN_DISPLAY_SIDE_MAX) + " pixels): " + used + " is used";
         tell(what + ", and the settings keep " + asked);
         config_NoteRefused(what + ".", asked);

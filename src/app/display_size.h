@@ -38,5 +38,4 @@ std::string main_DisplaySizeText(uint32_t width, uint32_t height);
 // (`substituted`: a size from a larger screen) gives way for this start,
 // told on stderr and in the log only, as the player chose it for another
 // screen. Nothing for a size taken as asked.
-void main_TellDisplaySize(uint32_t askedWidth, uint32_t askedHeight, uint32_t width, uint32_t height,
-                          bool substituted);
+void main_TellDisplaySize(uint32_t askedWidth, uint32_t askedHeight, uint32_t width, uint32_t height, bool substituted);

@@ -239,7 +239,8 @@ bool startRenderer()
         if (!drender_InitDisplayMode(width, height, flags + DRENDER_DEEP_ZBUFFER)) {
             // The device's own first mode is the last try; the player's
             // settings stay as they are.
-            const std::string wanted = main_DisplaySizeText(width, height) + " at " + (s.renderDepth == 1 ? "32" : "16") + " bits";
+            const std::string wanted =
+                main_DisplaySizeText(width, height) + " at " + (s.renderDepth == 1 ? "32" : "16") + " bits";
             drender_ExitDisplayMode();
             DRENDER_SCREEN used{};
             if (!drender_InitDisplayMode(0, 0, 0) || !drender_GetScreen(&used)) {
@@ -248,8 +249,9 @@ bool startRenderer()
                 return false;
             }
             windows_ClearErrorMessage();
-            tellPlayer("The display mode " + wanted + " could not be started: " + main_DisplaySizeText(used.width, used.height) +
-                       " at " + std::to_string(used.bitDepth) + " bits is used, and the settings keep " + asked);
+            tellPlayer("The display mode " + wanted +
+                       " could not be started: " + main_DisplaySizeText(used.width, used.height) + " at " +
+                       std::to_string(used.bitDepth) + " bits is used, and the settings keep " + asked);
         }
     }
     // Surfaces lost while the game was in the background come back when it

@@ -9,9 +9,8 @@ namespace {
 // shares, sizes, rates, power and weight. Letter case counts ("m" is a
 // metre, "M" no unit; "MB" and "kB" both are).
 constexpr std::string_view kUnits[] = {
-    "s",  "ms",  "min",  "h",  "m",  "km",  "cm",  "mm",   "km/h", "m/s", "mph", "%",   "°",
-    "°C", "px",  "pixel", "pixels", "fps", "Hz", "kHz", "B",   "kB",  "KB",  "MB",  "GB",
-    "bit", "bits", "kg", "lb", "kW", "hp", "bhp", "Nm", "rpm",
+    "s",   "ms", "min", "h", "m",  "km", "cm", "mm", "km/h", "m/s",  "mph", "%",  "°",  "°C", "px",  "pixel", "pixels",
+    "fps", "Hz", "kHz", "B", "kB", "KB", "MB", "GB", "bit",  "bits", "kg",  "lb", "kW", "hp", "bhp", "Nm",    "rpm",
 };
 
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
@@ -46,8 +45,8 @@ std::vector<std::string_view> wordsOf(std::string_view line)
 
 size_t wrap_Letters(std::string_view text)
 {
-    return size_t(std::count_if(text.begin(), text.end(),
-                                [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }));
+    return size_t(
+        std::count_if(text.begin(), text.end(), [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }));
 }
 
 bool wrap_IsUnit(std::string_view word)

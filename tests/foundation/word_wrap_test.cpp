@@ -22,16 +22,14 @@ TEST(WordWrap, LinesBreakBetweenWordsAndANumberKeepsItsUnit)
         {"one letter past the edge goes", "aaa bbbb ccc", 7, "aaa\nbbbb\nccc", 4},
         // The lost connection's box at its 72 letters: "10" ends at letter
         // 70, and "s." would stand alone on the last line.
-        {"the lost link at the edge",
-         "The connection to the game server is lost: nothing came from it for 10 s.", 72,
+        {"the lost link at the edge", "The connection to the game server is lost: nothing came from it for 10 s.", 72,
          "The connection to the game server is lost: nothing came from it for\n10 s.", 67},
-        {"the same in a wider box",
-         "The connection to the game server is lost: nothing came from it for 10 s.", 73,
+        {"the same in a wider box", "The connection to the game server is lost: nothing came from it for 10 s.", 73,
          "The connection to the game server is lost: nothing came from it for 10 s.", 73},
         {"a unit with a bang", "Joined without playing too often: try again in 30 s!", 49,
          "Joined without playing too often: try again in\n30 s!", 46},
-        {"pixels in a bracket", "a side of 1 to 65535 pixels): 1600x1200", 20, "a side of 1 to\n65535 pixels):\n1600x1200",
-         14},
+        {"pixels in a bracket", "a side of 1 to 65535 pixels): 1600x1200", 20,
+         "a side of 1 to\n65535 pixels):\n1600x1200", 14},
         {"a speed", "top speed 312 km/h, the lap 92.4 s", 14, "top speed\n312 km/h, the\nlap 92.4 s", 13},
         {"a share and a signed number", "grip -20 % here", 7, "grip\n-20 %\nhere", 5},
         // Only a unit is kept with its number; other words after one part.

@@ -123,14 +123,14 @@ TEST_F(FileNotices, ARefusedDisplaySizeIsToldInTheNoticeNamingTheSettingsFile)
         {"alone", {}, {notice(FE_REFUSED_TITLE, named)}},
         {"with the damaged file",
          {{damaged, file, "settings.txt.corrupt"}},
-         {notice(FE_KEPT_ASIDE_TITLE,
-                 fe_KeptAsideText({damaged, file, "settings.txt.corrupt"}) + "\n" + refusal)}},
+         {notice(FE_KEPT_ASIDE_TITLE, fe_KeptAsideText({damaged, file, "settings.txt.corrupt"}) + "\n" + refusal)}},
         {"with the file left as it is",
          {{tooLarge, file, ""}},
          {notice(FE_LEFT_ALONE_TITLE, fe_KeptAsideText({tooLarge, file, ""}) + "\n" + refusal)}},
         {"with another file's notice",
          {{bestTimes, "Highscores\\Best.dta", "Highscores\\Best.dta.bak"}},
-         {notice(FE_KEPT_ASIDE_TITLE, fe_KeptAsideText({bestTimes, "Highscores\\Best.dta", "Highscores\\Best.dta.bak"})),
+         {notice(FE_KEPT_ASIDE_TITLE,
+                 fe_KeptAsideText({bestTimes, "Highscores\\Best.dta", "Highscores\\Best.dta.bak"})),
           notice(FE_REFUSED_TITLE, named)}},
     };
     for (const Case& c : cases) {
