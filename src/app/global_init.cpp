@@ -81,9 +81,6 @@ namespace {
 enum : uint32_t {
     MUSIC_OPTION_BIT = 0x2,
     NO_TRACK = 65535,
-    MIN_DISPLAY_WIDTH = 640,
-    MIN_DISPLAY_HEIGHT = 480,
-    DISPLAY_SIZE_TOLERANCE = 100000, // pixels
 };
 
 struct GlobalInitState {
@@ -180,31 +177,6 @@ bool plainRelativePath(std::string_view path)
     }
 }
 
-// The display size a start takes for the settings' size over the chosen
-// device's modes: the mode near it, or, when none is (a size kept from a
-// larger screen, or one no screen has), the largest that fits in it and on
-// this screen. True when the size is another than the settings ask for.
-bool startDisplaySize(const ConfigSettings& s, uint32_t* width, uint32_t* height)
-{
-    *width = s.displayWidth;
-    *height = s.displayHeight;
-    uint16_t* modes = nullptr;
-    const uint32_t listFlags = s.renderDepth == 1 ? uint32_t(DRENDER_LIST_DEEP_MODES) : 0u;
-    if (drender_GetDisplayModes(&modes, uint32_t(s.gfxDevice < 0 ? 0 : s.gfxDevice), listFlags) != 1) {
-        main_ChooseDisplaySize(nullptr, width, height);
-        return false;
-    }
-    if (main_ChooseDisplaySize(modes, width, height))
-        return false;
-    int32_t screenWidth = 0, screenHeight = 0;
-    if (platform::window_IsHeadless() || !platform::window_GetDesktopSize(&screenWidth, &screenHeight) ||
-        screenWidth <= 0 || screenHeight <= 0)
-        screenWidth = screenHeight = 0;
-    return main_FitDisplaySize(modes, uint32_t(screenWidth), uint32_t(screenHeight), width, height);
-}
-
-std::string sizeText(uint32_t width, uint32_t height) { return std::to_string(width) + "x" + std::to_string(height); }
-
 // What the player must know of the start though the game starts: in the log
 // and on stderr, where a player who cannot see the game looks.
 void tellPlayer(const std::string& text)
@@ -222,7 +194,7 @@ void prepareDisplayMode()
 {
     const ConfigSettings& s = main_Settings;
     uint32_t width = 0, height = 0;
-    startDisplaySize(s, &width, &height);
+    main_StartDisplaySize(s, &width, &height);
     platform::window_PrepareFrame(int32_t(width), int32_t(height), s.renderDepth == 1 ? 32 : 16);
 }
 
@@ -253,17 +225,11 @@ bool startRenderer()
     // screen can have is refused with a word. The player's number is never
     // written back as another.
     const uint32_t askedWidth = s.displayWidth, askedHeight = s.displayHeight;
-    const std::string asked = sizeText(askedWidth, askedHeight);
+    const std::string asked = main_DisplaySizeText(askedWidth, askedHeight);
     uint32_t width = 0, height = 0;
-    const bool substituted = startDisplaySize(s, &width, &height);
-    if (!main_DisplaySizePossible(askedWidth, askedHeight))
-        tellPlayer("The display size " + asked + " of the settings is no size a screen can have (a side of 1 to " +
-                   std::to_string(MAIN_DISPLAY_SIDE_MAX) + " pixels): " + sizeText(width, height) +
-                   " is used, and the settings keep " + asked);
-    else if (substituted)
-        tellPlayer("The display size " + asked + " of the settings is not one this screen offers: " +
-                   sizeText(width, height) + " is used, and the settings keep " + asked);
-    LOG_INFO(sizeText(width, height).c_str());
+    const bool substituted = main_StartDisplaySize(s, &width, &height);
+    main_TellDisplaySize(askedWidth, askedHeight, width, height, substituted);
+    LOG_INFO(main_DisplaySizeText(width, height).c_str());
     windows_Show();
     windows_SetCursorMode(CURSOR_MODE_GAME);
 
@@ -273,7 +239,8 @@ bool startRenderer()
         if (!drender_InitDisplayMode(width, height, flags + DRENDER_DEEP_ZBUFFER)) {
             // The device's own first mode is the last try; the player's
             // settings stay as they are.
-            const std::string wanted = sizeText(width, height) + " at " + (s.renderDepth == 1 ? "32" : "16") + " bits";
+            const std::string wanted =
+                main_DisplaySizeText(width, height) + " at " + (s.renderDepth == 1 ? "32" : "16") + " bits";
             drender_ExitDisplayMode();
             DRENDER_SCREEN used{};
             if (!drender_InitDisplayMode(0, 0, 0) || !drender_GetScreen(&used)) {
@@ -282,8 +249,9 @@ bool startRenderer()
                 return false;
             }
             windows_ClearErrorMessage();
-            tellPlayer("The display mode " + wanted + " could not be started: " + sizeText(used.width, used.height) +
-                       " at " + std::to_string(used.bitDepth) + " bits is used, and the settings keep " + asked);
+            tellPlayer("The display mode " + wanted +
+                       " could not be started: " + main_DisplaySizeText(used.width, used.height) + " at " +
+                       std::to_string(used.bitDepth) + " bits is used, and the settings keep " + asked);
         }
     }
     // Surfaces lost while the game was in the background come back when it
@@ -338,62 +306,6 @@ void main_RequestSetup(uint32_t on) { g_globalInit.setupRequest = on ? 1 : 0; }
 uint32_t main_NoSound() { return g_globalInit.noSound; }
 
 const char* main_SilenceReason() { return g_globalInit.silenceReason.c_str(); }
-
-bool main_FitDisplaySize(const uint16_t* modes, uint32_t screenWidth, uint32_t screenHeight, uint32_t* width,
-                         uint32_t* height)
-{
-    if (!modes || !width || !height || !modes[0])
-        return false;
-    const uint32_t fitWidth = screenWidth ? std::min(*width, screenWidth) : *width;
-    const uint32_t fitHeight = screenHeight ? std::min(*height, screenHeight) : *height;
-    const uint16_t* largest = nullptr;
-    const uint16_t* smallest = nullptr;
-    auto pixels = [](const uint16_t* m) { return uint64_t(m[0]) * uint64_t(m[1]); };
-    for (const uint16_t* m = modes; m[0]; m += 2) {
-        if (m[0] <= fitWidth && m[1] <= fitHeight && (!largest || pixels(m) > pixels(largest)))
-            largest = m;
-        if (!smallest || pixels(m) < pixels(smallest))
-            smallest = m;
-    }
-    const uint16_t* chosen = largest ? largest : smallest;
-    *width = chosen[0];
-    *height = chosen[1];
-    return true;
-}
-
-bool main_DisplaySizePossible(uint32_t width, uint32_t height)
-{
-    return width >= 1 && height >= 1 && width <= MAIN_DISPLAY_SIDE_MAX && height <= MAIN_DISPLAY_SIDE_MAX;
-}
-
-bool main_ChooseDisplaySize(const uint16_t* modes, uint32_t* width, uint32_t* height)
-{
-    if (!width || !height)
-        return false;
-    if (*width < MIN_DISPLAY_WIDTH)
-        *width = MIN_DISPLAY_WIDTH;
-    if (*height < MIN_DISPLAY_HEIGHT)
-        *height = MIN_DISPLAY_HEIGHT;
-    if (!modes)
-        return false;
-    const int64_t wanted = int64_t(*width) * int64_t(*height);
-    int64_t best = DISPLAY_SIZE_TOLERANCE;
-    const uint16_t* chosen = nullptr;
-    for (const uint16_t* m = modes; m[0]; m += 2) {
-        int64_t difference = int64_t(m[0]) * int64_t(m[1]) - wanted;
-        if (difference < 0)
-            difference = -difference;
-        if (difference < best) {
-            best = difference;
-            chosen = m;
-        }
-    }
-    if (!chosen)
-        return false;
-    *width = chosen[0];
-    *height = chosen[1];
-    return true;
-}
 
 uint32_t main_DisplayModeFlags(int32_t renderDepth, uint32_t gfxFlags)
 {

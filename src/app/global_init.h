@@ -3,6 +3,8 @@
 // released again at the end, with the settings and best times written back.
 // Also the guarded music calls the game uses.
 #pragma once
+#include "app/display_size.h"
+
 #include <cstdint>
 
 // The sound driver list before the drivers are listed: only "No Sound".
@@ -31,24 +33,6 @@ bool main_LoadTables();
 // Start hook of the loader thread. 1.
 uint32_t main_LoaderHook(void* parameter);
 
-// The longest side a display mode has: a mode list names each in 16 bits.
-constexpr uint32_t MAIN_DISPLAY_SIDE_MAX = 65535;
-// Whether some screen could have the size: each side from 1 to
-// MAIN_DISPLAY_SIDE_MAX pixels. A settings file may hold any number; a size
-// that is none is refused with a word at the start, and kept all the same.
-bool main_DisplaySizePossible(uint32_t width, uint32_t height);
-// The display size taken from a mode list of (width, height) pairs ended by
-// a width of 0: the configured size is raised to at least 640 x 480, then the
-// pair whose pixel count differs least (below 100000 pixels; the first of
-// equal ones) replaces it. True when a pair was taken.
-bool main_ChooseDisplaySize(const uint16_t* modes, uint32_t* width, uint32_t* height);
-// The mode a start takes when none comes near the configured size (a size
-// kept from a larger screen): of the pairs that fit within the size, and
-// within the screen when its size is known (not 0), the one of most pixels
-// (the first of equal ones); when none fits, the one of fewest. False, the
-// size left as it is, for an empty list.
-bool main_FitDisplaySize(const uint16_t* modes, uint32_t screenWidth, uint32_t screenHeight, uint32_t* width,
-                         uint32_t* height);
 // Every sound driver of the machine into the list when start-up left them
 // out (the player chose "No Sound", and listing them opens the device); the
 // choice keeps its name. The device setup calls it before it shows the list.

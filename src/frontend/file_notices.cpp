@@ -1,6 +1,7 @@
 #include "frontend/file_notices.h"
 
 #include "foundation/error_reporter.h"
+#include "foundation/word_wrap.h"
 #include "frontend/game_dialog.h"
 #include "frontend/menu_functions.h"
 #include "race/race_setup.h"
@@ -18,6 +19,7 @@ const char FE_LEFT_ALONE_TITLE[] = "File left as it is";
 const char FE_UNSAVED_TITLE[] = "Settings not saved";
 const char FE_REPLAY_EARLIER_TITLE[] = "Replay from an earlier version";
 const char FE_REPLAY_LATER_TITLE[] = "Replay from a later version";
+const char FE_REFUSED_TITLE[] = "Setting not used";
 
 namespace {
 
@@ -184,34 +186,51 @@ bool fe_TellReplayRules(const char* file)
 
 void fe_ForgetReplayRules() { g_replayRulesUntold.clear(); }
 
+std::string fe_RefusedText(const ConfigRefused& refused)
+{
+    return noticeText({wrap_Words(refused.what, FE_NOTICE_LINE_CHARS), namedFile(refused.file),
+                       "keeps " + refused.kept + " as it was written."},
+                      {});
+}
+
 uint32_t fe_ShowKeptAside(MeSystem* system)
 {
+    // The settings file's faults in one notice: a value refused goes after
+    // what the notice naming its file says, so the player reads of the file
+    // once.
+    std::vector<ConfigRefused> refused = config_TakeRefused();
+    const auto refusalsOf = [&refused](const std::string& file) {
+        std::string lines;
+        std::erase_if(refused, [&](const ConfigRefused& r) {
+            if (r.file != file)
+                return false;
+            lines.append("\n").append(wrap_Words(r.what, FE_NOTICE_LINE_CHARS));
+            return true;
+        });
+        return lines;
+    };
     uint32_t opened = 0;
-    for (const KeptAsideNotice& notice : race_TakeKeptAside()) {
-        const std::string text = fe_KeptAsideText(notice);
-        const char* title = notice.backup.empty() ? FE_LEFT_ALONE_TITLE : FE_KEPT_ASIDE_TITLE;
+    const auto show = [&](const char* title, const std::string& text, const std::string& file, const char* what) {
         if (me_OpenDialog<GameMessageDialog>(system, title, text.c_str(), GAMEDIALOG_NOTICE))
             ++opened;
         else
-            LOG_WARNING("The notice of a file kept aside could not be shown:", notice.name.c_str());
-    }
-    for (const ConfigUnsaved& unsaved : config_TakeUnsaved()) {
-        const std::string text = fe_UnsavedText(unsaved);
-        if (me_OpenDialog<GameMessageDialog>(system, FE_UNSAVED_TITLE, text.c_str(), GAMEDIALOG_NOTICE))
-            ++opened;
-        else
-            LOG_WARNING("The notice of settings not saved could not be shown:", unsaved.file.c_str());
-    }
+            LOG_WARNING(what, file.c_str());
+    };
+    for (const KeptAsideNotice& notice : race_TakeKeptAside())
+        show(notice.backup.empty() ? FE_LEFT_ALONE_TITLE : FE_KEPT_ASIDE_TITLE,
+             fe_KeptAsideText(notice) + refusalsOf(notice.name), notice.name,
+             "The notice of a file kept aside could not be shown:");
+    for (const ConfigUnsaved& unsaved : config_TakeUnsaved())
+        show(FE_UNSAVED_TITLE, fe_UnsavedText(unsaved) + refusalsOf(unsaved.file), unsaved.file,
+             "The notice of settings not saved could not be shown:");
+    for (const ConfigRefused& r : refused)
+        show(FE_REFUSED_TITLE, fe_RefusedText(r), r.file, "The notice of a setting not used could not be shown:");
     std::vector<ReplayRulesNotice> replays;
     replays.swap(g_replayRulesUntold);
-    for (const ReplayRulesNotice& replay : replays) {
-        const std::string text = fe_ReplayRulesText(replay.file);
-        const char* title = earlierRules(replay.rules) ? FE_REPLAY_EARLIER_TITLE : FE_REPLAY_LATER_TITLE;
-        if (me_OpenDialog<GameMessageDialog>(system, title, text.c_str(), GAMEDIALOG_NOTICE))
-            ++opened;
-        else
-            LOG_WARNING("The notice of a replay from another version could not be shown:", replay.file.c_str());
-    }
+    for (const ReplayRulesNotice& replay : replays)
+        show(earlierRules(replay.rules) ? FE_REPLAY_EARLIER_TITLE : FE_REPLAY_LATER_TITLE,
+             fe_ReplayRulesText(replay.file), replay.file,
+             "The notice of a replay from another version could not be shown:");
     return opened;
 }
 

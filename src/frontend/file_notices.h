@@ -9,6 +9,7 @@
 
 class MeSystem;
 struct ConfigUnsaved; // shell/config.h
+struct ConfigRefused; // shell/config.h
 
 // The dialogs' title for a file kept aside, for one left as it is (a
 // notice without a backup: the settings file the game would not write), and
@@ -20,6 +21,8 @@ extern const char FE_UNSAVED_TITLE[];    // "Settings not saved"
 // version's, for one of an earlier version and one of a later.
 extern const char FE_REPLAY_EARLIER_TITLE[]; // "Replay from an earlier version"
 extern const char FE_REPLAY_LATER_TITLE[];   // "Replay from a later version"
+// The title of a value of the settings the start refused, told alone.
+extern const char FE_REFUSED_TITLE[]; // "Setting not used"
 
 // The characters a notice's line holds in the menus' font: its lines are
 // placed whole, never broken, so a longer text comes in lines of its own.
@@ -61,10 +64,18 @@ bool fe_TellReplayRules(const char* file);
 // told as refused instead.
 void fe_ForgetReplayRules();
 
+// A value of the settings the start refused, in lines a notice holds: what
+// and what was used instead (broken between words), the file, and that it
+// keeps the value as it was written.
+std::string fe_RefusedText(const ConfigRefused& refused);
+
 // One notice dialog on the system for each file kept aside since the last
 // take (race_TakeKeptAside), then for each failure to save the settings
 // (config_TakeUnsaved), then for each replay told by fe_TellReplayRules
-// since; how many were opened.
+// since; how many were opened. A value of the settings the start refused
+// (config_TakeRefused) is told in the first of them that names its file,
+// after what it says of the file; in a notice of its own (fe_RefusedText)
+// when none does.
 uint32_t fe_ShowKeptAside(MeSystem* system);
 
 // Saves the settings as the run holds them now (the main menu's, once a

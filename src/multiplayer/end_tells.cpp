@@ -1,6 +1,7 @@
 #include "multiplayer/end_tells.h"
 
 #include "foundation/error_reporter.h"
+#include "foundation/word_wrap.h"
 #include "multiplayer/game_messages.h"
 #include "multiplayer/multi_loop.h"
 #include "multiplayer/playback.h"
@@ -37,29 +38,6 @@ struct EndTells {
 
 EndTells g_endTells;
 
-// A message's text broken between words into lines of at most `columns`
-// characters; the longest line's length in *longest.
-std::string wrapWords(const char* text, size_t columns, size_t* longest)
-{
-    std::string out, line;
-    *longest = 0;
-    const auto endLine = [&] {
-        *longest = std::max(*longest, line.size());
-        out += (out.empty() ? "" : "\n") + line;
-        line.clear();
-    };
-    for (const char* c = text; *c;) {
-        const char* end = std::strchr(c, ' ');
-        const std::string word(c, end ? size_t(end - c) : std::strlen(c));
-        if (!line.empty() && line.size() + 1 + word.size() > columns)
-            endLine();
-        line += (line.empty() ? "" : " ") + word;
-        c = end ? end + 1 : c + word.size();
-    }
-    endLine();
-    return out;
-}
-
 // The refusals a server gives at the connect, and what no server said.
 const char* connectText(uint32_t result, uint32_t retryAfter, char* buffer, size_t size)
 {
@@ -94,7 +72,7 @@ void multi_TellPlayer(const char* title, const char* text)
     // Wide enough for its longest line, so that a server's reason is read
     // whole in a window of 640.
     size_t longest = 0;
-    const std::string lines = wrapWords(text, TELL_MESSAGE_COLUMNS, &longest);
+    const std::string lines = wrap_Words(text, TELL_MESSAGE_COLUMNS, &longest);
     platform::DialogItem items[2] = {};
     items[0].kind = platform::DIALOG_TEXT;
     items[0].label = lines.c_str();

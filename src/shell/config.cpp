@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 const char CONFIG_ROOT_PATH[] = "Software\\Quorrant\\VRAX 2";
@@ -33,6 +34,7 @@ struct ConfigState {
     std::vector<std::string> untoldInLog;
     std::vector<ConfigKeptAside> keptAside;
     std::vector<ConfigUnsaved> unsaved;
+    std::vector<ConfigRefused> refused;
 };
 
 ConfigState g_config;
@@ -210,6 +212,18 @@ bool config_CheckWrites()
     tellUnsaved({file, why, true});
     reportStoreProblem();
     return false;
+}
+
+void config_NoteRefused(std::string what, std::string kept)
+{
+    g_config.refused.push_back({std::move(what), std::move(kept), platform::settings_FilePath()});
+}
+
+std::vector<ConfigRefused> config_TakeRefused()
+{
+    std::vector<ConfigRefused> taken;
+    taken.swap(g_config.refused);
+    return taken;
 }
 
 std::vector<ConfigKeptAside> config_TakeKeptAside()

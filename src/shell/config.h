@@ -52,6 +52,21 @@ std::vector<ConfigUnsaved> config_TakeUnsaved();
 // The start's look at the settings folder: false, told as above, when it
 // would take no save.
 bool config_CheckWrites();
+// A value of the settings a start could not use and ran without (a display
+// size no screen can have): what, in words for the player, with what was
+// used instead ("The display size 100000x100000 of the settings is no size
+// a screen can have ...: 1600x1200 is used."), the value as the file keeps
+// it ("100000x100000") and the file. The file keeps the value as the player
+// wrote it; the caller tells stderr and the log, the player's notice is the
+// program's (it names the file, with the file's other faults).
+struct ConfigRefused {
+    std::string what;
+    std::string kept;
+    std::string file;
+};
+void config_NoteRefused(std::string what, std::string kept);
+// The values refused since the last take, oldest first; the list empties.
+std::vector<ConfigRefused> config_TakeRefused();
 uint32_t config_Close();
 uint32_t config_IsOpen();
 // The configuration in use, from "DefaultConfig"; null when that value has

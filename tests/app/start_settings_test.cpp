@@ -3,6 +3,7 @@
 // screen), a damaged settings file, and a refused replay under a display
 // whose message box cannot be drawn. The game starts, or ends saying why,
 // on stderr and in the log; the player's own choices are kept.
+#include "frontend/file_notices.h"
 #include "support/game_run_fixture.h"
 #include "support/virtual_display.h"
 #include "support/watched_program.h"
@@ -43,7 +44,8 @@ protected:
 // A size kept from a larger screen, or one no screen has: the game starts
 // at the largest mode that fits in it (headless, no screen bounds it), or
 // the least for a side of 0, says so on stderr and in the log (a size no
-// screen can have is refused as such), and the settings keep the player's
+// screen can have is refused as such, and told over the main menu in a
+// notice naming the settings file), and the settings keep the player's
 // number, all of it, for the screen it was chosen on.
 TEST_F(StartSettings, ADisplaySizeNoModeComesNearStartsAtTheLargestThatFitsAndIsKept)
 {
@@ -71,6 +73,19 @@ TEST_F(StartSettings, ADisplaySizeNoModeComesNearStartsAtTheLargestThatFitsAndIs
         const std::string told = "The display size " + asked + c.why + c.used + " is used, and the settings keep " + asked;
         EXPECT_NE(said().find("vrax2: " + told + "\n"), std::string::npos) << said();
         EXPECT_NE(readText(log()).find(told), std::string::npos);
+        // Only the size refused is the settings' fault, told where the
+        // player looks; one from a larger screen is the player's choice.
+        const std::string notice = "dialog open GameMessageDialog \"" + std::string(FE_REFUSED_TITLE) + "\"";
+        const std::string shown = readText(trace);
+        if (&c.why == &none)
+            EXPECT_NE(shown.find(notice + " \"" +
+                                 fe_RefusedText({"The display size " + asked + c.why + c.used + " is used.", asked,
+                                                 settingsFile().string()}) +
+                                 "\""),
+                      std::string::npos)
+                << shown;
+        else
+            EXPECT_EQ(shown.find(notice), std::string::npos) << shown;
         ASSERT_TRUE(config_Open());
         EXPECT_EQ(config_GetDword("GfxDisplayWidth", 0), c.width);
         EXPECT_EQ(config_GetDword("GfxDisplayHeight", 0), c.height);

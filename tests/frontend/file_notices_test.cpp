@@ -1,8 +1,12 @@
 // What the player is told of a best-time file the game will not use: a
-// notice over the menu naming it, why and where it went, once.
+// notice over the menu naming it, why and where it went, once; and of a
+// value of the settings the start refused, in the notice naming the settings
+// file.
 #include "frontend/file_notices.h"
 #include "platform/files.h"
+#include "platform/settings.h"
 #include "race/records.h"
+#include "shell/config.h"
 #include "support/temp_dir.h"
 #include "widgets/dialog.h"
 
@@ -25,6 +29,7 @@ protected:
         previous = files::currentFolder();
         files::setCurrentFolder(dir.str().c_str());
         race_TakeKeptAside();
+        config_TakeRefused();
         g_noticeTrace.clear();
         me_SetDialogTrace(keepNoticeTrace);
     }
@@ -32,6 +37,7 @@ protected:
     {
         me_SetDialogTrace(nullptr);
         race_TakeKeptAside();
+        config_TakeRefused();
         records_Reset();
         files::setCurrentFolder(previous.c_str());
     }
@@ -87,6 +93,65 @@ TEST_F(FileNotices, ABestTimeFileKeptAsideIsToldOnceWithItsName)
         EXPECT_EQ(fe_ShowKeptAside(&screen), 0u);
         std::filesystem::remove(dir.path() / "Highscores" / "Best.dta.bak");
     }
+}
+
+// A display size no screen can have is told over the menu with what was used
+// instead: after what the notice naming the settings file says of it, when
+// the start has one (a damaged file, one left as it is), else in a notice of
+// its own that names the file; another file's notice is not its place. The
+// number and its unit stay on one line; told once.
+TEST_F(FileNotices, ARefusedDisplaySizeIsToldInTheNoticeNamingTheSettingsFile)
+{
+    const std::string what = "The display size 100000x100000 of the settings is no size a screen can have (a side of "
+                             "1 to 65535 pixels): 1600x1200 is used.";
+    const std::string refusal = "The display size 100000x100000 of the settings\nis no size a screen can have (a side "
+                                "of 1 to\n65535 pixels): 1600x1200 is used.";
+    const std::string file = platform::settings_FilePath();
+    const std::string named = fe_RefusedText({what, "100000x100000", file});
+    const std::string damaged = "Settings damaged at line 4, every other setting read";
+    const std::string tooLarge = "Settings file too large, the defaults used";
+    const std::string bestTimes = "Best-time file refused, it has the wrong size";
+    struct Case {
+        const char* what;
+        std::vector<KeptAsideNotice> kept;
+        std::vector<std::string> shown; // "title" "text" of each notice opened
+    };
+    const auto notice = [](const char* title, const std::string& text) {
+        return "dialog open GameMessageDialog \"" + std::string(title) + "\" \"" + text + "\"";
+    };
+    const std::vector<Case> cases = {
+        {"alone", {}, {notice(FE_REFUSED_TITLE, named)}},
+        {"with the damaged file",
+         {{damaged, file, "settings.txt.corrupt"}},
+         {notice(FE_KEPT_ASIDE_TITLE, fe_KeptAsideText({damaged, file, "settings.txt.corrupt"}) + "\n" + refusal)}},
+        {"with the file left as it is",
+         {{tooLarge, file, ""}},
+         {notice(FE_LEFT_ALONE_TITLE, fe_KeptAsideText({tooLarge, file, ""}) + "\n" + refusal)}},
+        {"with another file's notice",
+         {{bestTimes, "Highscores\\Best.dta", "Highscores\\Best.dta.bak"}},
+         {notice(FE_KEPT_ASIDE_TITLE,
+                 fe_KeptAsideText({bestTimes, "Highscores\\Best.dta", "Highscores\\Best.dta.bak"})),
+          notice(FE_REFUSED_TITLE, named)}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        g_noticeTrace.clear();
+        for (const KeptAsideNotice& kept : c.kept)
+            race_NoteKeptAside(kept);
+        config_NoteRefused(what, "100000x100000");
+        EXPECT_EQ(fe_ShowKeptAside(&screen), c.shown.size());
+        EXPECT_EQ(opened(), c.shown);
+        g_noticeTrace.clear();
+        EXPECT_EQ(fe_ShowKeptAside(&screen), 0u) << "told once";
+    }
+    // Its own notice: what, the file, and that the file keeps the size.
+    const std::string start = refusal + "\n";
+    ASSERT_TRUE(named.starts_with(start)) << named;
+    std::string rest = named.substr(start.size());
+    std::erase(rest, '\n');
+    EXPECT_TRUE(rest == "The file " + file + "keeps 100000x100000 as it was written." ||
+                rest == file + "keeps 100000x100000 as it was written.")
+        << named;
 }
 
 } // namespace
