@@ -171,9 +171,11 @@ double pace_JudgePlace(PaceJudge* judge, const PaceCar& car, const PacePlace& pl
 // their secants as the arc's do, sent at the corners alone or wiggled
 // between them. A secant spreads each corner's turn over its span, evenly
 // so where the corners are the span apart, so each of PACE_TURN_SPANS is
-// judged and the largest pull kept: corners 0.5 to 1.2 s apart each meet
+// judged and the largest pull kept: corners 0.5 to 1.0 s apart each meet
 // a span that spreads them about evenly, and the bend's turn a second is
-// the arc's. A knock (a moment's turn, then none) turns the secants over
+// the arc's (corners 1.2 s apart, 43 degrees each at 1.6 g on the sample
+// oval, lose the half-turns at the bend's ends and keep up 0.95 of the
+// arc's). A knock (a moment's turn, then none) turns the secants over
 // one span only: it weighs in windows ending no more than the longest span
 // plus the window after it, so kept up over PACE_TURN_SUSTAIN s (longer
 // than those, with room for the arrivals' jitter) it keeps nothing up,
