@@ -267,7 +267,11 @@ void judgePull(Director* d, DirectorPlayer& p, const PHY_NETSTATE& state)
                                              : "";
         char text[192];
         std::snprintf(text, sizeof text, "Game server: %s kept up %.2f times the pull its car has for %.1f s%s", p.name,
-                      demand, fell >= demand ? PACE_FLIGHT_SUSTAIN : PACE_PULL_SUSTAIN, how);
+                      demand,
+                      fell >= demand     ? PACE_FLIGHT_SUSTAIN
+                      : turned >= demand ? PACE_TURN_SUSTAIN
+                                         : PACE_PULL_SUSTAIN,
+                      how);
         LOG_INFO(text);
         p.lapVoid = true;
         if (++p.paceStrikes >= DIRECTOR_PACE_STRIKES) {

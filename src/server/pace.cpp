@@ -26,14 +26,14 @@ double paceLength(double x, double z) { return std::sqrt(x * x + z * z); }
 // and of three at the least: states far apart are judged over three pulls,
 // never one. Each side's least apart, the larger kept. Below 0 while that
 // cannot be said.
-double paceKeptUp(const PaceDemands& ring, double now)
+double paceKeptUp(const PaceDemands& ring, double now, double sustain = PACE_PULL_SUSTAIN)
 {
     double plus = INFINITY, minus = INFINITY;
     for (uint32_t back = 0; back < ring.count; ++back) {
         const uint32_t k = (ring.next + PACE_PULL_DEMANDS - 1 - back) % PACE_PULL_DEMANDS;
         plus = std::min(plus, ring.plus[k]);
         minus = std::min(minus, ring.minus[k]);
-        if (back >= 2 && ring.time[k] <= now - PACE_PULL_SUSTAIN)
+        if (back >= 2 && ring.time[k] <= now - sustain)
             return std::max(plus, minus);
     }
     // A full ring spans more than the time: states come PACE_PULL_STEP apart at the least.
@@ -361,51 +361,80 @@ void pace_TurnStart(PaceTurn* turn)
         *turn = PaceTurn{};
 }
 
-bool pace_TurnPull(const PaceTurn& turn, uint32_t clock, double* across, double* speed)
+bool pace_TurnPull(const PaceTurn& turn, uint32_t clock, double span, double* across, double* speed)
 {
-    if (!across || !speed || clock >= PACE_TURN_CLOCKS || turn.placeCount < 3)
+    if (!across || !speed || clock >= PACE_TURN_CLOCKS || !(span > 0.0) || turn.placeCount < 2)
         return false;
     const uint32_t oldest = (turn.placeNext + PACE_TURN_PLACES - turn.placeCount) % PACE_TURN_PLACES;
     const auto at = [&](uint32_t k) -> const PaceTurnPlace& { return turn.places[(oldest + k) % PACE_TURN_PLACES]; };
     const double end = at(turn.placeCount - 1).time[clock];
-    const double half = PACE_TURN_WINDOW / 2.0, centre = end - half;
-    // The places must reach back over the whole window.
-    if (!(at(0).time[clock] <= end - PACE_TURN_WINDOW))
+    const double half = PACE_TURN_WINDOW / 2.0;
+    // The secants' middles run over the window, which ends half a span
+    // before the latest place; the places must reach back over it all.
+    const double first = end - span - PACE_TURN_WINDOW;
+    if (!(at(0).time[clock] <= first))
         return false;
-    // Time, distance and turn, each weighed by the bell: each piece's
-    // distance spread over its time, each turn over the time from the
-    // middle of the last piece with a heading to the middle of the next.
-    double weight = 0.0, distance = 0.0, turned = 0.0;
-    bool haveHeading = false;
-    double headingX = 0.0, headingZ = 0.0, headingMiddle = 0.0;
-    for (uint32_t k = 1; k < turn.placeCount; ++k) {
-        const PaceTurnPlace& a = at(k - 1);
-        const PaceTurnPlace& b = at(k);
-        const double t0 = a.time[clock], t1 = std::max(b.time[clock], t0);
-        const double dx = b.x - a.x, dz = b.z - a.z;
-        const double length = std::sqrt(dx * dx + dz * dz);
-        const double over = paceBellOver(t0, t1, centre, half);
-        weight += t1 - t0 > 1e-9 ? over : 0.0;
-        distance += t1 - t0 > 1e-9 ? length * over / (t1 - t0) : length * over;
-        if (length < PACE_TURN_PIECE)
-            continue;
-        const double middle = (t0 + t1) / 2.0;
-        if (haveHeading) {
-            const double cross = headingX * dz - headingZ * dx, dot = headingX * dx + headingZ * dz;
-            const double angle = double(sim_Atan2(float(cross), float(dot)));
-            const double from = std::min(headingMiddle, middle);
-            const double share = paceBellOver(from, middle, centre, half);
-            turned += angle * (middle - from > 1e-9 ? share / (middle - from) : share);
+    const double centre = end - span / 2.0 - half;
+    // The path as its states draw it (straight between them) at a time,
+    // and the distance along it from the oldest place: the times asked
+    // for rise, so one walk through the places serves them all.
+    uint32_t walk = 1;
+    double walked = 0.0;
+    const auto pathAt = [&](double t, double* x, double* z, double* along) {
+        while (walk + 1 < turn.placeCount && at(walk).time[clock] < t) {
+            const PaceTurnPlace& a = at(walk - 1);
+            const PaceTurnPlace& b = at(walk);
+            walked += paceLength(b.x - a.x, b.z - a.z);
+            ++walk;
         }
-        haveHeading = true;
-        headingX = dx;
-        headingZ = dz;
-        headingMiddle = middle;
+        const PaceTurnPlace& a = at(walk - 1);
+        const PaceTurnPlace& b = at(walk);
+        const double length = b.time[clock] - a.time[clock];
+        const double u = length > 1e-9 ? std::clamp((t - a.time[clock]) / length, 0.0, 1.0) : 1.0;
+        *x = a.x + u * (b.x - a.x);
+        *z = a.z + u * (b.z - a.z);
+        *along = walked + u * paceLength(b.x - a.x, b.z - a.z);
+    };
+    // The secant across each span: its heading, and the speed along the
+    // path over it. Each grid step's turn of the secant, at the speed
+    // either side of it, weighed by the bell over the step.
+    constexpr uint32_t steps = uint32_t(PACE_TURN_WINDOW / PACE_TURN_GRID + 0.5);
+    double backX[steps + 1], backZ[steps + 1], backAlong[steps + 1];
+    for (uint32_t j = 0; j <= steps; ++j)
+        pathAt(first + j * PACE_TURN_GRID, &backX[j], &backZ[j], &backAlong[j]);
+    walk = 1;
+    walked = 0.0;
+    double weight = 0.0, pulled = 0.0, travelled = 0.0;
+    double lastX = 0.0, lastZ = 0.0, lastSpeed = 0.0;
+    bool haveLast = false;
+    for (uint32_t j = 0; j <= steps; ++j) {
+        double x, z, along;
+        pathAt(first + span + j * PACE_TURN_GRID, &x, &z, &along);
+        const double sx = x - backX[j], sz = z - backZ[j];
+        const double run = along - backAlong[j];
+        const double moving = run / span;
+        const double middle = first + span / 2.0 + j * PACE_TURN_GRID;
+        if (j > 0) {
+            const double share = paceBellOver(middle - PACE_TURN_GRID, middle, centre, half);
+            weight += share;
+            travelled += share * (moving + lastSpeed) / 2.0;
+            // A secant too short for a heading (a car all but standing)
+            // turns nothing.
+            if (haveLast && paceLength(sx, sz) > PACE_TURN_SECANT && paceLength(lastX, lastZ) > PACE_TURN_SECANT) {
+                const double cross = lastX * sz - lastZ * sx, dot = lastX * sx + lastZ * sz;
+                const double angle = double(sim_Atan2(float(cross), float(dot)));
+                pulled += share * angle / PACE_TURN_GRID * (moving + lastSpeed) / 2.0;
+            }
+        }
+        haveLast = true;
+        lastX = sx;
+        lastZ = sz;
+        lastSpeed = moving;
     }
     if (!(weight > half * 0.5))
         return false;
-    *speed = distance / weight;
-    *across = *speed * turned / weight;
+    *speed = travelled / weight;
+    *across = pulled / weight;
     return std::isfinite(*across) && std::isfinite(*speed);
 }
 
@@ -431,16 +460,17 @@ double pace_TurnPlace(PaceTurn* turn, const PaceCar& car, double x, double z, co
         return -1.0;
     // Each side apart, as a bend turns the path one way all through.
     double plus = -1.0, minus = -1.0;
-    for (uint32_t c = 0; c < PACE_TURN_CLOCKS; ++c) {
-        double across = 0.0, speed = 0.0;
-        if (!pace_TurnPull(*turn, c, &across, &speed))
-            continue;
-        PacePull pull;
-        pull.speed = speed;
-        pull.across = across;
-        plus = std::max(plus, pace_Demand(car, pull, 1));
-        minus = std::max(minus, pace_Demand(car, pull, -1));
-    }
+    for (uint32_t c = 0; c < PACE_TURN_CLOCKS; ++c)
+        for (double span : PACE_TURN_SPANS) {
+            double across = 0.0, speed = 0.0;
+            if (!pace_TurnPull(*turn, c, span, &across, &speed))
+                continue;
+            PacePull pull;
+            pull.speed = speed;
+            pull.across = across;
+            plus = std::max(plus, pace_Demand(car, pull, 1));
+            minus = std::max(minus, pace_Demand(car, pull, -1));
+        }
     if (plus < 0.0)
         return -1.0;
     turn->lastDemand = time[0];
@@ -450,7 +480,7 @@ double pace_TurnPlace(PaceTurn* turn, const PaceCar& car, double x, double z, co
     ring.minus[ring.next] = minus;
     ring.next = (ring.next + 1) % PACE_PULL_DEMANDS;
     ring.count = std::min(ring.count + 1, uint32_t(PACE_PULL_DEMANDS));
-    return paceKeptUp(ring, time[1]);
+    return paceKeptUp(ring, time[1], PACE_TURN_SUSTAIN);
 }
 
 void pace_FlightStart(PaceFlight* flight)

@@ -161,25 +161,38 @@ void pace_JudgeStart(PaceJudge* judge);
 // be said (too few states so far) and for a state passed over.
 double pace_JudgePlace(PaceJudge* judge, const PaceCar& car, const PacePlace& place);
 
-// The turn of a car's path kept up, however its states are spaced: each
-// change of heading between two pieces of its path (a corner between two
-// straight chords as much as the small turns of an arc) is spread over the
-// time from the middle of the piece before to the middle of the piece
-// after, and the turn and the distance over the last PACE_TURN_WINDOW s,
-// weighed by a smooth bell over that time, give the pull across its path
-// (its speed times its turn a second) that a polygon drawn round a bend
-// asks as its arc does. Each state is timed twice, by the judge's clock
-// and by when it came to the server, and each pull judged on the one that
-// makes it larger: a client's clock run fast makes the arrivals' pull the
-// larger, and the arrivals' jitter (a game sending a frame's states at
-// once) weighs little in a bell as wide as the window. The pull is judged
-// as on the car's tyres whatever its states claim (a claimed roll or
-// flight takes no turn away), and kept up over PACE_PULL_SUSTAIN s of the
-// arrivals' clock: a knock turns the path for a moment, and a window that
-// holds it is over before the sustain is.
-constexpr double PACE_TURN_WINDOW = 2.25; // s
-constexpr double PACE_TURN_STEP = 0.025;  // s between two places kept, by the judge's clock
-constexpr double PACE_TURN_PIECE = 0.01;  // m: a piece shorter has no heading of its own
+// The turn of a car's path kept up, however its states are spaced. Its
+// heading at a moment is a secant's, from where its path was a span / 2 s
+// before to where it was as long after (the path straight between its
+// states), and the pull across it is the secant's turn a second times the
+// speed along the path over the secant, averaged over PACE_TURN_WINDOW s of
+// the secants' middles by a smooth bell. A secant sees no corners, only
+// where the path has gone: the chords of a polygon drawn round a bend turn
+// their secants as the arc's do, sent at the corners alone or wiggled
+// between them. A secant spreads each corner's turn over its span, evenly
+// so where the corners are the span apart, so each of PACE_TURN_SPANS is
+// judged and the largest pull kept: corners 0.5 to 1.0 s apart each meet
+// a span that spreads them about evenly, and the bend's turn a second is
+// the arc's (corners 1.2 s apart, 43 degrees each at 1.6 g on the sample
+// oval, lose the half-turns at the bend's ends and keep up 0.95 of the
+// arc's). A knock (a moment's turn, then none) turns the secants over
+// one span only: it weighs in windows ending no more than the longest span
+// plus the window after it, so kept up over PACE_TURN_SUSTAIN s (longer
+// than those, with room for the arrivals' jitter) it keeps nothing up,
+// while a bend of the sample oval at 1.6 g (5 s) holds the longest span,
+// a window and the sustain inside it. Each state is timed twice, by the
+// judge's clock and by when it came to the server, and each pull judged on
+// the one that makes it larger: a client's clock run fast makes the
+// arrivals' pull the larger, and the arrivals' jitter (a game sending a
+// frame's states at once) weighs little over a span. The pull is judged as
+// on the car's tyres whatever its states claim (a claimed roll or flight
+// takes no turn away).
+constexpr double PACE_TURN_SPANS[] = {0.6, 0.8, 1.0, 1.2}; // s
+constexpr double PACE_TURN_WINDOW = 1.1;                   // s
+constexpr double PACE_TURN_SUSTAIN = 2.5;                  // s, over the arrivals' clock
+constexpr double PACE_TURN_GRID = 0.05;                    // s between the secants weighed
+constexpr double PACE_TURN_STEP = 0.025;                   // s between two places kept, by the judge's clock
+constexpr double PACE_TURN_SECANT = 1.0;                   // m: a secant shorter has no heading of its own
 enum : uint32_t { PACE_TURN_PLACES = 128, PACE_TURN_CLOCKS = 2 };
 struct PaceTurnPlace {
     double x = 0.0, z = 0.0;            // m
@@ -193,11 +206,12 @@ struct PaceTurn {
 };
 void pace_TurnStart(PaceTurn* turn);
 // The pull across the path over the window ending at the latest place, by
-// one clock (0 the judge's, 1 the arrivals'), in m/s^2 (to one side above
-// 0), and the speed over it; false while the places do not cover the window.
-bool pace_TurnPull(const PaceTurn& turn, uint32_t clock, double* across, double* speed);
+// one clock (0 the judge's, 1 the arrivals') and secants `span` s long, in
+// m/s^2 (to one side above 0), and the speed over it; false while the
+// places do not cover the window and the span before it.
+bool pace_TurnPull(const PaceTurn& turn, uint32_t clock, double span, double* across, double* speed);
 // Takes a state's place (its times by the two clocks); the demand across
-// its path it has kept up for the last PACE_PULL_SUSTAIN s, or below 0
+// its path it has kept up for the last PACE_TURN_SUSTAIN s, or below 0
 // while that cannot be said and for a place passed over.
 double pace_TurnPlace(PaceTurn* turn, const PaceCar& car, double x, double z, const double time[PACE_TURN_CLOCKS]);
 

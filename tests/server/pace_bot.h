@@ -188,6 +188,9 @@ enum PaceClaim {
     // Each bend as straight chords between places `shape` s apart at the
     // bends' speed (40 states a second), the whole turn a kink at each corner.
     CLAIM_CHORDS,
+    // States sent `shape` s apart all the way, nothing between: round the
+    // bends the corners of chords alone.
+    CLAIM_SPARSE,
     // Its clock `shape` times as fast in the bends and 0.85 times on the
     // straights, never ahead of the server's.
     CLAIM_STRETCHED,
@@ -259,7 +262,7 @@ public:
         // A late game sends nothing before it begins.
         const bool quiet = (m_kind == PACE_QUIET_COUNTDOWN && m_mayStart && !m_started) || (late() && !m_started);
         if (m_racing && now >= m_nextState && statesPerSecond() == 10) {
-            m_nextState = now + 0.1;
+            m_nextState = now + (m_claim == CLAIM_SPARSE ? m_shape : 0.1);
             if (quiet)
                 driveTo(now);
             else

@@ -547,6 +547,7 @@ struct TurnShape {
     double corner = 0.0;  // s between the chords' corners, 0 an arc
     double stretch = 1.0;
     double frame = 0.0;
+    double wiggle = 0.0; // m each state is put to one side and the other in turn, in the bend
 };
 struct TurnState {
     double x = 0.0, z = 0.0;
@@ -585,6 +586,11 @@ std::vector<TurnState> turnStates(const TurnShape& shape)
         } else {
             at(t, &s.x, &s.z);
         }
+        if (shape.wiggle > 0.0 && in > 0.0 && in < bend) {
+            const double out = (states.size() % 2 ? shape.wiggle : -shape.wiggle) / radius;
+            s.x += s.x * out;
+            s.z += s.z * out;
+        }
         s.time[0] = clock;
         s.time[1] = shape.frame > 0.0 ? std::ceil(t / shape.frame) * shape.frame : t;
         clock += shape.every * (in > 0.0 && in < bend ? shape.stretch : 1.0);
@@ -603,11 +609,14 @@ double hardestTurn(const PaceCar& car, const std::vector<TurnState>& states)
 }
 
 // The turn of the path kept up: a bend at 1.6 g asks 1.31 of a car whose
-// grip is 12 m/s^2, whether its states draw the arc or straight chords
-// between corners up to 0.75 s apart, whether the judge's clock runs 1.12
+// grip is 12 m/s^2, whether its states draw the arc, straight chords
+// between corners up to 1.0 s apart or the corners alone, whether the judge's clock runs 1.12
 // or 1.15 times as fast through it (the arrivals' clock keeps the pull) and
-// whether the states come a frame at a time; a bend the car can take asks
-// what it takes, and a knock on a straight keeps nothing up.
+// whether the states come a frame at a time (wiggles between the corners
+// only lengthen the path). Corners 1.2 s apart (43
+// degrees each) lose the first and last chord's half-turns and keep up a
+// little less. A bend the car can take asks what it takes, and a knock on
+// a straight keeps nothing up.
 TEST(PaceTurn, ABendsWholeTurnCountsHoweverItsStatesAreSpacedOrTimed)
 {
     const PaceCar car = paceCar(12.0, 7.0, 12.0, 70.0);
@@ -617,14 +626,22 @@ TEST(PaceTurn, ABendsWholeTurnCountsHoweverItsStatesAreSpacedOrTimed)
         TurnShape shape;
         double least, most; // what it keeps up
     } const cases[] = {
-        {"the arc, 40 states a second", {g16}, 1.29, 1.32},
-        {"the arc, 10 states a second", {g16, 0.1}, 1.28, 1.32},
-        {"chords, corners 0.5 s apart", {g16, 0.025, 0.5}, 1.26, 1.32},
-        {"chords, corners 0.6 s apart", {g16, 0.025, 0.6}, 1.26, 1.32},
-        {"chords, corners 0.75 s apart", {g16, 0.025, 0.75}, 1.26, 1.32},
-        {"chords, corners 0.75 s apart, 10 states a second", {g16, 0.1, 0.75}, 1.26, 1.32},
-        {"the arc, the judge's clock 1.12 times as fast in it", {g16, 0.025, 0.0, 1.12}, 1.29, 1.32},
-        {"chords 0.6 s apart, the clock 1.15 times as fast", {g16, 0.025, 0.6, 1.15}, 1.26, 1.32},
+        {"the arc, 40 states a second", {g16}, 1.30, 1.32},
+        {"the arc, 10 states a second", {g16, 0.1}, 1.30, 1.32},
+        {"chords, corners 0.5 s apart", {g16, 0.025, 0.5}, 1.29, 1.32},
+        {"chords, corners 0.6 s apart", {g16, 0.025, 0.6}, 1.29, 1.32},
+        {"chords, corners 0.75 s apart", {g16, 0.025, 0.75}, 1.28, 1.32},
+        {"chords, corners 0.75 s apart, 10 states a second", {g16, 0.1, 0.75}, 1.27, 1.32},
+        {"chords, corners 1.0 s apart", {g16, 0.025, 1.0}, 1.27, 1.32},
+        {"chords 0.75 s apart, each state 0.1 m to one side and the other",
+         {g16, 0.025, 0.75, 1.0, 0.0, 0.1},
+         1.28,
+         1.40},
+        {"chords, corners 1.2 s apart", {g16, 0.025, 1.2}, 1.23, 1.32},
+        {"states at the corners alone, 0.5 s apart", {g16, 0.5}, 1.30, 1.35},
+        {"states at the corners alone, 0.75 s apart", {g16, 0.75}, 1.30, 1.35},
+        {"the arc, the judge's clock 1.12 times as fast in it", {g16, 0.025, 0.0, 1.12}, 1.30, 1.32},
+        {"chords 0.6 s apart, the clock 1.15 times as fast", {g16, 0.025, 0.6, 1.15}, 1.29, 1.32},
         {"the arc, its states a 200 ms frame at a time", {g16, 0.025, 0.0, 1.0, 0.2}, 1.27, 1.34},
         {"a bend at 0.9 of the grip", {0.9 * 12.0}, 0.88, 0.91},
     };
