@@ -23,6 +23,18 @@ uint32_t sectorLine(const ProgressState& s, uint32_t sector)
     return uint32_t(start == 0 ? n - 1 : start - 1);
 }
 
+// Where a car first seen at `node` (the race's way round) stands from the
+// start line: the nodes from the line's first node to it, taken the short way
+// round the loop, so that a car up to half a lap behind the line is behind it.
+int32_t fromLine(const ProgressState& s, uint32_t node)
+{
+    const uint32_t n = s.nodeCount;
+    const uint32_t line = sectorLine(s, 0);
+    const uint32_t first = line + 1 < n ? line + 1 : 0;
+    const uint32_t ahead = node >= first ? node - first : node + n - first;
+    return ahead > n / 2 ? int32_t(ahead) - int32_t(n) : int32_t(ahead);
+}
+
 // One step's crossing test over [from, from + delta). The range may run past
 // the seam (up to from + N/2), where a line near node 0 lies at line + N.
 bool crossed(int64_t from, int64_t to, uint32_t line, uint32_t nodeCount)
@@ -112,8 +124,11 @@ bool state_BlockUpdate(ProgressState* state, uint32_t time)
     s.candidateChosen = chosen;
     uint32_t node = reverse ? n - s.candidates[chosen] - 1 : s.candidates[chosen];
 
-    if (s.previousNode < 0)
+    if (s.previousNode < 0) {
         s.previousNode = int32_t(node);
+        if (s.flags & PROGRESS_FROM_LINE)
+            s.progress = fromLine(s, node);
+    }
     int64_t previous = s.previousNode;
     int64_t delta = int64_t(node) - previous;
     if (delta > int64_t(n / 2))

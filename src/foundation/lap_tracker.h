@@ -12,6 +12,12 @@ enum : uint32_t {
 
     PROGRESS_REVERSE = 1u << 0, // the race runs against the node order
     PROGRESS_LAST_SECTOR_IS_START = 1u << 1,
+    // The first lap counts from the start line wherever the car first stands:
+    // a car first seen past the line has driven the nodes from the line to
+    // it, one behind the line is short of it by its nodes to go (negative
+    // progress, the score held at 0) until it crosses. Without it the first
+    // lap counts from wherever the car was first seen.
+    PROGRESS_FROM_LINE = 1u << 2,
     PROGRESS_FINISHED = 1u << 30,
     PROGRESS_WRONG_WAY = 1u << 31,
 

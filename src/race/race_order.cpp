@@ -126,7 +126,10 @@ void race_OrderInit(uint32_t nodeCount, uint32_t startNode, uint32_t laps, uint3
         s.sectorStart[0] = nodeCount ? startNode % nodeCount : 0;
         s.sectorDisplayTime = SECTOR_DISPLAY_TICKS;
         s.wrongWayTime = WRONG_WAY_TICKS;
-        s.flags = reverse ? uint32_t(PROGRESS_REVERSE) : 0u;
+        // The grid may stand across the line: lap 1 counts from the line
+        // for every car, or a car starting past it would be ranked by the
+        // metres it drove from its slot, losing its start to those behind.
+        s.flags = uint32_t(PROGRESS_FROM_LINE) | (reverse ? uint32_t(PROGRESS_REVERSE) : 0u);
         g_raceOrder.order[i] = &RaceSetup.Cars[i];
         g_raceOrder.position[i] = i;
     }

@@ -10,7 +10,9 @@ struct PHY_CAR;
 
 // Starts every car's progress for a race of `laps` laps on a loop of
 // `nodeCount` segments (the start line at `startNode`), driven against the
-// segments' order when `reverse` is not 0.
+// segments' order when `reverse` is not 0. The first lap counts from the line
+// for every car, wherever its grid slot stands: a car past the line has the
+// progress from the line to its slot, one behind it is short of the line.
 void race_OrderInit(uint32_t nodeCount, uint32_t startNode, uint32_t laps, uint32_t reverse);
 // One race step: each car's progress from its wheels' segments at the race
 // time (1/10000 s), then the field sorted. A car that finished gets its

@@ -383,6 +383,9 @@ void startRace(Director* d)
             p.topSpeed = DIRECTOR_TOP_SPEED;
         startPace(d, p);
         startProgress(d, p.progress);
+        // The race status orders lap 1 from the line for every car, as the
+        // game does: the grid may stand across it.
+        p.progress.flags |= PROGRESS_FROM_LINE;
         GridStart start;
         p.gridKnown = d->map && d->settings.gridStart &&
                       d->settings.gridStart(d->track, (d->options & MSG_JOIN_DIRECTION) != 0, &start,

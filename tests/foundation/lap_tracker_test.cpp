@@ -156,6 +156,58 @@ TEST(LapTracker, BackwardOnTheFirstLapDoesNotTopTheOrder)
     EXPECT_EQ(car.s.positionScore, 0u);
 }
 
+// Counted from the line, the first lap starts where the car first stands
+// from the start line the race's way round: past it by the nodes from the
+// line's first node, short of it (its score held at 0) until it crosses,
+// where the crossing is no lap; half a lap past is the furthest past it.
+// The first crossing of a car that stood past the line is its first lap
+// however far past it stood. Driven against the node order the line's first
+// node is still node 0, entered from node 1.
+TEST(LapTracker, FromTheLineTheFirstLapCountsFromTheStartLine)
+{
+    struct Case {
+        const char* what;
+        bool reverse;
+        uint32_t first; // the node the car is first seen on
+        int drive;      // nodes then driven the race's way
+        int32_t progress;
+        uint32_t score, lap;
+    };
+    const Case cases[] = {
+        {"on the line's first node", false, 0, 0, 0, 0, 1},
+        {"past the line", false, 10, 0, 10, 10, 1},
+        {"past the line, driven on", false, 10, 5, 15, 15, 1},
+        {"half a lap past", false, 50, 0, 50, 50, 1},
+        {"just over half a lap past: behind", false, 51, 0, -49, 0, 1},
+        {"behind the line", false, 95, 0, -5, 0, 1},
+        {"behind the line, up to it", false, 95, 4, -1, 0, 1},
+        {"behind the line, over it", false, 95, 7, 2, 2, 1},
+        {"far past the line, round to it", false, 40, 60, 0, N, 2},
+        {"reversed, on the line's first node", true, 0, 0, 0, 0, 1},
+        {"reversed, past the line", true, 95, 0, 5, 5, 1},
+        {"reversed, behind the line", true, 5, 0, -5, 0, 1},
+        {"reversed, behind the line, over it", true, 5, 7, 2, 2, 1},
+        {"reversed, far past the line, round to it", true, 60, 60, 0, N, 2},
+    };
+    for (const Case& c : cases) {
+        const uint32_t flags = PROGRESS_FROM_LINE | (c.reverse ? uint32_t(PROGRESS_REVERSE) : 0u);
+        Car car(c.first, 3, flags);
+        uint32_t node = c.first;
+        for (int k = 0; k < c.drive; ++k) {
+            node = c.reverse ? (node + N - 1) % N : (node + 1) % N;
+            car.at(node);
+        }
+        EXPECT_EQ(car.s.progress, c.progress) << c.what;
+        EXPECT_EQ(car.s.positionScore, c.score) << c.what;
+        EXPECT_EQ(car.s.lap, c.lap) << c.what;
+    }
+    // Without the flag the first lap counts from where the car stood: the
+    // car far past the line is short of three quarters of a lap there.
+    Car fromSlot(40);
+    fromSlot.drive(60);
+    EXPECT_EQ(fromSlot.s.lap, 1u);
+}
+
 TEST(LapTracker, FinishFlagAndFinishOrder)
 {
     Car first(0, 2), second(0, 2), third(0, 2);

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <limits>
 #include <vector>
 
@@ -148,3 +149,92 @@ TEST_F(RaceOrderStep, AcrossTheLinesSeamTheCarPastItLeads)
 }
 
 } // namespace
+
+// The grid may stand across the start line, most of it past the line: the
+// first lap counts from the line for every car, so the field is ranked as it
+// lies on the road from the first step, whatever each car drove from its own
+// slot, either way round. A loop of 100 segments of a metre, the start line
+// at the loop's first segment, the line's distance wrapping elsewhere (60 m
+// past the start line) as a track's racing line may.
+class RaceOrderGridAcrossTheLine : public ::testing::Test {
+protected:
+    static constexpr uint32_t kNodes = 100;
+    static constexpr uint32_t kStepsBetween = 40;
+    static constexpr float kSeamFromLine = 60.5f; // m, inside a segment
+
+    void SetUp() override { RaceSetup = RaceSetupBlock{}; }
+    void TearDown() override
+    {
+        race_OrderSetLapLength(0.0f);
+        RaceSetup = RaceSetupBlock{};
+    }
+
+    // Every car where it stands, m from the start line the race's way round
+    // (negative: short of it), on its segment and at its line distance; then
+    // one race step.
+    static bool step(const float (&fromLine)[kCars], bool reverse, uint32_t time)
+    {
+        for (uint32_t i = 0; i < kCars; ++i) {
+            PHY_CAR& car = RaceSetup.Cars[i];
+            // Along the segments' order (the line's distance grows with it).
+            // The line lies where the race enters the first segment: at its
+            // start, or driven against the order at its end.
+            float along = reverse ? 1.0f - fromLine[i] : fromLine[i];
+            along -= std::floor(along / float(kNodes)) * float(kNodes);
+            const int32_t segment = int32_t(along) % int32_t(kNodes);
+            car.query.query.segment = segment;
+            for (PHY_WHEEL& wheel : car.wheel)
+                wheel.ground.query.segment = segment;
+            float distance = along - (reverse ? 1.0f - kSeamFromLine : kSeamFromLine);
+            distance -= std::floor(distance / float(kNodes)) * float(kNodes);
+            car.lineDistance = distance;
+        }
+        return race_OrderStep(time);
+    }
+};
+
+TEST_F(RaceOrderGridAcrossTheLine, TheFieldIsRankedAsItLiesFromTheLine)
+{
+    // Grid places 0 (the pole) to 4; each step's places in metres from the
+    // line, and the order they give, leader first.
+    struct Step {
+        const char* what;
+        float fromLine[kCars];
+        uint32_t order[kCars];
+    };
+    const Step steps[] = {
+        {"on the grid, the last car short of the line", {12.5f, 9.5f, 6.5f, 3.5f, -2.5f}, {0, 1, 2, 3, 4}},
+        {"the cars behind gained, none passed", {20.5f, 19.5f, 17.5f, 14.5f, 8.5f}, {0, 1, 2, 3, 4}},
+        {"two cars passed", {30.5f, 31.5f, 25.5f, 21.5f, 23.5f}, {1, 0, 2, 4, 3}},
+        {"the seam of the line's distance between two", {62.5f, 60.2f, 60.8f, 55.5f, 59.5f}, {0, 2, 1, 4, 3}},
+        {"round to the line, the leader over it", {101.5f, 99.5f, 97.5f, 92.5f, 96.5f}, {0, 1, 2, 4, 3}},
+    };
+    for (const bool reverse : {false, true}) {
+        RaceSetup = RaceSetupBlock{};
+        RaceSetup.NumPlayers = kCars;
+        race_OrderInit(kNodes, 0, 3, reverse ? 1 : 0);
+        race_OrderSetLapLength(float(kNodes));
+        // The cars go from one step's places to the next in race steps of
+        // under a metre, as they drive.
+        float at[kCars];
+        std::copy(std::begin(steps[0].fromLine), std::end(steps[0].fromLine), at);
+        uint32_t time = 0;
+        for (const Step& s : steps) {
+            const float from[kCars] = {at[0], at[1], at[2], at[3], at[4]};
+            for (uint32_t k = 1; k <= kStepsBetween; ++k) {
+                for (uint32_t i = 0; i < kCars; ++i)
+                    at[i] = from[i] + (s.fromLine[i] - from[i]) * float(k) / float(kStepsBetween);
+                ASSERT_TRUE(step(at, reverse, time += 100)) << s.what;
+            }
+            for (uint32_t place = 0; place < kCars; ++place) {
+                const uint32_t car = s.order[place];
+                EXPECT_EQ(race_OrderCar(place), &RaceSetup.Cars[car])
+                    << s.what << (reverse ? " (reversed)" : "") << ", place " << place;
+                // The display's and the results' place, and the lap.
+                EXPECT_EQ(RaceSetup.Cars[car].race.position, place) << s.what << (reverse ? " (reversed)" : "");
+                EXPECT_EQ(RaceSetup.Cars[car].race.currentLap, s.fromLine[car] >= float(kNodes) ? 2u : 1u)
+                    << s.what << (reverse ? " (reversed)" : "") << ", car " << car;
+            }
+        }
+    }
+}

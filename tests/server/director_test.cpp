@@ -861,6 +861,59 @@ TEST_F(DirectorLapTest, OnOneCountOfProgressTheCarFurtherTheRacesWayIsAhead)
     }
 }
 
+// The grid may stand across the line, most of it past it: the car flags
+// rank the first lap from the line for every car, as the cars lie on the
+// road, not by what each drove from its own slot (the pole, driving less
+// far than a car that started behind it, is still ahead), either way round.
+TEST_F(DirectorLapTest, TheFirstLapIsRankedFromTheLine)
+{
+    struct Case {
+        const char* name;
+        uint32_t options;
+        float first[2], then[2]; // m from the line the race's way, by grid place
+        uint32_t firstPlace;     // the first car's
+    };
+    const Case cases[] = {
+        {"both past the line, the pole ahead", 0, {30.0f, 5.0f}, {60.0f, 50.0f}, 0},
+        {"both past the line, passed", 0, {30.0f, 5.0f}, {40.0f, 50.0f}, 1},
+        {"the second behind the line", 0, {30.0f, -10.0f}, {40.0f, 25.0f}, 0},
+        {"reversed, both past the line", MSG_JOIN_DIRECTION, {30.0f, 5.0f}, {60.0f, 50.0f}, 0},
+        {"reversed, the second behind the line", MSG_JOIN_DIRECTION, {30.0f, -10.0f}, {40.0f, 25.0f}, 0},
+    };
+    constexpr uint32_t kStates = 20; // a tenth of a second apart
+    for (const Case& c : cases) {
+        TearDown();
+        SetUp();
+        race(c.options);
+        const float way = (c.options & MSG_JOIN_DIRECTION) ? -1.0f : 1.0f;
+        const auto send = [&](uint32_t k, uint32_t time) {
+            for (uint32_t g = 0; g < 2; ++g) {
+                const float along = c.first[g] + (c.then[g] - c.first[g]) * float(k) / float(kStates);
+                float x, z;
+                at(way * along, &x, &z);
+                message(d.players[g].client, carState(d.players[g].grid, time, x, z));
+            }
+        };
+        send(0, 1);
+        director_Tick(&d, 16.05);
+        ASSERT_TRUE(d.gridComplete) << c.name;
+        for (uint32_t k = 1; k <= kStates; ++k) {
+            d.now = d.startTime + 0.1 * k;
+            send(k, 100 * k);
+            director_Tick(&d, d.now);
+        }
+        ASSERT_TRUE(sink.dropped.empty()) << c.name;
+        ASSERT_LT(d.players[0].grid, d.players[1].grid);
+        d.players[0].crossed = true; // a crossing sends the places
+        out.clear();
+        director_Tick(&d, d.now + 0.01);
+        const Out* flags = last(1, MSG_CAR_FLAGS);
+        ASSERT_NE(flags, nullptr) << c.name;
+        EXPECT_EQ(flags->data[1 + d.players[0].grid] & MSG_FLAG_POSITION, c.firstPlace) << c.name;
+        EXPECT_EQ(flags->data[1 + d.players[1].grid] & MSG_FLAG_POSITION, 1u - c.firstPlace) << c.name;
+    }
+}
+
 // Honest cars the server must not take for cheats: a rolling start, whose
 // clock reads 0 while the field drives up to the line, and a car whose
 // states are lost for three seconds. Each finishes its lap.
