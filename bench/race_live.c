@@ -20,7 +20,8 @@
  *   line "START END", nanoseconds of the real-time clock, written at once
  *   (sixty small writes a second cost nothing measurable), so the bench can
  *   keep the frames of the seconds it times. The game's own code is
- *   untouched, so a build of any commit is timed the same way.
+ *   untouched, so an earlier commit's build is timed the same way (the
+ *   present has made that call since the window first showed frames).
  *
  * The input poll is no frame clock: the loop drains the system's events
  * once a frame, but the wait for the frame's turn lies between the poll and
