@@ -6,27 +6,21 @@
 // they lie along the road the way the race runs, the pole ahead of the cars
 // behind it whichever side of the line each stands, and the HUD's "Pos"
 // must be the shown car's place in it.
-#include "support/game_run_fixture.h"
-#include "support/input_recording.h"
-#include "support/race_watch.h"
-#include "support/scoped_env.h"
 
-#include "frontend/debug_menu.h"
+#include "watched_race.h"
+
 #include "shell/config.h"
 
 #include <gtest/gtest.h>
 
-#include <csignal>
 #include <string>
-
-namespace fs = std::filesystem;
 
 namespace {
 
 // Two cars further apart than this along the lap are ranked as they lie.
 constexpr double kOrderSlack = 1.0; // m
 
-class LapOneOrder : public GameFolderTest {
+class LapOneOrder : public WatchedRaceTest {
 protected:
     // A one-lap quick race of `cars` cars run to its finish (the replay
     // after it begins), its orders held to the road.
@@ -38,25 +32,8 @@ protected:
         config_SetDword("GameTrackMode", reversed ? 1 : 0);
         config_SetString("GameAtmosphere", "Day");
         config_Close();
-        InputScript script;
-        script.idle(3).press(DBGMENU_KEY_RIGHT).press(DBGMENU_KEY_ENTER);
-        m_game.write("race.rec", script.bytes());
-        const std::string name = std::to_string(cars) + (reversed ? " cars reversed" : " cars forward");
-        const fs::path live = m_game / "steps.txt", watch = m_game / "watch.txt";
-        // Long frames, few pictures: the race is watched here, not drawn
-        // (the race drops a frame over 625 ms).
-        ScopedEnv fixedFrames("VRAX2_FIXED_FRAME_MS", "600");
-        ScopedEnv computerDrives("VRAX2_COMPUTER_DRIVES_HUMAN", "2");
-        ScopedEnv stepHashes("VRAX2_STEP_HASHES", live.c_str());
-        ScopedEnv flightWatch("VRAX2_FLIGHT_WATCH", watch.c_str());
-        GameProcess game;
-        ASSERT_TRUE(game.start(m_game.path(), {"-nointro", "-debugmenu", "-script", "race.rec"}));
-        StepLineCount replayStarts(live, "R c 0 ");
-        const bool ran = game.waitUntil(m_game.path(), [&] { return replayStarts() >= 1; }, kGameGuardMs);
-        game.signal(SIGTERM);
-        game.wait(kGameGuardMs);
-        EXPECT_TRUE(ran) << name << ": " << stepLines(live, 'L').size() << " live steps";
-        const RaceWatch w = watch_Read(watch);
+        const std::string name = std::to_string(cars) + (reversed ? "-cars-reversed" : "-cars-forward");
+        const RaceWatch w = watchRace(name);
         ASSERT_TRUE(w.raced) << name;
         EXPECT_GT(w.finished, 0u) << name << ": no car finished";
         // From the first second: the field still on its grid.

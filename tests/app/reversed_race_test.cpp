@@ -6,21 +6,15 @@
 // a car fly over the road. The race order must rank the cars as they lie
 // along the lap the way the race runs, and the HUD's "Pos" with it. One
 // program run per direction; the two of a weather are compared in one test.
-#include "support/game_run_fixture.h"
-#include "support/input_recording.h"
-#include "support/race_watch.h"
-#include "support/scoped_env.h"
 
-#include "frontend/debug_menu.h"
+#include "watched_race.h"
+
 #include "shell/config.h"
 
 #include <gtest/gtest.h>
 
-#include <csignal>
 #include <string>
 #include <vector>
-
-namespace fs = std::filesystem;
 
 namespace {
 
@@ -42,7 +36,7 @@ std::string longFlights(const RaceWatch& w)
     return text;
 }
 
-class ReversedRace : public GameFolderTest {
+class ReversedRace : public WatchedRaceTest {
 protected:
     // The quick race with opponents run to its finish (the replay after it
     // begins), then the program closed.
@@ -54,25 +48,8 @@ protected:
         config_SetDword("GameTrackMode", reversed ? 1 : 0);
         config_SetString("GameAtmosphere", rain ? "Rain" : "Day");
         config_Close();
-        InputScript script;
-        script.idle(3).press(DBGMENU_KEY_RIGHT).press(DBGMENU_KEY_ENTER);
-        m_game.write("race.rec", script.bytes());
         const std::string name = std::string(reversed ? "reversed" : "forward") + (rain ? "-rain" : "-dry");
-        const fs::path live = m_game / (name + "-steps.txt"), watch = m_game / (name + "-watch.txt");
-        // Long frames, few pictures: the race is watched here, not drawn
-        // (the race drops a frame over 625 ms).
-        ScopedEnv fixedFrames("VRAX2_FIXED_FRAME_MS", "600");
-        ScopedEnv computerDrives("VRAX2_COMPUTER_DRIVES_HUMAN", "2");
-        ScopedEnv stepHashes("VRAX2_STEP_HASHES", live.c_str());
-        ScopedEnv flightWatch("VRAX2_FLIGHT_WATCH", watch.c_str());
-        GameProcess game;
-        EXPECT_TRUE(game.start(m_game.path(), {"-nointro", "-debugmenu", "-script", "race.rec"}));
-        StepLineCount replayStarts(live, "R c 0 ");
-        const bool ran = game.waitUntil(m_game.path(), [&] { return replayStarts() >= 1; }, kGameGuardMs);
-        game.signal(SIGTERM);
-        game.wait(kGameGuardMs);
-        EXPECT_TRUE(ran) << name << ": " << stepLines(live, 'L').size() << " live steps";
-        RaceWatch w = watch_Read(watch);
+        RaceWatch w = watchRace(name);
         EXPECT_TRUE(w.raced) << name;
         EXPECT_GT(w.finished, 0u) << name << ": no car finished";
         EXPECT_EQ(longFlights(w), "") << name;
