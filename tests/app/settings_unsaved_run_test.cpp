@@ -23,7 +23,7 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr int kSettle = 20; // frames for a page to come and settle
-enum : uint32_t { PAGE_RACE = 2 };
+enum : uint32_t { UNSAVED_RACE_PAGE = 2 };
 
 // Closes the start's notice, then on the race page sets the damage one down
 // and goes back to the title page, which saves it.
@@ -39,7 +39,7 @@ InputScript changeTheDamage()
                  (480.0f - notice.height) / 2.0f + ok.y + ok.height / 2.0f)
         .idle(kSettle);
     float x = 0.0f, y = 0.0f;
-    fe_SampleMainPageCentre(PAGE_RACE, &x, &y);
+    fe_SampleMainPageCentre(UNSAVED_RACE_PAGE, &x, &y);
     s.moveHome().pressAt(x, y).idle(kSettle);
     damageOneDown(s);
     s.press(SCRIPT_KEY_ESCAPE).idle(kSettle);
