@@ -23,8 +23,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr uint32_t kCountdownSteps = 960;
-const char kMenuWord[] = "Championship";
+constexpr uint32_t kRulesCountdownSteps = 960;
+const char kRulesMenuWord[] = "Championship";
 
 class ReplayRulesRun : public GameFolderTest {
 protected:
@@ -42,7 +42,7 @@ protected:
         EXPECT_TRUE(game.start(m_game.path(), {"-nointro", "-script", "start.rec"}));
         StepLineCount replayLines(live, 'R');
         const bool replayed = game.waitUntil(
-            m_game.path(), [&] { return replayLines() > kCountdownSteps; }, kGameGuardMs);
+            m_game.path(), [&] { return replayLines() > kRulesCountdownSteps; }, kGameGuardMs);
         game.signal(SIGTERM);
         EXPECT_EQ(game.wait(kGameGuardMs), 0) << said();
         EXPECT_TRUE(replayed) << readText(log());
@@ -112,7 +112,7 @@ TEST_F(ReplayRulesRun, AnOlderRecordingIsToldAndPlaysAndOneOfThisVersionIsNot)
         ASSERT_TRUE(game.start(m_game.path(), {"-nointro", "-replay", c.file}));
         // After the replay the main menu, and over it the notice when there
         // is one: a picture of the menu, or of the notice, once it is up.
-        const std::string shownWord = c.told ? FE_REPLAY_EARLIER_TITLE : kMenuWord;
+        const std::string shownWord = c.told ? FE_REPLAY_EARLIER_TITLE : kRulesMenuWord;
         const bool menu =
             game.waitForText(trace, "enter Main", kGameGuardMs) &&
             game.waitUntil(
@@ -124,7 +124,7 @@ TEST_F(ReplayRulesRun, AnOlderRecordingIsToldAndPlaysAndOneOfThisVersionIsNot)
 
         // It played the race as it was driven, to its end.
         const std::vector<std::string> played = stepLines(replayed, 'R');
-        ASSERT_GT(played.size(), size_t(kCountdownSteps + 1000)) << "the replay ran its lap";
+        ASSERT_GT(played.size(), size_t(kRulesCountdownSteps + 1000)) << "the replay ran its lap";
         ASSERT_GE(raced.size(), played.size() - 1);
         for (size_t i = 0; i + 1 < played.size(); ++i)
             ASSERT_EQ(played[i], raced[i]) << "step line " << i;

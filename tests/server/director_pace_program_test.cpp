@@ -34,7 +34,7 @@ PaceCar programCar()
     return car;
 }
 
-int countOf(const std::string& text, const std::string& what)
+int logLinesWith(const std::string& text, const std::string& what)
 {
     int n = 0;
     for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1))
@@ -88,14 +88,14 @@ TEST(DirectorPaceProgram, TheServerProgramStrikesEachShapeOfClaimAndNoHonestCar)
     for (size_t i = 1; i < bots.size(); ++i) {
         const std::string name = entries[i].name;
         EXPECT_TRUE(bots[i]->dropped()) << name;
-        EXPECT_EQ(countOf(log, "Game server: " + name + " kept up"), int(DIRECTOR_PACE_STRIKES)) << name;
+        EXPECT_EQ(logLinesWith(log, "Game server: " + name + " kept up"), int(DIRECTOR_PACE_STRIKES)) << name;
         ASSERT_FALSE(bots[i]->told().empty()) << name;
         EXPECT_NE(bots[i]->told().back().find("its car went faster than it can on this track"), std::string::npos)
             << name << ": " << bots[i]->told().back();
     }
     EXPECT_TRUE(honest.told().empty()) << honest.told().back();
-    EXPECT_EQ(countOf(log, "Honest kept up"), 0);
-    EXPECT_EQ(countOf(log, "Game server: Honest finished, its hardest pull"), 1) << log;
+    EXPECT_EQ(logLinesWith(log, "Honest kept up"), 0);
+    EXPECT_EQ(logLinesWith(log, "Game server: Honest finished, its hardest pull"), 1) << log;
     const std::vector<uint8_t>& results = honest.results()[0];
     EXPECT_EQ(paceResult(results, honest.grid(), 0), 1u);
     EXPECT_LT(paceResult(results, honest.grid(), 1), kPaceNoTime);
