@@ -113,6 +113,29 @@ protected:
         }
     }
 
+    // For each track, either way round, on a fresh server: an honest bot
+    // (of `honestKind`) and `other` (named `otherName`) raced until the honest car's results
+    // come. `each` checks the race by the case's name for that track and
+    // way, with the log it wrote.
+    template <typename Other, typename Each>
+    void raceEachTrack(PaceBotKind honestKind, const char* caseName, const char* otherName, Other other, Each each)
+    {
+        for (uint32_t track = 0; track < 2; ++track)
+            for (bool reverse : {false, true}) {
+                const std::string name =
+                    std::string(caseName) + (track ? ", long" : ", short") + (reverse ? ", reversed" : "");
+                TearDown();
+                SetUp();
+                LogCapture log;
+                ASSERT_TRUE(add(honestKind, 1.0, "Honest", "127.0.0.2", track, reverse)) << name;
+                ASSERT_TRUE(other(otherName, track, reverse)) << name;
+                PaceBot& honest = *m_bots[0];
+                run(300.0, [&] { return !honest.results().empty(); });
+                ASSERT_EQ(honest.results().size(), 1u) << name;
+                each(name, log, honest, *m_bots[1]);
+            }
+    }
+
     FakeClock m_clock{9'000'000'000};
     BotRace m_race;
     Director& m_director = m_race.director;
@@ -196,21 +219,13 @@ TEST_F(DirectorPaceLoopback, NoForgedPaceOrStartWinsAgainstAnHonestBot)
         {PACE_HONEST, 1.0, "each bend cut over its inside, 4.5 m up through the air", true, nullptr, PACE_HONEST, false,
          CLAIM_CUT_ALOFT, true},
     };
-    for (uint32_t track = 0; track < 2; ++track)
-        for (bool reverse : {false, true})
-            for (const Case& c : cases) {
-                const std::string name =
-                    std::string(c.name) + (track ? ", long" : ", short") + (reverse ? ", reversed" : "");
-                TearDown();
-                SetUp();
-                LogCapture log;
-                ASSERT_TRUE(add(c.honest, 1.0, "Honest", "127.0.0.2", track, reverse)) << name;
-                ASSERT_TRUE(add(c.kind, c.pace, "Cheat", "127.0.0.3", track, reverse, c.claim, c.shape, c.bendsFaster))
-                    << name;
-                PaceBot& honest = *m_bots[0];
-                PaceBot& cheat = *m_bots[1];
-                run(300.0, [&] { return !honest.results().empty(); });
-                ASSERT_EQ(honest.results().size(), 1u) << name;
+    for (const Case& c : cases)
+        raceEachTrack(
+            c.honest, c.name, "Cheat",
+            [&](const char* bot, uint32_t track, bool reverse) {
+                return add(c.kind, c.pace, bot, "127.0.0.3", track, reverse, c.claim, c.shape, c.bendsFaster);
+            },
+            [&](const std::string& name, LogCapture& log, PaceBot& honest, PaceBot& cheat) {
                 EXPECT_FALSE(honest.dropped()) << name;
                 EXPECT_EQ(cheat.dropped(), c.dropped) << name;
                 const std::vector<uint8_t>& results = honest.results()[0];
@@ -234,7 +249,7 @@ TEST_F(DirectorPaceLoopback, NoForgedPaceOrStartWinsAgainstAnHonestBot)
                     ASSERT_FALSE(cheat.told().empty()) << name;
                     EXPECT_NE(cheat.told().back().find(c.told), std::string::npos) << cheat.told().back();
                 }
-            }
+            });
 }
 
 // Honest shapes race the recorded lap beside an honest bot: a game that
@@ -254,20 +269,13 @@ TEST_F(DirectorPaceLoopback, HonestShapesKeepTheirLaps)
         {PACE_HONEST, "the recorded lap, thrown up 9 m/s on its second lap", CLAIM_HOP},
         {PACE_HONEST, "the recorded lap, each bend cut over the infield's ground", CLAIM_CUT},
     };
-    for (uint32_t track = 0; track < 2; ++track)
-        for (bool reverse : {false, true})
-            for (const Case& c : cases) {
-                const std::string name =
-                    std::string(c.name) + (track ? ", long" : ", short") + (reverse ? ", reversed" : "");
-                TearDown();
-                SetUp();
-                LogCapture log;
-                ASSERT_TRUE(add(PACE_HONEST, 1.0, "Honest", "127.0.0.2", track, reverse)) << name;
-                ASSERT_TRUE(add(c.kind, 1.0, "Shaped", "127.0.0.3", track, reverse, c.claim)) << name;
-                PaceBot& honest = *m_bots[0];
-                PaceBot& shaped = *m_bots[1];
-                run(300.0, [&] { return !honest.results().empty(); });
-                ASSERT_EQ(honest.results().size(), 1u) << name;
+    for (const Case& c : cases)
+        raceEachTrack(
+            PACE_HONEST, c.name, "Shaped",
+            [&](const char* bot, uint32_t track, bool reverse) {
+                return add(c.kind, 1.0, bot, "127.0.0.3", track, reverse, c.claim);
+            },
+            [&](const std::string& name, LogCapture& log, PaceBot& honest, PaceBot& shaped) {
                 EXPECT_FALSE(shaped.dropped()) << name;
                 const std::vector<uint8_t>& results = honest.results()[0];
                 EXPECT_LT(paceResult(results, honest.grid(), 1), kPaceNoTime) << name;
@@ -277,7 +285,7 @@ TEST_F(DirectorPaceLoopback, HonestShapesKeepTheirLaps)
                 EXPECT_TRUE(shaped.told().empty()) << name << ": " << shaped.told().back();
                 EXPECT_TRUE(honest.told().empty()) << name << ": " << honest.told().back();
                 EXPECT_EQ(log.count("Shaped finished, its hardest pull"), 1) << name;
-            }
+            });
 }
 
 } // namespace
