@@ -1,32 +1,59 @@
-// The network game's two running costs.
+// The network game's running costs.
 //
 // playback: 18 network cars (and the player's own) each sending 40 states a
 // second, played back every 10 ms frame; the figure is the mean time of a
 // frame's playback step with the states that arrived in it.
 //
-// director: a game server on loopback with 18 players racing: each player
-// sends its car state 40 times a second and takes in the other 17 cars'
-// states; the server's thread runs the race director (its poll waits for
-// datagrams) and the figure is that thread's CPU time over 10 s, as a share
-// of one core. Lap counting runs without a track here.
+// director: a game server on loopback with 19 players racing the sample oval
+// (its collision map, the sample car's figures, the sample track table's
+// grid, as the dedicated server reads them from the game's data): each
+// player stands on its grid place, drives the track's recorded lap from
+// its countdown's end and sends its car's state 40 times a second on its
+// race clock, and takes in the other 18 cars' states. The server's thread
+// runs the race director as vrax2server does (asleep in the socket until a
+// datagram or a timer); the figure is that thread's processor time (user
+// and kernel) over 10 s of racing, as a share of one core, beside the
+// states sent, passed on and the datagrams that carried them. A run in which
+// the server passes on too few of the states (a judge refusing honest
+// players) fails, saying what the server logged.
 //
 // idle: the same server with no player at all, its loop as vrax2server runs
 // it (asleep in the socket until a datagram or its next timer); the figure is
 // its thread's CPU time over 5 s, as a share of one core.
 #include "aprot_bench.h"
-#include "race/race_setup_detail.h"
-#include "server/director.h"
+#include "bench_help.h"
+#include "foundation/error_reporter.h"
+#include "foundation/memory.h"
 #include "multiplayer/game_messages.h"
 #include "multiplayer/playback.h"
+#include "physics/car_class.h"
+#include "physics/car_sample.h"
 #include "physics/car_state.h"
+#include "physics/telemetry.h"
+#include "physics/telemetry_sample.h"
 #include "race/race_setup.h"
+#include "race/race_setup_detail.h"
+#include "scene/sample_oval.h"
+#include "scene/world_collision.h"
+#include "scene/world_collision_sample.h"
+#include "server/director.h"
+#include "server/grid.h"
+#include "server/pace.h"
+#include "shell/track_table.h"
+#include "shell/track_table_sample.h"
 #include "support/loopback_server.h"
-#include "bench_help.h"
 
+#include <sys/resource.h>
+
+#include <algorithm>
 #include <atomic>
+#include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <mutex>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -79,160 +106,405 @@ double playbackBench()
     return total / frames * 1e6;
 }
 
+// ---- the director with its players ----
+
+constexpr uint32_t kPlayers = DIRECTOR_MAX_PLAYERS;
+constexpr uint32_t kRate = 40;       // car states a second, each player
+constexpr uint32_t kLaps = 9;        // more than the measurement drives
+constexpr double kSettle = 1.0;      // s of racing before the measurement
+constexpr double kGiveUp = 60.0;     // s for the race to start
+constexpr double kLaunch = 2.5;      // m/s^2, pulling away from the grid
+constexpr double kDriveStep = 0.01;  // s
+constexpr double kPassedShare = 0.9; // of what each state's 18 others should get
+
+// What the director logs, kept for the reasons a run fails; the server's
+// thread writes it.
+std::mutex g_logLock;
+std::vector<std::string> g_log;
+
+uint32_t keepLine(const char* line)
+{
+    std::lock_guard<std::mutex> lock(g_logLock);
+    if (line[0] && g_log.size() < 200)
+        g_log.emplace_back(line);
+    return 1;
+}
+
+// The sample track's recorded lap: the speed (m/s) an honest car drives at
+// each distance from its start line, which lies an eighth of the lap along
+// the oval's centre line.
+class RecordedLap {
+public:
+    bool read()
+    {
+        const std::string text = tm_SampleText();
+        TM_DATA* data = tm_Parse(const_cast<char*>(text.data()), uint32_t(text.size()));
+        if (!data)
+            return false;
+        for (uint32_t i = 0; i <= data->sampleCount; ++i) {
+            m_distance.push_back(data->channels[TM_LAP_DISTANCE][i]);
+            m_speed.push_back(data->channels[TM_SPEED][i] / 3.6f);
+        }
+        mem_Free(data);
+        return m_speed.size() >= 2;
+    }
+    // At s m along the oval's centre line, driven the node order's way.
+    double speedAt(double s) const
+    {
+        const double lap = oval_LapLength();
+        const double d = std::fmod(std::fmod(s - lap / 8.0, lap) + lap, lap);
+        const size_t i = std::clamp<size_t>(
+            size_t(std::upper_bound(m_distance.begin(), m_distance.end(), float(d)) - m_distance.begin()), 1,
+            m_speed.size() - 1);
+        return std::min(m_speed[i - 1], m_speed[i]);
+    }
+
+private:
+    std::vector<float> m_distance, m_speed;
+};
+
+// One player's game: it joins, stands on its grid place from the race's
+// set-up (its states say race time 1), and once its countdown is over (from
+// when it heard the grid was complete) drives the recorded lap from a
+// standing start along the centre line, 40 states a second, each timed by
+// its own race clock at the instant it stands for; a state the loop comes
+// to late goes late, timed as it was due, as a busy game's does.
+struct Player {
+    std::unique_ptr<AprotClient> client = std::make_unique<AprotClient>();
+    uint32_t index = 0, grid = 0;
+    bool setUp = false, dropped = false;
+    double goAt = -1.0;     // s, when its countdown is over
+    double nextState = 0.0; // s
+    double gridPlace = 0.0; // m along the oval
+    double place = 0.0;     // m along the oval
+    double drivenTo = -1.0; // s, the instant its place stands for
+    uint64_t statesSent = 0, statesIn = 0;
+    std::string told;
+};
+
+void sendJoin(Player& p)
+{
+    uint8_t join[MSG_JOIN_SIZE] = {MSG_JOIN};
+    join[3] = uint8_t(kRate);
+    join[4] = 0; // the sample oval
+    join[5] = uint8_t(kLaps);
+    join[6] = 0; // the sample car
+    std::snprintf(reinterpret_cast<char*>(join + 17), 20, "Bench%u", p.index);
+    client_Send(p.client.get(), join, sizeof join, CHANNEL_RELIABLE);
+}
+
+// The game's standing start lays the grid out behind the start line, rows
+// apart, the second of each row further back.
+double gridPlaceOf(uint32_t grid)
+{
+    const double back = -GRID_START + double(grid >> 1) * GRID_ROW + ((grid & 1) ? GRID_STAGGER : 0.0);
+    return oval_LapLength() / 8.0 - back;
+}
+
+void hear(Player& p, const uint8_t* m, uint32_t length, double now)
+{
+    if (m[0] == MSG_SHOW_SCREEN) {
+        sendJoin(p);
+    } else if (m[0] == MSG_RACE_SETUP && length > 3 && !p.setUp) {
+        p.setUp = true;
+        p.grid = m[3];
+        p.gridPlace = p.place = gridPlaceOf(p.grid);
+        // The players' games run apart: their states come spread over the interval.
+        p.nextState = now + double(p.index) / (kPlayers * kRate);
+        uint8_t begun[MSG_STATUS_CODE_SIZE] = {MSG_STATUS_CODE, MSG_CODE_LOOP_BEGUN};
+        client_Send(p.client.get(), begun, sizeof begun, CHANNEL_RELIABLE);
+    } else if (m[0] == MSG_RACE_STATUS && length > 1 && (m[1] & MSG_STATUS_GRID_COMPLETE) && p.setUp && p.goAt < 0.0) {
+        p.goAt = now + DIRECTOR_COUNTDOWN;
+    } else if (m[0] == MSG_CAR_STATE) {
+        ++p.statesIn;
+    } else if (m[0] == MSG_CHAT && length > 1) {
+        p.told.assign(reinterpret_cast<const char*>(m + 1), strnlen(reinterpret_cast<const char*>(m + 1), length - 1));
+    }
+}
+
+void driveTo(Player& p, const RecordedLap& lap, double t)
+{
+    if (p.goAt < 0.0 || t < p.goAt)
+        return;
+    if (p.drivenTo < 0.0)
+        p.drivenTo = p.goAt;
+    for (; p.drivenTo + kDriveStep <= t; p.drivenTo += kDriveStep) {
+        const double launch = std::sqrt(2.0 * kLaunch * (p.place - p.gridPlace) + 0.25);
+        p.place += kDriveStep * std::min(lap.speedAt(p.place), launch);
+    }
+}
+
+void sendState(Player& p, const RecordedLap& lap, double t)
+{
+    driveTo(p, lap, t);
+    const float length = oval_LapLength();
+    const float s = std::fmod(float(p.place), length);
+    float at[3], ahead[3];
+    oval_Point(s, 0.0f, at);
+    oval_Point(s + 1.0f, 0.0f, ahead);
+    PHY_NETSTATE state{};
+    state.position[0] = at[0];
+    state.position[1] = 0.3f;
+    state.position[2] = at[2];
+    // Upright, facing along the line (the body's forward axis is its z).
+    const float yaw = std::atan2(ahead[0] - at[0], ahead[2] - at[2]);
+    state.orientation[0] = std::cos(yaw / 2.0f);
+    state.orientation[2] = std::sin(yaw / 2.0f);
+    const bool going = p.goAt >= 0.0 && t >= p.goAt;
+    state.speedMagnitude =
+        going ? float(std::min(lap.speedAt(p.place), std::sqrt(2.0 * kLaunch * (p.place - p.gridPlace) + 0.25))) : 0.0f;
+    state.engineRpm = 6000.0f;
+    uint8_t packed[PHY_STATE_FULL_SIZE];
+    const uint32_t size = phy_CarStatePack(packed, sizeof packed, state, 0);
+    const uint32_t time = going ? 2 + uint32_t((t - p.goAt) * 1000.0) : 1;
+    uint8_t m[MSG_CAR_STATE_SIZE];
+    msg_BuildCarState(m, sizeof m, p.grid, time, packed, size);
+    client_Send(p.client.get(), m, sizeof m, 0);
+    ++p.statesSent;
+}
+
+// Takes what came for a player, and sends the states due by now.
+void playerStep(Player& p, const RecordedLap& lap, double now)
+{
+    while (!p.dropped) {
+        const uint8_t* m = nullptr;
+        uint32_t length = 0;
+        const uint32_t result = client_Poll(p.client.get(), &m, &length, 0);
+        if (result == APROT_NOTHING)
+            break;
+        if (result != APROT_OK) {
+            p.dropped = true;
+            if (p.told.empty())
+                p.told = aprot_ResultText(result);
+            break;
+        }
+        if (length)
+            hear(p, m, length, now);
+    }
+    for (; p.setUp && !p.dropped && p.nextState <= now; p.nextState += 1.0 / kRate)
+        sendState(p, lap, p.nextState);
+    client_Flush(p.client.get());
+}
+
+// The server's thread: the director's loop as vrax2server runs it, and
+// between the main thread's two marks its thread's processor time (user and
+// kernel apart) and the datagrams it sent.
 struct ServerRun {
     std::unique_ptr<AprotServer> server = std::make_unique<AprotServer>();
+    WCOL_MAP* map = nullptr;
     Director director{};
     std::atomic<bool> stop{false};
     std::atomic<bool> measuring{false};
-    double cpuUsed = 0, wallUsed = 0;
+    std::atomic<bool> measured{false};
+    double user = 0, kernel = 0, wall = 0;
+    uint64_t datagrams = 0;
 };
+
+double seconds(const timeval& t) { return double(t.tv_sec) + double(t.tv_usec) * 1e-6; }
 
 void serve(ServerRun* run)
 {
-    double cpuStart = 0, wallStart = 0;
+    rusage start{};
+    double wallStart = 0;
+    uint64_t sentStart = 0;
     bool measuring = false;
     while (!run->stop.load()) {
-        if (!measuring && run->measuring.load()) {
-            measuring = true;
-            cpuStart = threadCpuSeconds();
-            wallStart = steadySeconds();
-        } else if (measuring && !run->measuring.load()) {
-            measuring = false;
-            run->cpuUsed = threadCpuSeconds() - cpuStart;
-            run->wallUsed = steadySeconds() - wallStart;
+        if (measuring != run->measuring.load()) {
+            measuring = !measuring;
+            rusage now{};
+            getrusage(RUSAGE_THREAD, &now);
+            if (measuring) {
+                start = now;
+                wallStart = steadySeconds();
+                sentStart = run->server->datagramsSent;
+            } else {
+                run->user = seconds(now.ru_utime) - seconds(start.ru_utime);
+                run->kernel = seconds(now.ru_stime) - seconds(start.ru_stime);
+                run->wall = steadySeconds() - wallStart;
+                run->datagrams = run->server->datagramsSent - sentStart;
+                run->measured = true;
+            }
         }
         director_Step(&run->director, steadySeconds(), director_Wait(&run->director));
     }
 }
 
-struct Player {
-    std::unique_ptr<AprotClient> client = std::make_unique<AprotClient>();
-    uint32_t grid = 0;
-    bool racing = false;
-    uint64_t statesIn = 0;
-};
-
-// Polls a player: its grid position from the race set-up; a show screen is
-// answered with a join.
-void take(Player& p, uint32_t index)
+// The sample oval for every track, the sample car's figures, the sample
+// track table's grid: what the dedicated server reads from the game's data.
+bool startDirector(ServerRun& run)
 {
-    for (;;) {
-        const uint8_t* m = nullptr;
-        uint32_t length = 0;
-        const uint32_t result = client_Poll(p.client.get(), &m, &length, 0);
-        if (result != APROT_OK)
-            break;
-        if (length == 0)
-            continue;
-        if (m[0] == MSG_SHOW_SCREEN) {
-            uint8_t join[MSG_JOIN_SIZE] = {MSG_JOIN};
-            join[3] = 40;
-            join[4] = 0;
-            join[5] = 3;
-            join[6] = 0;
-            std::snprintf(reinterpret_cast<char*>(join + 17), 20, "Bench%u", index);
-            client_Send(p.client.get(), join, sizeof join, CHANNEL_RELIABLE);
-        } else if (m[0] == MSG_RACE_SETUP && length > 3) {
-            p.grid = m[3];
-            p.racing = true;
-            uint8_t begun[MSG_STATUS_CODE_SIZE] = {MSG_STATUS_CODE, MSG_CODE_LOOP_BEGUN};
-            client_Send(p.client.get(), begun, sizeof begun, CHANNEL_RELIABLE);
-        } else if (m[0] == MSG_CAR_STATE) {
-            ++p.statesIn;
-        }
-    }
-    client_Flush(p.client.get());
+    const std::vector<uint8_t> oval = wcol_SampleOval();
+    run.map = wcol_MapInit(oval.data(), uint32_t(oval.size()));
+    if (!run.map)
+        return false;
+    DirectorSettings rules;
+    rules.maxPlayers = kPlayers;
+    rules.trackCount = 1;
+    rules.carCount = 1;
+    rules.user = &run;
+    rules.trackMap = [](uint32_t, void* user) -> const WCOL_MAP* { return static_cast<ServerRun*>(user)->map; };
+    rules.carTopSpeed = [](uint32_t car, uint32_t, void*) {
+        const CarDataRecord data = cardata_SampleCar(car);
+        return double(phy_TopSpeed(&data, car, tm_SampleRatios));
+    };
+    rules.carPace = [](uint32_t car, uint32_t, PaceCar* out, void*) {
+        const CarDataRecord data = cardata_SampleCar(car);
+        return pace_CarOf(&data, car, tm_SampleRatios, out);
+    };
+    rules.gridStart = [](uint32_t track, bool reverse, GridStart* out, void*) {
+        const std::vector<uint8_t> table = track_SampleTable();
+        uint32_t count = 0;
+        TrackEntry* tracks = track_ReadTable(table.data(), table.size(), &count);
+        const bool read = tracks && track < count &&
+                          grid_StartOf(tracks[track].modeBlock[reverse ? 1 : 0], TRACK_MODE_BLOCK_SIZE, out);
+        mem_Free(tracks);
+        return read;
+    };
+    return director_Start(&run.director, run.server.get(), rules);
 }
 
-int directorBench(double* share)
+struct DirectorFigures {
+    double user = 0, kernel = 0;                  // % of a core
+    double sent = 0, passedOn = 0, datagrams = 0; // a second
+};
+
+// What the server logged besides the laps: honest players give it nothing
+// to say.
+void tellLog()
 {
+    std::lock_guard<std::mutex> lock(g_logLock);
+    uint32_t shown = 0;
+    for (const std::string& line : g_log)
+        if (line.find(" lap ") == std::string::npos && line.find(" joined") == std::string::npos &&
+            line.find("Game server: race ") == std::string::npos && shown++ < 40)
+            std::printf("netgame: the server logged: %s\n", line.c_str());
+}
+
+// Why a run gave no figure: each player's fate and what the server logged.
+void tellWhy(const std::vector<Player>& players)
+{
+    for (const Player& p : players)
+        if (p.dropped)
+            std::printf("netgame: Bench%u was dropped: %s\n", p.index,
+                        p.told.empty() ? "(no reason told)" : p.told.c_str());
+    tellLog();
+}
+
+int directorBench(DirectorFigures* out)
+{
+    RecordedLap lap;
+    if (!lap.read()) {
+        std::printf("netgame: the sample track's recorded lap did not read\n");
+        return 1;
+    }
     ServerRun run;
     run.server->clock = &steadySeconds;
     ServerSettings settings = server_DefaultSettings();
-    settings.maxClients = kCars;
-    settings.perAddress = kCars;
-    if (startOnLoopback(run.server.get(), &settings) != APROT_OK) {
+    settings.maxClients = kPlayers;
+    settings.perAddress = kPlayers;
+    if (startOnLoopback(run.server.get(), &settings) != APROT_OK || !startDirector(run)) {
         std::printf("netgame: the server did not start\n");
         return 1;
     }
-    DirectorSettings rules;
-    rules.maxPlayers = kCars;
-    rules.trackCount = 1;
-    rules.carCount = 1;
-    director_Start(&run.director, run.server.get(), rules);
+    log_SetOutput(&keepLine);
     std::thread thread(&serve, &run);
-    std::vector<Player> players(kCars);
-    for (uint32_t i = 0; i < kCars; ++i) {
+    std::vector<Player> players(kPlayers);
+    int failed = 0;
+    for (uint32_t i = 0; i < kPlayers && !failed; ++i) {
+        players[i].index = i;
         if (joinLoopback(players[i].client.get(), settings.port) != APROT_OK) {
             std::printf("netgame: player %u did not connect\n", i + 1);
-            run.stop = true;
-            thread.join();
-            return 1;
+            failed = 1;
+            break;
         }
-        uint8_t join[MSG_JOIN_SIZE] = {MSG_JOIN};
-        join[3] = 40;
-        join[5] = 3;
-        std::snprintf(reinterpret_cast<char*>(join + 17), 20, "Bench%u", i);
-        client_Send(players[i].client.get(), join, sizeof join, CHANNEL_RELIABLE);
+        sendJoin(players[i]);
         client_Flush(players[i].client.get());
     }
-    const double start = steadySeconds();
-    double next = start;
-    double raceStart = -1.0;
-    bool measured = false;
-    for (;;) {
+    const double begin = steadySeconds();
+    double measureFrom = -1.0, measureTo = -1.0;
+    uint64_t sentFrom = 0, inFrom = 0, sentTo = 0, inTo = 0;
+    while (!failed) {
         const double now = steadySeconds();
-        bool allRacing = true;
-        for (Player& p : players)
-            allRacing = allRacing && p.racing;
-        if (allRacing && raceStart < 0.0)
-            raceStart = now;
-        if (raceStart >= 0.0 && !run.measuring.load() && !measured && now - raceStart >= 1.0)
-            run.measuring = true;
-        if (run.measuring.load() && now - raceStart >= 1.0 + kMeasure) {
-            run.measuring = false;
-            measured = true;
+        double lastGo = 0.0;
+        bool allGo = true;
+        uint64_t sent = 0, in = 0;
+        for (Player& p : players) {
+            playerStep(p, lap, now);
+            allGo = allGo && p.goAt >= 0.0;
+            lastGo = std::max(lastGo, p.goAt);
+            sent += p.statesSent;
+            in += p.statesIn;
+            if (p.dropped)
+                failed = 1;
         }
-        if (measured || now - start > 60.0)
+        if (failed)
             break;
-        if (now >= next) {
-            for (Player& p : players) {
-                if (!p.racing)
-                    continue;
-                uint8_t packed[PHY_STATE_FULL_SIZE];
-                const uint32_t time = uint32_t((now - (raceStart < 0 ? now : raceStart)) * 1000.0) + 2;
-                packedState(p.grid, time, packed);
-                uint8_t m[MSG_CAR_STATE_SIZE];
-                msg_BuildCarState(m, sizeof m, p.grid, time, packed, sizeof packed);
-                client_Send(p.client.get(), m, sizeof m, 0);
-            }
-            next += 1.0 / 40.0;
+        if (allGo && measureFrom < 0.0 && now >= lastGo + kSettle) {
+            measureFrom = now;
+            sentFrom = sent;
+            inFrom = in;
+            run.measuring = true;
+        } else if (measureFrom >= 0.0 && now >= measureFrom + kMeasure) {
+            measureTo = now;
+            sentTo = sent;
+            inTo = in;
+            run.measuring = false;
+            break;
         }
-        for (uint32_t i = 0; i < kCars; ++i)
-            take(players[i], i);
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        if (measureFrom < 0.0 && now - begin > kGiveUp) {
+            uint32_t setUp = 0, going = 0;
+            for (const Player& p : players) {
+                setUp += p.setUp ? 1 : 0;
+                going += p.goAt >= 0.0 ? 1 : 0;
+            }
+            std::printf("netgame: the race never started in %.0f s: %u players joined, %u set up, %u told the grid is "
+                        "complete\n",
+                        kGiveUp, director_PlayerCount(&run.director), setUp, going);
+            failed = 1;
+            break;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
-    // The server's thread notes the end of the measurement before it stops.
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    // The server's thread notes the measurement's end before it stops; the
+    // players keep taking what comes meanwhile.
+    while (!failed && !run.measured.load()) {
+        for (Player& p : players)
+            playerStep(p, lap, steadySeconds());
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
     run.stop = true;
     thread.join();
-    uint64_t statesIn = 0;
-    for (Player& p : players) {
-        statesIn += p.statesIn;
+    for (Player& p : players)
         client_Disconnect(p.client.get());
-    }
     director_Stop(&run.director);
     server_Stop(run.server.get());
-    if (!measured || run.wallUsed <= 0.0) {
-        uint32_t racing = 0;
-        for (Player& p : players)
-            racing += p.racing ? 1 : 0;
-        std::printf("netgame: the race never started (%u players, %u set up)\n",
-                    director_PlayerCount(&run.director), racing);
+    wcol_MapFree(run.map);
+    log_SetOutput(nullptr);
+    if (failed) {
+        tellWhy(players);
         return 1;
     }
-    *share = run.cpuUsed / run.wallUsed * 100.0;
-    std::printf("netgame: %llu car states passed on to the players\n", static_cast<unsigned long long>(statesIn));
+    const double wall = measureTo - measureFrom;
+    out->user = run.user / run.wall * 100.0;
+    out->kernel = run.kernel / run.wall * 100.0;
+    out->sent = double(sentTo - sentFrom) / wall;
+    out->passedOn = double(inTo - inFrom) / wall;
+    out->datagrams = double(run.datagrams) / run.wall;
+    std::printf("netgame: %.0f car states a second sent, %.0f passed on (%.1f%% of 18 each), %.0f datagrams a "
+                "second from the server (%.1f states each)\n",
+                out->sent, out->passedOn, out->passedOn / (out->sent * (kPlayers - 1)) * 100.0, out->datagrams,
+                out->datagrams > 0.0 ? out->passedOn / out->datagrams : 0.0);
+    if (out->passedOn <= 0.0) {
+        std::printf("netgame: no car state was passed on: the server refused every state the players sent\n");
+        tellWhy(players);
+        return 1;
+    }
+    if (out->passedOn < kPassedShare * out->sent * (kPlayers - 1)) {
+        std::printf("netgame: too few car states were passed on (below %.0f%% of 18 each)\n", kPassedShare * 100.0);
+        tellWhy(players);
+        return 1;
+    }
+    tellLog();
     return 0;
 }
 
@@ -268,27 +540,59 @@ int idleBench(double* share)
 
 } // namespace
 
-constexpr char kUsage[] =
-    "usage: bench_netgame\n"
-    "The network game's running costs: the playback of 18 network cars a frame (target 20 us),\n"
-    "the race director of a loopback server with 18 players (target 10% of a core) and the\n"
-    "idle server (target 0.1% of a core). No arguments.\n";
+constexpr char kUsage[] = "usage: bench_netgame [playback] [director] [idle]\n"
+                          "The network game's running costs: the playback of 18 network cars a frame (target 20 us),\n"
+                          "the race director of a loopback server with 19 players racing the sample oval at 40 states\n"
+                          "a second (its thread's processor time, target 10% of a core; fails when the server passes\n"
+                          "on too few of their states) and the idle server (target 0.1% of a core). The arguments\n"
+                          "pick the figures to take; none: all three. Reads no variables.\n";
 
 int main(int argc, char** argv)
 {
     if (bench_AskedForHelp(argc, argv, kUsage))
         return 0;
-    const double playback = playbackBench();
-    std::printf("playback %u cars: %.1f us a frame (target <= %.0f us)\n", kCars, playback, kPlaybackTarget);
-    double share = 0.0;
-    const int failed = directorBench(&share);
-    if (!failed)
-        std::printf("director %u players at 40 Hz: %.1f%% of a core (target <= %.0f%%)\n", kCars, share,
-                    kDirectorTarget);
-    double idle = 0.0;
-    const int idleFailed = idleBench(&idle);
-    if (!idleFailed)
-        std::printf("idle server: %.3f%% of a core (target <= %.1f%%)\n", idle, kIdleTarget);
-    return failed || idleFailed || playback > kPlaybackTarget || share > kDirectorTarget || idle > kIdleTarget ? 1
-                                                                                                               : 0;
+    bool run[3] = {argc < 2, argc < 2, argc < 2};
+    const char* names[3] = {"playback", "director", "idle"};
+    for (int i = 1; i < argc; ++i) {
+        bool known = false;
+        for (int k = 0; k < 3; ++k)
+            if (std::strcmp(argv[i], names[k]) == 0)
+                run[k] = known = true;
+        if (!known) {
+            std::fprintf(stderr, "bench_netgame: no figure '%s'\n%s", argv[i], kUsage);
+            return 2;
+        }
+    }
+    double load[3] = {};
+    if (getloadavg(load, 3) == 3)
+        std::printf("netgame: the machine's load %.2f %.2f %.2f\n", load[0], load[1], load[2]);
+    bool failed = false;
+    if (run[0]) {
+        const double playback = playbackBench();
+        std::printf("playback %u cars: %.1f us a frame (target <= %.0f us)\n", kCars, playback, kPlaybackTarget);
+        failed = failed || playback > kPlaybackTarget;
+    }
+    if (run[1]) {
+        DirectorFigures figures;
+        if (directorBench(&figures) != 0) {
+            std::printf("director %u players at %u Hz: no figure\n", kPlayers, kRate);
+            failed = true;
+        } else {
+            const double share = figures.user + figures.kernel;
+            std::printf("director %u players at %u Hz: %.1f%% of a core (user %.1f%%, kernel %.1f%%) (target <= "
+                        "%.0f%%)\n",
+                        kPlayers, kRate, share, figures.user, figures.kernel, kDirectorTarget);
+            failed = failed || share > kDirectorTarget;
+        }
+    }
+    if (run[2]) {
+        double idle = 0.0;
+        if (idleBench(&idle) != 0) {
+            failed = true;
+        } else {
+            std::printf("idle server: %.3f%% of a core (target <= %.1f%%)\n", idle, kIdleTarget);
+            failed = failed || idle > kIdleTarget;
+        }
+    }
+    return failed ? 1 : 0;
 }

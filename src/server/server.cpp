@@ -538,7 +538,7 @@ uint32_t server_Flush(AprotServer* server)
         if (c.state != SERVER_CONNECTED)
             continue;
         server->socket.peer = c.address;
-        if (link_SendDue(&server->socket, &c.channel, &c.sent, time) != APROT_OK)
+        if (link_SendDue(&server->socket, &c.channel, &c.sent, time, &server->datagramsSent) != APROT_OK)
             result = APROT_SEND_FAILED;
     }
     return result;
