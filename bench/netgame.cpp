@@ -43,6 +43,7 @@
 #include "shell/track_table_sample.h"
 #include "support/loopback_server.h"
 
+#include <pthread.h>
 #include <sys/resource.h>
 
 #include <algorithm>
@@ -304,6 +305,8 @@ double seconds(const timeval& t) { return double(t.tv_sec) + double(t.tv_usec) *
 
 void serve(ServerRun* run)
 {
+    // Apart from the players' thread in a profile (perf report --comm).
+    pthread_setname_np(pthread_self(), "netgame-server");
     rusage start{};
     double wallStart = 0;
     uint64_t sentStart = 0;
@@ -390,7 +393,7 @@ void tellWhy(const std::vector<Player>& players)
     tellLog();
 }
 
-int directorBench(DirectorFigures* out)
+int directorBench(double gather, DirectorFigures* out)
 {
     RecordedLap lap;
     if (!lap.read()) {
@@ -402,6 +405,7 @@ int directorBench(DirectorFigures* out)
     ServerSettings settings = server_DefaultSettings();
     settings.maxClients = kPlayers;
     settings.perAddress = kPlayers;
+    settings.gather = gather;
     if (startOnLoopback(run.server.get(), &settings) != APROT_OK || !startDirector(run)) {
         std::printf("netgame: the server did not start\n");
         return 1;
@@ -540,12 +544,16 @@ int idleBench(double* share)
 
 } // namespace
 
-constexpr char kUsage[] = "usage: bench_netgame [playback] [director] [idle]\n"
-                          "The network game's running costs: the playback of 18 network cars a frame (target 20 us),\n"
-                          "the race director of a loopback server with 19 players racing the sample oval at 40 states\n"
-                          "a second (its thread's processor time, target 10% of a core; fails when the server passes\n"
-                          "on too few of their states) and the idle server (target 0.1% of a core). The arguments\n"
-                          "pick the figures to take; none: all three. Reads no variables.\n";
+constexpr char kUsage[] =
+    "usage: bench_netgame [playback] [director] [idle]\n"
+    "The network game's running costs: the playback of 18 network cars a frame (target 20 us),\n"
+    "the race director of a loopback server with 19 players racing the sample oval at 40 states\n"
+    "a second (its thread's processor time, target 10% of a core; fails when the server passes\n"
+    "on too few of their states) and the idle server (target 0.1% of a core). The arguments\n"
+    "pick the figures to take; none: all three.\n"
+    "  NETGAME_GATHER=S  seconds the server holds a player's states back for more to share their\n"
+    "                    datagram (default: vrax2server's, 0.01; 0: a datagram for each state\n"
+    "                    and player)\n";
 
 int main(int argc, char** argv)
 {
@@ -573,8 +581,16 @@ int main(int argc, char** argv)
         failed = failed || playback > kPlaybackTarget;
     }
     if (run[1]) {
+        const char* text = std::getenv("NETGAME_GATHER");
+        char* end = nullptr;
+        const double gather = text ? std::strtod(text, &end) : SERVER_GATHER;
+        if (text && (end == text || *end || !(gather >= 0.0 && gather <= 1.0))) {
+            std::fprintf(stderr, "bench_netgame: NETGAME_GATHER is seconds from 0 to 1, not '%s'\n", text);
+            return 2;
+        }
+        std::printf("netgame: the server gathers states for %.3f s\n", gather);
         DirectorFigures figures;
-        if (directorBench(&figures) != 0) {
+        if (directorBench(gather, &figures) != 0) {
             std::printf("director %u players at %u Hz: no figure\n", kPlayers, kRate);
             failed = true;
         } else {
