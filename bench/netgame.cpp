@@ -26,8 +26,6 @@
 #include "foundation/memory.h"
 #include "multiplayer/game_messages.h"
 #include "multiplayer/playback.h"
-#include "physics/car_class.h"
-#include "physics/car_sample.h"
 #include "physics/car_state.h"
 #include "physics/telemetry.h"
 #include "physics/telemetry_sample.h"
@@ -38,10 +36,8 @@
 #include "scene/world_collision_sample.h"
 #include "server/director.h"
 #include "server/grid.h"
-#include "server/pace.h"
-#include "shell/track_table.h"
-#include "shell/track_table_sample.h"
 #include "support/loopback_server.h"
+#include "support/sample_director_rules.h"
 
 #include <pthread.h>
 #include <sys/resource.h>
@@ -346,23 +342,7 @@ bool startDirector(ServerRun& run)
     rules.carCount = 1;
     rules.user = &run;
     rules.trackMap = [](uint32_t, void* user) -> const WCOL_MAP* { return static_cast<ServerRun*>(user)->map; };
-    rules.carTopSpeed = [](uint32_t car, uint32_t, void*) {
-        const CarDataRecord data = cardata_SampleCar(car);
-        return double(phy_TopSpeed(&data, car, tm_SampleRatios));
-    };
-    rules.carPace = [](uint32_t car, uint32_t, PaceCar* out, void*) {
-        const CarDataRecord data = cardata_SampleCar(car);
-        return pace_CarOf(&data, car, tm_SampleRatios, out);
-    };
-    rules.gridStart = [](uint32_t track, bool reverse, GridStart* out, void*) {
-        const std::vector<uint8_t> table = track_SampleTable();
-        uint32_t count = 0;
-        TrackEntry* tracks = track_ReadTable(table.data(), table.size(), &count);
-        const bool read = tracks && track < count &&
-                          grid_StartOf(tracks[track].modeBlock[reverse ? 1 : 0], TRACK_MODE_BLOCK_SIZE, out);
-        mem_Free(tracks);
-        return read;
-    };
+    sample_DirectorRules(&rules);
     return director_Start(&run.director, run.server.get(), rules);
 }
 
