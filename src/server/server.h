@@ -34,22 +34,22 @@ enum : uint32_t {
 // s, at admission: pings go both ways every two seconds, so a link this
 // quiet is gone, and the place of a player lost without a goodbye is free.
 constexpr double SERVER_CLIENT_TIME_OUT = 10.0;
-constexpr double SERVER_PING_INTERVAL = 2.0;     // s
-constexpr double SERVER_ACCEPT_INTERVAL = 0.5;   // s between accepts to a pending client
-constexpr double SERVER_ACCEPT_GIVE_UP = 5.0;    // s from a connect request to its acknowledgement
-constexpr double SERVER_MALFORMED_GIVE_UP = 5.0; // s a client may send nothing but malformed packets
+constexpr double SERVER_PING_INTERVAL = 2.0;        // s
+constexpr double SERVER_ACCEPT_INTERVAL = 0.5;      // s between accepts to a pending client
+constexpr double SERVER_ACCEPT_GIVE_UP = 5.0;       // s from a connect request to its acknowledgement
+constexpr double SERVER_MALFORMED_GIVE_UP = 5.0;    // s a client may send nothing but malformed packets
 // Connection replies (accepts and refusals) per source address: a bucket of
 // 10 (or twice the per-address limit when that is more), refilled by 1 a
 // second. No overall bucket: a reply is never longer than its request, and a
 // shared one would let any flood lock players out.
 constexpr double SERVER_REPLY_BURST = 10.0;
-constexpr double SERVER_REPLY_RATE = 1.0;           // replies/s
+constexpr double SERVER_REPLY_RATE = 1.0; // replies/s
 constexpr double SERVER_HEARTBEAT_INTERVAL = 300.0; // s
 // s an unreliable message may wait in its client's packet for more to
 // share it (ServerSettings::gather): a game server passes each car's state
 // on to every other player as it comes, and one datagram a state and player
 // costs the kernel far more than the messages do. A game takes its messages
-// once a frame (10 ms), so the wait is hidden within one frame of it.
+// once a frame (10 ms): the wait adds at most a frame to a state's way.
 constexpr double SERVER_GATHER = 0.01;
 // A client dropped while its game was held up (stopped, its machine asleep)
 // finds its receive queue full of what came meanwhile, and the goodbye lost
@@ -142,9 +142,9 @@ struct AprotServer {
     ServerBan bans[SERVER_BANS];
     ServerHold holds[LIMIT_SOURCES];
     ServerClient clients[SERVER_MAX_CLIENTS]; // client n in clients[n - 1]
-    ServerGoodbye goodbyes[SERVER_GOODBYES];  // the oldest replaced first
+    ServerGoodbye goodbyes[SERVER_GOODBYES];   // the oldest replaced first
     AprotClockFn clock;
-    double lastArrival;     // s, when the message the poll gave last arrived
+    double lastArrival; // s, when the message the poll gave last arrived
     uint64_t datagramsSent; // data packets its flushes sent, since its start
 };
 
