@@ -24,6 +24,7 @@
 #include "bench_help.h"
 #include "foundation/error_reporter.h"
 #include "foundation/memory.h"
+#include "mkdata/sample_folder.h"
 #include "multiplayer/game_messages.h"
 #include "multiplayer/playback.h"
 #include "physics/car_state.h"
@@ -39,8 +40,12 @@
 #include "support/loopback_server.h"
 #include "support/sample_director_rules.h"
 
+#include <fcntl.h>
 #include <pthread.h>
+#include <signal.h>
 #include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
@@ -48,6 +53,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -355,11 +364,18 @@ struct DirectorFigures {
 // to say.
 void tellLog()
 {
+    const char* plain[] = {" lap ",
+                           " joined",
+                           "Game server: race ",
+                           "left: its game said goodbye",
+                           "vrax2server: port ",
+                           "vrax2server: stopped"};
     std::lock_guard<std::mutex> lock(g_logLock);
     uint32_t shown = 0;
     for (const std::string& line : g_log)
-        if (line.find(" lap ") == std::string::npos && line.find(" joined") == std::string::npos &&
-            line.find("Game server: race ") == std::string::npos && shown++ < 40)
+        if (std::none_of(std::begin(plain), std::end(plain),
+                         [&](const char* text) { return line.find(text) != std::string::npos; }) &&
+            shown++ < 40)
             std::printf("netgame: the server logged: %s\n", line.c_str());
 }
 
@@ -373,13 +389,95 @@ void tellWhy(const std::vector<Player>& players)
     tellLog();
 }
 
-int directorBench(double gather, DirectorFigures* out)
+// The players' side of a measured race on the server at port: they join
+// and race, and over kMeasure s of racing (begun by mark(true), ended by
+// mark(false), the players taking what comes until marked() holds) the
+// states they sent and heard are counted into out. 0, or 1 with why said.
+int raceOn(uint16_t port, std::vector<Player>& players, const std::function<void(bool)>& mark,
+           const std::function<bool()>& marked, DirectorFigures* out)
 {
     RecordedLap lap;
     if (!lap.read()) {
         std::printf("netgame: the sample track's recorded lap did not read\n");
         return 1;
     }
+    for (uint32_t i = 0; i < players.size(); ++i) {
+        players[i].index = i;
+        if (joinLoopback(players[i].client.get(), port) != APROT_OK) {
+            std::printf("netgame: player %u did not connect\n", i + 1);
+            return 1;
+        }
+        sendJoin(players[i]);
+        client_Flush(players[i].client.get());
+    }
+    const double begin = steadySeconds();
+    double measureFrom = -1.0;
+    uint64_t sentFrom = 0, inFrom = 0;
+    for (;;) {
+        const double now = steadySeconds();
+        double lastGo = 0.0;
+        bool allGo = true;
+        uint64_t sent = 0, in = 0;
+        for (Player& p : players) {
+            playerStep(p, lap, now);
+            allGo = allGo && p.goAt >= 0.0;
+            lastGo = std::max(lastGo, p.goAt);
+            sent += p.statesSent;
+            in += p.statesIn;
+            if (p.dropped)
+                return 1;
+        }
+        if (allGo && measureFrom < 0.0 && now >= lastGo + kSettle) {
+            measureFrom = now;
+            sentFrom = sent;
+            inFrom = in;
+            mark(true);
+        } else if (measureFrom >= 0.0 && now >= measureFrom + kMeasure) {
+            mark(false);
+            out->sent = double(sent - sentFrom) / (now - measureFrom);
+            out->passedOn = double(in - inFrom) / (now - measureFrom);
+            break;
+        }
+        if (measureFrom < 0.0 && now - begin > kGiveUp) {
+            uint32_t setUp = 0, going = 0;
+            for (const Player& p : players) {
+                setUp += p.setUp ? 1 : 0;
+                going += p.goAt >= 0.0 ? 1 : 0;
+            }
+            std::printf("netgame: the race never started in %.0f s: of %zu players %u set up, %u told the grid is "
+                        "complete\n",
+                        kGiveUp, players.size(), setUp, going);
+            return 1;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    while (!marked()) {
+        for (Player& p : players)
+            playerStep(p, lap, steadySeconds());
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return 0;
+}
+
+// Whether the server passed enough of the states on: said, with why not.
+int passedEnough(const std::vector<Player>& players, const DirectorFigures& figures)
+{
+    if (figures.passedOn <= 0.0) {
+        std::printf("netgame: no car state was passed on: the server refused every state the players sent\n");
+        tellWhy(players);
+        return 1;
+    }
+    if (figures.passedOn < kPassedShare * figures.sent * (kPlayers - 1)) {
+        std::printf("netgame: too few car states were passed on (below %.0f%% of 18 each)\n", kPassedShare * 100.0);
+        tellWhy(players);
+        return 1;
+    }
+    tellLog();
+    return 0;
+}
+
+int directorBench(double gather, DirectorFigures* out)
+{
     ServerRun run;
     run.server->clock = &steadySeconds;
     ServerSettings settings = server_DefaultSettings();
@@ -393,69 +491,10 @@ int directorBench(double gather, DirectorFigures* out)
     log_SetOutput(&keepLine);
     std::thread thread(&serve, &run);
     std::vector<Player> players(kPlayers);
-    int failed = 0;
-    for (uint32_t i = 0; i < kPlayers && !failed; ++i) {
-        players[i].index = i;
-        if (joinLoopback(players[i].client.get(), settings.port) != APROT_OK) {
-            std::printf("netgame: player %u did not connect\n", i + 1);
-            failed = 1;
-            break;
-        }
-        sendJoin(players[i]);
-        client_Flush(players[i].client.get());
-    }
-    const double begin = steadySeconds();
-    double measureFrom = -1.0, measureTo = -1.0;
-    uint64_t sentFrom = 0, inFrom = 0, sentTo = 0, inTo = 0;
-    while (!failed) {
-        const double now = steadySeconds();
-        double lastGo = 0.0;
-        bool allGo = true;
-        uint64_t sent = 0, in = 0;
-        for (Player& p : players) {
-            playerStep(p, lap, now);
-            allGo = allGo && p.goAt >= 0.0;
-            lastGo = std::max(lastGo, p.goAt);
-            sent += p.statesSent;
-            in += p.statesIn;
-            if (p.dropped)
-                failed = 1;
-        }
-        if (failed)
-            break;
-        if (allGo && measureFrom < 0.0 && now >= lastGo + kSettle) {
-            measureFrom = now;
-            sentFrom = sent;
-            inFrom = in;
-            run.measuring = true;
-        } else if (measureFrom >= 0.0 && now >= measureFrom + kMeasure) {
-            measureTo = now;
-            sentTo = sent;
-            inTo = in;
-            run.measuring = false;
-            break;
-        }
-        if (measureFrom < 0.0 && now - begin > kGiveUp) {
-            uint32_t setUp = 0, going = 0;
-            for (const Player& p : players) {
-                setUp += p.setUp ? 1 : 0;
-                going += p.goAt >= 0.0 ? 1 : 0;
-            }
-            std::printf("netgame: the race never started in %.0f s: %u players joined, %u set up, %u told the grid is "
-                        "complete\n",
-                        kGiveUp, director_PlayerCount(&run.director), setUp, going);
-            failed = 1;
-            break;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    // The server's thread notes the measurement's end before it stops; the
-    // players keep taking what comes meanwhile.
-    while (!failed && !run.measured.load()) {
-        for (Player& p : players)
-            playerStep(p, lap, steadySeconds());
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
+    // The server's thread notes the measurement's ends itself.
+    const int failed = raceOn(
+        uint16_t(settings.port), players, [&](bool on) { run.measuring = on; }, [&] { return run.measured.load(); },
+        out);
     run.stop = true;
     thread.join();
     for (Player& p : players)
@@ -468,28 +507,107 @@ int directorBench(double gather, DirectorFigures* out)
         tellWhy(players);
         return 1;
     }
-    const double wall = measureTo - measureFrom;
     out->user = run.user / run.wall * 100.0;
     out->kernel = run.kernel / run.wall * 100.0;
-    out->sent = double(sentTo - sentFrom) / wall;
-    out->passedOn = double(inTo - inFrom) / wall;
     out->datagrams = double(run.datagrams) / run.wall;
     std::printf("netgame: %.0f car states a second sent, %.0f passed on (%.1f%% of 18 each), %.0f datagrams a "
                 "second from the server (%.1f states each)\n",
                 out->sent, out->passedOn, out->passedOn / (out->sent * (kPlayers - 1)) * 100.0, out->datagrams,
                 out->datagrams > 0.0 ? out->passedOn / out->datagrams : 0.0);
-    if (out->passedOn <= 0.0) {
-        std::printf("netgame: no car state was passed on: the server refused every state the players sent\n");
+    return passedEnough(players, *out);
+}
+
+// A process's processor time so far, user and kernel (s), from
+// /proc/PID/stat: false when it is gone.
+bool processTimes(pid_t pid, double* user, double* kernel)
+{
+    std::FILE* file = std::fopen(("/proc/" + std::to_string(pid) + "/stat").c_str(), "r");
+    if (!file)
+        return false;
+    char text[1024];
+    const size_t n = std::fread(text, 1, sizeof text - 1, file);
+    std::fclose(file);
+    text[n] = '\0';
+    // The name may hold blanks and brackets: the fields follow its last ")".
+    const char* after = std::strrchr(text, ')');
+    unsigned long long utime = 0, stime = 0;
+    if (!after || std::sscanf(after + 1, " %*c %*d %*d %*d %*d %*d %*u %*u %*u %*u %*u %llu %llu", &utime, &stime) != 2)
+        return false;
+    const double tick = double(sysconf(_SC_CLK_TCK));
+    *user = double(utime) / tick;
+    *kernel = double(stime) / tick;
+    return true;
+}
+
+// The dedicated server program itself, in the sample game folder (written
+// to a temporary folder), raced the same way: its process's processor time
+// as a share of a core. Its log is kept in that folder and shown on a
+// failure.
+int programBench(const char* program, DirectorFigures* out)
+{
+    namespace fs = std::filesystem;
+    std::error_code error;
+    const std::string path = fs::absolute(program, error).string();
+    if (access(path.c_str(), X_OK) != 0) {
+        std::printf("netgame: no server program %s\n", program);
+        return 1;
+    }
+    const fs::path folder = fs::temp_directory_path() / ("vrax_bench_netgame_" + std::to_string(getpid()));
+    fs::create_directories(folder, error);
+    const fs::path log = folder / "server.log";
+    if (!sample_WriteGameFolder(folder.string().c_str())) {
+        std::printf("netgame: the sample folder could not be written\n");
+        fs::remove_all(folder, error);
+        return 1;
+    }
+    const uint16_t port = loopbackFreePort();
+    const std::string portText = std::to_string(port), most = std::to_string(kPlayers);
+    const pid_t pid = fork();
+    if (pid == 0) {
+        const int fd = open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        if (fd >= 0)
+            dup2(fd, 2);
+        if (chdir(folder.c_str()) == 0)
+            execl(path.c_str(), path.c_str(), portText.c_str(), "-maxplayers", most.c_str(), "-peraddress",
+                  most.c_str(), static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    std::vector<Player> players(kPlayers);
+    double user0 = 0, kernel0 = 0, user1 = 0, kernel1 = 0, wall0 = 0, wall1 = 0;
+    bool timed = pid > 0;
+    const int failed = pid < 0
+                           ? 1
+                           : raceOn(
+                                 port, players,
+                                 [&](bool on) {
+                                     timed = processTimes(pid, on ? &user0 : &user1, on ? &kernel0 : &kernel1) && timed;
+                                     (on ? wall0 : wall1) = steadySeconds();
+                                 },
+                                 [] { return true; }, out);
+    for (Player& p : players)
+        client_Disconnect(p.client.get());
+    if (pid > 0) {
+        kill(pid, SIGTERM);
+        waitpid(pid, nullptr, 0);
+    }
+    std::ifstream lines(log);
+    {
+        std::lock_guard<std::mutex> lock(g_logLock);
+        for (std::string line; std::getline(lines, line) && g_log.size() < 200;)
+            g_log.push_back(line);
+    }
+    fs::remove_all(folder, error);
+    if (failed || !timed) {
+        if (!failed)
+            std::printf("netgame: the server program's processor time could not be read\n");
         tellWhy(players);
         return 1;
     }
-    if (out->passedOn < kPassedShare * out->sent * (kPlayers - 1)) {
-        std::printf("netgame: too few car states were passed on (below %.0f%% of 18 each)\n", kPassedShare * 100.0);
-        tellWhy(players);
-        return 1;
-    }
-    tellLog();
-    return 0;
+    out->user = (user1 - user0) / (wall1 - wall0) * 100.0;
+    out->kernel = (kernel1 - kernel0) / (wall1 - wall0) * 100.0;
+    std::printf("netgame: %.0f car states a second sent, %.0f passed on by %s (%.1f%% of 18 each)\n", out->sent,
+                out->passedOn, program, out->passedOn / (out->sent * (kPlayers - 1)) * 100.0);
+    return passedEnough(players, *out);
 }
 
 int idleBench(double* share)
@@ -524,16 +642,31 @@ int idleBench(double* share)
 
 } // namespace
 
-constexpr char kUsage[] =
-    "usage: bench_netgame [playback] [director] [idle]\n"
-    "The network game's running costs: the playback of 18 network cars a frame (target 20 us),\n"
-    "the race director of a loopback server with 19 players racing the sample oval at 40 states\n"
-    "a second (its thread's processor time, target 10% of a core; fails when the server passes\n"
-    "on too few of their states) and the idle server (target 0.1% of a core). The arguments\n"
-    "pick the figures to take; none: all three.\n"
-    "  NETGAME_GATHER=S  seconds the server holds a player's states back for more to share their\n"
-    "                    datagram (default: vrax2server's, 0.01; 0: a datagram for each state\n"
-    "                    and player)\n";
+constexpr char kUsage[] = "usage: bench_netgame [playback] [director] [idle] [program VRAX2SERVER]\n"
+                          "The network game's running costs: the playback of 18 network cars a frame (target 20 us),\n"
+                          "the race director of a loopback server with 19 players racing the sample oval at 40 states\n"
+                          "a second (its thread's processor time, target 10% of a core; fails when the server passes\n"
+                          "on too few of their states) and the idle server (target 0.1% of a core). The arguments\n"
+                          "pick the figures to take; none: those three. program VRAX2SERVER: the same race on that\n"
+                          "server program, run in the sample game folder (written to a temporary folder), its\n"
+                          "process's processor time (same target).\n"
+                          "  NETGAME_GATHER=S  seconds the director's server holds a player's states back for more to\n"
+                          "                    share their datagram (default: vrax2server's, 0.01; 0: a datagram for\n"
+                          "                    each state and player)\n";
+
+// The share of a core a run took (its result 0), said beside its target:
+// false when over it or when the run gave no figure.
+bool tellShare(const char* what, int result, const DirectorFigures& figures)
+{
+    if (result != 0) {
+        std::printf("%s %u players at %u Hz: no figure\n", what, kPlayers, kRate);
+        return false;
+    }
+    const double share = figures.user + figures.kernel;
+    std::printf("%s %u players at %u Hz: %.1f%% of a core (user %.1f%%, kernel %.1f%%) (target <= %.0f%%)\n", what,
+                kPlayers, kRate, share, figures.user, figures.kernel, kDirectorTarget);
+    return share <= kDirectorTarget;
+}
 
 int main(int argc, char** argv)
 {
@@ -541,11 +674,16 @@ int main(int argc, char** argv)
         return 0;
     bool run[3] = {argc < 2, argc < 2, argc < 2};
     const char* names[3] = {"playback", "director", "idle"};
+    const char* program = nullptr;
     for (int i = 1; i < argc; ++i) {
         bool known = false;
         for (int k = 0; k < 3; ++k)
             if (std::strcmp(argv[i], names[k]) == 0)
                 run[k] = known = true;
+        if (std::strcmp(argv[i], "program") == 0 && i + 1 < argc) {
+            program = argv[++i];
+            known = true;
+        }
         if (!known) {
             std::fprintf(stderr, "bench_netgame: no figure '%s'\n%s", argv[i], kUsage);
             return 2;
@@ -570,16 +708,13 @@ int main(int argc, char** argv)
         }
         std::printf("netgame: the server gathers states for %.3f s\n", gather);
         DirectorFigures figures;
-        if (directorBench(gather, &figures) != 0) {
-            std::printf("director %u players at %u Hz: no figure\n", kPlayers, kRate);
-            failed = true;
-        } else {
-            const double share = figures.user + figures.kernel;
-            std::printf("director %u players at %u Hz: %.1f%% of a core (user %.1f%%, kernel %.1f%%) (target <= "
-                        "%.0f%%)\n",
-                        kPlayers, kRate, share, figures.user, figures.kernel, kDirectorTarget);
-            failed = failed || share > kDirectorTarget;
-        }
+        const int result = directorBench(gather, &figures);
+        failed = !tellShare("director", result, figures) || failed;
+    }
+    if (program) {
+        DirectorFigures figures;
+        const int result = programBench(program, &figures);
+        failed = !tellShare("server program", result, figures) || failed;
     }
     if (run[2]) {
         double idle = 0.0;
