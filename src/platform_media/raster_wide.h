@@ -35,10 +35,22 @@ kInline Colour queuedTexel(const Pipeline& p, const Triangle& tri, const Fragmen
 struct ShadeState {
     CombineState combine;
     Vi alphaBits; // set in a 32-bit target's pixels
+    BlendMode blend;
+    uint8_t* pixels;
+    bool rgb565, blended, colourKey, alphaTest, specular, depthAfter;
 };
 kInline ShadeState shadeState(const Pipeline& p)
 {
-    return {combineState(p), iset(p.format == TargetFormat::Xrgb8888 ? static_cast<int32_t>(0xFF000000u) : 0)};
+    return {combineState(p),
+            iset(p.format == TargetFormat::Xrgb8888 ? static_cast<int32_t>(0xFF000000u) : 0),
+            blendMode(p),
+            p.pixels,
+            p.format == TargetFormat::Rgb565,
+            p.blend,
+            p.colourKey,
+            p.alphaTest,
+            p.specular,
+            p.depth && p.zWrite && (p.colourKey || p.alphaTest)};
 }
 
 // The queued fragments at..at+n-1 with their texel: combine, and write.
@@ -47,8 +59,8 @@ kInline void shadeQueued(const Pipeline& p, const ShadeState& state, const Fragm
                          const Colour& texel)
 {
     const bool common = kKind == PathKind::Common;
-    const bool colourKey = !common && p.colourKey, alphaTest = !common && p.alphaTest;
-    const bool specularOn = !common && p.specular;
+    const bool colourKey = !common && state.colourKey, alphaTest = !common && state.alphaTest;
+    const bool specularOn = !common && state.specular;
     Vi live = firstLive(n);
     if (colourKey)
         live = bandNot(cmpeq32(alphaOf(texel), zeroi()), live);
@@ -62,7 +74,7 @@ kInline void shadeQueued(const Pipeline& p, const ShadeState& state, const Fragm
     if (lanes == 0)
         return;
     const int32_t* pixel = q.pixel + at;
-    if (p.depth && p.zWrite && (colourKey || alphaTest)) {
+    if (!common && state.depthAfter) {
         // Depth waits for the texel when the texel can still drop the pixel.
         const int32_t* depth = q.depth + at;
         for (uint32_t m = lanes; m != 0; m &= m - 1) {
@@ -70,7 +82,7 @@ kInline void shadeQueued(const Pipeline& p, const ShadeState& state, const Fragm
             writeDepth(p, p.depth + q.depthAt[at + i], static_cast<uint32_t>(depth[i]));
         }
     }
-    uint8_t* const pixels = p.pixels;
+    uint8_t* const pixels = state.pixels;
     constexpr uint32_t kAll = (1u << kLanes) - 1;
     // A blended full group of one row's neighbouring pixels (most of a
     // layer drawn without a depth test) is read and written whole, where any
@@ -80,9 +92,9 @@ kInline void shadeQueued(const Pipeline& p, const ShadeState& state, const Fragm
     auto oneRun = [&](int32_t shift) {
         return n == kLanes && bitsOf(cmpeq32(load(q.pixel), add(iset(pixel[0]), slli32(laneIndex(), shift)))) == kAll;
     };
-    if (p.format == TargetFormat::Rgb565) {
-        const bool run = p.blend && oneRun(1);
-        if (p.blend) {
+    if (state.rgb565) {
+        const bool run = state.blended && oneRun(1);
+        if (state.blended) {
             Vi old;
             if (run) {
                 old = widen16(loadRun16(pixels + pixel[0]));
@@ -96,7 +108,7 @@ kInline void shadeQueued(const Pipeline& p, const ShadeState& state, const Fragm
                 }
                 old = loadi(each);
             }
-            current = blendLanes(p, current, widen565Lanes(old));
+            current = blendLanes(state.blend, current, widen565Lanes(old));
         }
         const Vh out = narrow16(narrow565Lanes(current));
         if (run && lanes == kAll)
@@ -105,10 +117,10 @@ kInline void shadeQueued(const Pipeline& p, const ShadeState& state, const Fragm
             scatter16(pixels, pixel, out, lanes);
     } else {
         const Vi alphaBits = state.alphaBits;
-        const bool run = p.blend && oneRun(2);
-        if (p.blend)
+        const bool run = state.blended && oneRun(2);
+        if (state.blended)
             current = blendLanes(
-                p, current,
+                state.blend, current,
                 split(bor(run ? loadRun(pixels + pixel[0]) : gatherBytes(pixels, load(q.pixel), live), alphaBits)));
         const Vi joined = bor(join(current), alphaBits);
         if (run && lanes == kAll) {
@@ -411,10 +423,24 @@ void wideSpan(const Pipeline& p, const Triangle& tri, int32_t y, int32_t xl, int
     const Vf qRow = fset(tri.q.row(fy)), sRow = fset(tri.s.row(fy)), tRow = fset(tri.t.row(fy));
     SpanColours colours;
     startColours(tri, fy, x0, colours);
-    uint8_t* pix = p.pixels + static_cast<ptrdiff_t>(y) * p.pitch + static_cast<ptrdiff_t>(xl) * p.pixelBytes;
+    // Locals for what the loop reads, which its stores through byte
+    // pointers cannot touch.
+    const DepthMode mode = depthMode(p);
+    const int32_t clipRight = p.clipRight, pixelBytes = p.pixelBytes, depthBytes = p.depthBytes;
+    const bool zWrite = p.zWrite, blend = p.blend, specularOn = p.specular, alphaTest = p.alphaTest;
+    const bool colourKey = p.colourKey, rgb565 = p.format == TargetFormat::Rgb565;
+    uint8_t* pix = p.pixels + static_cast<ptrdiff_t>(y) * p.pitch + static_cast<ptrdiff_t>(xl) * pixelBytes;
     uint8_t* zp = p.depth
-                      ? p.depth + static_cast<ptrdiff_t>(y) * p.depthPitch + static_cast<ptrdiff_t>(xl) * p.depthBytes
+                      ? p.depth + static_cast<ptrdiff_t>(y) * p.depthPitch + static_cast<ptrdiff_t>(xl) * depthBytes
                       : nullptr;
+    // The triangle's next rows mostly cover the same columns and come next:
+    // fetch their colour and depth early, as the queued rows do (a blended
+    // layer's spans waited on their pixels' reads).
+    if (y + 4 < p.clipBottom) {
+        prefetchRow(pix + 4 * p.pitch, xr - xl, pixelBytes);
+        if (zp)
+            prefetchRow(zp + 4 * p.depthPitch, xr - xl, depthBytes);
+    }
     const ShadeState state = shadeState(p);
 
     Vf fx = fadd(fset(x0), laneFloats());
@@ -429,42 +455,42 @@ void wideSpan(const Pipeline& p, const Triangle& tri, int32_t y, int32_t xl, int
         uint8_t* pixNow = pix;
         uint8_t* zNow = zp;
         fx = fadd(fx, fset(static_cast<float>(kLanes)));
-        pix += kLanes * p.pixelBytes;
+        pix += kLanes * pixelBytes;
         if (zp)
-            zp += kLanes * p.depthBytes;
+            zp += kLanes * depthBytes;
 
         Vi live = cmpgt32(iset(count), laneIndex());
-        const int32_t reach = x + kLanes <= p.clipRight ? kLanes : count;
+        const int32_t reach = x + kLanes <= clipRight ? kLanes : count;
         Vi depth = zeroi();
         DepthBlock block{zeroi(), Vh{}};
         if (zNow) {
-            depth = quantiseDepthLanes(depthMode(p), fadd(zRow, fmul(dz, fxNow)));
-            live = testDepth(depthMode(p), zNow, reach, depth, live, block);
+            depth = quantiseDepthLanes(mode, fadd(zRow, fmul(dz, fxNow)));
+            live = testDepth(mode, zNow, reach, depth, live, block);
             if (bitsOf(live) == 0)
                 continue;
         }
         Colour texel{};
         if constexpr (kTextured) {
             texel = textureLanes<kMip, kLinear>(p, tri, qRow, sRow, tRow, fxNow, live);
-            if (p.colourKey)
+            if (colourKey)
                 live = bandNot(cmpeq32(alphaOf(texel), zeroi()), live);
         }
-        const Colour specular = p.specular ? specularOf(tri, colourNow) : Colour{};
+        const Colour specular = specularOn ? specularOf(tri, colourNow) : Colour{};
         const Colour current = combineLanes(state.combine, kTextured ? &texel : nullptr, diffuseOf(tri, colourNow),
-                                            specular, channel(colourNow[7]), live, p.specular, p.alphaTest);
+                                            specular, channel(colourNow[7]), live, specularOn, alphaTest);
         if (bitsOf(live) == 0)
             continue;
-        if (zNow && p.zWrite)
-            writeDepthLanes(depthMode(p), zNow, reach, depth, live, block);
-        if (p.format == TargetFormat::Rgb565) {
+        if (zNow && zWrite)
+            writeDepthLanes(mode, zNow, reach, depth, live, block);
+        if (rgb565) {
             const Vh old = load16(pixNow, reach);
-            const Colour out = p.blend ? blendLanes(p, current, widen565Lanes(widen16(old))) : current;
+            const Colour out = blend ? blendLanes(state.blend, current, widen565Lanes(widen16(old))) : current;
             storeLive16(pixNow, reach, narrow16(narrow565Lanes(out)), old, live);
         } else {
             const Vi alphaBits = state.alphaBits;
             Colour out = current;
-            if (p.blend)
-                out = blendLanes(p, current, split(bor(loadMasked(pixNow, live), alphaBits)));
+            if (blend)
+                out = blendLanes(state.blend, current, split(bor(loadMasked(pixNow, live), alphaBits)));
             storeMasked(pixNow, live, bor(join(out), alphaBits));
         }
     }

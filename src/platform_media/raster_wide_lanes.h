@@ -460,10 +460,16 @@ kInline Colour combineLanes(const CombineState& p, const Colour* texel, const Co
     return current;
 }
 
-kInline Colour blendLanes(const Pipeline& p, const Colour& src, const Colour& dst)
+// The blend's factors, read once a span or drain: the pixels' stores through
+// byte pointers would otherwise have every group read them again.
+struct BlendMode {
+    Blend src, dest;
+};
+kInline BlendMode blendMode(const Pipeline& p) { return {p.srcBlend, p.destBlend}; }
+kInline Colour blendLanes(BlendMode mode, const Colour& src, const Colour& dst)
 {
-    const Colour sf = blendFactorLanes(p.srcBlend, src, dst);
-    const Colour df = blendFactorLanes(p.destBlend, src, dst);
+    const Colour sf = blendFactorLanes(mode.src, src, dst);
+    const Colour df = blendFactorLanes(mode.dest, src, dst);
     const Colour a = mul255(src, sf), b = mul255(dst, df);
     return {add255x2(a.rb, b.rb), add255x2(a.ag, b.ag)};
 }
