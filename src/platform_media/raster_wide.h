@@ -227,11 +227,18 @@ void drainQueue(const Pipeline& p, const Triangle& tri, bool all)
 // first cache line, and for 32-bit pixels every line up to its last (a span
 // of them often covers two or three lines and the loads of the lines between
 // were the row's main wait, where 16-bit ones mostly fit in one; fetching the
-// end of those measured slower).
+// end of those measured slower). Up to 32 pixels reach at most three lines,
+// which the first, middle and last pixel's lines are: fetched without a loop,
+// whose varying count of turns was a mispredicted branch most rows.
 kInline void prefetchRow(const uint8_t* at, int32_t span, int32_t pixelBytes)
 {
     _mm_prefetch(reinterpret_cast<const char*>(at), _MM_HINT_T0);
     if (pixelBytes == 4) {
+        if (span <= 32) {
+            _mm_prefetch(reinterpret_cast<const char*>(at + span * 2), _MM_HINT_T0);
+            _mm_prefetch(reinterpret_cast<const char*>(at + span * 4), _MM_HINT_T0);
+            return;
+        }
         const uintptr_t line = ~uintptr_t{63};
         const uintptr_t first = reinterpret_cast<uintptr_t>(at) & line;
         const uintptr_t last = reinterpret_cast<uintptr_t>(at + span * 4) & line;
