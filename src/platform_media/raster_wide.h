@@ -294,6 +294,9 @@ void queueRows(const Pipeline& p, const Triangle& tri, Rows& rows)
     const Vi pixelStep = iset(kLanes * pixelBytes), depthStep = iset(kLanes * depthBytes);
     const Colour flatDiffuse = splitConstant(pack(tri.flatDiffuse));
     const Vi zero = zeroi();
+    const Vf one = opaque(fset(1.0f)), groupX = opaque(fset(static_cast<float>(kLanes)));
+    const Vi highHalves = opaque(iset(static_cast<int32_t>(0xFFFF0000u))), top16 = opaque(set16(255));
+    const Vi top32 = opaque(iset(255)), topByte = opaque(iset(static_cast<int32_t>(0xFF000000u)));
 
     // The rows below fetch the buffers four rows ahead; the first four are
     // fetched here, at both ends of the triangle's box.
@@ -365,7 +368,7 @@ void queueRows(const Pipeline& p, const Triangle& tri, Rows& rows)
                 }
                 const Vi pixelNow = pixelAt, depthAtNow = depthAt;
                 uint8_t* zNow = zp;
-                fx = fadd(fx, fset(static_cast<float>(kLanes)));
+                fx = fadd(fx, groupX);
                 pixelAt = add(pixelAt, pixelStep);
                 if (hasDepth) {
                     zp += kLanes * depthBytes;
@@ -375,7 +378,7 @@ void queueRows(const Pipeline& p, const Triangle& tri, Rows& rows)
                 Vi live = cmpgt32(iset(count), laneIndex());
                 Vi depth = zeroi();
                 if (hasDepth) {
-                    depth = quantiseDepthLanes(mode, fadd(zRow, fmul(dz, fxNow)));
+                    depth = quantiseDepthLanes(mode, fadd(zRow, fmul(dz, fxNow)), one);
                     DepthBlock block{zeroi(), Vh{}};
                     const int32_t reach = x + kLanes <= clipRight ? kLanes : count;
                     // No branch on whether any pixel passed: that is as good
@@ -383,7 +386,7 @@ void queueRows(const Pipeline& p, const Triangle& tri, Rows& rows)
                     // than a mispredicted branch.
                     live = testDepth(mode, zNow, reach, depth, live, block);
                     if (depthWrite)
-                        writeDepthLanes(mode, zNow, reach, depth, live, block);
+                        writeDepthLanes(mode, zNow, reach, depth, live, block, topByte);
                 }
 
                 const uint32_t lanes = bitsOf(live);
@@ -396,10 +399,12 @@ void queueRows(const Pipeline& p, const Triangle& tri, Rows& rows)
                     put(q.depthAt, depthAtNow);
                     put(q.depth, depth);
                 }
-                const Colour diffuse = flat ? flatDiffuse : Colour{channelPair(bNow, rNow), channelPair(gNow, aNow)};
+                const Colour diffuse = flat ? flatDiffuse
+                                             : Colour{channelPair(bNow, rNow, highHalves, top16),
+                                                      channelPair(gNow, aNow, highHalves, top16)};
                 put(q.diffuseRb, diffuse.rb);
                 put(q.diffuseAg, diffuse.ag);
-                put(q.fog, channel(fogNow));
+                put(q.fog, channel(fogNow, top32));
                 if (specularOn) {
                     const Vi both[8] = {zero, zero, zero, zero, sbNow, sgNow, srNow, zero};
                     const Colour specular = specularOf(tri, both);
