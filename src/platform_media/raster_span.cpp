@@ -6,6 +6,8 @@
 #include "platform_media/raster_detail.h"
 
 #include <algorithm>
+#include <cstdlib>
+#include <cstring>
 
 namespace raster::detail {
 
@@ -278,11 +280,24 @@ void setWideFields(Pipeline& p)
     p.fogAg = lanePair(p.fogColour, 1, 3);
 }
 
+// VRAX2_RASTER_PATH=avx2 holds a program to the eight-lane routines on a
+// processor with AVX-512, to time it as it runs where AVX2 is the widest
+// (the bits are the same either way).
+bool heldToAvx2()
+{
+    static const bool held = [] {
+        const char* path = std::getenv("VRAX2_RASTER_PATH");
+        return path && std::strcmp(path, "avx2") == 0;
+    }();
+    return held;
+}
+
 // The widest routine the processor runs for the state, or null.
 SpanFn vectorSpan(Pipeline& p, int32_t mip, bool linear, bool textured)
 {
-    if (const SpanFn wide = avx512Span(p, mip, linear, textured))
-        return wide;
+    if (!heldToAvx2())
+        if (const SpanFn wide = avx512Span(p, mip, linear, textured))
+            return wide;
     return avx2Span(p, mip, linear, textured);
 }
 

@@ -35,10 +35,22 @@ kInline Colour queuedTexel(const Pipeline& p, const Triangle& tri, const Fragmen
 struct ShadeState {
     CombineState combine;
     Vi alphaBits; // set in a 32-bit target's pixels
+    BlendMode blend;
+    uint8_t* pixels;
+    bool rgb565, blended, colourKey, alphaTest, specular, depthAfter;
 };
 kInline ShadeState shadeState(const Pipeline& p)
 {
-    return {combineState(p), iset(p.format == TargetFormat::Xrgb8888 ? static_cast<int32_t>(0xFF000000u) : 0)};
+    return {combineState(p),
+            iset(p.format == TargetFormat::Xrgb8888 ? static_cast<int32_t>(0xFF000000u) : 0),
+            blendMode(p),
+            p.pixels,
+            p.format == TargetFormat::Rgb565,
+            p.blend,
+            p.colourKey,
+            p.alphaTest,
+            p.specular,
+            p.depth && p.zWrite && (p.colourKey || p.alphaTest)};
 }
 
 // The queued fragments at..at+n-1 with their texel: combine, and write.
@@ -47,8 +59,8 @@ kInline void shadeQueued(const Pipeline& p, const ShadeState& state, const Fragm
                          const Colour& texel)
 {
     const bool common = kKind == PathKind::Common;
-    const bool colourKey = !common && p.colourKey, alphaTest = !common && p.alphaTest;
-    const bool specularOn = !common && p.specular;
+    const bool colourKey = !common && state.colourKey, alphaTest = !common && state.alphaTest;
+    const bool specularOn = !common && state.specular;
     Vi live = firstLive(n);
     if (colourKey)
         live = bandNot(cmpeq32(alphaOf(texel), zeroi()), live);
@@ -62,7 +74,7 @@ kInline void shadeQueued(const Pipeline& p, const ShadeState& state, const Fragm
     if (lanes == 0)
         return;
     const int32_t* pixel = q.pixel + at;
-    if (p.depth && p.zWrite && (colourKey || alphaTest)) {
+    if (!common && state.depthAfter) {
         // Depth waits for the texel when the texel can still drop the pixel.
         const int32_t* depth = q.depth + at;
         for (uint32_t m = lanes; m != 0; m &= m - 1) {
@@ -70,7 +82,7 @@ kInline void shadeQueued(const Pipeline& p, const ShadeState& state, const Fragm
             writeDepth(p, p.depth + q.depthAt[at + i], static_cast<uint32_t>(depth[i]));
         }
     }
-    uint8_t* const pixels = p.pixels;
+    uint8_t* const pixels = state.pixels;
     constexpr uint32_t kAll = (1u << kLanes) - 1;
     // A blended full group of one row's neighbouring pixels (most of a
     // layer drawn without a depth test) is read and written whole, where any
@@ -80,9 +92,9 @@ kInline void shadeQueued(const Pipeline& p, const ShadeState& state, const Fragm
     auto oneRun = [&](int32_t shift) {
         return n == kLanes && bitsOf(cmpeq32(load(q.pixel), add(iset(pixel[0]), slli32(laneIndex(), shift)))) == kAll;
     };
-    if (p.format == TargetFormat::Rgb565) {
-        const bool run = p.blend && oneRun(1);
-        if (p.blend) {
+    if (state.rgb565) {
+        const bool run = state.blended && oneRun(1);
+        if (state.blended) {
             Vi old;
             if (run) {
                 old = widen16(loadRun16(pixels + pixel[0]));
@@ -96,7 +108,7 @@ kInline void shadeQueued(const Pipeline& p, const ShadeState& state, const Fragm
                 }
                 old = loadi(each);
             }
-            current = blendLanes(p, current, widen565Lanes(old));
+            current = blendLanes(state.blend, current, widen565Lanes(old));
         }
         const Vh out = narrow16(narrow565Lanes(current));
         if (run && lanes == kAll)
@@ -105,10 +117,10 @@ kInline void shadeQueued(const Pipeline& p, const ShadeState& state, const Fragm
             scatter16(pixels, pixel, out, lanes);
     } else {
         const Vi alphaBits = state.alphaBits;
-        const bool run = p.blend && oneRun(2);
-        if (p.blend)
+        const bool run = state.blended && oneRun(2);
+        if (state.blended)
             current = blendLanes(
-                p, current,
+                state.blend, current,
                 split(bor(run ? loadRun(pixels + pixel[0]) : gatherBytes(pixels, load(q.pixel), live), alphaBits)));
         const Vi joined = bor(join(current), alphaBits);
         if (run && lanes == kAll) {
@@ -215,11 +227,18 @@ void drainQueue(const Pipeline& p, const Triangle& tri, bool all)
 // first cache line, and for 32-bit pixels every line up to its last (a span
 // of them often covers two or three lines and the loads of the lines between
 // were the row's main wait, where 16-bit ones mostly fit in one; fetching the
-// end of those measured slower).
+// end of those measured slower). Up to 32 pixels reach at most three lines,
+// which the first, middle and last pixel's lines are: fetched without a loop,
+// whose varying count of turns was a mispredicted branch most rows.
 kInline void prefetchRow(const uint8_t* at, int32_t span, int32_t pixelBytes)
 {
     _mm_prefetch(reinterpret_cast<const char*>(at), _MM_HINT_T0);
     if (pixelBytes == 4) {
+        if (span <= 32) {
+            _mm_prefetch(reinterpret_cast<const char*>(at + span * 2), _MM_HINT_T0);
+            _mm_prefetch(reinterpret_cast<const char*>(at + span * 4), _MM_HINT_T0);
+            return;
+        }
         const uintptr_t line = ~uintptr_t{63};
         const uintptr_t first = reinterpret_cast<uintptr_t>(at) & line;
         const uintptr_t last = reinterpret_cast<uintptr_t>(at + span * 4) & line;
@@ -275,6 +294,9 @@ void queueRows(const Pipeline& p, const Triangle& tri, Rows& rows)
     const Vi pixelStep = iset(kLanes * pixelBytes), depthStep = iset(kLanes * depthBytes);
     const Colour flatDiffuse = splitConstant(pack(tri.flatDiffuse));
     const Vi zero = zeroi();
+    const Vf one = opaque(fset(1.0f)), groupX = opaque(fset(static_cast<float>(kLanes)));
+    const Vi highHalves = opaque(iset(static_cast<int32_t>(0xFFFF0000u))), top16 = opaque(set16(255));
+    const Vi top32 = opaque(iset(255)), topByte = opaque(iset(static_cast<int32_t>(0xFF000000u)));
 
     // The rows below fetch the buffers four rows ahead; the first four are
     // fetched here, at both ends of the triangle's box.
@@ -346,7 +368,7 @@ void queueRows(const Pipeline& p, const Triangle& tri, Rows& rows)
                 }
                 const Vi pixelNow = pixelAt, depthAtNow = depthAt;
                 uint8_t* zNow = zp;
-                fx = fadd(fx, fset(static_cast<float>(kLanes)));
+                fx = fadd(fx, groupX);
                 pixelAt = add(pixelAt, pixelStep);
                 if (hasDepth) {
                     zp += kLanes * depthBytes;
@@ -356,7 +378,7 @@ void queueRows(const Pipeline& p, const Triangle& tri, Rows& rows)
                 Vi live = cmpgt32(iset(count), laneIndex());
                 Vi depth = zeroi();
                 if (hasDepth) {
-                    depth = quantiseDepthLanes(mode, fadd(zRow, fmul(dz, fxNow)));
+                    depth = quantiseDepthLanes(mode, fadd(zRow, fmul(dz, fxNow)), one);
                     DepthBlock block{zeroi(), Vh{}};
                     const int32_t reach = x + kLanes <= clipRight ? kLanes : count;
                     // No branch on whether any pixel passed: that is as good
@@ -364,7 +386,7 @@ void queueRows(const Pipeline& p, const Triangle& tri, Rows& rows)
                     // than a mispredicted branch.
                     live = testDepth(mode, zNow, reach, depth, live, block);
                     if (depthWrite)
-                        writeDepthLanes(mode, zNow, reach, depth, live, block);
+                        writeDepthLanes(mode, zNow, reach, depth, live, block, topByte);
                 }
 
                 const uint32_t lanes = bitsOf(live);
@@ -377,10 +399,12 @@ void queueRows(const Pipeline& p, const Triangle& tri, Rows& rows)
                     put(q.depthAt, depthAtNow);
                     put(q.depth, depth);
                 }
-                const Colour diffuse = flat ? flatDiffuse : Colour{channelPair(bNow, rNow), channelPair(gNow, aNow)};
+                const Colour diffuse = flat ? flatDiffuse
+                                             : Colour{channelPair(bNow, rNow, highHalves, top16),
+                                                      channelPair(gNow, aNow, highHalves, top16)};
                 put(q.diffuseRb, diffuse.rb);
                 put(q.diffuseAg, diffuse.ag);
-                put(q.fog, channel(fogNow));
+                put(q.fog, channel(fogNow, top32));
                 if (specularOn) {
                     const Vi both[8] = {zero, zero, zero, zero, sbNow, sgNow, srNow, zero};
                     const Colour specular = specularOf(tri, both);
@@ -411,10 +435,24 @@ void wideSpan(const Pipeline& p, const Triangle& tri, int32_t y, int32_t xl, int
     const Vf qRow = fset(tri.q.row(fy)), sRow = fset(tri.s.row(fy)), tRow = fset(tri.t.row(fy));
     SpanColours colours;
     startColours(tri, fy, x0, colours);
-    uint8_t* pix = p.pixels + static_cast<ptrdiff_t>(y) * p.pitch + static_cast<ptrdiff_t>(xl) * p.pixelBytes;
+    // Locals for what the loop reads, which its stores through byte
+    // pointers cannot touch.
+    const DepthMode mode = depthMode(p);
+    const int32_t clipRight = p.clipRight, pixelBytes = p.pixelBytes, depthBytes = p.depthBytes;
+    const bool zWrite = p.zWrite, blend = p.blend, specularOn = p.specular, alphaTest = p.alphaTest;
+    const bool colourKey = p.colourKey, rgb565 = p.format == TargetFormat::Rgb565;
+    uint8_t* pix = p.pixels + static_cast<ptrdiff_t>(y) * p.pitch + static_cast<ptrdiff_t>(xl) * pixelBytes;
     uint8_t* zp = p.depth
-                      ? p.depth + static_cast<ptrdiff_t>(y) * p.depthPitch + static_cast<ptrdiff_t>(xl) * p.depthBytes
+                      ? p.depth + static_cast<ptrdiff_t>(y) * p.depthPitch + static_cast<ptrdiff_t>(xl) * depthBytes
                       : nullptr;
+    // The triangle's next rows mostly cover the same columns and come next:
+    // fetch their colour and depth early, as the queued rows do (a blended
+    // layer's spans waited on their pixels' reads).
+    if (y + 4 < p.clipBottom) {
+        prefetchRow(pix + 4 * p.pitch, xr - xl, pixelBytes);
+        if (zp)
+            prefetchRow(zp + 4 * p.depthPitch, xr - xl, depthBytes);
+    }
     const ShadeState state = shadeState(p);
 
     Vf fx = fadd(fset(x0), laneFloats());
@@ -429,42 +467,42 @@ void wideSpan(const Pipeline& p, const Triangle& tri, int32_t y, int32_t xl, int
         uint8_t* pixNow = pix;
         uint8_t* zNow = zp;
         fx = fadd(fx, fset(static_cast<float>(kLanes)));
-        pix += kLanes * p.pixelBytes;
+        pix += kLanes * pixelBytes;
         if (zp)
-            zp += kLanes * p.depthBytes;
+            zp += kLanes * depthBytes;
 
         Vi live = cmpgt32(iset(count), laneIndex());
-        const int32_t reach = x + kLanes <= p.clipRight ? kLanes : count;
+        const int32_t reach = x + kLanes <= clipRight ? kLanes : count;
         Vi depth = zeroi();
         DepthBlock block{zeroi(), Vh{}};
         if (zNow) {
-            depth = quantiseDepthLanes(depthMode(p), fadd(zRow, fmul(dz, fxNow)));
-            live = testDepth(depthMode(p), zNow, reach, depth, live, block);
+            depth = quantiseDepthLanes(mode, fadd(zRow, fmul(dz, fxNow)));
+            live = testDepth(mode, zNow, reach, depth, live, block);
             if (bitsOf(live) == 0)
                 continue;
         }
         Colour texel{};
         if constexpr (kTextured) {
             texel = textureLanes<kMip, kLinear>(p, tri, qRow, sRow, tRow, fxNow, live);
-            if (p.colourKey)
+            if (colourKey)
                 live = bandNot(cmpeq32(alphaOf(texel), zeroi()), live);
         }
-        const Colour specular = p.specular ? specularOf(tri, colourNow) : Colour{};
+        const Colour specular = specularOn ? specularOf(tri, colourNow) : Colour{};
         const Colour current = combineLanes(state.combine, kTextured ? &texel : nullptr, diffuseOf(tri, colourNow),
-                                            specular, channel(colourNow[7]), live, p.specular, p.alphaTest);
+                                            specular, channel(colourNow[7]), live, specularOn, alphaTest);
         if (bitsOf(live) == 0)
             continue;
-        if (zNow && p.zWrite)
-            writeDepthLanes(depthMode(p), zNow, reach, depth, live, block);
-        if (p.format == TargetFormat::Rgb565) {
+        if (zNow && zWrite)
+            writeDepthLanes(mode, zNow, reach, depth, live, block);
+        if (rgb565) {
             const Vh old = load16(pixNow, reach);
-            const Colour out = p.blend ? blendLanes(p, current, widen565Lanes(widen16(old))) : current;
+            const Colour out = blend ? blendLanes(state.blend, current, widen565Lanes(widen16(old))) : current;
             storeLive16(pixNow, reach, narrow16(narrow565Lanes(out)), old, live);
         } else {
             const Vi alphaBits = state.alphaBits;
             Colour out = current;
-            if (p.blend)
-                out = blendLanes(p, current, split(bor(loadMasked(pixNow, live), alphaBits)));
+            if (blend)
+                out = blendLanes(state.blend, current, split(bor(loadMasked(pixNow, live), alphaBits)));
             storeMasked(pixNow, live, bor(join(out), alphaBits));
         }
     }

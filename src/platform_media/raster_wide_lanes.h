@@ -45,7 +45,8 @@ kInline Vi add255x2(Vi a, Vi b) { return minu16(add16(a, b), set16(255)); }
 kInline Colour mul255(Colour a, Colour b) { return {mul255x2(a.rb, b.rb), mul255x2(a.ag, b.ag)}; }
 
 // 16.16 fixed point to a channel 0 .. 255.
-kInline Vi channel(Vi fixed) { return min32(max32(srai32(fixed, 16), zeroi()), iset(255)); }
+kInline Vi channel(Vi fixed, Vi top) { return min32(max32(srai32(fixed, 16), zeroi()), top); }
+kInline Vi channel(Vi fixed) { return channel(fixed, iset(255)); }
 
 kInline Vi compareLanes(Compare func, Vi value, Vi reference)
 {
@@ -178,9 +179,9 @@ enum class PathKind { Any, Common, Common24, Always, Always24 };
 constexpr bool isCommon(PathKind kind) { return kind != PathKind::Any; }
 
 // quantiseDepth() for 16- and 24-bit buffers.
-kInline Vi quantiseDepthLanes(DepthMode p, Vf z)
+kInline Vi quantiseDepthLanes(DepthMode p, Vf z, Vf one)
 {
-    const Vf c = fmin(fmax(z, zerof()), fset(1.0f));
+    const Vf c = fmin(fmax(z, zerof()), one);
     Vi q = p.bits == 16 ? truncate(fadd(fmul(c, fset(65535.0f)), fset(0.5f))) : quantise24(c);
     if (p.bias != 0) {
         const Vi bias = iset(static_cast<int32_t>(p.bias));
@@ -188,6 +189,8 @@ kInline Vi quantiseDepthLanes(DepthMode p, Vf z)
     }
     return q;
 }
+
+kInline Vi quantiseDepthLanes(DepthMode p, Vf z) { return quantiseDepthLanes(p, z, fset(1.0f)); }
 
 kInline Vi address(Vi i, Vi mask, bool wrap)
 {
@@ -460,10 +463,16 @@ kInline Colour combineLanes(const CombineState& p, const Colour* texel, const Co
     return current;
 }
 
-kInline Colour blendLanes(const Pipeline& p, const Colour& src, const Colour& dst)
+// The blend's factors, read once a span or drain: the pixels' stores through
+// byte pointers would otherwise have every group read them again.
+struct BlendMode {
+    Blend src, dest;
+};
+kInline BlendMode blendMode(const Pipeline& p) { return {p.srcBlend, p.destBlend}; }
+kInline Colour blendLanes(BlendMode mode, const Colour& src, const Colour& dst)
 {
-    const Colour sf = blendFactorLanes(p.srcBlend, src, dst);
-    const Colour df = blendFactorLanes(p.destBlend, src, dst);
+    const Colour sf = blendFactorLanes(mode.src, src, dst);
+    const Colour df = blendFactorLanes(mode.dest, src, dst);
     const Colour a = mul255(src, sf), b = mul255(dst, df);
     return {add255x2(a.rb, b.rb), add255x2(a.ag, b.ag)};
 }
@@ -511,10 +520,14 @@ kInline void startColours(const Triangle& tri, float fy, float x0, SpanColours& 
 // Two 16.16 channels as 0 .. 255 in the halves of a word. The whole part
 // of a 32-bit fixed-point value always fits in 16 bits, so the clamp can
 // come after the two are put together.
+kInline Vi channelPair(Vi low, Vi high, Vi highHalves, Vi top)
+{
+    const Vi both = bor(srli32(low, 16), band(high, highHalves));
+    return min16(max16(both, zeroi()), top);
+}
 kInline Vi channelPair(Vi low, Vi high)
 {
-    const Vi both = bor(srli32(low, 16), band(high, iset(static_cast<int32_t>(0xFFFF0000u))));
-    return min16(max16(both, zeroi()), set16(255));
+    return channelPair(low, high, iset(static_cast<int32_t>(0xFFFF0000u)), set16(255));
 }
 
 kInline Colour diffuseOf(const Triangle& tri, const Vi* colour)
@@ -551,14 +564,30 @@ kInline Vi testDepth(DepthMode p, const uint8_t* zp, int32_t count, Vi depth, Vi
     }
     return band(live, compareLanes(p.func, depth, current));
 }
-kInline void writeDepthLanes(DepthMode p, uint8_t* zp, int32_t count, Vi depth, Vi live, const DepthBlock& block)
+kInline void writeDepthLanes(DepthMode p, uint8_t* zp, int32_t count, Vi depth, Vi live, const DepthBlock& block,
+                             Vi topByte)
 {
     if (p.bytes == 2) {
         storeLive16(zp, count, narrow16(depth), block.stored16, live);
     } else {
-        const Vi value = bor(band(block.stored, iset(static_cast<int32_t>(0xFF000000u))), depth);
+        const Vi value = bor(band(block.stored, topByte), depth);
         storeMasked(zp, live, value);
     }
+}
+kInline void writeDepthLanes(DepthMode p, uint8_t* zp, int32_t count, Vi depth, Vi live, const DepthBlock& block)
+{
+    writeDepthLanes(p, zp, count, depth, live, block, iset(static_cast<int32_t>(0xFF000000u)));
+}
+
+// A value the compiler must take as it is, not as the constant it was made
+// from: the rows' constants made so once a triangle stay where they were
+// put, where the compiler, short of registers, wrote each again before every
+// row's groups.
+template <typename V>
+kInline V opaque(V v)
+{
+    __asm__("" : "+v"(v));
+    return v;
 }
 
 kInline Vi firstLive(int32_t n) { return n == kLanes ? iset(-1) : cmpgt32(iset(n), laneIndex()); }
