@@ -276,7 +276,7 @@ constexpr char kUsage[] =
 
 int main(int argc, char** argv)
 {
-    if (bench_AskedForHelp(argc, argv, kUsage))
+    if (help_Answer(argc, argv, kUsage, {kHelpClockVariables, kHelpSettingsVariables}))
         return 0;
     const double playback = playbackBench();
     std::printf("playback %u cars: %.1f us a frame (target <= %.0f us)\n", kCars, playback, kPlaybackTarget);
