@@ -47,8 +47,10 @@ def read_variables(top):
     return names, unknown
 
 
-def holds(data, name):
-    return re.search(rb"(?<![A-Za-z0-9_])" + re.escape(name.encode()) + rb"(?![A-Za-z0-9_])", data) is not None
+def names_held(path):
+    """The words of capitals, digits and underscores the program's file holds."""
+    with open(path, "rb") as f:
+        return {word.decode() for word in re.findall(rb"[A-Z][A-Z0-9_]+", f.read())}
 
 
 def ask(path, word, work):
@@ -91,10 +93,9 @@ def main():
                 faults.append(f"{name}: `{name} {word}` wrote {', '.join(left)}")
         if answers["--help"] != answers["-h"]:
             faults.append(f"{name}: --help and -h answer differently")
-        with open(path, "rb") as f:
-            data = f.read()
+        held = names_held(path)
         for variable in sorted(variables):
-            if holds(data, variable) and not re.search(rf"(?<![A-Za-z0-9_]){variable}(?![A-Za-z0-9_])",
+            if variable in held and not re.search(rf"(?<![A-Za-z0-9_]){variable}(?![A-Za-z0-9_])",
                                                        answers["--help"]):
                 faults.append(f"{name}: reads {variable}, which its --help does not name")
     if faults:

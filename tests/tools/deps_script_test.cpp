@@ -19,13 +19,13 @@ namespace fs = std::filesystem;
 namespace {
 
 // Nothing is installed until the stand-in install has run.
-const char kDepsFakeDpkgQuery[] = R"(#!/usr/bin/env bash
+const char kDepsFakeDpkgQuery[] = R"SH(#!/usr/bin/env bash
 [ -e "$DEPS_WORK/installed" ] && printf 'install ok installed'
 exit 0
-)";
+)SH";
 // The lists' lock is held by another apt-get for the first $DEPS_HELD
 // updates, as apt 2.6 says it; every call is noted with its arguments.
-const char kDepsFakeAptGet[] = R"(#!/usr/bin/env bash
+const char kDepsFakeAptGet[] = R"SH(#!/usr/bin/env bash
 echo "apt-get $*" >> "$DEPS_WORK/calls.txt"
 case " $* " in
 *" update "*)
@@ -41,7 +41,7 @@ case " $* " in
   fi ;;
 *" install "*) : > "$DEPS_WORK/installed" ;;
 esac
-)";
+)SH";
 const char kDepsFakeSudo[] = "#!/usr/bin/env bash\nexec \"$@\"\n";
 
 TEST(DepsScript, WaitsForAnotherInstallInsteadOfStopping)
