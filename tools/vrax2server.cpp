@@ -322,6 +322,7 @@ int main(int argc, char** argv)
     settings.port = port;
     settings.maxClients = maxPlayers;
     settings.perAddress = perAddress;
+    settings.gather = SERVER_GATHER;
     std::snprintf(settings.master, sizeof settings.master, "%s", master.c_str());
     settings.callbacks = QueryCallbacks{&basicText, &infoText, &rulesText, &playersText, &served};
     const uint32_t started = server_Start(&server, APROT_GAME_VERSION, &settings);

@@ -29,6 +29,13 @@ void putWord(uint8_t* buffer, uint32_t offset, uint16_t value)
 uint16_t controlOf(const PacketSlot& slot) { return wordAt(slot.buffer, 1); }
 bool isReliable(uint16_t control) { return (control & APROT_RELIABLE) != 0; }
 
+// A reliable packet that went out and has waited long enough for its
+// acknowledgement goes again.
+bool resendDue(const Channel* channel, const PacketSlot& slot, double now)
+{
+    return slot.sent && now - slot.time > CHANNEL_MIN_RESEND && now - slot.time > channel->roundTrip;
+}
+
 uint32_t protocolError(Channel* channel, const char* what)
 {
     LOG_ERROR("Malformed data packet: ", what);
@@ -387,8 +394,7 @@ bool channel_NextDatagram(Channel* channel, double now, const uint8_t** datagram
             if (sequence == channel->reliableSequence)
                 channel->reliableSequence = aprot_NextSequence(sequence);
             ++channel->nextIdToSend;
-        } else if (isReliable(control) && slot.sent && now - slot.time > CHANNEL_MIN_RESEND &&
-                   now - slot.time > channel->roundTrip) {
+        } else if (isReliable(control) && resendDue(channel, slot, now)) {
             *length = prepare(channel, slot);
             slot.time = now;
         } else {
@@ -398,6 +404,22 @@ bool channel_NextDatagram(Channel* channel, double now, const uint8_t** datagram
         return true;
     }
     return false;
+}
+
+bool channel_OnlyGathering(const Channel* channel, double now)
+{
+    if (!channel || !channel->windowSize)
+        return false;
+    for (uint32_t i = 0; i < channel->windowSize; ++i) {
+        const PacketSlot& slot = channel->sendSlots[i];
+        if (!slot.used)
+            continue;
+        const uint16_t control = controlOf(slot);
+        if (isReliable(control) ? !slot.sent || resendDue(channel, slot, now)
+                                : aprot_Sequence(control) != channel->unreliableSequence)
+            return false;
+    }
+    return true;
 }
 
 uint32_t channel_Take(Channel* channel, const uint8_t* packet, uint32_t length, double now)

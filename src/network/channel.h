@@ -81,6 +81,12 @@ bool channel_Queue(Channel* channel, const void* data, uint32_t length, uint32_t
 // The caller sends at most N per flush.
 bool channel_NextDatagram(Channel* channel, double now, const uint8_t** datagram, uint32_t* length);
 
+// True when all the channel has to send at now is the unreliable packet
+// still being filled (or nothing): no reliable packet new or due again, no
+// unreliable packet full. Such a packet can wait for more messages to share
+// it; anything else goes at the next flush.
+bool channel_OnlyGathering(const Channel* channel, double now);
+
 // Takes a received data packet, already expanded. APROT_OK when taken or
 // dropped, APROT_OVERFLOW when the receive window overflowed, APROT_FATAL
 // for a malformed packet (reported); the caller closes with that reason.

@@ -73,7 +73,7 @@ uint32_t link_Queue(Channel* channel, const void* data, uint32_t length, uint32_
     return channel_Queue(channel, data, length, flags) ? APROT_OK : APROT_SEND_FAILED;
 }
 
-uint32_t link_SendDue(SocketRecord* socket, Channel* channel, TrafficHistory* sent, double now)
+uint32_t link_SendDue(SocketRecord* socket, Channel* channel, TrafficHistory* sent, double now, uint64_t* count)
 {
     const uint8_t* datagram = nullptr;
     uint32_t length = 0;
@@ -82,6 +82,8 @@ uint32_t link_SendDue(SocketRecord* socket, Channel* channel, TrafficHistory* se
         if (!socket_Send(socket, datagram, length))
             result = APROT_SEND_FAILED;
         traffic_Record(sent, uint16_t(datagram[1] | datagram[2] << 8), length, now);
+        if (count)
+            ++*count;
     }
     return result;
 }

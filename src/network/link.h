@@ -28,8 +28,10 @@ bool link_SendTransport(SocketRecord* socket, const AprotTransport& message, uin
 // cannot take it, else APROT_OK.
 uint32_t link_Queue(Channel* channel, const void* data, uint32_t length, uint32_t flags);
 // Sends up to a window of the channel's due datagrams to the record's peer,
-// each noted in the history. APROT_OK, or APROT_SEND_FAILED when one failed.
-uint32_t link_SendDue(SocketRecord* socket, Channel* channel, TrafficHistory* sent, double now);
+// each noted in the history (and counted in *count when given). APROT_OK, or
+// APROT_SEND_FAILED when one failed.
+uint32_t link_SendDue(SocketRecord* socket, Channel* channel, TrafficHistory* sent, double now,
+                      uint64_t* count = nullptr);
 // The round trip (s) a pong tells, into *trip: true when its echoed clock is a
 // finite time between the last ping's sending and now, both rounded as a
 // ping carries them; else false and the pong is ignored, since otherwise a peer

@@ -434,6 +434,47 @@ uint32_t runTimers(AprotServer* server, double time, uint32_t* client)
     return APROT_NOTHING;
 }
 
+// Whether client c's channel holds only unreliable messages that may wait
+// for more at time.
+bool mayGather(const AprotServer* server, const ServerClient& c, double time)
+{
+    return c.gathering && time - c.gatherFrom < server->settings.gather && channel_OnlyGathering(&c.channel, time);
+}
+
+// Sends what every connected client has due: all of it, or what may not
+// wait for more to share its packet.
+uint32_t flush(AprotServer* server, bool all)
+{
+    if (!server || !server->running)
+        return APROT_NOT_CONNECTED;
+    double time = now(server);
+    uint32_t result = APROT_OK;
+    for (uint32_t i = 0; i < server->settings.maxClients; ++i) {
+        ServerClient& c = server->clients[i];
+        if (c.state != SERVER_CONNECTED || (!all && mayGather(server, c, time)))
+            continue;
+        c.gathering = false;
+        server->socket.peer = c.address;
+        if (link_SendDue(&server->socket, &c.channel, &c.sent, time, &server->datagramsSent) != APROT_OK)
+            result = APROT_SEND_FAILED;
+    }
+    return result;
+}
+
+// s from time until the first held message falls due (a long time when none is held).
+double gatheredDue(const AprotServer* server, double time)
+{
+    double due = 1e9;
+    if (!(server->settings.gather > 0.0))
+        return due;
+    for (uint32_t i = 0; i < server->settings.maxClients; ++i) {
+        const ServerClient& c = server->clients[i];
+        if (c.state == SERVER_CONNECTED && c.gathering)
+            due = std::min(due, std::max(c.gatherFrom + server->settings.gather - time, 0.0));
+    }
+    return due;
+}
+
 } // namespace
 
 ServerSettings server_DefaultSettings()
@@ -524,25 +565,15 @@ uint32_t server_Send(AprotServer* server, uint32_t client, const void* data, uin
         return APROT_BAD_CLIENT;
     if (c->state != SERVER_CONNECTED)
         return APROT_NOT_CONNECTED;
-    return link_Queue(&c->channel, data, length, flags);
-}
-
-uint32_t server_Flush(AprotServer* server)
-{
-    if (!server || !server->running)
-        return APROT_NOT_CONNECTED;
-    double time = now(server);
-    uint32_t result = APROT_OK;
-    for (uint32_t i = 0; i < server->settings.maxClients; ++i) {
-        ServerClient& c = server->clients[i];
-        if (c.state != SERVER_CONNECTED)
-            continue;
-        server->socket.peer = c.address;
-        if (link_SendDue(&server->socket, &c.channel, &c.sent, time) != APROT_OK)
-            result = APROT_SEND_FAILED;
+    const uint32_t result = link_Queue(&c->channel, data, length, flags);
+    if (result == APROT_OK && !(flags & CHANNEL_RELIABLE) && !c->gathering) {
+        c->gathering = true;
+        c->gatherFrom = now(server);
     }
     return result;
 }
+
+uint32_t server_Flush(AprotServer* server) { return flush(server, false); }
 
 uint32_t server_Poll(AprotServer* server, uint32_t* client, const uint8_t** message, uint32_t* length, double wait,
                      uint32_t* flags)
@@ -560,6 +591,7 @@ uint32_t server_Poll(AprotServer* server, uint32_t* client, const uint8_t** mess
     uint32_t result = runTimers(server, time, client);
     if (result != APROT_NOTHING)
         return result;
+    wait = std::min(wait, gatheredDue(server, time));
     if (wait > 0) {
         SocketRecord* sockets[] = {&server->socket};
         socket_Wait(sockets, 1, wait);
@@ -742,7 +774,7 @@ void server_Stop(AprotServer* server)
 {
     if (!server || !server->running)
         return;
-    server_Flush(server);
+    flush(server, true);
     // A datagram handed to the socket has left this process: closing the
     // socket right after loses none of them, so there is nothing to wait for.
     for (uint32_t i = 0; i < server->settings.maxClients; ++i)

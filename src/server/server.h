@@ -45,6 +45,12 @@ constexpr double SERVER_MALFORMED_GIVE_UP = 5.0;    // s a client may send nothi
 constexpr double SERVER_REPLY_BURST = 10.0;
 constexpr double SERVER_REPLY_RATE = 1.0; // replies/s
 constexpr double SERVER_HEARTBEAT_INTERVAL = 300.0; // s
+// s an unreliable message may wait in its client's packet for more to
+// share it (ServerSettings::gather): a game server passes each car's state
+// on to every other player as it comes, and one datagram a state and player
+// costs the kernel far more than the messages do. A game takes its messages
+// once a frame (10 ms): the wait adds at most a frame to a state's way.
+constexpr double SERVER_GATHER = 0.01;
 // A client dropped while its game was held up (stopped, its machine asleep)
 // finds its receive queue full of what came meanwhile, and the goodbye lost
 // behind it: whatever it sends from its old address and port within
@@ -72,6 +78,10 @@ struct ServerSettings {
     char master[SERVER_TEXT_SIZE];       // "host" or "host:port"; empty: no master server
     char queryKey[QUERY_KEY_SIZE];       // empty: QUERY_DEFAULT_KEY
     QueryCallbacks callbacks;
+    // s a flush may hold a client's unreliable messages back, so that those
+    // queued meanwhile go in one packet; reliable ones, and whatever they
+    // queue behind, go at once. 0: every flush sends all (the default).
+    double gather;
 };
 
 struct ServerClient {
@@ -90,6 +100,10 @@ struct ServerClient {
     // server sends it no more bytes than it received from it.
     uint32_t bytesIn;
     uint32_t bytesOut;
+    // Unreliable messages wait in its channel since gatherFrom (s) for a
+    // flush to send them.
+    bool gathering;
+    double gatherFrom;
     ReportThrottle malformed; // reports of its malformed packets
     bool malformedRun;        // its packets since malformedSince were all malformed
     double malformedSince;    // s
@@ -131,10 +145,12 @@ struct AprotServer {
     ServerGoodbye goodbyes[SERVER_GOODBYES];   // the oldest replaced first
     AprotClockFn clock;
     double lastArrival; // s, when the message the poll gave last arrived
+    uint64_t datagramsSent; // data packets its flushes sent, since its start
 };
 
 // Settings with the defaults: 16 clients, 4 from one address, window 32,
-// port 16600, no password, no master server, the default query key.
+// port 16600, no password, no master server, the default query key, no
+// gathering.
 ServerSettings server_DefaultSettings();
 
 // Starts a server on the record (its clock may be set before). APROT_OK, or
@@ -148,14 +164,17 @@ uint32_t server_SetQueryCallbacks(AprotServer* server, const QueryCallbacks* cal
 uint32_t server_Heartbeat(AprotServer* server);
 // Queues a message for client n (flags: CHANNEL_RELIABLE).
 uint32_t server_Send(AprotServer* server, uint32_t client, const void* data, uint32_t length, uint32_t flags);
-// Sends what each connected client's channel has due.
+// Sends what each connected client's channel has due; unreliable messages
+// alone wait up to the settings' gather since the first of them was queued
+// (a poll's wait ends when they are due).
 uint32_t server_Flush(AprotServer* server);
 // Runs the server's timers and takes datagrams until a client's message is
 // complete (APROT_OK, with *client, *message, *length and, when asked, *flags
 // CHANNEL_RELIABLE or 0), a client joined (SERVER_JOINED), left or was
 // dropped (its reason or APROT_TIMED_OUT, with *client; APROT_FATAL after
 // nothing but malformed packets for 5 s), or nothing is left
-// to read (APROT_NOTHING). Waits up to wait seconds for a first datagram.
+// to read (APROT_NOTHING). Waits up to wait seconds for a first datagram,
+// less when messages held back for a flush fall due sooner.
 // The message stays valid until the next poll; lastArrival says when the
 // datagram that completed it was taken.
 uint32_t server_Poll(AprotServer* server, uint32_t* client, const uint8_t** message, uint32_t* length, double wait,

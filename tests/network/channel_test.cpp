@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -99,6 +100,81 @@ TEST_F(Ends, MessagesBetweenFlushesShareAPacketWithThePendingAcknowledgements)
         ASSERT_EQ(take(b, p), APROT_OK);
     EXPECT_EQ(readAll(b), (std::vector<std::string>{"u1", "u2", "r1", "r2"}));
     EXPECT_EQ(readAll(a), (std::vector<std::string>{"first"}));
+}
+
+// Car states passed on between two flushes: each packet takes as many as
+// fit, the next opens when one is full, and the other end reads back the
+// same messages in order. Until then the packet being filled is all there
+// is to send, and may wait for more; a full one, a reliable one new or due
+// again may not.
+TEST_F(Ends, PassedOnStatesFillPacketsInTurnAndReadBackTheSame)
+{
+    const uint32_t stateSize = 41, perPacket = APROT_BODY_SIZE / (stateSize + 2);
+    std::vector<std::string> states;
+    for (uint32_t i = 0; i < perPacket + 5; ++i) {
+        std::string state(stateSize, '\0');
+        for (uint32_t k = 0; k < stateSize; ++k)
+            state[k] = char(i * 7 + k * 13);
+        states.push_back(state);
+    }
+    EXPECT_TRUE(channel_OnlyGathering(&a, 1.0));
+    for (uint32_t i = 0; i < states.size(); ++i) {
+        ASSERT_EQ(queue(a, states[i], 0), 1u);
+        EXPECT_EQ(channel_OnlyGathering(&a, 1.0), i < perPacket) << i;
+    }
+    const auto sent = flush(a, 1.0);
+    ASSERT_EQ(sent.size(), 2u);
+    EXPECT_EQ(sent[0].size(), APROT_HEADER_SIZE + perPacket * (stateSize + 2));
+    std::vector<std::string> read;
+    for (const Bytes& p : sent) {
+        ASSERT_EQ(take(b, p), APROT_OK);
+        for (const std::string& m : readAll(b))
+            read.push_back(m);
+    }
+    EXPECT_EQ(read, states);
+
+    EXPECT_TRUE(channel_OnlyGathering(&a, 1.0));
+    ASSERT_EQ(queue(a, "race status", CHANNEL_RELIABLE), 1u);
+    EXPECT_FALSE(channel_OnlyGathering(&a, 1.0));
+    ASSERT_EQ(flush(a, 1.0).size(), 1u);
+    // Sent and not yet acknowledged: it waits, until it is due again.
+    EXPECT_TRUE(channel_OnlyGathering(&a, 1.0 + CHANNEL_MIN_RESEND / 2));
+    EXPECT_FALSE(channel_OnlyGathering(&a, 1.0 + 2 * CHANNEL_MIN_RESEND));
+}
+
+// A packet of several messages cut short anywhere inside an entry is
+// refused whole: not one of its messages is read, and the channel takes
+// nothing more. Cut between two entries it is a shorter packet, and reads
+// as the messages before the cut.
+TEST_F(Ends, APacketOfSeveralMessagesCutShortIsRefusedWhole)
+{
+    const std::vector<std::string> messages = {"first state", "second", "the third state"};
+    for (const std::string& m : messages)
+        ASSERT_EQ(queue(a, m, 0), 1u);
+    const auto sent = flush(a, 1.0);
+    ASSERT_EQ(sent.size(), 1u);
+    std::vector<size_t> ends = {APROT_HEADER_SIZE};
+    for (const std::string& m : messages)
+        ends.push_back(ends.back() + 2 + m.size());
+    ASSERT_EQ(ends.back(), sent[0].size());
+    for (size_t cut = APROT_HEADER_SIZE + 1; cut < sent[0].size(); ++cut) {
+        TearDown();
+        open(8, 8);
+        const Bytes shorter(sent[0].begin(), sent[0].begin() + ptrdiff_t(cut));
+        const auto whole = std::find(ends.begin(), ends.end(), cut);
+        LogCapture log;
+        if (whole != ends.end()) {
+            ASSERT_EQ(take(b, shorter), APROT_OK) << cut;
+            const std::vector<std::string> before(messages.begin(), messages.begin() + (whole - ends.begin()));
+            EXPECT_EQ(readAll(b), before) << cut;
+            continue;
+        }
+        EXPECT_EQ(take(b, shorter), APROT_FATAL) << cut;
+        EXPECT_TRUE(log.contains("Malformed data packet")) << cut;
+        EXPECT_TRUE(readAll(b).empty()) << cut;
+        EXPECT_EQ(take(b, sent[0]), APROT_FATAL) << cut;
+        EXPECT_TRUE(readAll(b).empty()) << cut;
+    }
 }
 
 TEST_F(Ends, ADoubledReliablePacketIsAcknowledgedTwiceAndReadOnce)

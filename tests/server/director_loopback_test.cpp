@@ -56,6 +56,8 @@ public:
     uint32_t grid() const { return m_grid; }
     uint32_t joins() const { return m_joins; }
     uint32_t setups() const { return m_setups; }
+    uint32_t statesSent() const { return m_statesSent; }
+    uint32_t statesHeard() const { return m_statesHeard; }
     const std::vector<std::vector<uint8_t>>& results() const { return m_results; }
 
     // What it hears, and a state when one is due (ten a second of now).
@@ -142,6 +144,7 @@ private:
             }
             break;
         case MSG_RESULTS: m_results.emplace_back(m, m + length); break;
+        case MSG_CAR_STATE: ++m_statesHeard; break;
         default: break;
         }
     }
@@ -176,13 +179,14 @@ private:
         float x = 0.0f, z = 0.0f;
         position(since * speed, &x, &z);
         bot_CarState(&m_client, m_grid, time, x, z);
+        ++m_statesSent;
     }
 
     BotKind m_kind;
     std::string m_name, m_from, m_server;
     AprotClient m_client{};
     bool m_dropped = false, m_racing = false, m_started = false, m_connecting = false;
-    uint32_t m_grid = 0, m_joins = 0, m_setups = 0;
+    uint32_t m_grid = 0, m_joins = 0, m_setups = 0, m_statesSent = 0, m_statesHeard = 0;
     double m_start = 0.0, m_nextState = 0.0, m_goAt = -1.0;
     std::vector<std::vector<uint8_t>> m_results;
 };
@@ -303,8 +307,8 @@ TEST_F(DirectorLoopback, HonestBotsAreNeverDroppedOnALoadedMachine)
     // 2.5 s, drawn from a multiplicative hash of the step's number.
     const auto gap = [](uint32_t k) { return k % 13u == 0 ? 0.9 : 0.05; };
     const auto stale = [this](uint32_t k) {
-        const bool loaded = m_director.phase == DIRECTOR_RACE && m_director.mayStart &&
-                            now() - m_director.mayStartTime > 1.0;
+        const bool loaded =
+            m_director.phase == DIRECTOR_RACE && m_director.mayStart && now() - m_director.mayStartTime > 1.0;
         return loaded ? 2.5 * double((k * 2654435761u) >> 28) / 15.0 : 0.0;
     };
     run(20 * 200.0, gap, stale, [&] { return m_bots[1]->results().size() >= 20; });
@@ -315,6 +319,32 @@ TEST_F(DirectorLoopback, HonestBotsAreNeverDroppedOnALoadedMachine)
             for (uint32_t g = 0; g < 2; ++g)
                 EXPECT_LT(finishOf(results, g), 594000u);
     }
+}
+
+// On a server that gathers the states it passes on (as the dedicated
+// server does), three honest bots race to the end: each hears the others'
+// states (all but those still on their way as the race ends), carried in
+// fewer datagrams than there are states.
+TEST_F(DirectorLoopback, HonestBotsRaceOnAServerThatGathersTheStatesItPassesOn)
+{
+    m_race.server.settings.gather = SERVER_GATHER;
+    ASSERT_TRUE(add(HONEST, "One", "127.0.0.2"));
+    ASSERT_TRUE(add(HONEST, "Two", "127.0.0.3"));
+    ASSERT_TRUE(add(HONEST, "Three", "127.0.0.4"));
+    const uint64_t before = m_race.server.datagramsSent;
+    run(200.0, &even, &fresh, [&] { return m_bots[0]->results().size() == 1; });
+    uint32_t sent = 0, heard = 0;
+    for (const auto& bot : m_bots) {
+        EXPECT_FALSE(bot->dropped());
+        ASSERT_EQ(bot->results().size(), 1u);
+        for (uint32_t g = 0; g < 3; ++g)
+            EXPECT_LT(finishOf(bot->results()[0], g), 594000u);
+        sent += bot->statesSent();
+        heard += bot->statesHeard();
+    }
+    for (const auto& bot : m_bots)
+        EXPECT_GE(bot->statesHeard() + 6, sent - bot->statesSent());
+    EXPECT_LT(m_race.server.datagramsSent - before, heard);
 }
 
 // A blocker never gets ready: dropped for it once the race has waited for

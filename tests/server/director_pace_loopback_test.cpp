@@ -29,6 +29,7 @@
 #include "support/fake_clock.h"
 #include "support/log_capture.h"
 #include "support/loopback_server.h"
+#include "support/sample_director_rules.h"
 
 #include <gtest/gtest.h>
 
@@ -50,24 +51,9 @@ protected:
         DirectorSettings rules;
         rules.trackCount = 2; // the short and the long variant, both the oval
         rules.carCount = CARDATA_SAMPLE_COUNT;
-        rules.carTopSpeed = [](uint32_t car, uint32_t, void*) {
-            const CarDataRecord data = cardata_SampleCar(car);
-            return double(phy_TopSpeed(&data, car, tm_SampleRatios));
-        };
-        rules.carPace = [](uint32_t car, uint32_t, PaceCar* out, void*) {
-            const CarDataRecord data = cardata_SampleCar(car);
-            return pace_CarOf(&data, car, tm_SampleRatios, out);
-        };
-        // The sample track table's start line and grid, as the dedicated server reads them.
-        rules.gridStart = [](uint32_t track, bool reverse, GridStart* out, void*) {
-            const std::vector<uint8_t> table = track_SampleTable();
-            uint32_t count = 0;
-            TrackEntry* tracks = track_ReadTable(table.data(), table.size(), &count);
-            const bool read = tracks && track < count &&
-                              grid_StartOf(tracks[track].modeBlock[reverse ? 1 : 0], TRACK_MODE_BLOCK_SIZE, out);
-            mem_Free(tracks);
-            return read;
-        };
+        // The sample cars' figures and the sample track table's start line
+        // and grid, as the dedicated server reads them.
+        sample_DirectorRules(&rules);
         ASSERT_TRUE(m_race.open(rules));
     }
     void TearDown() override

@@ -3,6 +3,7 @@
 // a silent server and a master server.
 #include "server/game_fixture.h"
 
+#include "network/message_layout.h"
 #include "support/log_capture.h"
 
 namespace {
@@ -61,6 +62,76 @@ TEST_F(Game, ThreeClientsJoinAndTalkBothWays)
     EXPECT_EQ(server_Send(server.get(), 1, "x", 0, 0), APROT_EMPTY_MESSAGE);
     EXPECT_EQ(client_Send(c[0], "x", 0, 0), APROT_EMPTY_MESSAGE);
     EXPECT_EQ(client_Send(c[0], nullptr, 1, 0), APROT_BAD_ARGUMENT);
+}
+
+// A server that gathers holds a client's unreliable messages back until
+// the first of them has waited its time, and then sends them in one
+// datagram, which the client end reads back as the same messages in order;
+// a reliable message sends everything queued at once. One that does not
+// gather (the default) sends at every flush.
+TEST_F(Game, GatheredMessagesShareADatagramAndAReliableOneSendsThemAtOnce)
+{
+    ServerSettings s = settings();
+    s.gather = SERVER_GATHER;
+    ASSERT_EQ(start(s), APROT_OK);
+    AprotClient* c = newClient();
+    const uint32_t number = join(c);
+    ASSERT_NE(number, 0u);
+    ASSERT_EQ(server_Flush(server.get()), APROT_OK);
+    hear(c);
+    const auto sendAll = [&](const std::vector<std::string>& messages, uint32_t flags) {
+        for (const std::string& m : messages)
+            ASSERT_EQ(server_Send(server.get(), number, m.data(), uint32_t(m.size()), flags), APROT_OK);
+    };
+    const auto texts = [](const std::vector<Event>& events) {
+        std::vector<std::string> out;
+        for (const Event& e : events)
+            out.push_back(e.message);
+        return out;
+    };
+    const std::vector<std::string> states = {"state of car 1", "state of car 2", "state of car 3", "car 4"};
+
+    const uint64_t before = server->datagramsSent;
+    sendAll({states[0], states[1]}, 0);
+    ASSERT_EQ(server_Flush(server.get()), APROT_OK);
+    EXPECT_EQ(server->datagramsSent, before);
+    clock.advanceSeconds(SERVER_GATHER / 2);
+    sendAll({states[2], states[3]}, 0);
+    ASSERT_EQ(server_Flush(server.get()), APROT_OK);
+    EXPECT_EQ(server->datagramsSent, before);
+    clock.advanceSeconds(SERVER_GATHER / 2);
+    ASSERT_EQ(server_Flush(server.get()), APROT_OK);
+    EXPECT_EQ(server->datagramsSent, before + 1);
+    EXPECT_EQ(texts(hear(c)), states);
+
+    // A reliable message goes at once, the states queued before it with it.
+    sendAll({states[0]}, 0);
+    sendAll({"race status"}, CHANNEL_RELIABLE);
+    ASSERT_EQ(server_Flush(server.get()), APROT_OK);
+    EXPECT_EQ(server->datagramsSent, before + 3);
+    std::vector<Event> heard;
+    while (heard.size() < 2) {
+        auto more = hear(c);
+        ASSERT_FALSE(more.empty());
+        heard.insert(heard.end(), more.begin(), more.end());
+    }
+    EXPECT_EQ(texts(heard), (std::vector<std::string>{states[0], "race status"}));
+
+    // So does a packet the states fill, the one begun after it with it.
+    const std::string state(MSG_CAR_STATE_SIZE, 's');
+    const uint32_t perPacket = APROT_BODY_SIZE / (MSG_CAR_STATE_SIZE + 2);
+    for (uint32_t i = 0; i <= perPacket; ++i)
+        sendAll({state}, 0);
+    ASSERT_EQ(server_Flush(server.get()), APROT_OK);
+    EXPECT_EQ(server->datagramsSent, before + 5);
+    EXPECT_EQ(hear(c).size(), perPacket + 1);
+
+    // Without gathering every flush sends.
+    server->settings.gather = 0.0;
+    sendAll({states[1]}, 0);
+    ASSERT_EQ(server_Flush(server.get()), APROT_OK);
+    EXPECT_EQ(server->datagramsSent, before + 6);
+    EXPECT_EQ(texts(hear(c)), std::vector<std::string>{states[1]});
 }
 
 TEST_F(Game, RefusesWrongVersionsPasswordsAndAFullServer)
