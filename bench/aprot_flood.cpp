@@ -148,7 +148,7 @@ constexpr char kUsage[] =
 
 int main(int argc, char** argv)
 {
-    if (bench_AskedForHelp(argc, argv, kUsage))
+    if (help_Answer(argc, argv, kUsage, {kHelpClockVariables}))
         return 0;
     log_SetOutput(&countLog);
     ServerRun run;

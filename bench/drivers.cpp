@@ -14,20 +14,17 @@ constexpr uint32_t kLaps = 3;
 constexpr uint32_t kMaxSteps = 160 * 600; // ten minutes of race: a race that cannot finish still ends
 constexpr double kTarget = 50.0;
 
-const char kUsage[] =
-    "usage: bench_drivers [GAME_FOLDER]\n"
-    "The computer drivers' race of 19 cars on the sample track, 3 laps to the finish, timed\n"
-    "against the race's own clock (target 50 times real time on one core).\n" BENCH_GAME_FOLDER_HELP
-    "Variables:\n" BENCH_RACE_VARIABLES_HELP
-    "  RACESIM_TRACE=N      car N's driving printed as the race goes\n"
-    "  RACESIM_EVERY=N      steps between those lines (80)\n"
-    "  RACESIM_DEBUG=1      a car's first non-finite field printed\n";
+const char kUsage[] = "usage: bench_drivers [GAME_FOLDER]\n"
+                      "The computer drivers' race of 19 cars on the sample track, 3 laps to the finish, timed\n"
+                      "against the race's own clock (target 50 times real time on one core).\n" BENCH_GAME_FOLDER_HELP;
 
 } // namespace
 
 int main(int argc, char** argv)
 {
-    if (bench_AskedForHelp(argc, argv, kUsage))
+    if (help_Answer(argc, argv, kUsage,
+                    {kRacesimSetupVariables, kHelpGameVariables, kHelpClockVariables, kHelpSettingsVariables,
+                     kHelpStartClockVariables, kHelpMediaVariables}))
         return 0;
     return racesim_LapsBench("drivers", argc > 1 ? argv[1] : nullptr, kLaps, kMaxSteps, kTarget);
 }

@@ -98,7 +98,7 @@ constexpr char kUsage[] =
 
 int main(int argc, char** argv)
 {
-    if (bench_AskedForHelp(argc, argv, kUsage))
+    if (help_Answer(argc, argv, kUsage, {kHelpSettingsVariables, kHelpMediaVariables}))
         return 0;
     const std::filesystem::path folder = std::filesystem::temp_directory_path() / "vrax_bench_effects";
     std::filesystem::create_directories(folder / "Data");

@@ -77,7 +77,8 @@ constexpr char kUsage[] =
 
 int main(int argc, char** argv)
 {
-    if (bench_AskedForHelp(argc, argv, kUsage))
+    if (help_Answer(argc, argv, kUsage,
+                    {kHelpClockVariables, kHelpSettingsVariables, kHelpStartClockVariables, kHelpMediaVariables}))
         return 0;
     BenchGameFolder folder(argc, argv, "lzss");
     if (folder.path().empty())

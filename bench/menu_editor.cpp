@@ -71,7 +71,8 @@ constexpr char kUsage[] =
 
 int main(int argc, char** argv)
 {
-    if (bench_AskedForHelp(argc, argv, kUsage))
+    if (help_Answer(argc, argv, kUsage,
+                    {kHelpClockVariables, kHelpSettingsVariables, kHelpStartClockVariables, kHelpMediaVariables}))
         return 0;
     me_RegisterClasses();
     ed_InstallDialogs();

@@ -670,7 +670,8 @@ bool tellShare(const char* what, int result, const DirectorFigures& figures)
 
 int main(int argc, char** argv)
 {
-    if (bench_AskedForHelp(argc, argv, kUsage))
+    if (help_Answer(argc, argv, kUsage,
+                    {kHelpClockVariables, kHelpSettingsVariables, kHelpStartClockVariables, kHelpMediaVariables}))
         return 0;
     bool run[3] = {argc < 2, argc < 2, argc < 2};
     const char* names[3] = {"playback", "director", "idle"};

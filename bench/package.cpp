@@ -186,7 +186,7 @@ constexpr char kUsage[] =
 
 int main(int argc, char** argv)
 {
-    if (bench_AskedForHelp(argc, argv, kUsage))
+    if (help_Answer(argc, argv, kUsage))
         return 0;
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))

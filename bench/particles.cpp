@@ -166,7 +166,7 @@ constexpr char kUsage[] =
 
 int main(int argc, char** argv)
 {
-    if (bench_AskedForHelp(argc, argv, kUsage))
+    if (help_Answer(argc, argv, kUsage, {kHelpSettingsVariables, kHelpMediaVariables}))
         return 0;
     HeadlessPresenter presenter;
     bench_HeadlessSceneStart(&presenter);

@@ -29,7 +29,7 @@ constexpr char kUsage[] =
 
 int main(int argc, char** argv)
 {
-    if (bench_AskedForHelp(argc, argv, kUsage))
+    if (help_Answer(argc, argv, kUsage, {kHelpMediaVariables}))
         return 0;
     constexpr uint32_t kSteps = 10000;
     static PhysicsGrid grid;

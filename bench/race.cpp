@@ -12,16 +12,17 @@ namespace {
 constexpr uint32_t kSteps = 16000; // 100 s of race
 constexpr double kTarget = 200.0;
 
-const char kUsage[] =
-    "usage: bench_race [GAME_FOLDER]\n"
-    "A race of 19 cars on the sample track stepped 100 s without drawing, timed against the\n"
-    "race's own clock (target 200 times real time).\n" BENCH_GAME_FOLDER_HELP "Variables:\n" BENCH_RACE_VARIABLES_HELP;
+const char kUsage[] = "usage: bench_race [GAME_FOLDER]\n"
+                      "A race of 19 cars on the sample track stepped 100 s without drawing, timed against the\n"
+                      "race's own clock (target 200 times real time).\n" BENCH_GAME_FOLDER_HELP;
 
 } // namespace
 
 int main(int argc, char** argv)
 {
-    if (bench_AskedForHelp(argc, argv, kUsage))
+    if (help_Answer(argc, argv, kUsage,
+                    {kRacesimSetupVariables, kHelpGameVariables, kHelpClockVariables, kHelpSettingsVariables,
+                     kHelpStartClockVariables, kHelpMediaVariables}))
         return 0;
     return racesim_Bench("race", argc > 1 ? argv[1] : nullptr, kSteps, kTarget);
 }

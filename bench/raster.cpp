@@ -198,7 +198,7 @@ constexpr char kUsage[] =
 
 int main(int argc, char** argv)
 {
-    if (bench_AskedForHelp(argc, argv, kUsage))
+    if (help_Answer(argc, argv, kUsage, {kHelpMediaVariables}))
         return 0;
     // RASTER_BENCH_PATH=avx2 or portable measures a narrower path than the
     // processor's widest (set but empty, as a script's unset option passes

@@ -186,7 +186,7 @@ double run(const std::vector<raster::Vertex>& scene, const GLuint* textures, int
 
 int main(int argc, char** argv)
 {
-    if (bench_AskedForHelp(argc, argv, kUsage))
+    if (help_Answer(argc, argv, kUsage))
         return 0;
     if (!makeContext()) {
         std::printf("llvmpipe: no surfaceless OpenGL context here\n");
@@ -222,7 +222,7 @@ int main(int argc, char** argv)
 
 int main(int argc, char** argv)
 {
-    if (bench_AskedForHelp(argc, argv, kUsage))
+    if (help_Answer(argc, argv, kUsage))
         return 0;
     std::printf("llvmpipe: not built (no EGL or OpenGL found)\n");
     return 0;

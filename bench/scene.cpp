@@ -33,7 +33,8 @@ constexpr char kUsage[] =
 
 int main(int argc, char** argv)
 {
-    if (bench_AskedForHelp(argc, argv, kUsage))
+    if (help_Answer(argc, argv, kUsage,
+                    {kHelpClockVariables, kHelpSettingsVariables, kHelpStartClockVariables, kHelpMediaVariables}))
         return 0;
     const BenchGameFolder game(argc, argv, "scene");
     if (game.path().empty())

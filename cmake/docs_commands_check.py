@@ -14,7 +14,18 @@ or reads as a usage (`prog PORT [-option N]`). For each:
   `./NAME` in the folder a `cd` before it went to, a command's first word)
   is one the build makes (the benches too), or one scripts/play puts in the
   game folder, or an everyday or outside program this check knows under
-  the name Debian installs it by;
+  the name Debian installs it by (`quakestat`: `qstat`, its package's
+  name, is refused wherever it stands as a program, bare prose too);
+- every path in a build folder is in a folder a script builds (build,
+  build-gcc, ...), and names what the build puts there (bin/, a file the
+  build files write at its top, a folder of the tree it mirrors, CMake's
+  own files) or, in build/game/, what the game folder holds (its programs,
+  what mkdata writes, the game's log); a file a command writes (after
+  `tee`, `>` or `-o`) may be anywhere;
+- a guide's name (`docs/ARCHITECTURE.md`) is read as written: a word in
+  capitals before `.md` stands for no other name;
+- a package given to `apt-get install` is one scripts/packages.txt lists,
+  or one dpkg or apt's cache knows;
 - a program's options, and its first word where it has sub-commands
   (`aprot serve`), are those its own `--help` gives; scripts/play's arguments
   are the game's (`vrax2 --help`), scripts/test's ctest's and
@@ -27,7 +38,8 @@ or reads as a usage (`prog PORT [-option N]`). For each:
   runs, reads or names in its opening comment, or one the program it hands
   its arguments to names in its `--help` (the environment goes with them);
   one given to cmake (`-DNAME=`) one the build files read; one named alone
-  one a script, build file, the code or a program's `--help` knows.
+  one a script, build file, the code or a program's `--help` (the game's,
+  a tool's or a bench's) knows.
 A word in capitals stands for any name (`build/bin/fuzz_NAME`), and a name
 in angle brackets too (`test_<folder>`).
 Each fault is printed as FILE:LINE: what is wrong; the status is 1 if any.
@@ -117,6 +129,9 @@ class Tree:
         self.faults = []
         self.programs = self.made_programs()
         self.game_programs = self.installed_programs()
+        self.build_folders, self.build_entries = self.build_layout()
+        self.game_entries = self.game_folder_entries()
+        self.packages = self.listed_packages()
         # What reads a variable, comments left out (a script's opening
         # comment, which says what it takes, kept).
         self.build_text = without_lines(self.read_all(["CMakeLists.txt", "cmake/*.cmake", "*/CMakeLists.txt",
@@ -167,6 +182,51 @@ class Tree:
             for name in re.findall(r"(?:vrax_add_program|add_executable)\(([A-Za-z0-9_-]+)[ )\n]", self.read(path)):
                 made.add(name)
         return made
+
+    def build_layout(self):
+        """The build folders the scripts build or name (build, build-gcc, ...)
+        and what a build folder holds at its top: what the build files write
+        there (${CMAKE_BINARY_DIR}/NAME), the folders of the tree the build
+        mirrors (tests/, src/, those with a CMakeLists.txt), what the scripts
+        put there, and CMake's and Ninja's own files."""
+        scripts = "".join(without_lines(self.read(path), "#") for path in
+                          sorted(glob.glob(os.path.join(self.top, "scripts", "*"))
+                                 + glob.glob(os.path.join(self.top, ".ci", "*"))))
+        folders = set(re.findall(r"(?<![A-Za-z0-9_/.$])(build(?:-[A-Za-z0-9_]+)?)(?![A-Za-z0-9_.-])", scripts))
+        folders.add("build")
+        entries = {"CMakeCache.txt", "CMakeFiles", "Testing", "build.ninja", "compile_commands.json",
+                   "CTestTestfile.cmake", "cmake_install.cmake", ".ninja_log", ".ninja_deps"}
+        build_files = self.read_all(["CMakeLists.txt", "cmake/*.cmake", "*/CMakeLists.txt", "*/*/CMakeLists.txt"])
+        entries |= set(re.findall(r"\$\{CMAKE_BINARY_DIR\}/([A-Za-z0-9_.-]+)", build_files))
+        for path in glob.glob(os.path.join(self.top, "*", "CMakeLists.txt")):
+            entries.add(os.path.basename(os.path.dirname(path)))
+        entries |= set(re.findall(r"(?:\$build|\$\{build\}|build[A-Za-z0-9_-]*)/([A-Za-z0-9_.-]+)", scripts))
+        return folders, entries
+
+    def game_folder_entries(self):
+        """What the game folder holds at its top: its programs, what mkdata
+        writes there and the files the game writes (its log)."""
+        text = self.read_all(["tools/mkdata/*.cpp", "src/app/program_entry.cpp"])
+        names = {re.split(r"[/\\]", quoted)[0] for quoted in re.findall(r'"([A-Za-z0-9_$.][^"\n]*)"', text)}
+        return self.game_programs | {name for name in names if name}
+
+    def listed_packages(self):
+        """The Debian packages scripts/packages.txt lists."""
+        listed = self.read(os.path.join(self.top, "scripts", "packages.txt"))
+        return {line.split("#")[0].strip() for line in listed.split("\n") if line.split("#")[0].strip()}
+
+    def is_package(self, name):
+        """A package the tree lists, or one dpkg or apt's cache knows here."""
+        if name in self.packages:
+            return True
+        for command in (["dpkg-query", "-W", name], ["apt-cache", "show", "--no-all-versions", name]):
+            try:
+                done = subprocess.run(command, capture_output=True, timeout=60)
+            except (OSError, subprocess.TimeoutExpired):
+                continue
+            if done.returncode == 0 and done.stdout.strip():
+                return True
+        return False
 
     def installed_programs(self):
         """The programs scripts/play copies into the game folder."""
@@ -231,6 +291,12 @@ class Tree:
         return reads
 
 
+def written(text, position):
+    """Whether the path at the position is one the command writes (after
+    `tee`, a redirection or `-o`): a file the reader makes, wherever."""
+    return re.search(r"(?:\btee\s+(?:-a\s+)?|[0-9&]?>>?\s*|\s-o\s+)$", text[:position]) is not None
+
+
 def without_lines(text, comment):
     return "\n".join(line for line in text.split("\n") if not line.lstrip().startswith(comment))
 
@@ -264,6 +330,8 @@ class Guide:
             return
         program = re.fullmatch(r"build[A-Za-z0-9_-]*/bin/([A-Za-z0-9_<>*-]+)", path)
         game = re.fullmatch(r"build/game/([A-Za-z0-9_<>*-]+)", path)
+        if path.startswith("build") and not self.check_build_path(line, path, command_head):
+            return
         if program:
             if not self.tree.matches_program(any_name(program.group(1)), self.tree.programs):
                 self.fault(line, f"names {path}, but the build makes no program {program.group(1)}")
@@ -275,10 +343,41 @@ class Guide:
                 return
             # A word in capitals stands for any name, but for a guide's own
             # file's stem (RESULTS.md, README.md).
-            wild = re.sub(r"(?<![A-Za-z0-9])[A-Z][A-Z0-9_]*[A-Z0-9](?!\.md)(?![a-z0-9])", "*", path)
+            # A guide's own name (ARCHITECTURE.md) is as written: a stem
+            # misspelt is never a name standing for another.
+            wild = re.sub(r"(?<![A-Za-z0-9])[A-Z][A-Z0-9_]*[A-Z0-9](?![A-Za-z0-9])(?!\.md)", "*", path)
             wild = re.sub(r"<[a-z_]+>", "*", wild)
             if wild == path or not glob.glob(os.path.join(self.tree.top, wild)):
                 self.fault(line, f"names {path}, which is not in the tree")
+
+    def check_build_path(self, line, path, command_head=False):
+        """A path in a build folder: a folder the scripts build, and in it
+        what the build or scripts/play puts there. False when it is not."""
+        parts = [part for part in path.rstrip("/").split("/") if part]
+        folder, rest = parts[0], parts[1:]
+        if folder not in self.tree.build_folders and not (PLACEHOLDER.match(folder[6:]) and folder.startswith("build-")):
+            self.fault(line, f"names {path}, but no script builds a folder {folder}/ "
+                             f"({', '.join(sorted(self.tree.build_folders))})")
+            return False
+        if not rest or "*" in rest[0] or "<" in rest[0] or PLACEHOLDER.match(rest[0]):
+            return True
+        if rest[0] == "game":
+            if folder != "build":
+                self.fault(line, f"names {path}, but scripts/play writes the game folder to build/game/")
+                return False
+            if command_head and len(rest) == 2:
+                return True  # a program of the game folder: check_path's
+            if len(rest) > 1 and not (rest[1] in self.tree.game_entries or PLACEHOLDER.match(rest[1])
+                                      or self.tree.matches_program(any_name(rest[1]), self.tree.game_programs)):
+                self.fault(line, f"names {path}, but the game folder holds no {rest[1]} (its programs, what mkdata "
+                                 f"writes and the game's log)")
+                return False
+            return True
+        if rest[0] != "bin" and rest[0] not in self.tree.build_entries:
+            hint = " (the programs are in bin/)" if rest[0] in self.tree.programs else ""
+            self.fault(line, f"names {path}, but the build puts no {rest[0]} in {folder}/{hint}")
+            return False
+        return True
 
     def check_relative(self, line, path):
         if re.match(r"(\.ci|bench|build[A-Za-z0-9_-]*|cmake|docs|scripts|src|tests|tools)/", path):
@@ -407,12 +506,33 @@ class Guide:
                     defined = re.match(r"-D([A-Za-z_][A-Za-z0-9_]*)(:[A-Z]+)?=", word)
                     if defined and not re.search(rf"\b{defined.group(1)}\b", self.tree.build_text):
                         self.fault(line, f"gives cmake -D{defined.group(1)}, which no build file reads (`{shown}`)")
+            elif head in ("apt-get", "apt") and "install" in arguments:
+                self.check_packages(line, arguments[arguments.index("install") + 1:], shown)
             elif head == "export":
                 for word in arguments:
                     if ASSIGNMENT.match(word):
                         self.check_variable_alone(line, ASSIGNMENT.match(word).group(1))
         else:
             self.check_unknown(line, head, arguments, shown, context)
+
+    def check_packages(self, line, words, shown):
+        """The packages a guide tells apt-get to install are Debian's names
+        (qstat), not their programs' (quakestat)."""
+        skip = False
+        for word in words:
+            if skip:
+                skip = False
+                continue
+            if word in ("-o", "-t", "-c"):
+                skip = True
+                continue
+            if word.startswith("-") or not re.fullmatch(r"[a-z0-9][a-z0-9.+-]+", word):
+                continue
+            if not self.tree.is_package(word):
+                known = [package for package, program in INSTALLED_AS.items() if program == word]
+                hint = f" (the package is {known[0]}, which installs {word})" if known else ""
+                self.fault(line, f"installs {word}, which is no package scripts/packages.txt lists or apt "
+                                 f"knows{hint} (`{shown}`)")
 
     def folder_after_cd(self, arguments):
         """The folder from the top a `cd` goes to, or None when this check
@@ -434,7 +554,7 @@ class Guide:
         that reads as no command)."""
         if not re.fullmatch(r"[a-z][a-z0-9_-]*[a-z0-9]", head) or head in KEYWORDS:
             return
-        if head in INSTALLED_AS and context not in ("alone", "listing"):
+        if head in INSTALLED_AS:
             self.fault(line, f"runs {head} (`{shown}`), which Debian's package {head} installs as "
                              f"{INSTALLED_AS[head]}")
             return
@@ -540,7 +660,8 @@ class Guide:
             return
         pattern = re.compile(rf"(?<![A-Za-z0-9_]){name}(?![A-Za-z0-9_])")
         texts = [self.tree.scripts_text, self.tree.build_text, self.tree.code_text]
-        texts += [self.tree.help_of(p) or "" for p in ("vrax2",)]
+        # The game's, the tools' and the benches' --help alike.
+        texts += [self.tree.help_of(p) or "" for p in sorted(self.tree.built) if p != "gtest"]
         if not any(pattern.search(text) for text in texts):
             self.fault(line, f"names the variable {name}, which no script, build file, program or --help of the "
                              f"tree reads")
@@ -569,8 +690,9 @@ class Guide:
 
     def check_block(self, language, block):
         for number, line in block:
-            for path in PATH.findall(line):
-                self.check_path(number, path)
+            for match in PATH.finditer(line):
+                if not written(line, match.start()):
+                    self.check_path(number, match.group(1))
             for path in RELATIVE.findall(line):
                 self.check_relative(number, path)
         if language not in ("", "sh", "bash", "shell", "console", "text"):
@@ -650,7 +772,8 @@ class Guide:
         for match in PATH.finditer(text):
             line = line_at(match.start())
             path = match.group(1)
-            self.check_path(line, path)
+            if not written(text, match.start()):
+                self.check_path(line, path)
             if inside[match.start()]:
                 continue
             # A command written in the prose without backticks: its words
@@ -686,6 +809,17 @@ class Guide:
                     self.check_unknown(line, word, [], span, "alone")
                 continue
             self.check_commands(line, commands, "span")
+        # A program named by its package's name, in bare prose too; the
+        # package itself may be named as one ("Debian's qstat package").
+        for match in re.finditer(r"(?<![A-Za-z0-9_./-])(" + "|".join(map(re.escape, INSTALLED_AS)) +
+                                 r")(?![A-Za-z0-9_/-])", text):
+            if inside[match.start()]:
+                continue  # a span's: checked as a command
+            around = text[max(0, match.start() - 20):match.end() + 20]
+            if re.search(rf"packages?\W+(\w+\W+)?{match.group(1)}\b|\b{match.group(1)}\W+packages?\b", around):
+                continue
+            self.fault(line_at(match.start()), f"names {match.group(1)} as a program, which Debian's package "
+                                               f"{match.group(1)} installs as {INSTALLED_AS[match.group(1)]}")
         for match in re.finditer(r"(?<![A-Za-z0-9_])(VRAX2?_[A-Z0-9_]*[A-Z0-9])(?![A-Za-z0-9_])", text):
             self.check_variable_alone(line_at(match.start()), match.group(1))
 

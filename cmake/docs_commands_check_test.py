@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """Runs the guides' command check (docs_commands_check.py) on a small tree of
 its own, with stand-in programs whose --help is a usage text: a guide whose
-every command is true passes, each everyday shell command passes alone, and
+every command is true (the game's, the tools' with the variables they read,
+the build folders' paths) passes, each everyday shell command passes alone, and
 each kind of untruth, planted in README.md's prose, in a plain block of it,
 in a folder's README.md and in bench/RESULTS.md, is refused with the file,
 the line and what is wrong.
@@ -28,6 +29,8 @@ USAGES = {
     "upload": "usage: upload highscores GAME\n       upload bugreport GAME [--text FILE] [--no-log]\n",
     "bench_raster": "usage: bench_raster\nTimes the rasterizer. No arguments; its settings are variables:\n"
                     "  RASTER_BENCH_THREADS=LIST  thread counts\n  RASTER_BENCH_CASE=CASE  one case only\n",
+    "racesim": "usage: racesim GAMEFOLDER STEPS\nEnvironment:\n  RACESIM_LAPS=N  a race of N laps\n"
+               "  VRAX2_FIXED_FRAME_MS=MS  every frame MS milliseconds\n",
     "gtest": "This program contains tests written using Google Test.\n  --gtest_filter=POSITIVE_PATTERNS\n"
              "  --gtest_repeat=[COUNT]\n",
 }
@@ -42,6 +45,9 @@ FILES = {
     "tools/upload.cpp": "int main() {}\n",
     "tools/menushot/main.cpp": "int main() {}\n",
     "tools/racesim/main.cpp": "int main() {}\n",
+    "tools/mkdata/main.cpp": "int main() {}\n",
+    "tools/mkdata/sample_folder.cpp": "fs::create_directories(top / \"Recordings\");\n",
+    "tests/CMakeLists.txt": "file(MAKE_DIRECTORY ${CMAKE_BINARY_DIR}/tmp)\n",
     "tools/menu_best_times.h": "// a header of the tools, no program\n",
     "bench/raster.cpp": "int main() {}\n",
     "tests/physics/physics_test.cpp": "// the tests\n",
@@ -56,7 +62,9 @@ FILES = {
     "scripts/build-one": "#!/bin/sh\n# Builds one thing.\nset -e\njobs=${VRAX_JOBS:-3}\n",
     "scripts/test": "#!/bin/sh\n# Runs the tests; arguments go to ctest.\nbash scripts/build-one\nctest \"$@\"\n",
     "scripts/test-one": "#!/bin/sh\n# One test program.\n#   scripts/test-one NAME [GTEST ARGUMENTS...]\n",
-    "scripts/packages.txt": "cmake\n",
+    "scripts/packages.txt": "cmake\nqstat              # reads the server's status answers\n",
+    "scripts/build-gcc": "#!/bin/sh\n# Builds in build-gcc.\nset -e\ncmake -S . -B build-gcc\n",
+    "docs/STATUS.md": "# Where it stands\n",
     "docs/ARCHITECTURE.md": "# Layers\n\n```\nsrc/physics/   the car step; needs no display\n```\n",
 }
 
@@ -86,6 +94,12 @@ TRUE_COMMANDS = [
     "RASTER_BENCH_THREADS= RASTER_BENCH_CASE=640x480x16 build/bin/bench_raster",
     "bench_raster --help",
     "quakestat -P localhost:27600",
+    "RACESIM_LAPS=2 build/bin/racesim GAME 3200",
+    "VRAX2_FIXED_FRAME_MS=20 build-gcc/bin/racesim GAME 3200",
+    "cd build-gcc/bin && RACESIM_LAPS=2 ./racesim GAME 3200",
+    "ls build/game/Recordings/ build/tmp build-gcc/CMakeCache.txt build-gcc/tests",
+    "less docs/ARCHITECTURE.md docs/STATUS.md src/physics/README.md",
+    "sudo apt-get install -y qstat cmake",
 ]
 EVERYDAY = [
     "cd build && ctest -R Docs",
@@ -144,6 +158,17 @@ UNTRUTHS = [
      "gives scripts/play the variable VRAX2_NO_SUCH"),
     ("bench's variable", "RASTER_BENCH_THREAD=2 bench_raster", "gives bench_raster the variable RASTER_BENCH_THREAD"),
     ("bench's option", "build/bin/bench_raster --threads 2", "gives bench_raster the option --threads"),
+    ("tool's variable", "RACESIM_LAP=2 build/bin/racesim GAME 3200", "gives racesim the variable RACESIM_LAP"),
+    ("program in a build folder outside bin", "build-gcc/racesim GAME 3200",
+     "names build-gcc/racesim, but the build puts no racesim in build-gcc/"),
+    ("folder no script builds", "ls build-relase/bin", "names build-relase/bin, but no script builds a folder"),
+    ("file the game folder does not hold", "ls build/game/Recording/",
+     "names build/game/Recording, but the game folder holds no Recording"),
+    ("guide's name misspelt to another's pattern", "less docs/ARCHITECTURES.md",
+     "names docs/ARCHITECTURES.md, which is not in the tree"),
+    ("a package's name alone", "qstat", "runs qstat (`qstat`), which Debian's package qstat installs as quakestat"),
+    ("a program's name for its package", "sudo apt-get install quakestat",
+     "installs quakestat, which is no package scripts/packages.txt lists or apt knows (the package is qstat"),
 ]
 
 # Where the untruths go: the file, the text before them, how one is
@@ -200,7 +225,8 @@ everything = {}
 for file, before, write, _ in PLACES:
     text = "".join(write(c) for c in TRUE_COMMANDS + EVERYDAY)
     everything[file] = everything.get(file, before) + text + "\n"
-everything["README.md"] += "Then scripts/play -nointro starts it, and build/bin/menushot GAME Multi OUT.tga draws.\n"
+everything["README.md"] += ("Then scripts/play -nointro starts it, and build/bin/menushot GAME Multi OUT.tga draws.\n"
+                            "Debian's qstat package installs quakestat, which asks the server.\n")
 expect_pass("true commands and everyday commands everywhere", everything)
 
 # Each untruth on a line of its own, in each place: the check must name
@@ -216,6 +242,9 @@ for file, before, write, offset in PLACES:
         line = text.count("\n") + 1
         expected[f"{file}:{line}: gives scripts/play the option -nointr"] = "prose without backticks"
         text += "Then scripts/play -nointr starts it.\n"
+        line = text.count("\n") + 1
+        expected[f"{file}:{line}: names qstat as a program"] = "a package's name in bare prose"
+        text += "Then ask qstat -P localhost:27600 for the server's status.\n"
     status, output = run({file: text})
     if status == 0:
         failures.append(f"untruths in {file}: passed")

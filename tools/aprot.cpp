@@ -18,6 +18,7 @@
 // on a command line; it is never printed or logged.
 #include "tool_support.h"
 #include "foundation/error_reporter.h"
+#include "foundation/program_help.h"
 #include "foundation/timers.h"
 #include "network/client.h"
 #include "server/server.h"
@@ -34,15 +35,13 @@
 
 namespace {
 
-int usage()
-{
-    std::fprintf(stderr, "usage: aprot serve --port N [--bind ADDR] [--max N] [--per-address N] [--window N]\n"
-                         "                   [--master HOST[:PORT]] [--name TEXT] [--map TEXT] [--password-file FILE]\n"
-                         "                   [--seconds S]\n"
-                         "       aprot connect HOST[:PORT] [--password-file FILE] [--seconds S]\n"
-                         "       aprot browse ADDRESS[:PORT] [--seconds S]\n");
-    return 2;
-}
+const char kUsage[] = "usage: aprot serve --port N [--bind ADDR] [--max N] [--per-address N] [--window N]\n"
+                      "                   [--master HOST[:PORT]] [--name TEXT] [--map TEXT] [--password-file FILE]\n"
+                      "                   [--seconds S]\n"
+                      "       aprot connect HOST[:PORT] [--password-file FILE] [--seconds S]\n"
+                      "       aprot browse ADDRESS[:PORT] [--seconds S]\n";
+
+int usage() { return help_Refuse(kUsage); }
 
 struct Options {
     std::vector<std::string> positional;
@@ -332,6 +331,8 @@ int browse(const Options& o)
 
 int main(int argc, char** argv)
 {
+    if (help_Answer(argc, argv, kUsage, {kHelpClockVariables}))
+        return 0;
     log_SetOutput(&tool_LogToStderr);
     if (argc < 2)
         return usage();

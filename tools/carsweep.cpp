@@ -13,6 +13,7 @@
 // played, --only keeps every other layer silent. The driver's own engine
 // loop stays off, so the output is the car's layers alone.
 #include "foundation/error_reporter.h"
+#include "foundation/program_help.h"
 #include "platform_media/sound.h"
 #include "race/race_setup.h"
 #include "race/race_setup_detail.h"
@@ -31,12 +32,10 @@ namespace {
 constexpr float kFrameTime = 0.02f; // s
 constexpr uint32_t kFramesPerStep = 50;
 
-int usage()
-{
-    std::fprintf(stderr, "usage: carsweep GAME --car N --rpm FROM:TO:STEP [--throttle T] [--view incar|outside] "
-                         "[--driver NAME] [--only LAYER] [--wav OUT.wav]\n");
-    return 2;
-}
+const char kUsage[] = "usage: carsweep GAME --car N --rpm FROM:TO:STEP [--throttle T] [--view incar|outside] "
+                      "[--driver NAME] [--only LAYER] [--wav OUT.wav]\n";
+
+int usage() { return help_Refuse(kUsage); }
 
 struct Options {
     std::string game, driver = "Direct Sound", only, wav;
@@ -161,4 +160,9 @@ int run(const Options& o)
 
 } // namespace
 
-int main(int argc, char** argv) { return tool_Main(argc, argv, parse, usage, run); }
+int main(int argc, char** argv)
+{
+    if (help_Answer(argc, argv, kUsage, {kHelpClockVariables, kHelpSettingsVariables, kHelpMediaVariables}))
+        return 0;
+    return tool_Main(argc, argv, parse, usage, run);
+}

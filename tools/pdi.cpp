@@ -16,6 +16,7 @@
 #include "foundation/file_handler.h"
 #include "foundation/package_handler.h"
 #include "foundation/packed_file.h"
+#include "foundation/program_help.h"
 #include "platform/files.h"
 
 #include <cstdio>
@@ -27,19 +28,17 @@
 
 namespace {
 
-int usage()
-{
-    std::fprintf(stderr, "usage: pdi create PKG [CAPACITY]\n"
-                         "       pdi ls PKG [MASK]\n"
-                         "       pdi add PKG MEMBER FILE [--pack] [--encrypt]\n"
-                         "       pdi cat PKG MEMBER\n"
-                         "       pdi rm PKG MEMBER\n"
-                         "       pdi mv PKG FROM TO\n"
-                         "       pdi reorg PKG [SPARE]\n"
-                         "       pdi pack IN OUT [--encrypt]\n"
-                         "       pdi unpack IN OUT\n");
-    return 2;
-}
+const char kUsage[] = "usage: pdi create PKG [CAPACITY]\n"
+                      "       pdi ls PKG [MASK]\n"
+                      "       pdi add PKG MEMBER FILE [--pack] [--encrypt]\n"
+                      "       pdi cat PKG MEMBER\n"
+                      "       pdi rm PKG MEMBER\n"
+                      "       pdi mv PKG FROM TO\n"
+                      "       pdi reorg PKG [SPARE]\n"
+                      "       pdi pack IN OUT [--encrypt]\n"
+                      "       pdi unpack IN OUT\n";
+
+int usage() { return help_Refuse(kUsage); }
 
 int fail(const char* what, const std::string& detail)
 {
@@ -123,6 +122,8 @@ int readWhole(const char* name, std::vector<uint8_t>* bytes)
 
 int main(int argc, char** argv)
 {
+    if (help_Answer(argc, argv, kUsage))
+        return 0;
     log_SetOutput(tool_LogToStderr);
     if (argc < 3)
         return usage();

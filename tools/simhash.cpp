@@ -2,6 +2,7 @@
 // of inputs. Run it on two machines (or under GLIBC_TUNABLES that hide FMA
 // and AVX2) and compare: a replay or a network race only stays together when
 // the two print the same.
+#include "foundation/program_help.h"
 #include "foundation/sim_math.h"
 
 #include <bit>
@@ -9,6 +10,10 @@
 #include <cstdio>
 
 namespace {
+
+const char kUsage[] = "usage: simhash\n"
+                      "Prints one hash over the simulation's transcendental functions on a table of inputs:\n"
+                      "two machines that print the same keep a replay or a network race together.\n";
 
 uint64_t s_hash = 14695981039346656037ull;
 
@@ -24,8 +29,12 @@ void mix(float value)
 
 } // namespace
 
-int main()
+int main(int argc, char** argv)
 {
+    if (help_Answer(argc, argv, kUsage))
+        return 0;
+    if (argc > 1)
+        return help_Refuse(kUsage);
     // Values where processors with and without FMA part in glibc's last bit,
     // then a sweep over the ranges the car and prop steps use.
     const float edges[] = {17.278744f, 32.564632f, 0.5f, -3.1415927f, 1e-7f, 88.0f, -87.0f, 1.0e4f};

@@ -16,6 +16,7 @@
 // --list prints the drivers this machine offers, one a line.
 #include "foundation/error_reporter.h"
 #include "foundation/package_handler.h"
+#include "foundation/program_help.h"
 #include "platform_media/sound.h"
 #include "shell/main_package.h"
 #include "platform/files.h"
@@ -40,14 +41,12 @@ namespace {
 
 constexpr float kFrameTime = 0.02f; // s, the game's frame for the driver updates
 
-int usage()
-{
-    std::fprintf(stderr, "usage: sndrender GAME OUT.wav --driver NAME --sample ID [--pan P] [--position X,Y,Z] "
-                         "[--seconds S] [--engine-level L]\n"
-                         "       sndrender GAME OUT.wav --music N [--seconds S]\n"
-                         "       sndrender --list\n");
-    return 2;
-}
+const char kUsage[] = "usage: sndrender GAME OUT.wav --driver NAME --sample ID [--pan P] [--position X,Y,Z] "
+                      "[--seconds S] [--engine-level L]\n"
+                      "       sndrender GAME OUT.wav --music N [--seconds S]\n"
+                      "       sndrender --list\n";
+
+int usage() { return help_Refuse(kUsage); }
 
 struct Options {
     std::string game, out, driver;
@@ -187,6 +186,8 @@ int renderMusic(const Options& o)
 
 int main(int argc, char** argv)
 {
+    if (help_Answer(argc, argv, kUsage, {kHelpClockVariables}))
+        return 0;
     log_SetOutput(tool_LogToStderr);
     if (argc == 2 && std::strcmp(argv[1], "--list") == 0)
         return listDrivers();

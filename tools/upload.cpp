@@ -9,6 +9,7 @@
 // the dialogs would not take.
 #include "app/program_entry.h"
 #include "foundation/error_reporter.h"
+#include "foundation/program_help.h"
 #include "platform/files.h"
 #include "shell/config.h"
 #include "shell/config_values.h"
@@ -23,12 +24,10 @@
 
 namespace {
 
-int usage()
-{
-    std::fprintf(stderr, "usage: upload highscores GAME\n"
-                         "       upload bugreport GAME [--text FILE] [--no-log] [--no-sysinfo]\n");
-    return 2;
-}
+const char kUsage[] = "usage: upload highscores GAME\n"
+                      "       upload bugreport GAME [--text FILE] [--no-log] [--no-sysinfo]\n";
+
+int usage() { return help_Refuse(kUsage); }
 
 // Says what is wrong with an argument, then how the program is used.
 int refuse(const char* why, const std::string& arg)
@@ -48,6 +47,10 @@ uint32_t printStatus(void*, const char* status)
 
 int main(int argc, char** argv)
 {
+    if (help_Answer(argc, argv, kUsage,
+                    {kHelpGameVariables, kHelpClockVariables, kHelpSettingsVariables, kHelpStartClockVariables,
+                     kHelpMediaVariables}))
+        return 0;
     if (argc < 3)
         return usage();
     const std::string kind = argv[1];

@@ -35,6 +35,7 @@
 #include "foundation/error_reporter.h"
 #include "foundation/memory.h"
 #include "foundation/package_handler.h"
+#include "foundation/program_help.h"
 #include "network/aprot.h"
 #include "network/client.h"
 #include "platform_media/dialogs.h"
@@ -74,12 +75,15 @@ enum : uint32_t {
     DEFAULT_HOST_PORT = 16600,
 };
 
-int usage()
-{
-    std::fprintf(stderr, "usage: vrax2lobby [-browse ADDRESS[:PORT]]... [-seconds S] [-hostport PORT] [-game]\n"
-                         "                  [-- GAME OPTIONS...]\n");
-    return 2;
-}
+const char kUsage[] = "usage: vrax2lobby [-browse ADDRESS[:PORT]]... [-seconds S] [-hostport PORT] [-game]\n"
+                      "                  [-- GAME OPTIONS...]\n";
+
+int usage() { return help_Refuse(kUsage); }
+
+const HelpVariable kLobbyVariables[] = {
+    {"VRAX2_MENU_TRACE=FILE", "append \"lobby dialog: \" and the text atop the dialog to FILE at each showing"},
+    {"VRAX2_LOBBY_NOTE=FILE", "not read: set for the game it starts, which writes there why it ended"},
+};
 
 struct Server {
     std::string address; // a.b.c.d:port
@@ -567,6 +571,9 @@ void startGameAgain(const Lobby& lobby)
 
 int main(int argc, char** argv)
 {
+    if (help_Answer(argc, argv, kUsage,
+                    {kLobbyVariables, kHelpClockVariables, kHelpSettingsVariables, kHelpMediaVariables}))
+        return 0;
     log_SetOutput(&tool_LogToStderr);
     Lobby lobby;
     for (int i = 1; i < argc; ++i) {

@@ -19,6 +19,7 @@
 #include "foundation/error_reporter.h"
 #include "foundation/memory.h"
 #include "foundation/package_handler.h"
+#include "foundation/program_help.h"
 #include "foundation/timers.h"
 #include "server/director.h"
 #include "server/grid.h"
@@ -43,13 +44,11 @@
 
 namespace {
 
-int usage()
-{
-    std::fprintf(stderr, "usage: vrax2server PORT [-maxplayers N] [-peraddress N] [-password-file FILE]\n"
-                         "                   [-master HOST[:PORT]] [-name TEXT]\n"
-                         "       (-maxplayers 2..19, default 8; -peraddress 1..19, default 4)\n");
-    return 2;
-}
+const char kUsage[] = "usage: vrax2server PORT [-maxplayers N] [-peraddress N] [-password-file FILE]\n"
+                      "                   [-master HOST[:PORT]] [-name TEXT]\n"
+                      "       (-maxplayers 2..19, default 8; -peraddress 1..19, default 4)\n";
+
+int usage() { return help_Refuse(kUsage); }
 
 bool number(const char* text, uint32_t low, uint32_t high, uint32_t* out)
 {
@@ -284,6 +283,8 @@ void closeData()
 
 int main(int argc, char** argv)
 {
+    if (help_Answer(argc, argv, kUsage, {kHelpClockVariables}))
+        return 0;
     log_SetOutput(&tool_LogToStderr);
     uint32_t port = 0;
     uint32_t maxPlayers = DIRECTOR_DEFAULT_PLAYERS;

@@ -21,6 +21,7 @@
 // 2 usage.
 #include "tool_support.h"
 #include "foundation/error_reporter.h"
+#include "foundation/program_help.h"
 #include "foundation/streams.h"
 #include "frontend/ingame_menu.h"
 #include "frontend/menu_functions.h"
@@ -45,12 +46,10 @@
 
 namespace {
 
-int usage()
-{
-    std::fprintf(stderr, "usage: widgetfile classes [KIND]\n"
-                         "       widgetfile resave IN OUT [--var NAME=NUMBER]...\n");
-    return 2;
-}
+const char kUsage[] = "usage: widgetfile classes [KIND]\n"
+                      "       widgetfile resave IN OUT [--var NAME=NUMBER]...\n";
+
+int usage() { return help_Refuse(kUsage); }
 
 int fail(const std::string& message)
 {
@@ -287,6 +286,9 @@ int resave(int argc, char** argv)
 
 int main(int argc, char** argv)
 {
+    if (help_Answer(argc, argv, kUsage,
+                    {kHelpClockVariables, kHelpSettingsVariables, kHelpStartClockVariables, kHelpMediaVariables}))
+        return 0;
     log_SetOutput(tool_LogToStderr);
     if (argc < 2)
         return usage();

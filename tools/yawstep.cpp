@@ -23,6 +23,7 @@
 //                          beside it at KMH; prints the line crossings and
 //                          the last two peaks of the offset.
 #include "foundation/memory.h"
+#include "foundation/program_help.h"
 #include "foundation/sim_math.h"
 #include "physics/body.h"
 #include "physics/car_sample.h"
@@ -53,6 +54,20 @@ namespace {
 constexpr float DT = 0.00625f;
 
 PHY_CAR g_cars[PHY_MAX_CARS];
+
+const char kUsage[] = "usage: yawstep KMH S [MODEL] [SECONDS] [EVERY]\n"
+                      "How a sample car answers its steering on a flat road: brought to KMH, the steering\n"
+                      "jumps to +S, to -S, then to 0; the yaw rate, side slip and tyres are printed.\n"
+                      "  MODEL    a sample car id (20: the race's car)\n"
+                      "  SECONDS  the time each steering step is held (3)\n"
+                      "  EVERY    the steps between lines (8, 20 ms; 0 prints the summaries only)\n";
+const HelpVariable kYawstepVariables[] = {
+    {"YAWSTEP_HUMAN=1", "the car set up as the player's"},
+    {"YAWSTEP_W=I=V,...", "car data word I set to V first"},
+    {"YAWSTEP_SURFACE=N", "the road's surface (1)"},
+    {"YAWSTEP_THROTTLE=T", "a fixed throttle during the steps instead of the speed holder"},
+    {"YAWSTEP_FOLLOW=M", "closed loop: the drivers' steering law following a line from M metres beside it"},
+};
 
 WCOL_MAP* flatRoad()
 {
@@ -104,10 +119,11 @@ void line(const PHY_CAR& car, float t)
 
 int main(int argc, char** argv)
 {
-    if (argc < 3) {
-        std::fprintf(stderr, "usage: yawstep KMH S [MODEL] [SECONDS] [EVERY]\n");
-        return 2;
-    }
+    if (help_Answer(argc, argv, kUsage,
+                    {kYawstepVariables, kHelpClockVariables, kHelpSettingsVariables, kHelpMediaVariables}))
+        return 0;
+    if (argc < 3)
+        return help_Refuse(kUsage);
     const float kmh = std::strtof(argv[1], nullptr);
     const float s = std::strtof(argv[2], nullptr);
     const uint32_t model = argc > 3 ? uint32_t(std::atoi(argv[3])) : 20;

@@ -6,6 +6,7 @@
 #include "app/program_entry.h"
 #include "app/race_start.h"
 #include "foundation/error_reporter.h"
+#include "foundation/program_help.h"
 #include "foundation/strings.h"
 #include "frontend/file_notices.h"
 #include "frontend/race_series.h"
@@ -129,45 +130,6 @@ const GmainOption kOptions[] = {
     {OPTION_NETWORK, "-gamemasterid", "N", false, "Number must follow '", "the game master's id for the game server"},
     {OPTION_NETWORK, "-lobby", nullptr, false, nullptr,
      "the lobby started the game: a lost game server ends it, not the main menu"},
-};
-
-struct EnvironmentSwitch {
-    const char* name;
-    const char* help;
-};
-
-const EnvironmentSwitch kEnvironment[] = {
-    {"VRAX2_FIXED_FRAME_MS=MS",
-     "every frame advances exactly MS milliseconds and time-seeded draws repeat (deterministic runs)"},
-    {"VRAX2_FRAME_JITTER_SEED=N",
-     "with VRAX2_FIXED_FRAME_MS, frames of 1 to MS whole milliseconds drawn from seed N (uneven, repeatable)"},
-    {"VRAX2_STEP_HASHES=FILE", "append every race step's car state hashes to FILE"},
-    {"VRAX2_FLIGHT_WATCH=FILE", "append a line to FILE per race begun, car finished and car flight over 1 m, and "
-                                "the race order once a second of a live race"},
-    {"VRAX2_CLOSE_AT_STEP=K P N", "close the program after the step its hash line names (L|R c|r N), as a signal does"},
-    {"VRAX2_COMPUTER_DRIVES_HUMAN=1", "the computer drives the player's car through its keys"},
-    {"VRAX2_COMPUTER_DRIVES_HUMAN=2", "the computer drives the player's car as one of its own (as racesim)"},
-    {"VRAX2_RASTER_THREADS=N", "draw on N threads (1: on the calling thread)"},
-    {"VRAX2_SOUND_CAPTURE=FILE",
-     "play on the loopback device and save the race's sound to FILE (WAV), the music's to FILE.music.wav"},
-    {"VRAX2_SOUND_CAPTURE_MENUS=1", "the sound capture takes the frames outside races too"},
-    {"VRAX2_INPUT_EVENTS=FILE", "put FILE's mouse events (POLL move DX DY, POLL down|up BUTTON) on the event queue "
-                                "before those polls"},
-    {"VRAX2_DIALOG_BUTTONS=A;B", "answer each dialog in turn with the button of that label (then its default)"},
-    {"VRAX2_OPEN_PROGRAM=PATH", "open documents and web pages with PATH"},
-    {"VRAX2_LOBBY_NOTE=FILE", "with -lobby, why the game server refused the join goes to FILE (the lobby sets it)"},
-    {"VRAX2_NET_TRACE=FILE",
-     "append a line per car state sent, network car played back, car lost and wait behind the activity bar to FILE"},
-    {"VRAX2_MENU_TRACE=FILE",
-     "append a line per main-menu event (enter, leave, call, return, result, page, quit) to FILE"},
-    {"VRAX2_ACTIVITY_TRACE=1", "the menu trace also gets a line per activity pushed and popped (push NAME, pop NAME RESULT)"},
-    {"VRAX2_SETTINGS_WRITE_FAULT=ENOSPC", "every write of the settings file's data fails so (also EDQUOT, EIO): a full disk"},
-    {"VRAX2_VIRTUAL_PAD=1", "a pad of 2 axes, 4 buttons and a hat that only the game sees (recordings drive it)"},
-    {"VRAX2_SCREEN_PICTURES=FILE", "save a picture of the screen after each menu event, the first as FILE (TGA)"},
-    {"VRAX2_LAUNCH_CLOCK=SECONDS",
-     "the launcher's wall clock (date +%s.%N) at the launch: the log's main-menu line times the start from it"},
-    {"XDG_CONFIG_HOME, HOME", "the settings live in $XDG_CONFIG_HOME/vrax2 (else ~/.config/vrax2)"},
-    {"SDL_VIDEODRIVER=dummy", "run without a display (with SDL_AUDIODRIVER=dummy, ALSOFT_DRIVERS=null)"},
 };
 
 bool isOptionWord(const char* word) { return word && word[0] == '-'; }
@@ -314,9 +276,9 @@ void gmain_PrintHelp(std::FILE* out)
         std::fprintf(out, "  %-22s %s\n", left, option.help);
     }
     std::fprintf(out, "  %-22s %s\n", "-h, --help", "print this text and end");
-    std::fprintf(out, "\nEnvironment:\n");
-    for (const EnvironmentSwitch& variable : kEnvironment)
-        std::fprintf(out, "  %-30s %s\n", variable.name, variable.help);
+    help_Print(out, "",
+               {kHelpGameVariables, kHelpClockVariables, kHelpSettingsVariables, kHelpStartClockVariables,
+                kHelpMediaVariables});
 }
 
 uint32_t gmain_PlayIntro()

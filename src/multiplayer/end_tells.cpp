@@ -209,7 +209,7 @@ bool multi_TellLinkBroken(uint32_t result)
     case APROT_CLOSED: text = "Gameserver disconnected!"; break;
     case APROT_TIMED_OUT: text = "Gameserver connection lost!"; break;
     case APROT_OVERFLOW: text = "Gameserver connection overflowed!"; break;
-    case APROT_FATAL: text = "Gameserver connection caused a critial error!"; break;
+    case APROT_FATAL: text = "Gameserver connection caused a critical error!"; break;
     default: return false;
     }
     hud_ChatAddLine(text);

@@ -97,6 +97,7 @@
 #include "editor/editor_dialog.h"
 #include "foundation/error_reporter.h"
 #include "foundation/package_handler.h"
+#include "foundation/program_help.h"
 #include "frontend/main_menu.h"
 #include "frontend/bar_vrax.h"
 #include "frontend/control_layout_widgets.h"
@@ -545,9 +546,21 @@ int shoot(const Options& options)
 
 } // namespace menushot
 
+namespace {
+
+const char kMenushotUsage[] = "usage: menushot GAME SCREEN OUT.tga [--events FILE] [--trace] [--root NAME]\n"
+                              "                [--folder DIR] [--seconds S] [--grid] [--outline] [--imprint]\n"
+                              "                [--pages WORD] [--drivers N] [--lint] [--size WxH]\n"
+                              "       menushot GAME SCREEN --lint [options]\n";
+
+} // namespace
+
 int main(int argc, char** argv)
 {
     using namespace menushot;
+    if (help_Answer(argc, argv, kMenushotUsage,
+                    {kHelpClockVariables, kHelpSettingsVariables, kHelpStartClockVariables, kHelpMediaVariables}))
+        return 0;
     log_SetOutput(tool_LogToStderr);
     Options options;
     std::vector<std::string> plain;
@@ -587,11 +600,7 @@ int main(int argc, char** argv)
             plain.push_back(arg);
     }
     if (plain.size() != 3 && !(options.lint && plain.size() == 2)) {
-        std::fprintf(stderr, "usage: menushot GAME SCREEN OUT.tga [--events FILE] [--trace] [--root NAME]\n"
-                             "                [--folder DIR] [--seconds S] [--grid] [--outline] [--imprint]\n"
-                             "                [--pages WORD] [--drivers N] [--lint] [--size WxH]\n"
-                             "       menushot GAME SCREEN --lint [options]\n");
-        return 2;
+        return help_Refuse(kMenushotUsage);
     }
     options.game = plain[0];
     options.screen = plain[1];

@@ -21,14 +21,32 @@
 #include <cstdio>
 #include <cstdlib>
 
+namespace {
+
+const char kUsage[] = "usage: racesim GAMEFOLDER STEPS\n"
+                      "Runs STEPS race steps of the main menu's single race on the sample oval, the player's\n"
+                      "car driven by the computer, and prints \"step N: HASH\" every 160th step.\n";
+const HelpVariable kRacesimVariables[] = {
+    {"RACESIM_LAPS=N", "a race of N laps run to its end (at most STEPS steps): each car's laps, flag, pit trips"},
+    {"RACESIM_RULES=1", "the black flag's rules on"},
+    {"RACESIM_FLAG=MASK@STEP", "the black flag shown to the cars of a grid-place mask at a step"},
+    {"RACESIM_CAR=N", "the player's car (the field is of its class)"},
+    {"RACESIM_TRACK=VARIANT", "the track's variant (Long)"},
+    {"RACESIM_RAIN=1", "a wet race"},
+};
+
+} // namespace
+
 int main(int argc, char** argv)
 {
+    if (help_Answer(argc, argv, kUsage,
+                    {kRacesimVariables, kRacesimSetupVariables, kHelpGameVariables, kHelpClockVariables,
+                     kHelpSettingsVariables, kHelpStartClockVariables, kHelpMediaVariables}))
+        return 0;
     char* end = nullptr;
     const unsigned long steps = argc == 3 ? std::strtoul(argv[2], &end, 10) : 0;
-    if (argc != 3 || !end || *end || argv[2][0] == '-') {
-        std::fprintf(stderr, "usage: racesim GAMEFOLDER STEPS\n");
-        return 2;
-    }
+    if (argc != 3 || !end || *end || argv[2][0] == '-')
+        return help_Refuse(kUsage);
     RacesimRace settings;
     const char* laps = std::getenv("RACESIM_LAPS");
     if (laps)

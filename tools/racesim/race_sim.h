@@ -8,6 +8,8 @@
 // the game's VRAX2_STEP_HASHES lines when that is set); the race benches
 // time its stepping.
 #pragma once
+#include "foundation/program_help.h"
+
 #include <cstdint>
 #include <string>
 
@@ -17,6 +19,16 @@ enum : uint32_t {
     RACESIM_HASH_EVERY = 160, // race steps: one second
     RACESIM_FRAME_STEPS = 4,  // race steps between the per-frame car updates
     RACESIM_MAX_LAPS = 8,     // laps whose times a run of laps keeps
+};
+
+// The variables the race's set-up and its runs of laps read, for the help
+// of every program that runs it (racesim, the race benches).
+inline constexpr HelpVariable kRacesimSetupVariables[] = {
+    {"RACESIM_NCARS=N", "a smaller field of N cars (19 by default)"},
+    {"RACESIM_W=I=V,...", "car record word I set to V in every car"},
+    {"RACESIM_TRACE=CAR", "in a run of laps, the driving of car CAR printed"},
+    {"RACESIM_EVERY=N", "with RACESIM_TRACE, the steps between its lines (80)"},
+    {"RACESIM_DEBUG=1", "in a run of laps, the first non-finite field of a car told"},
 };
 
 // The race's settings that a run may change over the game's defaults.

@@ -2,6 +2,7 @@
 // through the game's 3D pass and saves it as a 640 x 480 snapshot.
 //
 //   scenepic GAME_FOLDER OUT.tga [--depth 16|32] [--mirror] [--front-mirror] [--overhead] [--hidden]
+#include "foundation/program_help.h"
 #include "renderer/geodraw.h"
 #include "scenepic/chase_scene.h"
 
@@ -9,8 +10,18 @@
 #include <cstring>
 #include <filesystem>
 
+namespace {
+
+const char kUsage[] =
+    "usage: scenepic GAME_FOLDER OUT.tga [--depth 16|32] [--mirror] [--front-mirror] [--overhead] [--hidden]\n"
+    "Draws the chase view of the folder's sample track and saves it as a 640 x 480 snapshot.\n";
+
+} // namespace
+
 int main(int argc, char** argv)
 {
+    if (help_Answer(argc, argv, kUsage, {kHelpClockVariables, kHelpSettingsVariables, kHelpMediaVariables}))
+        return 0;
     uint32_t depth = 32;
     bool mirror = false, frontMirror = false, overhead = false, hidden = false, usage = argc < 3;
     for (int i = 3; i < argc && !usage; ++i) {
@@ -28,11 +39,8 @@ int main(int argc, char** argv)
         else
             usage = true;
     }
-    if (usage) {
-        std::fprintf(stderr,
-                     "usage: scenepic GAME_FOLDER OUT.tga [--depth 16|32] [--mirror] [--front-mirror] [--overhead] [--hidden]\n");
-        return 2;
-    }
+    if (usage)
+        return help_Refuse(kUsage);
     // The picture's path stays where the caller meant it once the tool works
     // inside the game folder.
     const std::string out = std::filesystem::absolute(argv[2]).string();
