@@ -38,6 +38,7 @@ inline constexpr HelpVariable kHelpStartClockVariables[] = {
 // The window, the drawing and the input (src/platform_media).
 inline constexpr HelpVariable kHelpMediaVariables[] = {
     {"VRAX2_RASTER_THREADS=N", "draw on N threads (1: on the calling thread)"},
+    {"VRAX2_RASTER_PATH=avx2", "draw with the eight-lane routines where the processor has wider ones (same pictures)"},
     {"VRAX2_VIRTUAL_PAD=1", "a pad of 2 axes, 4 buttons and a hat that only the game sees (recordings drive it)"},
     {"LIBGL_ALWAYS_SOFTWARE=1", "set (not 0): frames go to the window without a graphics library's renderer"},
     {"SDL_VIDEODRIVER=dummy", "run without a display (with SDL_AUDIODRIVER=dummy, ALSOFT_DRIVERS=null)"},
