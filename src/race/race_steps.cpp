@@ -224,13 +224,16 @@ void runFlags()
     }
 }
 
-// The field placed and settled for the countdown, its clocks at 0.
+// The field placed and settled for the countdown, its clocks at 0. The
+// placement starts each car from the race's load again, which stood it on
+// its line the line's own way round: a network race's cars are placed on
+// the grid again too, or a reversed race's would start facing backwards.
 bool placeForCountdown()
 {
     clearTimes();
     ginput_ClearAll();
     raceSetupPhysics();
-    return networked() || placeCountdown();
+    return placeCountdown();
 }
 
 namespace {
