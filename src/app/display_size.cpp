@@ -83,23 +83,34 @@ bool main_ChooseDisplaySize(const uint16_t* modes, uint32_t* width, uint32_t* he
     return true;
 }
 
-bool main_StartDisplaySize(const ConfigSettings& s, uint32_t* width, uint32_t* height)
+DisplaySizeFit main_StartDisplaySize(const ConfigSettings& s, uint32_t* width, uint32_t* height, uint32_t* screenWidth,
+                                     uint32_t* screenHeight)
 {
     *width = s.displayWidth;
     *height = s.displayHeight;
+    // A headless run has no screen: SDL's dummy driver names a desktop of
+    // its own, which bounds nothing.
+    int32_t desktopWidth = 0, desktopHeight = 0;
+    if (platform::window_IsHeadless() || !platform::window_GetDesktopSize(&desktopWidth, &desktopHeight) ||
+        desktopWidth <= 0 || desktopHeight <= 0)
+        desktopWidth = desktopHeight = 0;
+    const uint32_t sw = uint32_t(desktopWidth), sh = uint32_t(desktopHeight);
+    if (screenWidth)
+        *screenWidth = sw;
+    if (screenHeight)
+        *screenHeight = sh;
     uint16_t* modes = nullptr;
     const uint32_t listFlags = s.renderDepth == 1 ? uint32_t(DRENDER_LIST_DEEP_MODES) : 0u;
     if (drender_GetDisplayModes(&modes, uint32_t(s.gfxDevice < 0 ? 0 : s.gfxDevice), listFlags) != 1) {
         main_ChooseDisplaySize(nullptr, width, height);
-        return false;
+        return DisplaySizeFit::ASKED;
     }
-    if (main_ChooseDisplaySize(modes, width, height))
-        return false;
-    int32_t screenWidth = 0, screenHeight = 0;
-    if (platform::window_IsHeadless() || !platform::window_GetDesktopSize(&screenWidth, &screenHeight) ||
-        screenWidth <= 0 || screenHeight <= 0)
-        screenWidth = screenHeight = 0;
-    return main_FitDisplaySize(modes, uint32_t(screenWidth), uint32_t(screenHeight), width, height);
+    const bool near = main_ChooseDisplaySize(modes, width, height);
+    const bool overScreen = sw && sh && (*width > sw || *height > sh);
+    if (near && !overScreen)
+        return DisplaySizeFit::ASKED;
+    main_FitDisplaySize(modes, sw, sh, width, height);
+    return overScreen ? DisplaySizeFit::OVER_SCREEN : DisplaySizeFit::NOT_OFFERED;
 }
 
 std::string main_DisplaySizeText(uint32_t width, uint32_t height)
@@ -107,18 +118,24 @@ std::string main_DisplaySizeText(uint32_t width, uint32_t height)
     return std::to_string(width) + "x" + std::to_string(height);
 }
 
-void main_TellDisplaySize(uint32_t askedWidth, uint32_t askedHeight, uint32_t width, uint32_t height, bool substituted)
+void main_TellDisplaySize(uint32_t askedWidth, uint32_t askedHeight, uint32_t width, uint32_t height,
+                          DisplaySizeFit fit, uint32_t screenWidth, uint32_t screenHeight)
 {
     const std::string asked = main_DisplaySizeText(askedWidth, askedHeight);
     const std::string used = main_DisplaySizeText(width, height);
+    std::string what;
     if (!main_DisplaySizePossible(askedWidth, askedHeight)) {
-        const std::string what = "The display size " + asked +
-                                 " of the settings is no size a screen can have (a side of 1 to " +
-                                 std::to_string(MAIN_DISPLAY_SIDE_MAX) + " pixels): " + used + " is used";
-        tell(what + ", and the settings keep " + asked);
-        config_NoteRefused(what + ".", asked);
-    } else if (substituted) {
-        tell("The display size " + asked + " of the settings is not one this screen offers: " + used +
-             " is used, and the settings keep " + asked);
+        what = "The display size " + asked + " of the settings is no size a screen can have (a side of 1 to " +
+               std::to_string(MAIN_DISPLAY_SIDE_MAX) + " pixels): " + used + " is used";
+    } else if (fit == DisplaySizeFit::OVER_SCREEN) {
+        what = "The display size " + asked + " of the settings is larger than this screen (" +
+               main_DisplaySizeText(screenWidth, screenHeight) + "): " + used + " is used";
+    } else {
+        if (fit == DisplaySizeFit::NOT_OFFERED)
+            tell("The display size " + asked + " of the settings is not one this screen offers: " + used +
+                 " is used, and the settings keep " + asked);
+        return;
     }
+    tell(what + ", and the settings keep " + asked);
+    config_NoteRefused(what + ".", asked);
 }

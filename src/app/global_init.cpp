@@ -221,14 +221,15 @@ bool startRenderer()
     config_SetChoice("GfxDevice", s.gfxDeviceNames, s.gfxDevice);
     // The settings keep the player's size whatever this start takes: a size
     // near a mode starts at that mode; one no mode comes near (kept from a
-    // larger screen) at the largest that fits, for this start only; one no
-    // screen can have is refused with a word. The player's number is never
+    // larger screen) at the largest that fits, for this start only; one
+    // larger than this screen at the largest that fits on it, and one no
+    // screen can have, each with a word. The player's number is never
     // written back as another.
     const uint32_t askedWidth = s.displayWidth, askedHeight = s.displayHeight;
     const std::string asked = main_DisplaySizeText(askedWidth, askedHeight);
-    uint32_t width = 0, height = 0;
-    const bool substituted = main_StartDisplaySize(s, &width, &height);
-    main_TellDisplaySize(askedWidth, askedHeight, width, height, substituted);
+    uint32_t width = 0, height = 0, screenWidth = 0, screenHeight = 0;
+    const DisplaySizeFit fit = main_StartDisplaySize(s, &width, &height, &screenWidth, &screenHeight);
+    main_TellDisplaySize(askedWidth, askedHeight, width, height, fit, screenWidth, screenHeight);
     LOG_INFO(main_DisplaySizeText(width, height).c_str());
     windows_Show();
     windows_SetCursorMode(CURSOR_MODE_GAME);

@@ -73,7 +73,8 @@ constexpr uint32_t kScreenPictureFlips = 12; // a screen's fade-in is over
 const char kComputerDrivesVariable[] = "VRAX2_COMPUTER_DRIVES_HUMAN";
 // A test's eye on the cars: "race", "flight CAR STEP STEPS TOP" and
 // "finish CAR STEP" lines appended to the file, and once a second of a live
-// race its order as the frame shows it (noteRaceOrder).
+// race its order as the frame shows it (noteRaceOrder), and at every step a
+// car crosses the lap line the order of that step (noteLineCrossing).
 const char kFlightWatchVariable[] = "VRAX2_FLIGHT_WATCH";
 std::string g_flightWatchFile;
 uint32_t g_orderWatchSecond = ~0u;
@@ -82,22 +83,18 @@ uint32_t g_orderWatchSecond = ~0u;
 // leader "GRID LAP FINISHED DISTANCE PIT": the race step, the car the HUD
 // shows and its "Pos" text, the main line's length (m) and whether the race
 // is driven against it, and each car's lap, finished bit, distance along its
-// line (m) and whether that line is the pit lane's.
-void noteRaceOrder()
+// line (m) and whether that line is the pit lane's. A "crossing" line, the
+// same but for the HUD (shown -1, "Pos" "-"), is the order of a race step in
+// which a car crossed the lap line.
+void writeRaceOrder(const char* kind, int32_t shown, const char* pos)
 {
-    const RaceSetupBlock& r = race_Setup();
-    const uint32_t second = r.RaceTime / 10000;
-    if (second == g_orderWatchSecond)
-        return;
-    g_orderWatchSecond = second;
     std::FILE* f = files::openStream(g_flightWatchFile.c_str(), "ab");
     if (!f)
         return;
-    const CameraRecord* record = cam_Record(0);
-    const int32_t shown = record && record->target ? int32_t(record->target->carIndex) : -1;
+    const RaceSetupBlock& r = race_Setup();
     const AI_PATH* main = ai_MainPath();
     const uint32_t count = race_PlayerCount();
-    std::fprintf(f, "order %u %d %s %.3f %u %u", r.StepCount - GAME_COUNTDOWN_END, shown, hud_State().Position,
+    std::fprintf(f, "%s %u %d %s %.3f %u %u", kind, r.StepCount - GAME_COUNTDOWN_END, shown, pos,
                  main ? double(main->length) : 0.0, phy_GetRace().reversed ? 1u : 0u, count);
     for (uint32_t place = 0; place < count; ++place) {
         const PHY_CAR* car = race_OrderCar(place);
@@ -110,6 +107,18 @@ void noteRaceOrder()
     std::fprintf(f, "\n");
     std::fclose(f);
 }
+
+void noteRaceOrder()
+{
+    const uint32_t second = race_Setup().RaceTime / 10000;
+    if (second == g_orderWatchSecond)
+        return;
+    g_orderWatchSecond = second;
+    const CameraRecord* record = cam_Record(0);
+    writeRaceOrder("order", record && record->target ? int32_t(record->target->carIndex) : -1, hud_State().Position);
+}
+
+void noteLineCrossing() { writeRaceOrder("crossing", -1, "-"); }
 
 void noteWatchEvent(const PHY_WATCH_EVENT& e)
 {
@@ -354,6 +363,7 @@ void main_RaceHooksInstall()
     phy_SetWatchListener(watch ? noteWatchEvent : nullptr);
     g_orderWatchSecond = ~0u;
     game_SetRaceFrameWatch(watch ? noteRaceOrder : nullptr);
+    race_OrderSetCrossingWatch(watch ? noteLineCrossing : nullptr);
     // 1: through the player's keys; 2: as one of its own cars, as racesim's
     // races have it.
     const char* computerDrives = std::getenv(kComputerDrivesVariable);
@@ -395,6 +405,7 @@ void main_RaceHooksRemove()
     game_SetStepHashFile(nullptr);
     phy_SetWatchListener(nullptr);
     game_SetRaceFrameWatch(nullptr);
+    race_OrderSetCrossingWatch(nullptr);
     game_SetLeaveAfterReplay(0);
     keydriver_Remove();
     game_SetComputerDrivesHumans(0);

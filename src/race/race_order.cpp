@@ -24,17 +24,38 @@ enum : uint32_t {
 static_assert(uint32_t(PHY_STATUS_FINISHED) == uint32_t(PROGRESS_FINISHED) &&
               uint32_t(PHY_STATUS_WRONG_WAY) == uint32_t(PROGRESS_WRONG_WAY));
 
+// How far a car has raced, the race's way round, in m along its line: what
+// the order ranks it by. The lap tracker's counts turn where a wheel leaves
+// a segment of the track's map, which lies metres apart along the line from
+// car to car (at 432 m for one, 437 m for another, by where each drives
+// across the road); ranked by the counts, a car would be put ahead of one
+// metres in front of it in the steps between. The line's metres count alike
+// for every car, and their sum over the race holds its laps.
+struct RacedDistance {
+    double metres = 0.0; // from where the first car was first seen
+    float last = 0.0f;   // the line distance of the last step
+    const AI_PATH* line = nullptr;
+    bool known = false;
+};
+
 struct OrderState {
     ProgressState progress[PHY_MAX_CARS] = {};
+    RacedDistance raced[PHY_MAX_CARS] = {};
     PHY_CAR* order[PHY_MAX_CARS] = {};
     uint32_t position[PHY_MAX_CARS] = {};
     uint32_t nodeCount = 0;
     bool reverse = false;
+    // The line distance the raced metres count from: the first car's where
+    // it was first seen. A grid is far shorter than half a lap, so every car
+    // on it lies the short way round from there as it lies on the road.
+    float reference = 0.0f;
+    bool referenceKnown = false;
 };
 
 OrderState g_raceOrder;
 // m: where the cars' line distance wraps to nought, 0 while no line is known.
 float g_lapLength = 0.0f;
+void (*g_crossingWatch)() = nullptr;
 
 uint32_t node(int32_t segment, uint32_t fallback)
 {
@@ -78,6 +99,82 @@ void sortByScore(PHY_CAR** cars, uint32_t* score, uint32_t* tie, uint32_t count,
             swapped = true;
         }
     }
+}
+
+// Whether every car's raced distance is known, so that the field is ranked
+// by it: a track whose segments and line the race knows.
+bool racedKnown(uint32_t count)
+{
+    if (!g_raceOrder.nodeCount || !(g_lapLength > 0.0f))
+        return false;
+    for (uint32_t i = 0; i < count; ++i)
+        if (!g_raceOrder.raced[i].known)
+            return false;
+    return true;
+}
+
+// The field by the metres each car raced, the finished cars ahead of all in
+// the order they finished; on equal metres the grid order. From the last
+// step's order, nearly sorted already.
+void sortByRaced(PHY_CAR** cars, uint32_t count)
+{
+    uint32_t grid[PHY_MAX_CARS];
+    uint64_t seen = 0;
+    for (uint32_t i = 0; i < count; ++i) {
+        const ptrdiff_t at = g_raceOrder.order[i] - RaceSetup.Cars;
+        if (at < 0 || at >= ptrdiff_t(count) || (seen & (uint64_t(1) << at)))
+            break;
+        seen |= uint64_t(1) << at;
+        grid[i] = uint32_t(at);
+    }
+    // A last order of another field starts from the grid.
+    if (seen != (count == 64 ? ~uint64_t(0) : (uint64_t(1) << count) - 1))
+        for (uint32_t i = 0; i < count; ++i)
+            grid[i] = i;
+    const auto ahead = [](uint32_t a, uint32_t b) {
+        const ProgressState& pa = g_raceOrder.progress[a];
+        const ProgressState& pb = g_raceOrder.progress[b];
+        const bool fa = pa.flags & PROGRESS_FINISHED, fb = pb.flags & PROGRESS_FINISHED;
+        if (fa || fb)
+            return fa && fb ? pa.positionScore > pb.positionScore : fa;
+        const double ma = g_raceOrder.raced[a].metres, mb = g_raceOrder.raced[b].metres;
+        return ma > mb || (ma == mb && a < b);
+    };
+    bool swapped = true;
+    for (uint32_t pass = 0; pass + 1 < count && swapped; ++pass) {
+        swapped = false;
+        for (uint32_t i = 0; i + 1 < count - pass; ++i)
+            if (ahead(grid[i + 1], grid[i])) {
+                std::swap(grid[i], grid[i + 1]);
+                swapped = true;
+            }
+    }
+    for (uint32_t i = 0; i < count; ++i)
+        cars[i] = &RaceSetup.Cars[grid[i]];
+}
+
+// The car's raced distance after a step: on from the last by what its line
+// distance moved, the race's way round, the short way round the line's seam.
+// First seen (on the grid) it stands where its line distance puts it from
+// the reference, the short way round. A step onto another line (the pit
+// lane's) moves it by nothing.
+void raceOn(RacedDistance& r, const PHY_CAR& car)
+{
+    const float at = car.lineDistance;
+    if (!std::isfinite(at))
+        return;
+    if (!g_raceOrder.referenceKnown) {
+        g_raceOrder.reference = at;
+        g_raceOrder.referenceKnown = true;
+    }
+    if (!r.known) {
+        r.metres = beyond(g_raceOrder.reference, at, g_raceOrder.reverse);
+        r.known = true;
+    } else if (car.line == r.line) {
+        r.metres += beyond(r.last, at, g_raceOrder.reverse);
+    }
+    r.last = at;
+    r.line = car.line;
 }
 
 // race_OrderSort's order, reached from the last step's order, which is
@@ -140,10 +237,14 @@ bool race_OrderStep(uint32_t raceTime)
     const uint32_t n = race_PlayerCount();
     uint32_t scores[PHY_MAX_CARS] = {};
     PHY_CAR* cars[PHY_MAX_CARS] = {};
+    bool crossing = false;
     for (uint32_t i = 0; i < n; ++i) {
         PHY_CAR& car = RaceSetup.Cars[i];
         ProgressState& s = g_raceOrder.progress[i];
         if (g_raceOrder.nodeCount) {
+            if (g_lapLength > 0.0f)
+                raceOn(g_raceOrder.raced[i], car);
+            const uint32_t lap = s.lap, sectors = s.sectorBits, flags = s.flags;
             // The four wheels' segments are the candidates for where the car is.
             const uint32_t fallback = node(car.query.query.segment, s.currentNode);
             s.candidateCount = PHY_WHEELS;
@@ -153,6 +254,9 @@ bool race_OrderStep(uint32_t raceTime)
                 LOG_TRACE();
                 return false;
             }
+            // The lap line: a lap counted, a finish, or lap 1's first pass.
+            crossing = crossing || s.lap != lap || ((s.flags ^ flags) & PROGRESS_FINISHED) ||
+                       (sectors == 0 && s.sectorBits != 0);
             car.statusFlags = (car.statusFlags & ~uint32_t(PHY_STATUS_WRONG_WAY)) | (s.flags & STATUS_BITS);
             if (car.statusFlags & PHY_STATUS_FINISHED)
                 car.carFlags |= PHY_CARFLAG_COMPUTER;
@@ -160,7 +264,9 @@ bool race_OrderStep(uint32_t raceTime)
         cars[i] = &car;
         scores[i] = s.positionScore;
     }
-    if (!sortFromLastOrder(cars, scores, n))
+    if (racedKnown(n))
+        sortByRaced(cars, n);
+    else if (!sortFromLastOrder(cars, scores, n))
         race_OrderSort(cars, scores, n, g_raceOrder.reverse);
     for (uint32_t place = 0; place < n; ++place) {
         g_raceOrder.order[place] = cars[place];
@@ -170,8 +276,12 @@ bool race_OrderStep(uint32_t raceTime)
     if (g_raceOrder.nodeCount)
         for (uint32_t i = 0; i < n; ++i)
             hud_CarRaceFromProgress(&RaceSetup.Cars[i], &g_raceOrder.progress[i], g_raceOrder.position[i]);
+    if (crossing && g_crossingWatch)
+        g_crossingWatch();
     return true;
 }
+
+void race_OrderSetCrossingWatch(void (*watch)()) { g_crossingWatch = watch; }
 
 void race_OrderSort(PHY_CAR** cars, const uint32_t* scores, uint32_t count, bool reverse)
 {

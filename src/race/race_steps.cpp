@@ -224,13 +224,17 @@ void runFlags()
     }
 }
 
-// The field placed and settled for the countdown, its clocks at 0.
+// The field placed and settled for the countdown, its clocks at 0. Each car
+// starts from the race's load again (raceSetupPhysics): a network race's
+// cars are placed on the grid again too, as a single race's are, or they
+// would start as the load left them, which in a reversed race faces them
+// against the race's way.
 bool placeForCountdown()
 {
     clearTimes();
     ginput_ClearAll();
     raceSetupPhysics();
-    return networked() || placeCountdown();
+    return placeCountdown();
 }
 
 namespace {

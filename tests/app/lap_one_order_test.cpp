@@ -5,7 +5,8 @@
 // the start signal on, the order read each second must rank the cars as
 // they lie along the road the way the race runs, the pole ahead of the cars
 // behind it whichever side of the line each stands, and the HUD's "Pos"
-// must be the shown car's place in it.
+// must be the shown car's place in it; so must the order of every step a
+// car crosses the line.
 
 #include "watched_race.h"
 
@@ -43,6 +44,8 @@ protected:
         // A lap of the oval is about 40 s: every pair of the field on most of them.
         EXPECT_GT(order.compared, 20u * cars * (cars - 1) / 2) << name << ": " << w.orders.size() << " order lines";
         EXPECT_GT(order.shownChecked, 20u) << name;
+        // The steps the cars behind the line first pass it, and the finishes.
+        EXPECT_GT(order.crossings, 0u) << name;
         EXPECT_EQ(order.inverted, "") << name;
         EXPECT_EQ(order.hudWrong, "") << name;
     }

@@ -4,8 +4,9 @@
 // of them as ahead, and the body's knocks must not throw cars about: the
 // reversed race lasts about as long as the forward one, and in neither does
 // a car fly over the road. The race order must rank the cars as they lie
-// along the lap the way the race runs, and the HUD's "Pos" with it. One
-// program run per direction; the two of a weather are compared in one test.
+// along the lap the way the race runs, once a second and at every step a car
+// crosses the lap line, and the HUD's "Pos" with it. One program run per
+// direction; the two of a weather are compared in one test.
 
 #include "watched_race.h"
 
@@ -53,18 +54,18 @@ protected:
         EXPECT_TRUE(w.raced) << name;
         EXPECT_GT(w.finished, 0u) << name << ": no car finished";
         EXPECT_EQ(longFlights(w), "") << name;
-        // Past the first lap (lap_one_order_test.cpp holds the first) the
-        // field has spread along a lap of the oval: pairs enough to see the
-        // order by.
-        const WatchOrderCheck order = watch_CheckOrders(w.orders, kCars, 2, kOrderSlack);
+        // Every lap, the first one and each step a car crosses the lap line
+        // among them: each car's lap count turns where its wheels leave a
+        // segment, metres apart from car to car along the line, and the
+        // order must not follow the counts there. Driven backwards the cars
+        // are ranked against the line's distance, the short way round its
+        // seam.
+        const WatchOrderCheck order = watch_CheckOrders(w.orders, kCars, 1, kOrderSlack);
         EXPECT_GT(order.compared, 20u * kCars) << name << ": " << w.orders.size() << " order lines";
         EXPECT_GT(order.shownChecked, 20u) << name;
-        // Driven backwards, the cars of one count of progress are ranked
-        // against the line's distance, the short way round its seam; the
-        // forward race, whose order is the one it always had, is held to its
-        // HUD here.
-        if (reversed)
-            EXPECT_EQ(order.inverted, "") << name;
+        // Each car counts lap 1 at the line (two may in one step).
+        EXPECT_GE(order.crossings, kCars / 2) << name;
+        EXPECT_EQ(order.inverted, "") << name;
         EXPECT_EQ(order.hudWrong, "") << name;
         return w;
     }

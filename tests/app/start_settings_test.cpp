@@ -93,39 +93,85 @@ TEST_F(StartSettings, ADisplaySizeNoModeComesNearStartsAtTheLargestThatFitsAndIs
     }
 }
 
-// On a desktop smaller than the size kept from a larger screen the game
-// takes the largest mode that fits on it: its window lies whole on the
-// desktop.
-TEST_F(StartSettings, OnASmallerDesktopASizeFromALargerScreenFitsTheDesktop)
+// On a screen smaller than the settings' size (a desktop's settings on a
+// smaller laptop), whether a mode comes near that size or none does, the
+// game takes the largest mode that fits on the screen: its window lies
+// whole on it. The player is told as of a refused size, on stderr, in the
+// log and in the notice over the main menu that names the settings file,
+// which the window shows whole; the settings keep the size as written.
+TEST_F(StartSettings, OnASmallerScreenALargerSizeGivesWayToTheLargestThatFitsAndIsTold)
 {
     ASSERT_TRUE(VirtualDisplay::toolsAvailable()) << "scripts/deps installs xvfb, xdotool and imagemagick";
-    VirtualDisplay display(1024, 768);
-    ASSERT_TRUE(display.up()) << display.failure();
-    ScopedEnv x("DISPLAY", display.name().c_str());
-    ScopedEnv video("SDL_VIDEODRIVER", "x11");
-    ScopedEnv leaks("ASAN_OPTIONS", "detect_leaks=0");
-    setSetting("GfxDisplayWidth", 1920);
-    setSetting("GfxDisplayHeight", 1080);
-    const fs::path out = m_game / "out.txt", err = m_game / "err.txt";
-    WatchedProgram game;
-    ASSERT_TRUE(game.start({(m_game / "vrax2").string(), "-nointro"}, out, err));
-    const std::string window = display.window("VRAX 2", game);
-    ASSERT_FALSE(window.empty()) << display.failure();
-    ASSERT_TRUE(game.waitForText(log(), "Main menu shown"));
-    VirtualDisplay::Geometry at;
-    ASSERT_TRUE(display.geometry(window, &at));
-    EXPECT_EQ(game.stop(), 0) << game.account();
-    EXPECT_NE(readText(err).find("vrax2: The display size 1920x1080 of the settings is not one this screen offers: "
-                                 "1024x768 is used, and the settings keep 1920x1080"),
-              std::string::npos)
-        << readText(err);
-    EXPECT_GE(at.x, 0);
-    EXPECT_GE(at.y, 0);
-    EXPECT_LE(at.x + at.width, 1024);
-    EXPECT_LE(at.y + at.height, 768);
-    ASSERT_TRUE(config_Open());
-    EXPECT_EQ(config_GetDword("GfxDisplayWidth", 0), 1920u);
-    config_Close();
+    struct Case {
+        int screenWidth, screenHeight;
+        uint32_t width, height;
+        const char* used;
+    } cases[] = {
+        {640, 480, 1024, 768, "640x480"},    // a mode of the list
+        {1024, 768, 1280, 1024, "1024x768"}, // a mode of the list
+        {1024, 768, 1920, 1080, "1024x768"}, // no mode near it
+    };
+    for (const Case& c : cases) {
+        const std::string screen = std::to_string(c.screenWidth) + "x" + std::to_string(c.screenHeight);
+        const std::string asked = std::to_string(c.width) + "x" + std::to_string(c.height);
+        SCOPED_TRACE(asked + " on " + screen);
+        VirtualDisplay display(c.screenWidth, c.screenHeight);
+        ASSERT_TRUE(display.up()) << display.failure();
+        ScopedEnv x("DISPLAY", display.name().c_str());
+        ScopedEnv video("SDL_VIDEODRIVER", "x11");
+        ScopedEnv leaks("ASAN_OPTIONS", "detect_leaks=0");
+        const fs::path trace = m_game / ("trace-" + screen + ".txt");
+        const fs::path pictures = m_game / ("screens-" + asked);
+        fs::create_directories(pictures);
+        ScopedEnv menuTrace("VRAX2_MENU_TRACE", trace.c_str());
+        ScopedEnv screenPictures("VRAX2_SCREEN_PICTURES", (pictures / "screen0000.tga").c_str());
+        setSetting("GfxDisplayWidth", c.width);
+        setSetting("GfxDisplayHeight", c.height);
+        fs::remove(log());
+        const fs::path out = m_game / "out.txt", err = m_game / "err.txt";
+        WatchedProgram game;
+        ASSERT_TRUE(game.start({(m_game / "vrax2").string(), "-nointro"}, out, err));
+        const std::string window = display.window("VRAX 2", game);
+        ASSERT_FALSE(window.empty()) << display.failure();
+        const std::string what = "The display size " + asked + " of the settings is larger than this screen (" +
+                                 screen + "): " + c.used + " is used";
+        const std::string notice = fe_RefusedText({what + ".", asked, settingsFile().string()});
+        ASSERT_TRUE(game.waitForText(trace, "dialog open GameMessageDialog \"" + std::string(FE_REFUSED_TITLE) +
+                                                "\" \"" + notice + "\""))
+            << readText(trace);
+        // The notice's frame, as the game drew it, and the window's picture
+        // once that frame is shown.
+        fs::path shown;
+        ASSERT_TRUE(game.waitUntil(
+            pictures,
+            [&] {
+                for (const auto& entry : fs::directory_iterator(pictures))
+                    if (entry.path().extension() == ".txt" &&
+                        readText(entry.path()).find("larger than this screen") != std::string::npos) {
+                        shown = entry.path();
+                        return fs::exists(fs::path(shown).replace_extension(".tga"));
+                    }
+                return false;
+            },
+            "the notice's frame"));
+        const std::string png = (m_game / ("window-" + asked + "-on-" + screen + ".png")).string();
+        EXPECT_TRUE(display.picture(window, png)) << display.failure();
+        VirtualDisplay::Geometry at;
+        ASSERT_TRUE(display.geometry(window, &at));
+        EXPECT_EQ(game.stop(), 0) << game.account();
+        EXPECT_NE(readText(err).find("vrax2: " + what + ", and the settings keep " + asked + "\n"), std::string::npos)
+            << readText(err);
+        EXPECT_NE(readText(log()).find(what), std::string::npos);
+        EXPECT_EQ(std::to_string(at.width) + "x" + std::to_string(at.height), c.used);
+        EXPECT_GE(at.x, 0);
+        EXPECT_GE(at.y, 0);
+        EXPECT_LE(at.x + at.width, c.screenWidth);
+        EXPECT_LE(at.y + at.height, c.screenHeight);
+        ASSERT_TRUE(config_Open());
+        EXPECT_EQ(config_GetDword("GfxDisplayWidth", 0), c.width);
+        EXPECT_EQ(config_GetDword("GfxDisplayHeight", 0), c.height);
+        config_Close();
+    }
 }
 
 // A damaged settings file: told on stderr and in the log with the copy it

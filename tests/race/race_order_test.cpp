@@ -172,7 +172,11 @@ protected:
     // Every car where it stands, m from the start line the race's way round
     // (negative: short of it), on its segment and at its line distance; then
     // one race step.
-    static bool step(const float (&fromLine)[kCars], bool reverse, uint32_t time)
+    // `askew` (m, the race's way, per car; none: 0) puts a car's wheels in
+    // the segment that far on from where its line distance lies: segment
+    // edges lie askew to the road, so a car at one side of it leaves a
+    // segment metres before a car at the other side.
+    static bool step(const float (&fromLine)[kCars], bool reverse, uint32_t time, const float* askew = nullptr)
     {
         for (uint32_t i = 0; i < kCars; ++i) {
             PHY_CAR& car = RaceSetup.Cars[i];
@@ -181,7 +185,9 @@ protected:
             // start, or driven against the order at its end.
             float along = reverse ? 1.0f - fromLine[i] : fromLine[i];
             along -= std::floor(along / float(kNodes)) * float(kNodes);
-            const int32_t segment = int32_t(along) % int32_t(kNodes);
+            float wheels = along + (askew ? (reverse ? -askew[i] : askew[i]) : 0.0f);
+            wheels -= std::floor(wheels / float(kNodes)) * float(kNodes);
+            const int32_t segment = int32_t(wheels) % int32_t(kNodes);
             car.query.query.segment = segment;
             for (PHY_WHEEL& wheel : car.wheel)
                 wheel.ground.query.segment = segment;
@@ -235,6 +241,53 @@ TEST_F(RaceOrderGridAcrossTheLine, TheFieldIsRankedAsItLiesFromTheLine)
                 EXPECT_EQ(RaceSetup.Cars[car].race.currentLap, s.fromLine[car] >= float(kNodes) ? 2u : 1u)
                     << s.what << (reverse ? " (reversed)" : "") << ", car " << car;
             }
+        }
+    }
+}
+
+// Where segment edges lie askew to the road, the cars' lap counts turn metres
+// apart along the line: a car is ranked by how far it lies from the line,
+// never behind one metres back whose count turned first, and the laps shown
+// are the counts. Cars 0 and 1 leave segments 4 m early, cars 3 and 4 4 m
+// late.
+TEST_F(RaceOrderGridAcrossTheLine, AtTheLineTheFieldIsRankedAsItLiesWhereverItsCountsTurn)
+{
+    const float askew[kCars] = {4.0f, 4.0f, 0.0f, -4.0f, -4.0f};
+    struct Step {
+        const char* what;
+        float fromLine[kCars];
+        uint32_t order[kCars];
+        uint32_t lap[kCars];
+    };
+    const Step steps[] = {
+        {"a lap on, short of the line", {85.5f, 84.5f, 83.5f, 86.5f, 82.5f}, {3, 0, 1, 2, 4}, {1, 1, 1, 1, 1}},
+        {"two counted before the line", {97.5f, 96.5f, 95.5f, 99.0f, 94.5f}, {3, 0, 1, 2, 4}, {2, 2, 1, 1, 1}},
+        {"the first over it not yet counted", {101.5f, 98.5f, 99.5f, 102.5f, 97.5f}, {3, 0, 2, 1, 4}, {2, 2, 1, 1, 1}},
+        {"all over it and counted", {108.5f, 106.5f, 107.5f, 110.5f, 105.5f}, {3, 0, 2, 1, 4}, {2, 2, 2, 2, 2}},
+    };
+    for (const bool reverse : {false, true}) {
+        RaceSetup = RaceSetupBlock{};
+        RaceSetup.NumPlayers = kCars;
+        race_OrderInit(kNodes, 0, 3, reverse ? 1 : 0);
+        race_OrderSetLapLength(float(kNodes));
+        float at[kCars] = {12.5f, 9.5f, 6.5f, 3.5f, 0.5f};
+        uint32_t time = 0;
+        for (const Step& s : steps) {
+            const float from[kCars] = {at[0], at[1], at[2], at[3], at[4]};
+            for (uint32_t k = 1; k <= kStepsBetween * 4; ++k) {
+                for (uint32_t i = 0; i < kCars; ++i)
+                    at[i] = from[i] + (s.fromLine[i] - from[i]) * float(k) / float(kStepsBetween * 4);
+                ASSERT_TRUE(step(at, reverse, time += 100, askew)) << s.what;
+            }
+            for (uint32_t place = 0; place < kCars; ++place) {
+                const uint32_t car = s.order[place];
+                EXPECT_EQ(race_OrderCar(place), &RaceSetup.Cars[car])
+                    << s.what << (reverse ? " (reversed)" : "") << ", place " << place;
+                EXPECT_EQ(RaceSetup.Cars[car].race.position, place) << s.what << (reverse ? " (reversed)" : "");
+            }
+            for (uint32_t car = 0; car < kCars; ++car)
+                EXPECT_EQ(RaceSetup.Cars[car].race.currentLap, s.lap[car])
+                    << s.what << (reverse ? " (reversed)" : "") << ", car " << car;
         }
     }
 }

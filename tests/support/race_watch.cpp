@@ -9,9 +9,10 @@ namespace {
 
 constexpr uint32_t kLinesKept = 10;
 
-WatchOrder readOrder(std::istream& in)
+WatchOrder readOrder(std::istream& in, bool crossing)
 {
     WatchOrder o{};
+    o.crossing = crossing;
     uint32_t count = 0;
     in >> o.step >> o.shown >> o.pos >> o.length >> o.reversed >> count;
     for (uint32_t i = 0; i < count && in; ++i) {
@@ -43,8 +44,8 @@ RaceWatch watch_Read(const std::filesystem::path& file)
             in >> car >> step;
             if (w.finished++ == 0 || step < w.firstFinish)
                 w.firstFinish = step;
-        } else if (word == "order") {
-            w.orders.push_back(readOrder(in));
+        } else if (word == "order" || word == "crossing") {
+            w.orders.push_back(readOrder(in, word == "crossing"));
         } else {
             std::string rest;
             std::getline(in, rest);
@@ -79,6 +80,7 @@ WatchOrderCheck watch_CheckOrders(const std::vector<WatchOrder>& orders, uint32_
             last[p.car] = at;
             pit[p.car] = pit[p.car] || p.pit;
         }
+        check.crossings += o.crossing ? 1 : 0;
         for (size_t a = 0; a < o.places.size(); ++a)
             for (size_t b = a + 1; b < o.places.size(); ++b) {
                 const WatchPlace& ahead = o.places[a];

@@ -21,8 +21,10 @@ struct WatchPlace {
     uint32_t pit;    // 1: on the pit lane's line
 };
 
-// The race order as a frame showed it.
+// The race order as a frame showed it, or as a race step left it in which a
+// car crossed the lap line (`crossing`: no HUD of its own).
 struct WatchOrder {
+    bool crossing;
     uint32_t step;
     int32_t shown;   // the car the HUD shows, -1 none
     std::string pos; // the HUD's "Pos"
@@ -51,9 +53,11 @@ RaceWatch watch_Read(const std::filesystem::path& file);
 // finished (a finished car keeps its place as it slows) and neither went
 // down the pit lane; a car lying more than `slack` m ahead of one placed
 // before it is an inversion. The shown car's place (unfinished) is held to
-// the HUD's "Pos" of `cars` cars.
+// the HUD's "Pos" of `cars` cars. The orders of the steps a car crossed the
+// lap line are ranked alike, pair by pair.
 struct WatchOrderCheck {
-    uint32_t compared = 0; // pairs
+    uint32_t compared = 0;  // pairs
+    uint32_t crossings = 0; // order lines of a step a car crossed the lap line
     uint32_t shownChecked = 0;
     uint32_t inversions = 0;
     std::string inverted, hudWrong; // the first ten of each, one a line
