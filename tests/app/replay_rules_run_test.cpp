@@ -16,8 +16,8 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
-#include <cstring>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -28,6 +28,16 @@ namespace {
 constexpr uint32_t kRulesCountdownSteps = 960;
 const char kRulesMenuWord[] = "Championship";
 
+// The screen pictures' text lines that hold the text.
+std::vector<std::string> picturesWith(const std::vector<std::string>& pictures, const std::string& text)
+{
+    std::vector<std::string> found;
+    for (const std::string& picture : pictures)
+        if (picture.find(text) != std::string::npos)
+            found.push_back(picture);
+    return found;
+}
+
 class ReplayRulesRun : public GameFolderTest {
 protected:
     std::string said() const { return readText(m_game / "stdout.txt"); }
@@ -35,6 +45,14 @@ protected:
     // A lap of a time attack, the computer at the player's keys, driven to
     // its flag and kept among the recordings; its replay after the finish
     // begins. The step lines go to `live`; the kept recording's path.
+    // keptLap on frames of that many ms, the computer at the player's keys,
+    // as every game the test runs after it.
+    fs::path keptLapOnFrames(const char* frameMs, const fs::path& live)
+    {
+        m_frameTime.emplace("VRAX2_FIXED_FRAME_MS", frameMs);
+        m_computerDrives.emplace("VRAX2_COMPUTER_DRIVES_HUMAN", "1");
+        return keptLap(live);
+    }
     fs::path keptLap(const fs::path& live)
     {
         setSetting("GameNLaps", 1);
@@ -55,6 +73,37 @@ protected:
         EXPECT_FALSE(kept.empty()) << "the finished race is kept among the recordings";
         return kept;
     }
+    // One replay's run: "-replay" and its file (none: the last race) to the
+    // main menu, and a picture of the screen that shows `shownWord`; then
+    // the game stopped. Its step lines, menu trace and pictures are left in
+    // replayed, trace and screens. False (told) when either did not come.
+    const fs::path replayed = m_game / "replayed.txt", trace = m_game / "trace.txt", screens = m_game / "screens";
+    bool replayToMenu(const std::string& file, const std::string& shownWord)
+    {
+        fs::remove(replayed);
+        fs::remove(trace);
+        fs::remove_all(screens);
+        fs::create_directories(screens);
+        ScopedEnv hashes("VRAX2_STEP_HASHES", replayed.c_str());
+        ScopedEnv menuTrace("VRAX2_MENU_TRACE", trace.c_str());
+        ScopedEnv pictures("VRAX2_SCREEN_PICTURES", (screens / "screen0000.tga").c_str());
+        std::vector<std::string> args = {"-nointro", "-replay"};
+        if (!file.empty())
+            args.push_back(file);
+        GameProcess game;
+        if (!game.start(m_game.path(), args))
+            return false;
+        const bool menu =
+            game.waitForText(trace, "enter Main", kGameGuardMs) &&
+            game.waitUntil(
+                screens, [&] { return !picturesWith(screenTextLinesOfFolder(screens), shownWord).empty(); },
+                kGameGuardMs);
+        game.signal(SIGTERM);
+        EXPECT_EQ(game.wait(kGameGuardMs), 0) << said();
+        EXPECT_TRUE(menu) << listedScreens(screenTextLinesOfFolder(screens)) << readText(log()) << said();
+        return menu;
+    }
+
     // The same race as a version before the mark would have kept it: its
     // mark's bytes 0, as every older file has them. The race file, which the
     // replay after the finish played, holds it as it was recorded (a kept
@@ -70,24 +119,14 @@ protected:
         mark.u16le(REPLAY_RULES_UNMARKED);
         return older;
     }
-};
 
-// The screen pictures' text lines that hold the text.
-std::vector<std::string> picturesWith(const std::vector<std::string>& pictures, const std::string& text)
-{
-    std::vector<std::string> found;
-    for (const std::string& picture : pictures)
-        if (picture.find(text) != std::string::npos)
-            found.push_back(picture);
-    return found;
-}
+    std::optional<ScopedEnv> m_frameTime, m_computerDrives;
+};
 
 TEST_F(ReplayRulesRun, AnOlderRecordingIsToldAndPlaysAndOneOfThisVersionIsNot)
 {
     const fs::path live = m_game / "live.txt";
-    ScopedEnv frameTime("VRAX2_FIXED_FRAME_MS", "100");
-    ScopedEnv computerDrives("VRAX2_COMPUTER_DRIVES_HUMAN", "1");
-    const fs::path kept = keptLap(live);
+    const fs::path kept = keptLapOnFrames("100", live);
     ASSERT_FALSE(kept.empty());
     const std::string older = olderLap();
     m_game.write("Older.RC", older);
@@ -109,30 +148,9 @@ TEST_F(ReplayRulesRun, AnOlderRecordingIsToldAndPlaysAndOneOfThisVersionIsNot)
         SCOPED_TRACE(c.what);
         if (c.file.empty())
             m_game.write("Recordings/$Temp$.RC", older);
-        const fs::path replayed = m_game / "replayed.txt", trace = m_game / "trace.txt", screens = m_game / "screens";
-        fs::remove(replayed);
-        fs::remove(trace);
-        fs::remove_all(screens);
-        fs::create_directories(screens);
-        ScopedEnv hashes("VRAX2_STEP_HASHES", replayed.c_str());
-        ScopedEnv menuTrace("VRAX2_MENU_TRACE", trace.c_str());
-        ScopedEnv pictures("VRAX2_SCREEN_PICTURES", (screens / "screen0000.tga").c_str());
-        GameProcess game;
-        std::vector<std::string> args = {"-nointro", "-replay"};
-        if (!c.file.empty())
-            args.push_back(c.file);
-        ASSERT_TRUE(game.start(m_game.path(), args));
         // After the replay the main menu, and over it the notice when there
         // is one: a picture of the menu, or of the notice, once it is up.
-        const std::string shownWord = c.told ? FE_REPLAY_EARLIER_TITLE : kRulesMenuWord;
-        const bool menu =
-            game.waitForText(trace, "enter Main", kGameGuardMs) &&
-            game.waitUntil(
-                screens, [&] { return !picturesWith(screenTextLinesOfFolder(screens), shownWord).empty(); },
-                kGameGuardMs);
-        game.signal(SIGTERM);
-        ASSERT_EQ(game.wait(kGameGuardMs), 0) << said();
-        ASSERT_TRUE(menu) << listedScreens(screenTextLinesOfFolder(screens)) << readText(log());
+        ASSERT_TRUE(replayToMenu(c.file, c.told ? FE_REPLAY_EARLIER_TITLE : kRulesMenuWord));
 
         // It played the race as it was driven, to its end.
         const std::vector<std::string> played = stepLines(replayed, 'R');
@@ -176,9 +194,7 @@ TEST_F(ReplayRulesRun, AnOlderRecordingIsToldAndPlaysAndOneOfThisVersionIsNot)
 TEST_F(ReplayRulesRun, ADamagedReplayIsToldNamingTheFileAndPlaysOnlyWhatItHolds)
 {
     const fs::path live = m_game / "live.txt";
-    ScopedEnv frameTime("VRAX2_FIXED_FRAME_MS", "100");
-    ScopedEnv computerDrives("VRAX2_COMPUTER_DRIVES_HUMAN", "1");
-    const fs::path kept = keptLap(live);
+    const fs::path kept = keptLapOnFrames("100", live);
     ASSERT_FALSE(kept.empty());
     const std::vector<std::string> raced = stepLines(live, 'L');
     const std::string race = readText(m_game / "Recordings" / "$Temp$.RC");
@@ -230,25 +246,7 @@ TEST_F(ReplayRulesRun, ADamagedReplayIsToldNamingTheFileAndPlaysOnlyWhatItHolds)
     const std::string keptName = "Recordings/flipped/" + kept.filename().string();
     for (const std::string& file : {std::string("Laps.RC"), std::string("Body.RC"), keptName}) {
         SCOPED_TRACE(file);
-        const fs::path replayed = m_game / "replayed.txt", trace = m_game / "trace.txt", screens = m_game / "screens";
-        fs::remove(replayed);
-        fs::remove(trace);
-        fs::remove_all(screens);
-        fs::create_directories(screens);
-        ScopedEnv hashes("VRAX2_STEP_HASHES", replayed.c_str());
-        ScopedEnv menuTrace("VRAX2_MENU_TRACE", trace.c_str());
-        ScopedEnv pictures("VRAX2_SCREEN_PICTURES", (screens / "screen0000.tga").c_str());
-        GameProcess game;
-        ASSERT_TRUE(game.start(m_game.path(), {"-nointro", "-replay", file}));
-        const bool menu =
-            game.waitForText(trace, "enter Main", kGameGuardMs) &&
-            game.waitUntil(
-                screens,
-                [&] { return !picturesWith(screenTextLinesOfFolder(screens), FE_REPLAY_DAMAGED_TITLE).empty(); },
-                kGameGuardMs);
-        game.signal(SIGTERM);
-        ASSERT_EQ(game.wait(kGameGuardMs), 0) << said();
-        ASSERT_TRUE(menu) << listedScreens(screenTextLinesOfFolder(screens)) << readText(log()) << said();
+        ASSERT_TRUE(replayToMenu(file, FE_REPLAY_DAMAGED_TITLE));
 
         const std::string line = "vrax2: Replay '" + file +
                                  "' is damaged: its race does not end as the file holds, and it played only as far as "
@@ -275,9 +273,7 @@ TEST_F(ReplayRulesRun, ADamagedReplayIsToldNamingTheFileAndPlaysOnlyWhatItHolds)
 // once left, is told over the page it was picked on.
 TEST_F(ReplayRulesRun, AnOlderRecordingPickedOnTheReplaysPageIsToldThere)
 {
-    ScopedEnv frameTime("VRAX2_FIXED_FRAME_MS", "200");
-    ScopedEnv computerDrives("VRAX2_COMPUTER_DRIVES_HUMAN", "1");
-    const fs::path kept = keptLap(m_game / "live.txt");
+    const fs::path kept = keptLapOnFrames("200", m_game / "live.txt");
     ASSERT_FALSE(kept.empty());
     // The older one alone on the page, under a kept recording's name.
     const std::string older = olderLap();

@@ -54,6 +54,15 @@ protected:
         rules.u16le(mark);
         dir.write("Recordings/$Temp$.RC", file);
     }
+    // A case's start: the temporary replay of that mark, nothing logged or
+    // traced yet, stderr caught (the case takes it).
+    void caseBegins(uint16_t mark)
+    {
+        playing(mark);
+        log.clear();
+        g_rulesTrace.clear();
+        testing::internal::CaptureStderr();
+    }
     std::vector<std::string> opened() const
     {
         std::vector<std::string> lines;
@@ -93,10 +102,7 @@ TEST_F(ReplayRulesNotice, AnotherVersionsRecordingIsToldOnceNamingTheFile)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        playing(c.mark);
-        log.clear();
-        g_rulesTrace.clear();
-        testing::internal::CaptureStderr();
+        caseBegins(c.mark);
         const bool told = fe_TellReplayRules(c.file.c_str());
         const std::string said = testing::internal::GetCapturedStderr();
         const uint32_t shown = fe_ShowKeptAside(&screen);
@@ -162,10 +168,7 @@ TEST_F(ReplayRulesNotice, ADamagedReplayIsToldAfterItPlayedNamingTheFile)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        playing(c.mark);
-        g_rulesTrace.clear();
-        log.clear();
-        testing::internal::CaptureStderr();
+        caseBegins(c.mark);
         fe_TellReplayRules("Recordings\\Kept.RCD");
         if (c.noted)
             replay_NoteDamaged();
