@@ -269,6 +269,36 @@ TEST_F(ReplayRulesRun, ADamagedReplayIsToldNamingTheFileAndPlaysOnlyWhatItHolds)
     }
 }
 
+// A race left before its flag is the last race, with the results the leave
+// wrote: replayed ("-replay" alone) it ends as its file holds, and nothing
+// is told of damage.
+TEST_F(ReplayRulesRun, ALastRaceLeftBeforeItsFlagIsNotToldDamaged)
+{
+    m_frameTime.emplace("VRAX2_FIXED_FRAME_MS", "100");
+    m_computerDrives.emplace("VRAX2_COMPUTER_DRIVES_HUMAN", "1");
+    setSetting("GameNLaps", 1);
+    InputScript s = timeAttackScript();
+    s.idle(3000).press(SCRIPT_KEY_ESCAPE).idle(3);
+    pressIngame(s, "RetireRace").idle(40);
+    m_game.write("left.rec", s.bytes());
+    {
+        const fs::path trace = m_game / "left.txt";
+        ScopedEnv menuTrace("VRAX2_MENU_TRACE", trace.c_str());
+        GameProcess game;
+        ASSERT_TRUE(game.start(m_game.path(), {"-nointro", "-script", "left.rec"}));
+        const bool left = game.waitForText(trace, "call RetireRace", kGameGuardMs) &&
+                          game.waitForText(trace, "enter Main", kGameGuardMs);
+        game.signal(SIGTERM);
+        EXPECT_EQ(game.wait(kGameGuardMs), 0) << said();
+        ASSERT_TRUE(left) << readText(trace);
+    }
+    ASSERT_TRUE(replayToMenu("", kRulesMenuWord));
+    EXPECT_GT(stepLines(replayed, 'R').size(), size_t(kRulesCountdownSteps)) << "the race left was replayed";
+    EXPECT_EQ(said().find("is damaged"), std::string::npos) << said();
+    EXPECT_EQ(readText(trace).find(FE_REPLAY_DAMAGED_TITLE), std::string::npos) << readText(trace);
+    EXPECT_EQ(readText(log()).find("does not end as its file holds"), std::string::npos) << readText(log());
+}
+
 // Picked on the Replays page, a recording from before the mark plays and,
 // once left, is told over the page it was picked on.
 TEST_F(ReplayRulesRun, AnOlderRecordingPickedOnTheReplaysPageIsToldThere)
