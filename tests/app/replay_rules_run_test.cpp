@@ -73,6 +73,24 @@ protected:
         EXPECT_FALSE(kept.empty()) << "the finished race is kept among the recordings";
         return kept;
     }
+    // The script played from the start ("-script"), the menus traced into
+    // `menuTrace`, until each text is there in turn; then the game stopped.
+    // False when one did not come.
+    bool scriptUntil(const InputScript& script, const fs::path& menuTrace, const std::vector<std::string>& texts)
+    {
+        m_game.write("script.rec", script.bytes());
+        ScopedEnv traced("VRAX2_MENU_TRACE", menuTrace.c_str());
+        GameProcess game;
+        if (!game.start(m_game.path(), {"-nointro", "-script", "script.rec"}))
+            return false;
+        bool all = true;
+        for (const std::string& text : texts)
+            all = all && game.waitForText(menuTrace, text, kGameGuardMs);
+        game.signal(SIGTERM);
+        EXPECT_EQ(game.wait(kGameGuardMs), 0) << said();
+        return all;
+    }
+
     // One replay's run: "-replay" and its file (none: the last race) to the
     // main menu, and a picture of the screen that shows `shownWord`; then
     // the game stopped. Its step lines, menu trace and pictures are left in
@@ -280,18 +298,8 @@ TEST_F(ReplayRulesRun, ALastRaceLeftBeforeItsFlagIsNotToldDamaged)
     InputScript s = timeAttackScript();
     s.idle(3000).press(SCRIPT_KEY_ESCAPE).idle(3);
     pressIngame(s, "RetireRace").idle(40);
-    m_game.write("left.rec", s.bytes());
-    {
-        const fs::path trace = m_game / "left.txt";
-        ScopedEnv menuTrace("VRAX2_MENU_TRACE", trace.c_str());
-        GameProcess game;
-        ASSERT_TRUE(game.start(m_game.path(), {"-nointro", "-script", "left.rec"}));
-        const bool left = game.waitForText(trace, "call RetireRace", kGameGuardMs) &&
-                          game.waitForText(trace, "enter Main", kGameGuardMs);
-        game.signal(SIGTERM);
-        EXPECT_EQ(game.wait(kGameGuardMs), 0) << said();
-        ASSERT_TRUE(left) << readText(trace);
-    }
+    const fs::path leftTrace = m_game / "left.txt";
+    ASSERT_TRUE(scriptUntil(s, leftTrace, {"call RetireRace", "enter Main"})) << readText(leftTrace);
     ASSERT_TRUE(replayToMenu("", kRulesMenuWord));
     EXPECT_GT(stepLines(replayed, 'R').size(), size_t(kRulesCountdownSteps)) << "the race left was replayed";
     EXPECT_EQ(said().find("is damaged"), std::string::npos) << said();
@@ -319,16 +327,9 @@ TEST_F(ReplayRulesRun, AnOlderRecordingPickedOnTheReplaysPageIsToldThere)
     s.pressAt(r.playX, r.playY).idle(2000);
     s.press(SCRIPT_KEY_ESCAPE).idle(3);
     pressIngame(s, "RetireRace").idle(20);
-    m_game.write("pick.rec", s.bytes());
-    const fs::path trace = m_game / "trace.txt";
-    ScopedEnv menuTrace("VRAX2_MENU_TRACE", trace.c_str());
-    GameProcess game;
-    ASSERT_TRUE(game.start(m_game.path(), {"-nointro", "-script", "pick.rec"}));
     const std::string title = "dialog open GameMessageDialog \"" + std::string(FE_REPLAY_EARLIER_TITLE) + "\"";
     // The notice's text ends with the file's name.
-    const bool told = game.waitForText(trace, "Older.RCD\"", kGameGuardMs);
-    game.signal(SIGTERM);
-    EXPECT_EQ(game.wait(kGameGuardMs), 0) << said();
+    const bool told = scriptUntil(s, trace, {"Older.RCD\""});
     const std::string shown = readText(trace);
     ASSERT_TRUE(told) << shown << said();
     // The file as the page names it (as "-replay" names it: its folders
