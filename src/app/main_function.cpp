@@ -306,9 +306,10 @@ const uint32_t kFontFreeOrder[] = {3, 4, 5, 1, 2};
 bool takeReplayFile()
 {
     if (!gmain_ReplayName) {
-        const char* last = replay_TempName();
-        if ((race_Setup().State & STATE_REPLAY) && files::exists(last))
-            fe_TellReplayRules(last);
+        // A copy: the tell reads the file, which makes its name again.
+        const std::string last = replay_TempName();
+        if ((race_Setup().State & STATE_REPLAY) && files::exists(last.c_str()))
+            fe_TellReplayRules(last.c_str());
         return true;
     }
     log_ClearLastError();

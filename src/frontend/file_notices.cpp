@@ -19,6 +19,7 @@ const char FE_LEFT_ALONE_TITLE[] = "File left as it is";
 const char FE_UNSAVED_TITLE[] = "Settings not saved";
 const char FE_REPLAY_EARLIER_TITLE[] = "Replay from an earlier version";
 const char FE_REPLAY_LATER_TITLE[] = "Replay from a later version";
+const char FE_REPLAY_DAMAGED_TITLE[] = "Replay damaged";
 const char FE_REFUSED_TITLE[] = "Setting not used";
 
 namespace {
@@ -149,16 +150,38 @@ std::string fe_UnsavedText(const ConfigUnsaved& unsaved)
 
 namespace {
 
-// A replay told by fe_TellReplayRules, waiting for the menu's notice.
-struct ReplayRulesNotice {
+// A replay told by fe_TellReplayRules or fe_TellReplayDamage, waiting for
+// the menu's notice.
+struct ReplayNotice {
+    const char* title;
+    std::string text;
     std::string file;
-    uint32_t rules;
 };
-std::vector<ReplayRulesNotice> g_replayRulesUntold;
+std::vector<ReplayNotice> g_replayUntold;
 
-bool earlierRules(uint32_t rules) { return rules < REPLAY_RULES_CURRENT; }
+// The replay that plays, as fe_TellReplayRules last named it.
+struct ReplayPlaying {
+    std::string file;
+    uint32_t rules = REPLAY_RULES_CURRENT;
+};
+ReplayPlaying g_replayPlaying;
+
+// On stderr at once, as the game's other tells of a file, and in the log.
+void tellNow(const std::string& text)
+{
+    LOG_WARNING(text.c_str());
+    std::fprintf(stderr, "vrax2: %s\n", text.c_str());
+    std::fflush(stderr);
+}
 
 } // namespace
+
+std::string fe_ShownPath(const char* path)
+{
+    std::string shown = path ? path : "";
+    std::replace(shown.begin(), shown.end(), '\\', '/');
+    return shown;
+}
 
 std::string fe_ReplayRulesText(const std::string& file)
 {
@@ -170,21 +193,43 @@ std::string fe_ReplayRulesText(const std::string& file)
 
 bool fe_TellReplayRules(const char* file)
 {
+    // The name is copied before the temporary file is read: the caller's
+    // text may be the temporary name's, which reading it makes again.
+    g_replayPlaying = {fe_ShownPath(file), REPLAY_RULES_CURRENT};
     uint32_t rules = REPLAY_RULES_CURRENT;
     if (!file || !replay_TempRules(&rules) || rules == REPLAY_RULES_CURRENT)
         return false;
-    const std::string text = std::string("Replay '") + file + "' is from " +
-                             (earlierRules(rules) ? "an earlier" : "a later") +
-                             " version of the game, which ran races a little differently: it plays, but may depart "
-                             "from the race as it was driven";
-    LOG_WARNING(text.c_str());
-    std::fprintf(stderr, "vrax2: %s\n", text.c_str());
-    std::fflush(stderr);
-    g_replayRulesUntold.push_back({file, rules});
+    g_replayPlaying.rules = rules;
+    const std::string& name = g_replayPlaying.file;
+    const bool earlier = rules < REPLAY_RULES_CURRENT;
+    tellNow("Replay '" + name + "' is from " + (earlier ? "an earlier" : "a later") +
+            " version of the game, which ran races a little differently: it plays, but may depart from the race as "
+            "it was driven");
+    g_replayUntold.push_back(
+        {earlier ? FE_REPLAY_EARLIER_TITLE : FE_REPLAY_LATER_TITLE, fe_ReplayRulesText(name), name});
     return true;
 }
 
-void fe_ForgetReplayRules() { g_replayRulesUntold.clear(); }
+void fe_ForgetReplayRules() { g_replayUntold.clear(); }
+
+std::string fe_ReplayDamagedText(const std::string& file)
+{
+    return noticeText({"Its race does not end as the file holds:\nthe file is damaged, and the replay played\n"
+                       "only as far as the file reads.",
+                       namedFile(file)},
+                      {});
+}
+
+bool fe_TellReplayDamage()
+{
+    if (!replay_TakeDamaged() || g_replayPlaying.file.empty() || g_replayPlaying.rules != REPLAY_RULES_CURRENT)
+        return false;
+    const std::string& name = g_replayPlaying.file;
+    tellNow("Replay '" + name +
+            "' is damaged: its race does not end as the file holds, and it played only as far as the file reads");
+    g_replayUntold.push_back({FE_REPLAY_DAMAGED_TITLE, fe_ReplayDamagedText(name), name});
+    return true;
+}
 
 std::string fe_RefusedText(const ConfigRefused& refused)
 {
@@ -225,12 +270,11 @@ uint32_t fe_ShowKeptAside(MeSystem* system)
              "The notice of settings not saved could not be shown:");
     for (const ConfigRefused& r : refused)
         show(FE_REFUSED_TITLE, fe_RefusedText(r), r.file, "The notice of a setting not used could not be shown:");
-    std::vector<ReplayRulesNotice> replays;
-    replays.swap(g_replayRulesUntold);
-    for (const ReplayRulesNotice& replay : replays)
-        show(earlierRules(replay.rules) ? FE_REPLAY_EARLIER_TITLE : FE_REPLAY_LATER_TITLE,
-             fe_ReplayRulesText(replay.file), replay.file,
-             "The notice of a replay from another version could not be shown:");
+    fe_TellReplayDamage();
+    std::vector<ReplayNotice> replays;
+    replays.swap(g_replayUntold);
+    for (const ReplayNotice& replay : replays)
+        show(replay.title, replay.text, replay.file, "The notice of a replay could not be shown:");
     return opened;
 }
 

@@ -21,6 +21,9 @@ extern const char FE_UNSAVED_TITLE[];    // "Settings not saved"
 // version's, for one of an earlier version and one of a later.
 extern const char FE_REPLAY_EARLIER_TITLE[]; // "Replay from an earlier version"
 extern const char FE_REPLAY_LATER_TITLE[];   // "Replay from a later version"
+// The title of a replay whose race does not end as its file holds: the file
+// is damaged (its controls, or its race's facts), and played as it reads.
+extern const char FE_REPLAY_DAMAGED_TITLE[]; // "Replay damaged"
 // The title of a value of the settings the start refused, told alone.
 extern const char FE_REFUSED_TITLE[]; // "Setting not used"
 
@@ -47,6 +50,10 @@ std::string fe_KeptAsideText(const KeptAsideNotice& notice);
 // that changes stay for this run only.
 std::string fe_UnsavedText(const ConfigUnsaved& unsaved);
 
+// A game path as the player writes it and the menus' font shows it (which
+// has no backslash): its folders parted by '/'.
+std::string fe_ShownPath(const char* path);
+
 // A replay recorded under other rules of the race, in lines a notice holds
 // below its title (which says whether an earlier version or a later one
 // recorded it): that version ran races a little differently, the replay
@@ -58,11 +65,26 @@ std::string fe_ReplayRulesText(const std::string& file);
 // other rules of the race than this version's, the player is told at once
 // on stderr and in the log, naming the file, and a notice is kept for the
 // menu (fe_ShowKeptAside). True when told; a recording of this version
-// plays without a word.
+// plays without a word. Either way the file, as fe_ShownPath gives it, is
+// kept (a copy of its own: the caller's text may be the temporary name's,
+// which a later call makes again) as the replay that plays, for
+// fe_TellReplayDamage.
 bool fe_TellReplayRules(const char* file);
 // Forgets the replays told and not yet shown: one that then did not play is
 // told as refused instead.
 void fe_ForgetReplayRules();
+
+// A damaged replay in lines a notice holds below its title: its race does
+// not end as the file holds, it played only as far as the file reads; the
+// file whole.
+std::string fe_ReplayDamagedText(const std::string& file);
+// After the replay fe_TellReplayRules named has played: when the race loop
+// found its race not ending as its file holds (replay_TakeDamaged) and the
+// file is of this version's rules (another version's may depart, and is
+// told so already), the player is told on stderr and in the log, naming
+// the file, and a notice is kept for the menu (fe_ShowKeptAside). True
+// when told.
+bool fe_TellReplayDamage();
 
 // A value of the settings the start refused, in lines a notice holds: what
 // and what was used instead (broken between words), the file, and that it
@@ -71,11 +93,11 @@ std::string fe_RefusedText(const ConfigRefused& refused);
 
 // One notice dialog on the system for each file kept aside since the last
 // take (race_TakeKeptAside), then for each failure to save the settings
-// (config_TakeUnsaved), then for each replay told by fe_TellReplayRules
-// since; how many were opened. A value of the settings the start refused
-// (config_TakeRefused) is told in the first of them that names its file,
-// after what it says of the file; in a notice of its own (fe_RefusedText)
-// when none does.
+// (config_TakeUnsaved), then for each replay told by fe_TellReplayRules or
+// fe_TellReplayDamage (which it asks first) since; how many were opened. A
+// value of the settings the start refused (config_TakeRefused) is told in
+// the first of them that names its file, after what it says of the file; in
+// a notice of its own (fe_RefusedText) when none does.
 uint32_t fe_ShowKeptAside(MeSystem* system);
 
 // Saves the settings as the run holds them now (the main menu's, once a

@@ -188,14 +188,17 @@ bool AcPlayReplay::Run(MeSystem* system, LoEntry*)
     const int32_t index = fe_ReplayListIndex(uint32_t(chosen));
     const RecordEntry* entry = index >= 0 ? record_Get(uint32_t(index)) : nullptr;
     log_ClearLastError();
+    // Named as "-replay" names it: the entry's path is the recordings
+    // folder's, as the settings write it.
+    const std::string shown = entry ? fe_ShownPath(entry->path) : std::string();
     // The file is checked first: a refused one is told whoever would play it.
     if (entry && record_LoadFile(entry->path, replay_CheckFile) && menu && g_player) {
-        fe_TellReplayRules(entry->path);
+        fe_TellReplayRules(shown.c_str());
         // On the program's loop the replay plays after this step's widgets.
-        menu->StartSequence("PlayReplay", playSequence(system, *menu, entry->path));
+        menu->StartSequence("PlayReplay", playSequence(system, *menu, shown));
         return true;
     }
-    replayPlayed(system, false, entry ? entry->path : nullptr);
+    replayPlayed(system, false, entry ? shown.c_str() : nullptr);
     return true;
 }
 

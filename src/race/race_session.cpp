@@ -45,7 +45,9 @@ int32_t game_MenuStep(uint32_t intro, float seconds)
         LOG_TRACE();
         return RUN_FAILED;
     }
-    if (networked()) {
+    // A network race's file played again is no network game: left, it
+    // goes back to the menu it came from as any replay does.
+    if (networked() && !g_raceLoop.leaveAfterReplay) {
         if (!m.leave)
             return 0;
         // The replay of a finished race may be left to wait for the next.

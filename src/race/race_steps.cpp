@@ -346,6 +346,7 @@ bool replayRunAhead()
     }
     if (ran && !agreed) {
         LOG_WARNING("The replay's race does not end as its file holds: its best laps are those of its run");
+        replay_NoteDamaged();
         r.RaceOptions = options;
         for (uint32_t i = 0; i < race_PlayerCount(); ++i)
             r.Cars[i].resultBestLap = firstBestLaps[i];

@@ -12,8 +12,10 @@
 #include "shell_media/control_layout.h"
 #include "shell/recordings.h"
 
+#include <algorithm>
 #include <cstring>
 #include <string>
+#include <utility>
 
 struct ReplayFile {
     files::Handle handle = files::INVALID_HANDLE;
@@ -102,6 +104,8 @@ struct ReplayState {
     char keptName[RACE_TEXT_SIZE] = {};
     uint32_t keptGameType = 0, keptDamage = 0, keptRules = 0, keptObjectDetail = 0;
     bool fromFile = false; // the race set-up is a replay file's
+    // A file's race did not end as its header holds (replay_NoteDamaged).
+    bool damaged = false;
 };
 
 ReplayState g_replay;
@@ -293,6 +297,51 @@ int32_t trackIndex(uint32_t location, uint32_t variant)
         if (track_LocationIndex(r.Tracks[t]) == location && track_VariantIndex(r.Tracks[t]) == variant)
             return int32_t(t);
     return -1;
+}
+
+// What of a header shows it damaged, empty when nothing does: bytes every
+// version left 0 (a flag bit no field has, the room after the players'
+// count, a player's spare bytes, a name or set-up where the player has
+// none) hold something. A flipped bit in the count or a field would make
+// another race of it.
+std::string damageOf(const uint8_t* header)
+{
+    const uint8_t knownFlags = REPLAY_HDR_UNDER_WAY | REPLAY_HDR_NETWORK | REPLAY_HDR_TRACK_MODE | REPLAY_HDR_CPU_ASSISTS;
+    if (header[HDR_FLAGS] & ~knownFlags)
+        return "header flags " + std::to_string(header[HDR_FLAGS]);
+    if (header[HDR_RACE_BLOCK] > RACE_BLOCK_HELD)
+        return "race block mark " + std::to_string(header[HDR_RACE_BLOCK]);
+    const uint32_t players = header[HDR_PLAYERS];
+    auto zeros = [](const uint8_t* from, size_t count) {
+        return std::all_of(from, from + count, [](uint8_t b) { return b == 0; });
+    };
+    const uint8_t knownPlayerFlags =
+        REPLAY_PLAYER_HUMAN | REPLAY_PLAYER_MANUAL | REPLAY_PLAYER_CAR_FLAG0 | REPLAY_PLAYER_NETWORK;
+    for (uint32_t i = 0; i < REPLAY_MAX_PLAYERS; ++i) {
+        const uint8_t* e = header + entryOffset(i);
+        if (i >= players) {
+            if (!zeros(e, REPLAY_PLAYER_SIZE))
+                return "data past player " + std::to_string(players);
+            continue;
+        }
+        const std::string player = "player " + std::to_string(i + 1) + "'s ";
+        if (e[ENTRY_FLAGS] & ~knownPlayerFlags)
+            return player + "flags " + std::to_string(e[ENTRY_FLAGS]);
+        // The first entry's spare bytes hold the race block, where the file
+        // marks it held, and the rules mark after it.
+        const size_t spare = i == 0 ? size_t(HDR_RULES) + 2 - entryOffset(0) : size_t(ENTRY_FREE);
+        const bool blockUnheld = i == 0 && header[HDR_RACE_BLOCK] != RACE_BLOCK_HELD;
+        const bool human = e[ENTRY_FLAGS] & REPLAY_PLAYER_HUMAN;
+        const bool named = (e[ENTRY_FLAGS] & REPLAY_PLAYER_NETWORK) || e[ENTRY_DRIVER] >= REPLAY_NAMED_DRIVER;
+        if (!zeros(e + spare, REPLAY_PLAYER_SIZE - spare) || e[ENTRY_DRIVER + 1] != 0 ||
+            (blockUnheld && !zeros(e + ENTRY_FREE, RACE_BLOCK_SIZE)))
+            return player + "spare bytes set";
+        if (!human && !zeros(e + ENTRY_RESPONSE, ENTRY_FREE - ENTRY_RESPONSE))
+            return player + "set-up, not a player's";
+        if (!named && !zeros(e, REPLAY_NAME_BYTES))
+            return player + "name, not a person's";
+    }
+    return {};
 }
 
 } // namespace
@@ -508,6 +557,11 @@ bool replay_CheckHeader(const uint8_t* header, size_t size)
     }
     if (!human) {
         LOG_ERROR("Replay has no human player");
+        return false;
+    }
+    const std::string damage = damageOf(header);
+    if (!damage.empty()) {
+        LOG_ERROR("Replay damaged: ", damage.c_str());
         return false;
     }
     return true;
@@ -780,6 +834,10 @@ bool replay_HeaderResultsAgree()
     }
     return !held || agree;
 }
+
+void replay_NoteDamaged() { g_replay.damaged = true; }
+
+bool replay_TakeDamaged() { return std::exchange(g_replay.damaged, false); }
 
 bool replay_RunHoldsRace() { return g_replay.open && !g_replay.open->writing && g_replay.holdsRace; }
 

@@ -80,7 +80,9 @@ uint32_t replay_ReadPacked(ReplayFile* file, uint8_t* bytes, size_t n);
 void replay_BuildHeader(uint8_t header[REPLAY_HEADER_SIZE]);
 // Checks a header image against the tables of the race set-up: the magic,
 // the player count, the track, the laps, weather and difficulty, and each
-// entry's car, driver and tyre. False with the reason reported.
+// entry's car, driver and tyre; and that the bytes every version left 0
+// are 0 (a damaged file: "Replay damaged: " and what). False with the
+// reason reported.
 bool replay_CheckHeader(const uint8_t* header, size_t size);
 // A whole replay file as a player brings one (the recordings list's, a
 // command line's): its header as above, and controls after it. False with
@@ -130,6 +132,12 @@ bool replay_RunResults();
 // race time) are those its header holds, or the header holds none (a run
 // that never ended); else false (also outside a replay run).
 bool replay_HeaderResultsAgree();
+// A file's race, run to the end of what the file holds, did not end as its
+// header holds (the race loop's run ahead says so): its controls, or its
+// race's facts, are damaged, or were made under other rules. Noted until
+// taken; replay_TakeDamaged says whether one was noted since.
+void replay_NoteDamaged();
+bool replay_TakeDamaged();
 // A replay run whose header holds the race block (files of this version):
 // its start and options are those the race had, so its race needs no
 // trying of starts. False for an older file's run, and outside a replay run.

@@ -116,6 +116,10 @@ TEST_F(ReplayRefusal, ThePageSaysWhyAndNamesTheFile)
         {"Difficulty", 7, 200, "Replay header out of range: difficulty 200"},
         {"Driver", 38 + 24, 2, "Illegal replay header"},
         {"Players", 2, 20, "Number of race players too high !!!"},
+        // Bytes every version left 0 set: a bit flipped makes another race.
+        {"PastPlayers", 38 + 218 + 21, 3, "Replay damaged: data past player 1"},
+        {"Spare", 38 + 200, 1, "Replay damaged: player 1's spare bytes set"},
+        {"Flags", 1, 0x20, "Replay damaged: header flags 32"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -126,12 +130,14 @@ TEST_F(ReplayRefusal, ThePageSaysWhyAndNamesTheFile)
         fe_ReplayListBuild();
         ASSERT_EQ(fe_ReplayListCount(), 1u);
         const std::string path = record_Get(uint32_t(fe_ReplayListIndex(0)))->path;
+        // Named as "-replay" names it, not as the settings write the folder.
+        const std::string named = "Recordings/" + std::string(c.name) + ".RCD";
         fe_SetReplaySelection(0);
         g_replayTrace.clear();
         AcPlayReplay play(&screen);
         EXPECT_TRUE(play.Run(&screen, nullptr));
         EXPECT_EQ(opened(), (std::vector<std::string>{"dialog open GameMessageDialog \"SID_815\" \"SID_820\n" +
-                                                      std::string(c.why) + "\n" + path + "\""}));
+                                                      std::string(c.why) + "\n" + named + "\""}));
         EXPECT_TRUE(files::exists(path.c_str()));
     }
 }

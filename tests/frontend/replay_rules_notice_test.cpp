@@ -1,9 +1,10 @@
 // A recording made under other rules of the race than this version's still
 // plays, and the player is told, naming the file: at once on stderr and in
 // the log, and in a notice over the menu, once. One of this version is not
-// told.
+// told, unless its race did not end as its file holds.
 #include "foundation/byte_io.h"
 #include "frontend/file_notices.h"
+#include "shell/recordings.h"
 #include "platform/files.h"
 #include "race/replay.h"
 #include "shell/config_values.h"
@@ -53,6 +54,15 @@ protected:
         rules.u16le(mark);
         dir.write("Recordings/$Temp$.RC", file);
     }
+    // A case's start: the temporary replay of that mark, nothing logged or
+    // traced yet, stderr caught (the case takes it).
+    void caseBegins(uint16_t mark)
+    {
+        playing(mark);
+        log.clear();
+        g_rulesTrace.clear();
+        testing::internal::CaptureStderr();
+    }
     std::vector<std::string> opened() const
     {
         std::vector<std::string> lines;
@@ -92,10 +102,7 @@ TEST_F(ReplayRulesNotice, AnotherVersionsRecordingIsToldOnceNamingTheFile)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        playing(c.mark);
-        log.clear();
-        g_rulesTrace.clear();
-        testing::internal::CaptureStderr();
+        caseBegins(c.mark);
         const bool told = fe_TellReplayRules(c.file.c_str());
         const std::string said = testing::internal::GetCapturedStderr();
         const uint32_t shown = fe_ShowKeptAside(&screen);
@@ -118,6 +125,66 @@ TEST_F(ReplayRulesNotice, AnotherVersionsRecordingIsToldOnceNamingTheFile)
         g_rulesTrace.clear();
         EXPECT_EQ(fe_ShowKeptAside(&screen), 0u);
         EXPECT_TRUE(opened().empty());
+    }
+}
+
+// "-replay" alone plays the last race, the temporary file, by its own name:
+// the tell keeps that name as it was given (the temporary name is made
+// again when the file is read), and names it as the player writes it.
+TEST_F(ReplayRulesNotice, TheLastRaceIsToldByTheTemporaryFilesName)
+{
+    playing(REPLAY_RULES_UNMARKED);
+    testing::internal::CaptureStderr();
+    EXPECT_TRUE(fe_TellReplayRules(replay_TempName()));
+    const std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(said, "vrax2: Replay 'Recordings/$Temp$.RC' is from an earlier" + std::string(kSaid) + "\n");
+    EXPECT_EQ(fe_ShowKeptAside(&screen), 1u);
+    EXPECT_EQ(opened(), (std::vector<std::string>{"dialog open GameMessageDialog \"" +
+                                                  std::string(FE_REPLAY_EARLIER_TITLE) + "\" \"" + kNotice +
+                                                  "The file Recordings/$Temp$.RC\""}));
+}
+
+// A replay whose race did not end as its file holds (the race loop notes
+// it) is told after it played, naming the file: when it is of this
+// version's rules. One of another version's is told as such alone (it may
+// depart from its race); a replay the loop found whole is not told.
+TEST_F(ReplayRulesNotice, ADamagedReplayIsToldAfterItPlayedNamingTheFile)
+{
+    const std::string damaged = "Its race does not end as the file holds:\nthe file is damaged, and the replay "
+                                "played\nonly as far as the file reads.\n";
+    struct Case {
+        const char* what;
+        uint16_t mark;
+        bool noted;
+        std::vector<std::string> notices;
+    } cases[] = {
+        {"whole", REPLAY_RULES_CURRENT, false, {}},
+        {"damaged", REPLAY_RULES_CURRENT, true,
+         {"dialog open GameMessageDialog \"" + std::string(FE_REPLAY_DAMAGED_TITLE) + "\" \"" + damaged +
+          "The file Recordings/Kept.RCD\""}},
+        {"another version's", REPLAY_RULES_UNMARKED, true,
+         {"dialog open GameMessageDialog \"" + std::string(FE_REPLAY_EARLIER_TITLE) + "\" \"" + kNotice +
+          "The file Recordings/Kept.RCD\""}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        caseBegins(c.mark);
+        fe_TellReplayRules("Recordings\\Kept.RCD");
+        if (c.noted)
+            replay_NoteDamaged();
+        const uint32_t shown = fe_ShowKeptAside(&screen);
+        const std::string said = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(shown, c.notices.size());
+        EXPECT_EQ(opened(), c.notices);
+        const std::string line = "Replay 'Recordings/Kept.RCD' is damaged: its race does not end as the file holds, "
+                                 "and it played only as far as the file reads";
+        const bool told = c.mark == REPLAY_RULES_CURRENT && c.noted;
+        EXPECT_EQ(said.find("vrax2: " + line + "\n") != std::string::npos, told) << said;
+        EXPECT_EQ(log.contains(line), told);
+        // Taken: the next menu tells nothing more.
+        g_rulesTrace.clear();
+        EXPECT_EQ(fe_ShowKeptAside(&screen), 0u);
+        EXPECT_FALSE(replay_TakeDamaged());
     }
 }
 

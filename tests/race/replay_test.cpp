@@ -398,6 +398,69 @@ TEST_F(ReplayTest, AFileIsRefusedNamingThePlayerAndTheField)
     EXPECT_FALSE(replay_CheckFile(file.data(), REPLAY_HEADER_SIZE - 1));
 }
 
+// One bit flipped in a header whose fields stay in range makes another race
+// of it; where the flip lands in bytes every version left 0 (the room past
+// the players' count, a player's spare bytes, a set-up or name where the
+// player has none, a flag bit no field has) the file is refused as
+// damaged. A flip inside a field's range shows only when the race does not
+// end as the file holds (the race loop's run ahead).
+TEST_F(ReplayTest, AHeaderWithABitFlippedWhereEveryVersionLeftZeroIsDamaged)
+{
+    fillRace();
+    for (PHY_CAR& car : RaceSetup.Cars) {
+        car.resultPosition = 2;
+        car.resultRaceTime = 61234;
+    }
+    RaceSetup.GameType = 4;
+    uint8_t header[REPLAY_HEADER_SIZE];
+    replay_BuildHeader(header);
+    ASSERT_EQ(replay_RunBegin(), 1u);
+    ASSERT_TRUE(replay_RunEnd());
+    std::vector<uint8_t> file = tempFile();
+    file.push_back(0);
+    ASSERT_TRUE(replay_CheckFile(file.data(), file.size()));
+    struct Case {
+        size_t offset;
+        uint8_t bit;
+        const char* said; // empty: taken
+    } cases[] = {
+        {2, 0x01, "Replay damaged: data past player 2"},
+        {2, 0x02, "Replay has no human player"},
+        {38 + 3 * 218 + 5, 0x10, "Replay damaged: data past player 3"},
+        {38 + 18 * 218 + 217, 0x80, "Replay damaged: data past player 3"},
+        {1, 0x40, "Replay damaged: header flags "},
+        {9, 0x02, "Replay damaged: race block mark 3"},
+        {38 + 218 + 20, 0x20, "Replay damaged: player 2's flags "},
+        {38 + 200, 0x01, "Replay damaged: player 1's spare bytes set"},
+        {38 + 218 + 25, 0x04, "Replay damaged: player 2's spare bytes set"},
+        {38 + 218 + 150, 0x01, "Replay damaged: player 2's spare bytes set"},
+        {38 + 2 * 218 + 60, 0x08, "Replay damaged: player 3's set-up, not a player's"},
+        {38 + 3, 0x40, "Replay damaged: player 1's name, not a person's"},
+        // In range: another race, which the header cannot tell.
+        {3, 0x01, ""},
+        {38 + 218 + 60, 0x01, ""},
+        {38 + 218 + 21, 0x01, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.offset) + " ^ " + std::to_string(c.bit));
+        std::vector<uint8_t> flipped = file;
+        flipped[c.offset] ^= c.bit;
+        log.clear();
+        EXPECT_EQ(replay_CheckFile(flipped.data(), flipped.size()), !*c.said);
+        if (*c.said)
+            EXPECT_TRUE(log.contains(c.said)) << ::testing::PrintToString(log.lines());
+    }
+    // The file of an older version, which holds no race block and no mark,
+    // and a kept recording's name and time, are whole.
+    std::vector<uint8_t> older = file;
+    older[9] = 0;
+    std::fill(older.begin() + 38 + 130, older.begin() + 38 + 140, 0);
+    std::fill(older.begin() + 10, older.begin() + 38, 0x5A);
+    EXPECT_TRUE(replay_CheckFile(older.data(), older.size())) << ::testing::PrintToString(log.lines());
+    older[38 + 135] = 1;
+    EXPECT_FALSE(replay_CheckFile(older.data(), older.size())) << "a race block an older file does not mark";
+}
+
 // A value of the human's set-up brought into its range is told, with the
 // replay's file and the field.
 TEST_F(ReplayTest, TheSetUpsValuesBroughtInAreNamed)
