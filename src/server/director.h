@@ -234,12 +234,14 @@ struct DirectorPlayer {
     double paceLastTime;  // s, when its last state came
     uint32_t paceStrikes;
     // Its pull: the car's figures (pullHeld false: not judged), the judges
-    // (of three places, of its path's turn, of its flights), and whether its
+    // (of three places, of its path's turn, of its path's stretches, of its
+    // flights), and whether its
     // demand is over the margin now (one strike for each time it goes over).
     PaceCar paceCar;
     bool pullHeld;
     PaceJudge pull;
     PaceTurn turn;
+    PaceStretch stretch;
     PaceFlight flight;
     bool pullOver;
     // Its clock held to the server's: the least lead (s, infinite until its

@@ -273,24 +273,31 @@ void judgePull(Director* d, DirectorPlayer& p, const PHY_NETSTATE& state)
     const double times[PACE_TURN_CLOCKS] = {time, server};
     const double pulled = pace_JudgePlace(&p.pull, p.paceCar, place);
     const double turned = pace_TurnPlace(&p.turn, p.paceCar, place.x, place.z, times, place.push);
+    double stretchSpan = 0.0;
+    const uint32_t silence =
+        d->map ? pace_SilencePush(d->map, p.stretch, place.x, place.y, place.z, time, &p.pullSegment) : 0u;
+    const double stretched =
+        pace_StretchPlace(&p.stretch, p.paceCar, place.x, place.z, times, place.push | silence, &stretchSpan);
     const double fell = pace_FlightPlace(&p.flight, p.paceCar, place, place.aloft);
-    const double demand = std::max({pulled, turned, fell});
+    const double demand = std::max({pulled, turned, stretched, fell});
     if (demand < 0.0)
         return;
     d->hardestPull = std::max(d->hardestPull, demand);
     p.pullHardest = std::max(p.pullHardest, demand);
     const bool over = demand > 1.0 + DIRECTOR_PULL_MARGIN;
     if (over && !p.pullOver) {
-        const char* how = fell >= demand     ? " aloft, against its fall"
-                          : turned >= demand ? " across its path's turn"
-                          : place.air        ? " off its tyres"
-                                             : "";
+        const char* how = fell >= demand        ? " aloft, against its fall"
+                          : turned >= demand    ? " across its path's turn"
+                          : stretched >= demand ? " across its path's stretch"
+                          : place.air           ? " off its tyres"
+                                                : "";
         char text[192];
         std::snprintf(text, sizeof text, "Game server: %s kept up %.2f times the pull its car has for %.1f s%s", p.name,
                       demand,
-                      fell >= demand     ? PACE_FLIGHT_SUSTAIN
-                      : turned >= demand ? PACE_TURN_SUSTAIN
-                                         : PACE_PULL_SUSTAIN,
+                      fell >= demand        ? PACE_FLIGHT_SUSTAIN
+                      : turned >= demand    ? PACE_TURN_SUSTAIN
+                      : stretched >= demand ? stretchSpan
+                                            : PACE_PULL_SUSTAIN,
                       how);
         LOG_INFO(text);
         p.lapVoid = p.paceVoid = true;
@@ -473,6 +480,7 @@ void startPace(Director* d, DirectorPlayer& p)
         bound = 0.0;
     pace_JudgeStart(&p.pull);
     pace_TurnStart(&p.turn);
+    pace_StretchStart(&p.stretch);
     pace_FlightStart(&p.flight);
     p.clockLeast = INFINITY;
     p.clockBegan = 0.0;

@@ -630,7 +630,9 @@ double pace_TurnPlace(PaceTurn* turn, const PaceCar& car, double x, double z, co
                 continue;
             PacePull pull;
             pull.speed = speed;
-            pull.across = across;
+            // The secant turning from x towards z is a pull across below 0
+            // as PacePull has its sides.
+            pull.across = -across;
             pull.along = along;
             pull.push = pushed;
             plus = std::max(plus, pace_Demand(car, pull, 1));
@@ -693,4 +695,129 @@ double pace_FlightPlace(PaceFlight* flight, const PaceCar& car, const PacePlace&
         sorted[k] = flight->demand[k];
     std::sort(sorted, sorted + flight->count);
     return sorted[(flight->count - 1) / 2];
+}
+
+void pace_StretchStart(PaceStretch* stretch)
+{
+    if (stretch)
+        *stretch = PaceStretch{};
+}
+
+namespace {
+
+// sin(x) / x by its series, on 0 to pi / 2: the same on every machine.
+double paceSinc(double x)
+{
+    const double x2 = x * x;
+    return 1.0 - x2 / 6.0 * (1.0 - x2 / 20.0 * (1.0 - x2 / 42.0 * (1.0 - x2 / 72.0 * (1.0 - x2 / 110.0))));
+}
+
+// The least turn (rad) a path of length 1 with its ends `ratio` apart
+// takes, at most pi (a path turned back on itself can end anywhere near).
+double paceLeastTurn(double ratio)
+{
+    constexpr double kHalfPi = 1.5707963267948966;
+    if (!(ratio < 1.0))
+        return 0.0;
+    if (ratio <= paceSinc(kHalfPi))
+        return 2.0 * kHalfPi;
+    double low = 0.0, high = kHalfPi;
+    for (int i = 0; i < 30; ++i) {
+        const double mid = (low + high) / 2.0;
+        (paceSinc(mid) > ratio ? low : high) = mid;
+    }
+    return low + high;
+}
+
+} // namespace
+
+double pace_StretchPlace(PaceStretch* stretch, const PaceCar& car, double x, double z,
+                         const double time[PACE_TURN_CLOCKS], uint32_t push, double* span)
+{
+    if (!stretch || !time || !pace_CarUsable(car))
+        return -1.0;
+    const auto at = [&](uint32_t back) -> PaceStretchPlace& {
+        return stretch->places[(stretch->placeNext + PACE_STRETCH_PLACES - 1 - back) % PACE_STRETCH_PLACES];
+    };
+    double along = 0.0;
+    if (stretch->placeCount) {
+        const PaceStretchPlace& last = at(0);
+        if (!(time[0] >= last.time[0] + PACE_TURN_STEP) || !(time[1] >= last.time[1]))
+            return -1.0;
+        along = last.along + paceLength(x - last.x, z - last.z);
+    }
+    PaceStretchPlace& place = stretch->places[stretch->placeNext];
+    place.x = x;
+    place.z = z;
+    place.along = along;
+    place.push = push;
+    for (uint32_t c = 0; c < PACE_TURN_CLOCKS; ++c)
+        place.time[c] = time[c];
+    stretch->placeNext = (stretch->placeNext + 1) % PACE_STRETCH_PLACES;
+    stretch->placeCount = std::min(stretch->placeCount + 1, uint32_t(PACE_STRETCH_PLACES));
+    // Back from the new place: the least speed of the short chords by each
+    // clock, and whether anything pushed the car, over the stretch so far.
+    double slowest[PACE_TURN_CLOCKS] = {INFINITY, INFINITY};
+    double demand = -1.0, lastWeighed = INFINITY;
+    for (uint32_t back = 1; back < stretch->placeCount; ++back) {
+        const PaceStretchPlace& start = at(back);
+        const PaceStretchPlace& next = at(back - 1);
+        if (start.push || next.push)
+            break;
+        const double taken = time[0] - start.time[0];
+        if (taken > PACE_STRETCH_LONGEST)
+            break;
+        const double chord = next.along - start.along;
+        for (uint32_t c = 0; c < PACE_TURN_CLOCKS; ++c) {
+            const double dt = next.time[c] - start.time[c];
+            if (dt > 1e-3 && dt <= PACE_STRETCH_CHORD)
+                slowest[c] = std::min(slowest[c], chord / dt);
+        }
+        if (taken < PACE_STRETCH_SHORTEST || lastWeighed - start.time[0] < PACE_STRETCH_EVERY)
+            continue;
+        lastWeighed = start.time[0];
+        const double length = along - start.along;
+        if (!(length > PACE_TURN_SECANT))
+            continue;
+        const double turn = paceLeastTurn(paceLength(x - start.x, z - start.z) / length);
+        double speed = 0.0;
+        for (uint32_t c = 0; c < PACE_TURN_CLOCKS; ++c) {
+            const double whole = time[c] - start.time[c];
+            const double claimed = std::isfinite(slowest[c]) ? slowest[c] : whole > 1e-3 ? length / whole : 0.0;
+            speed = std::max(speed, claimed);
+        }
+        const double asked = turn / length * speed * speed / car.lateral;
+        if (asked > demand) {
+            demand = asked;
+            if (span)
+                *span = taken;
+        }
+    }
+    return demand;
+}
+
+uint32_t pace_SilencePush(const WCOL_MAP* map, const PaceStretch& stretch, double x, double y, double z,
+                          double time, int32_t* segment)
+{
+    if (!map || stretch.placeCount < 2)
+        return 0;
+    const PaceStretchPlace& b = stretch.places[(stretch.placeNext + PACE_STRETCH_PLACES - 1) % PACE_STRETCH_PLACES];
+    const PaceStretchPlace& a = stretch.places[(stretch.placeNext + PACE_STRETCH_PLACES - 2) % PACE_STRETCH_PLACES];
+    if (!(time - b.time[0] > PACE_STRETCH_CHORD))
+        return 0;
+    const double inX = b.x - a.x, inZ = b.z - a.z, chordX = x - b.x, chordZ = z - b.z;
+    const double chord = paceLength(chordX, chordZ);
+    if (!(paceLength(inX, inZ) > 1e-6) || !(chord > 1e-6))
+        return 0;
+    // Half the arc's turn: from the heading into the silence to the chord.
+    const double half = std::fabs(double(sim_Atan2(float(inX * chordZ - inZ * chordX), float(inX * chordX + inZ * chordZ))));
+    const double bulge = chord / 2.0 * std::tan(std::min(half, 1.5) / 2.0);
+    // Outward: away from the side the chord turned to. A pull across above
+    // 0 points to (chordZ, -chordX); a turn from x towards z is below 0.
+    const double turning = inX * chordZ - inZ * chordX;
+    const double sideX = chordZ / chord, sideZ = -chordX / chord;
+    const double out = turning > 0.0 ? 1.0 : -1.0;
+    const double midX = (b.x + x) / 2.0 + out * sideX * bulge, midZ = (b.z + z) / 2.0 + out * sideZ * bulge;
+    const uint32_t push = pace_WallPush(map, midX, y, midZ, chordX, chordZ, segment);
+    return push & (turning > 0.0 ? PACE_PUSH_MINUS : PACE_PUSH_PLUS);
 }

@@ -294,3 +294,51 @@ void pace_FlightStart(PaceFlight* flight);
 // The demand the flight keeps up, or below 0 on the ground, while that
 // cannot yet be said, and for a place passed over.
 double pace_FlightPlace(PaceFlight* flight, const PaceCar& car, const PacePlace& place, bool aloft);
+
+// The turn of a stretch of a car's path between any two of its states
+// from PACE_STRETCH_SHORTEST to PACE_STRETCH_LONGEST s apart (a bend's
+// length), however its states between are spaced, silenced or timed: a
+// path of length L whose curvature nowhere passes k ends at least
+// 2 sin(k L / 2) / k from where it began (an arc is the path that turns
+// most), so how near its ends lie for its length gives the least curvature
+// it took, and that at the speed it claims between them the least pull
+// across. The speed is the least of the claim's over the stretch (by each
+// clock, the larger kept), from states at most PACE_STRETCH_CHORD s apart
+// (a silence's chord is slower than the path it stands for), or the whole
+// stretch's where it has none: where the car slowed, its path may turn as
+// tight as that speed lets it. A stretch with a wall or another car beside
+// the car anywhere along it is left to the pull's and turn's judges, which
+// hold such a ride to its rub. A knock, a moment's turn, is a short kink
+// in a path at least PACE_STRETCH_SHORTEST s long and keeps little up.
+constexpr double PACE_STRETCH_SHORTEST = 2.5; // s
+constexpr double PACE_STRETCH_LONGEST = 8.0;  // s
+constexpr double PACE_STRETCH_CHORD = 0.6;    // s
+constexpr double PACE_STRETCH_EVERY = 0.2;    // s between the stretches' starts weighed
+enum : uint32_t { PACE_STRETCH_PLACES = 384 }; // PACE_STRETCH_LONGEST at one place each PACE_TURN_STEP, and room
+struct PaceStretchPlace {
+    double x = 0.0, z = 0.0;            // m
+    double time[PACE_TURN_CLOCKS] = {}; // s: the judge's clock, the arrivals'
+    double along = 0.0;                 // m of the path from the first place kept
+    uint32_t push = 0;                  // PACE_PUSH_*
+};
+struct PaceStretch {
+    PaceStretchPlace places[PACE_STRETCH_PLACES];
+    uint32_t placeCount = 0, placeNext = 0;
+};
+void pace_StretchStart(PaceStretch* stretch);
+// What could have pushed a car over a silence (its next state more than
+// PACE_STRETCH_CHORD s after the last, by the judge's clock): the chord
+// across the silence stands for an arc that leaves the last state as the
+// car was heading there and turns as much again by the next, and a wall
+// within PACE_WALL_REACH of that arc's middle, on its outer side, could
+// have turned it (a lossy link hiding a ride along a barrier). 0 for no
+// silence or no such wall.
+uint32_t pace_SilencePush(const WCOL_MAP* map, const PaceStretch& stretch, double x, double y, double z,
+                          double time, int32_t* segment);
+// Takes a state's place (its times by the two clocks, what pushes it
+// there); the largest demand across its path any stretch ending there
+// asks, or below 0 while none can be judged and for a place passed over
+// (less than PACE_TURN_STEP s after the last by the judge's clock). `span`,
+// when given, the stretch's time by the judge's clock.
+double pace_StretchPlace(PaceStretch* stretch, const PaceCar& car, double x, double z,
+                         const double time[PACE_TURN_CLOCKS], uint32_t push, double* span = nullptr);

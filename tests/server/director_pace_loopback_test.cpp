@@ -288,4 +288,62 @@ TEST_F(DirectorPaceLoopback, HonestShapesKeepTheirLaps)
             });
 }
 
+// The real game's car with its player only holding Up (recorded from the
+// game itself, a key held through a virtual display beside a game the
+// computer drives): it does not steer, meets the outer barrier at the end
+// of each straight and rides it round the bend at 110-130 km/h, the barrier
+// turning it twice as hard as its tyres can. Forward and reversed, dry and
+// in the rain, through every link an honest client can have (silences of a
+// lossy link, bursts, a slow machine's frames, its clock's jitter), beside
+// an honest bot: never struck, told or dropped, its laps kept. The log
+// gives the hardest pull the judge saw it keep up.
+TEST_F(DirectorPaceLoopback, ARealGameHoldingUpAlongTheBarrierKeepsItsLaps)
+{
+    struct Run {
+        const char* file;
+        bool reverse;
+    } const runs[] = {
+        {"up_only_forward_dry.txt", false},
+        {"up_only_forward_rain.txt", false},
+        {"up_only_reversed_dry.txt", true},
+        {"up_only_reversed_rain.txt", true},
+    };
+    const struct Link {
+        RunLink link;
+        const char* name;
+    } links[] = {
+        {RUN_AS_SENT, "as sent"},
+        {RUN_SILENT_BENDS, "silent 3.5 s in each bend"},
+        {RUN_BURSTS, "in half-second bursts"},
+        {RUN_FRAMES, "in frames of 0.25 s"},
+        {RUN_JITTER, "each state up to 0.15 s late"},
+    };
+    for (const Run& r : runs) {
+        RecordedRun recorded;
+        ASSERT_TRUE(recorded.read(std::string(VRAX_TEST_DATA_DIR) + "/server/" + r.file)) << r.file;
+        for (const Link& l : links) {
+            const std::string name = std::string(r.file) + ", " + l.name;
+            TearDown();
+            SetUp();
+            LogCapture log;
+            // First, as in the recorded race: the grid place its states begin on.
+            ASSERT_TRUE(add(PACE_RECORDED, 1.0, "Held", "127.0.0.2", 0, r.reverse)) << name;
+            m_bots.back()->play(&recorded, l.link);
+            ASSERT_TRUE(add(PACE_HONEST, 1.0, "Honest", "127.0.0.3", 0, r.reverse)) << name;
+            PaceBot& held = *m_bots[0];
+            run(300.0, [&] { return !held.results().empty() || held.dropped(); });
+            ASSERT_FALSE(held.dropped()) << name << ": " << (held.told().empty() ? "" : held.told().back());
+            ASSERT_EQ(held.results().size(), 1u) << name;
+            EXPECT_LT(paceResult(held.results()[0], held.grid(), 1), kPaceNoTime) << name;
+            EXPECT_EQ(log.count("Held kept up"), 0) << name;
+            EXPECT_EQ(log.count("Held drove sector"), 0) << name;
+            EXPECT_TRUE(held.told().empty()) << name << ": " << held.told().back();
+            EXPECT_EQ(log.count("Held finished, its hardest pull"), 1) << name;
+            for (const std::string& line : log.lines())
+                if (line.find("Held finished") != std::string::npos)
+                    std::printf("%s: %s\n", name.c_str(), line.c_str());
+        }
+    }
+}
+
 } // namespace
