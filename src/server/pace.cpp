@@ -759,10 +759,15 @@ double pace_StretchPlace(PaceStretch* stretch, const PaceCar& car, double x, dou
     // clock, and whether anything pushed the car, over the stretch so far.
     double slowest[PACE_TURN_CLOCKS] = {INFINITY, INFINITY};
     double demand = -1.0, lastWeighed = INFINITY;
+    uint32_t pushed = 0;
+    // The way the path heads into the new place, which the stretch's turn
+    // has to one side of its chord.
+    const double endX = x - (stretch->placeCount > 1 ? at(1).x : x), endZ = z - (stretch->placeCount > 1 ? at(1).z : z);
     for (uint32_t back = 1; back < stretch->placeCount; ++back) {
         const PaceStretchPlace& start = at(back);
         const PaceStretchPlace& next = at(back - 1);
-        if (start.push || next.push)
+        pushed |= start.push | next.push;
+        if (pushed == PACE_PUSH_BOTH)
             break;
         const double taken = time[0] - start.time[0];
         if (taken > PACE_STRETCH_LONGEST)
@@ -778,6 +783,11 @@ double pace_StretchPlace(PaceStretch* stretch, const PaceCar& car, double x, dou
         lastWeighed = start.time[0];
         const double length = along - start.along;
         if (!(length > PACE_TURN_SECANT))
+            continue;
+        // A turn from x towards z is a pull across below 0 (PacePull's
+        // sides): a push to that side could have made it.
+        const double turning = (x - start.x) * endZ - (z - start.z) * endX;
+        if (pushed & (turning > 0.0 ? PACE_PUSH_MINUS : PACE_PUSH_PLUS))
             continue;
         const double turn = paceLeastTurn(paceLength(x - start.x, z - start.z) / length);
         double speed = 0.0;

@@ -307,8 +307,8 @@ double pace_FlightPlace(PaceFlight* flight, const PaceCar& car, const PacePlace&
 // (a silence's chord is slower than the path it stands for), or the whole
 // stretch's where it has none: where the car slowed, its path may turn as
 // tight as that speed lets it. A stretch with a wall or another car beside
-// the car anywhere along it is left to the pull's and turn's judges, which
-// hold such a ride to its rub. A knock, a moment's turn, is a short kink
+// the car anywhere along it, on the side that could have turned it so, is
+// left to the pull's and turn's judges, which hold such a ride to its rub. A knock, a moment's turn, is a short kink
 // in a path at least PACE_STRETCH_SHORTEST s long and keeps little up.
 constexpr double PACE_STRETCH_SHORTEST = 2.5; // s
 constexpr double PACE_STRETCH_LONGEST = 8.0;  // s

@@ -184,6 +184,8 @@ const double kSqueezedFrames[8] = {0.2, 0.25, 0.15, 0.2, 0.25, 0.15, 0.2, 0.2};
 constexpr double kBendsPull = 1.6 * 9.81; // m/s^2
 // The same bends 2.0 / 1.9 as fast.
 constexpr double kBendsFasterPull = kBendsPull * (2.0 / 1.9) * (2.0 / 1.9);
+// Twice the grip the judge allows (1.41 times the speed).
+constexpr double kBendsFastestPull = 2.0 * PACE_GRIP;
 enum PaceClaim {
     CLAIM_NONE,
     CLAIM_ROLLED,          // rolled 62 degrees about its length
@@ -205,6 +207,9 @@ enum PaceClaim {
     // Thrown up once, on its second lap, as a crash's knock throws a car
     // (kHopUp m/s), and falling as the game's gravity has it.
     CLAIM_HOP,
+    // Silent for `shape` s about each bend's middle (no states at all), as
+    // a lossy link would have it.
+    CLAIM_SILENT,
 };
 constexpr double kCutIn = 15.0;                                // m
 constexpr double kCutUp = 4.5;                                 // m
@@ -555,6 +560,11 @@ private:
     void sendState(double now)
     {
         driveTo(now);
+        if (m_claim == CLAIM_SILENT) {
+            const double into = m_bends.intoBend(lapPlace(m_driven));
+            if (into >= 0.0 && std::fabs(into - LimitLap::kBendArc / 2.0) < m_shape / 2.0 * m_bends.bendSpeed())
+                return;
+        }
         uint32_t time = 1;
         if (m_started) {
             // A state its game stepped to before its start reads as the start.
