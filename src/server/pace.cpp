@@ -522,10 +522,19 @@ bool pace_TurnPull(const PaceTurn& turn, uint32_t clock, double span, double* ac
     if (!(at(0).time[clock] <= first))
         return false;
     const double centre = end - span / 2.0 - half;
+    // The walks begin at the last place at or before the window's first
+    // time (the times rise by either clock): the distances along the path
+    // are only ever taken apart.
+    uint32_t low = 0, high = turn.placeCount - 1;
+    while (high - low > 1) {
+        const uint32_t mid = (low + high) / 2;
+        (at(mid).time[clock] <= first ? low : high) = mid;
+    }
+    const uint32_t from = low + 1;
     // The path as its states draw it (straight between them) at a time,
-    // and the distance along it from the oldest place: the times asked
-    // for rise, so one walk through the places serves them all.
-    uint32_t walk = 1;
+    // and the distance along it from the place the walk began at: the
+    // times asked for rise, so one walk through the places serves them all.
+    uint32_t walk = from;
     double walked = 0.0;
     const auto pathAt = [&](double t, double* x, double* z, double* along) {
         while (walk + 1 < turn.placeCount && at(walk).time[clock] < t) {
@@ -549,7 +558,7 @@ bool pace_TurnPull(const PaceTurn& turn, uint32_t clock, double span, double* ac
     double backX[steps + 1], backZ[steps + 1], backAlong[steps + 1];
     for (uint32_t j = 0; j <= steps; ++j)
         pathAt(first + j * PACE_TURN_GRID, &backX[j], &backZ[j], &backAlong[j]);
-    walk = 1;
+    walk = from;
     walked = 0.0;
     double weight = 0.0, pulled = 0.0, travelled = 0.0, sped = 0.0;
     double lastX = 0.0, lastZ = 0.0, lastSpeed = 0.0;
