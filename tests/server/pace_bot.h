@@ -576,10 +576,14 @@ private:
             if (m_kind == PACE_AHEAD)
                 time += 1000;
             if (m_claim == CLAIM_STRETCHED) {
+                // A state it owed from before its start (sent after a
+                // stall) reads as the start, as the honest clock's does.
                 const double rate = m_bends.inBend(lapPlace(m_driven)) ? m_shape : 0.85;
-                m_clockRun = std::min(m_clockRun + (now - m_clockAt) * rate, now - m_start);
-                m_clockAt = now;
-                time = 2 + uint32_t(m_clockRun * 1000.0);
+                if (now > m_clockAt) {
+                    m_clockRun = std::min(m_clockRun + (now - m_clockAt) * rate, now - m_start);
+                    m_clockAt = now;
+                }
+                time = 2 + uint32_t(std::max(m_clockRun, 0.0) * 1000.0);
             }
         }
         // Along the centre line from the grid place, the race's way round.
