@@ -502,6 +502,27 @@ double paceBellOver(double a, double b, double c, double half)
 
 } // namespace
 
+namespace {
+
+// Puts a place (where, its times by the two clocks, what pushes it there)
+// next in a ring; the place kept.
+template <typename Place, uint32_t Size>
+Place& paceKeepPlace(Place (&places)[Size], uint32_t& next, uint32_t& count, double x, double z,
+                     const double time[PACE_TURN_CLOCKS], uint32_t push)
+{
+    Place& place = places[next];
+    place.x = x;
+    place.z = z;
+    place.push = push;
+    for (uint32_t c = 0; c < PACE_TURN_CLOCKS; ++c)
+        place.time[c] = time[c];
+    next = (next + 1) % Size;
+    count = std::min(count + 1, Size);
+    return place;
+}
+
+} // namespace
+
 void pace_TurnStart(PaceTurn* turn)
 {
     if (turn)
@@ -607,14 +628,7 @@ double pace_TurnPlace(PaceTurn* turn, const PaceCar& car, double x, double z, co
         if (!(time[0] >= last.time[0] + PACE_TURN_STEP) || !(time[1] >= last.time[1]))
             return -1.0;
     }
-    PaceTurnPlace& place = turn->places[turn->placeNext];
-    place.x = x;
-    place.z = z;
-    place.push = push;
-    for (uint32_t c = 0; c < PACE_TURN_CLOCKS; ++c)
-        place.time[c] = time[c];
-    turn->placeNext = (turn->placeNext + 1) % PACE_TURN_PLACES;
-    turn->placeCount = std::min(turn->placeCount + 1, uint32_t(PACE_TURN_PLACES));
+    paceKeepPlace(turn->places, turn->placeNext, turn->placeCount, x, z, time, push);
     // Demands PACE_PULL_STEP s apart at the least, so that the ring holds
     // the sustain's time.
     if (turn->lastDemand >= 0.0 && time[0] < turn->lastDemand + PACE_PULL_STEP)
@@ -755,15 +769,7 @@ double pace_StretchPlace(PaceStretch* stretch, const PaceCar& car, double x, dou
             return -1.0;
         along = last.along + paceLength(x - last.x, z - last.z);
     }
-    PaceStretchPlace& place = stretch->places[stretch->placeNext];
-    place.x = x;
-    place.z = z;
-    place.along = along;
-    place.push = push;
-    for (uint32_t c = 0; c < PACE_TURN_CLOCKS; ++c)
-        place.time[c] = time[c];
-    stretch->placeNext = (stretch->placeNext + 1) % PACE_STRETCH_PLACES;
-    stretch->placeCount = std::min(stretch->placeCount + 1, uint32_t(PACE_STRETCH_PLACES));
+    paceKeepPlace(stretch->places, stretch->placeNext, stretch->placeCount, x, z, time, push).along = along;
     // Back from the new place: the least speed of the short chords by each
     // clock, and whether anything pushed the car, over the stretch so far.
     double slowest[PACE_TURN_CLOCKS] = {INFINITY, INFINITY};
