@@ -140,8 +140,10 @@ constexpr double DIRECTOR_LINE_SPREAD = 6.0;
 // run fast in the bends and slow on the straights is the server's again,
 // its lead all but the arrivals' jitter); the turn of the path is judged on
 // the clock and on the arrivals, the larger kept, and a sector's time is
-// the server's, or the held clock's where that is longer by no more than
-// the jitter. Honest games squeezed on two busy cores led by at most
+// the server's alone. A pull across beyond the tyres where a wall or
+// another car stands beside the car is a ride along it (server/pace.h:
+// the rub held to the car's drive), and the sectors' bound lets the car
+// ride the outer walls of its bends so. Honest games squeezed on two busy cores led by at most
 // 0.25 s over the least with frames of 200 ms (a frame's states go out at
 // its end), 0.13 s with frames at the machine's clock (docs/STATUS.md, the
 // judge's table).
@@ -217,26 +219,29 @@ struct DirectorPlayer {
     double along;            // m along the track's centre line, of its last state
     double progressAllowance; // m
     bool lapVoid; // its lap under way took a jump along the track or left it: it does not count
+    // A pace strike since its last line crossing (paceVoid), and whether it
+    // has crossed the line at all this race: a strike on the way to its
+    // first crossing voids the first lap, whose time began at the start.
+    bool paceVoid, lineEver;
     // Its pace: the fastest time its car can drive each sector (0: not
     // held), the sector line it crossed last (-1 none) and when, by the
-    // server's clock (s) and by its own held to the server's, and the
-    // sectors it drove too fast.
+    // server's clock (s), and the sectors it drove too fast.
     double paceBound[DIRECTOR_SECTORS];
     int32_t paceLine;
     double paceCrossed;
-    double paceCrossedClock; // s by its held clock; not a number: none
     double paceAlong; // m from the start line the race's way round, of its last state
     bool paceHaveAlong;
     double paceLastTime;  // s, when its last state came
-    double paceLastClock; // s, its held clock at its last state; not a number: not running
     uint32_t paceStrikes;
     // Its pull: the car's figures (pullHeld false: not judged), the judges
-    // (of three places, of its path's turn, of its flights), and whether its
+    // (of three places, of its path's turn, of its path's stretches, of its
+    // flights), and whether its
     // demand is over the margin now (one strike for each time it goes over).
     PaceCar paceCar;
     bool pullHeld;
     PaceJudge pull;
     PaceTurn turn;
+    PaceStretch stretch;
     PaceFlight flight;
     bool pullOver;
     // Its clock held to the server's: the least lead (s, infinite until its
@@ -254,6 +259,12 @@ struct DirectorPlayer {
     // states that had it off its tyres (in the air or tumbling) this race.
     int32_t pullSegment;
     uint32_t pullAirStates;
+    // Where its last state judged put it (pullHaveLast), the way it was
+    // heading there, and its states that had a wall or another car beside
+    // it (what could push it round as its tyres cannot) this race.
+    bool pullHaveLast;
+    double pullLastX, pullLastZ, pullHeadX, pullHeadZ;
+    uint32_t pullPushedStates;
     // Where the car crossed the start line last, by the server's clock (s,
     // between the two states), and the state that crossed it.
     double lineCrossed;

@@ -25,11 +25,9 @@ constexpr uint32_t kCarStateSize = uint32_t(MSG_CAR_STATE_HEADER) + uint32_t(PHY
 // The car's pace through the sector lines (evenly spread from the start
 // line the race's way round): each crossing timed where the car crossed,
 // between its two states, and a sector from one line to the next judged
-// against the fastest its car can drive it. Its time is the server's
-// clock's, or the client's own held to the server's where that is longer
-// (by no more than DIRECTOR_CLOCK_JITTER): jitter in the arrivals cannot
-// make an honest sector look short, nor a clock run fast lengthen a sector
-// beyond that jitter.
+// against the fastest its car can drive it, by the server's own clock: the
+// drift and jitter a client's clock is allowed never lengthen a sector
+// beyond what the server saw of it.
 void judgePace(Director* d, DirectorPlayer& p, double along, double total)
 {
     const bool reverse = (d->options & MSG_JOIN_DIRECTION) != 0;
@@ -37,7 +35,6 @@ void judgePace(Director* d, DirectorPlayer& p, double along, double total)
     race = std::fmod(race, total);
     if (race < 0.0)
         race += total;
-    const double clock = p.clockHeld;
     if (p.paceHaveAlong) {
         double ahead = race - p.paceAlong;
         if (ahead >= total / 2)
@@ -53,19 +50,13 @@ void judgePace(Director* d, DirectorPlayer& p, double along, double total)
                 const uint32_t k = uint32_t(next) % DIRECTOR_SECTORS;
                 const double part = (line - p.paceAlong) / ahead;
                 const double crossed = p.paceLastTime + part * (d->now - p.paceLastTime);
-                const double crossedClock = std::isfinite(clock) && std::isfinite(p.paceLastClock)
-                                                ? p.paceLastClock + part * (clock - p.paceLastClock)
-                                                : NAN;
                 const uint32_t from = (k + DIRECTOR_SECTORS - 1) % DIRECTOR_SECTORS;
                 if (k == 0) {
                     p.lineCrossed = crossed;
                     p.lineState = p.states;
                 }
                 if (p.paceLine == int32_t(from) && p.paceBound[from] > 0.0) {
-                    double taken = crossed - p.paceCrossed;
-                    if (std::isfinite(crossedClock) && std::isfinite(p.paceCrossedClock))
-                        taken =
-                            std::max(taken, std::min(crossedClock - p.paceCrossedClock, taken + DIRECTOR_CLOCK_JITTER));
+                    const double taken = crossed - p.paceCrossed;
                     d->tightestPace = std::min(d->tightestPace, taken / p.paceBound[from]);
                     if (taken < p.paceBound[from] * (1.0 - DIRECTOR_PACE_MARGIN)) {
                         char text[160];
@@ -73,7 +64,7 @@ void judgePace(Director* d, DirectorPlayer& p, double along, double total)
                                       "Game server: %s drove sector %u in %.2f s, its car's fastest is %.2f s", p.name,
                                       from + 1, taken, p.paceBound[from]);
                         LOG_INFO(text);
-                        p.lapVoid = true;
+                        p.lapVoid = p.paceVoid = true;
                         if (++p.paceStrikes >= DIRECTOR_PACE_STRIKES) {
                             caught(d, p, "its car went faster than it can on this track");
                             return;
@@ -82,7 +73,6 @@ void judgePace(Director* d, DirectorPlayer& p, double along, double total)
                 }
                 p.paceLine = int32_t(k);
                 p.paceCrossed = crossed;
-                p.paceCrossedClock = crossedClock;
             }
         } else if (ahead < 0.0 && std::floor(p.paceAlong / sector) != std::floor((p.paceAlong + ahead) / sector)) {
             // Back over a line: the next sector is timed from its line anew.
@@ -92,7 +82,6 @@ void judgePace(Director* d, DirectorPlayer& p, double along, double total)
     p.paceHaveAlong = true;
     p.paceAlong = race;
     p.paceLastTime = d->now;
-    p.paceLastClock = clock;
 }
 
 // Where a car is along the track's centre line, judged from the segment the
@@ -223,6 +212,21 @@ void holdClock(Director* d, DirectorPlayer& p, uint32_t clientTime)
     p.clockHeld = server + std::min(lead, p.clockLeast + DIRECTOR_CLOCK_JITTER) - p.clockBegan;
 }
 
+double paceLengthOf(double x, double z) { return std::sqrt(x * x + z * z); }
+
+// The sides the other cars in the race, where their last states put them,
+// could push a car to at a place as it heads there.
+uint32_t carsBeside(Director* d, const DirectorPlayer& p, const PacePlace& place)
+{
+    uint32_t push = 0;
+    for (uint32_t g = 0; g < d->gridCount; ++g) {
+        const DirectorPlayer* other = onGrid(d, g);
+        if (other && other != &p && other->havePosition && !other->finished)
+            push |= pace_CarPush(place.x, place.z, p.pullHeadX, p.pullHeadZ, other->position[0], other->position[2]);
+    }
+    return push;
+}
+
 // The pull a car's states imply against what its car can give, once the
 // cars have gone, timed by its held clock (a state whose clock does not
 // run is timed when it came). Its tyres hold what they can on the ground:
@@ -250,30 +254,53 @@ void judgePull(Director* d, DirectorPlayer& p, const PHY_NETSTATE& state)
         place.aloft = pace_Aloft(ground);
         p.pullAirStates += 1;
     }
+    // What could push it round besides its tyres: a wall or another car at
+    // its side (the way it heads, from its last state judged, or the one
+    // before where it stood still since).
+    if (p.pullHaveLast && paceLengthOf(place.x - p.pullLastX, place.z - p.pullLastZ) > PACE_TURN_SECANT / 4.0) {
+        p.pullHeadX = place.x - p.pullLastX;
+        p.pullHeadZ = place.z - p.pullLastZ;
+    }
+    if (d->map && p.pullHaveLast)
+        place.push = pace_WallPush(d->map, place.x, place.y, place.z, p.pullHeadX, p.pullHeadZ, &p.pullSegment);
+    if (p.pullHaveLast && place.push != PACE_PUSH_BOTH)
+        place.push |= carsBeside(d, p, place);
+    if (place.push)
+        p.pullPushedStates += 1;
+    p.pullHaveLast = true;
+    p.pullLastX = place.x;
+    p.pullLastZ = place.z;
     const double times[PACE_TURN_CLOCKS] = {time, server};
     const double pulled = pace_JudgePlace(&p.pull, p.paceCar, place);
-    const double turned = pace_TurnPlace(&p.turn, p.paceCar, place.x, place.z, times);
+    const double turned = pace_TurnPlace(&p.turn, p.paceCar, place.x, place.z, times, place.push);
+    double stretchSpan = 0.0;
+    const uint32_t silence =
+        d->map ? pace_SilencePush(d->map, p.stretch, place.x, place.y, place.z, time, &p.pullSegment) : 0u;
+    const double stretched =
+        pace_StretchPlace(&p.stretch, p.paceCar, place.x, place.z, times, place.push | silence, &stretchSpan);
     const double fell = pace_FlightPlace(&p.flight, p.paceCar, place, place.aloft);
-    const double demand = std::max({pulled, turned, fell});
+    const double demand = std::max({pulled, turned, stretched, fell});
     if (demand < 0.0)
         return;
     d->hardestPull = std::max(d->hardestPull, demand);
     p.pullHardest = std::max(p.pullHardest, demand);
     const bool over = demand > 1.0 + DIRECTOR_PULL_MARGIN;
     if (over && !p.pullOver) {
-        const char* how = fell >= demand     ? " aloft, against its fall"
-                          : turned >= demand ? " across its path's turn"
-                          : place.air        ? " off its tyres"
-                                             : "";
+        const char* how = fell >= demand        ? " aloft, against its fall"
+                          : turned >= demand    ? " across its path's turn"
+                          : stretched >= demand ? " across its path's stretch"
+                          : place.air           ? " off its tyres"
+                                                : "";
         char text[192];
         std::snprintf(text, sizeof text, "Game server: %s kept up %.2f times the pull its car has for %.1f s%s", p.name,
                       demand,
-                      fell >= demand     ? PACE_FLIGHT_SUSTAIN
-                      : turned >= demand ? PACE_TURN_SUSTAIN
-                                         : PACE_PULL_SUSTAIN,
+                      fell >= demand        ? PACE_FLIGHT_SUSTAIN
+                      : turned >= demand    ? PACE_TURN_SUSTAIN
+                      : stretched >= demand ? stretchSpan
+                                            : PACE_PULL_SUSTAIN,
                       how);
         LOG_INFO(text);
-        p.lapVoid = true;
+        p.lapVoid = p.paceVoid = true;
         if (++p.paceStrikes >= DIRECTOR_PACE_STRIKES) {
             caught(d, p, "its car went faster than it can on this track");
             return;
@@ -313,8 +340,12 @@ void countLap(Director* d, DirectorPlayer& p, uint32_t raceTime, const PHY_NETST
     if ((s.lap > before || done) && (sectorsBefore != allSectors || p.lapVoid)) {
         // Three quarters of the nodes without every sector in order, or a
         // lap that took a jump or left the track: a short cut, not a lap.
-        // It starts again from the line.
-        p.lapVoid = false;
+        // It starts again from the line. The first crossing of the race
+        // ends no lap, but the time before it counts in the first one: a
+        // strike on the way to it voids that lap too.
+        p.lapVoid = p.paceVoid && !p.lineEver;
+        p.paceVoid = false;
+        p.lineEver = true;
         s.lap = before;
         s.flags &= ~uint32_t(PROGRESS_FINISHED);
         s.progress = 0;
@@ -323,6 +354,8 @@ void countLap(Director* d, DirectorPlayer& p, uint32_t raceTime, const PHY_NETST
         return;
     }
     if (s.lap > before || done) {
+        p.paceVoid = false;
+        p.lineEver = true;
         // Timed where the car crossed the line, between its last two states.
         if (d->gridComplete && p.lineState == p.states && p.lineCrossed >= d->startTime) {
             const uint32_t crossed = uint32_t((p.lineCrossed - d->startTime) * 1000.0);
@@ -336,7 +369,7 @@ void countLap(Director* d, DirectorPlayer& p, uint32_t raceTime, const PHY_NETST
         p.lapStart = raceTime;
         p.lastCross = raceTime;
         p.crossed = true;
-        char text[192];
+        char text[256];
         std::snprintf(text, sizeof text, "Game server: %s lap %u at %u ms", p.name, p.lapsDone, raceTime);
         LOG_INFO(text);
         if (p.lapsDone >= d->laps) {
@@ -346,8 +379,8 @@ void countLap(Director* d, DirectorPlayer& p, uint32_t raceTime, const PHY_NETST
             // margins against.
             std::snprintf(text, sizeof text,
                           "Game server: %s finished, its hardest pull kept up %.3f of its car's, its clock %.3f s "
-                          "over its least lead",
-                          p.name, p.pullHardest, p.clockWidest);
+                          "over its least lead, %u of its %u states beside a wall or a car",
+                          p.name, p.pullHardest, p.clockWidest, p.pullPushedStates, p.states);
             LOG_INFO(text);
             if (d->firstFinish < 0.0)
                 d->firstFinish = d->now;
@@ -442,12 +475,12 @@ void startPace(Director* d, DirectorPlayer& p)
     p.paceLine = -1;
     p.paceHaveAlong = false;
     p.paceStrikes = 0;
-    p.paceLastClock = NAN;
-    p.paceCrossedClock = NAN;
+    p.paceVoid = p.lineEver = false;
     for (double& bound : p.paceBound)
         bound = 0.0;
     pace_JudgeStart(&p.pull);
     pace_TurnStart(&p.turn);
+    pace_StretchStart(&p.stretch);
     pace_FlightStart(&p.flight);
     p.clockLeast = INFINITY;
     p.clockBegan = 0.0;
@@ -458,12 +491,15 @@ void startPace(Director* d, DirectorPlayer& p)
     p.pullHardest = 0.0;
     p.pullSegment = -1;
     p.pullAirStates = 0;
+    p.pullHaveLast = false;
+    p.pullLastX = p.pullLastZ = p.pullHeadX = p.pullHeadZ = 0.0;
+    p.pullPushedStates = 0;
     PaceCar car;
     p.pullHeld = d->settings.carPace && d->settings.carPace(p.car, d->track, &car, d->settings.user);
     p.paceCar = car;
     PaceProfile profile;
     if (!d->map || !p.pullHeld ||
-        !pace_Profile(d->map, car, (d->options & MSG_JOIN_DIRECTION) != 0, DIRECTOR_LINE_SPREAD, &profile))
+        !pace_Profile(d->map, car, (d->options & MSG_JOIN_DIRECTION) != 0, DIRECTOR_LINE_SPREAD, &profile, true))
         return;
     const double sector = profile.length / DIRECTOR_SECTORS;
     for (uint32_t k = 0; k < DIRECTOR_SECTORS; ++k)

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 
 namespace {
 
@@ -13,8 +14,13 @@ namespace {
 constexpr uint32_t kPaceBendWindow = 10; // samples of PACE_STEP m
 constexpr double kPaceSlowest = 1.0;     // m/s: where power runs out of meaning
 constexpr double kPaceGravity = 9.81;    // m/s^2
-// Surface ids from the walls' on stand up from the ground, or on it.
+// Surface ids from the walls' on stand up from the ground, or on it; the
+// walls' end where the collision map's own marks begin.
 constexpr uint32_t kPaceWalls = 24;
+constexpr uint32_t kPaceWallsEnd = 32;
+// m over a place's ground a wall is looked for: over a kerb, under a barrier's top.
+constexpr double kPaceProbeUp = 0.5;
+constexpr double kPaceHalfWidth = 1.0; // m, a car's middle from its side
 
 bool paceFigure(double v) { return std::isfinite(v) && v > 0.0; }
 
@@ -70,7 +76,7 @@ bool pace_CarUsable(const PaceCar& car)
            paceFigure(car.topSpeed);
 }
 
-bool pace_Profile(const WCOL_MAP* map, const PaceCar& car, bool reverse, double spread, PaceProfile* out)
+bool pace_Profile(const WCOL_MAP* map, const PaceCar& car, bool reverse, double spread, PaceProfile* out, bool walls)
 {
     if (!map || !out || !pace_CarUsable(car) || !(spread >= 0.0) || map->segmentCount < 3 ||
         !(map->flags & WCOL_CLOSED))
@@ -83,7 +89,7 @@ bool pace_Profile(const WCOL_MAP* map, const PaceCar& car, bool reverse, double 
     // side), between nodes as it changes from one to the next, then evened
     // over the window: a bend's radius as a car sweeps through it.
     const uint32_t n = map->segmentCount;
-    std::vector<double> nodeBend(n), nodeAlong(n + 1);
+    std::vector<double> nodeBend(n), nodeAlong(n + 1), nodeSide(n);
     for (uint32_t i = 0; i < n; ++i) {
         const WCOL_SEGMENT& a = map->segments[(i + n - 1) % n];
         const WCOL_SEGMENT& b = map->segments[i];
@@ -91,12 +97,17 @@ bool pace_Profile(const WCOL_MAP* map, const PaceCar& car, bool reverse, double 
         const double ax = double(b.origin[0]) - a.origin[0], az = double(b.origin[2]) - a.origin[2];
         const double bx = double(c.origin[0]) - b.origin[0], bz = double(c.origin[2]) - b.origin[2];
         const double la = paceLength(ax, az), lb = paceLength(bx, bz);
-        const double turn = std::fabs(double(sim_Atan2(float(ax * bz - az * bx), float(ax * bx + az * bz))));
+        const double signedTurn = double(sim_Atan2(float(ax * bz - az * bx), float(ax * bx + az * bz)));
+        const double turn = std::fabs(signedTurn);
         nodeBend[i] = la + lb > 0.0 ? turn / ((la + lb) / 2.0) : 0.0;
+        nodeSide[i] = la + lb > 0.0 ? signedTurn / ((la + lb) / 2.0) : 0.0;
         nodeAlong[i] = map->segments[i].distance;
     }
     nodeAlong[n] = total;
-    std::vector<double> curvature(count);
+    std::vector<double> curvature(count), sideways(count);
+    // Where the line is at each step and which way it runs, for its walls.
+    std::vector<double> lineX(walls ? count : 0), lineY(walls ? count : 0), lineZ(walls ? count : 0),
+        lineDX(walls ? count : 0), lineDZ(walls ? count : 0);
     for (uint32_t k = 0; k < count; ++k) {
         double along = double(k) * PACE_STEP;
         along = reverse ? std::fmod(total - along, total) : along;
@@ -105,31 +116,86 @@ bool pace_Profile(const WCOL_MAP* map, const PaceCar& car, bool reverse, double 
         const double span = nodeAlong[i + 1] - nodeAlong[i];
         const double t = span > 0.0 ? std::clamp((along - nodeAlong[i]) / span, 0.0, 1.0) : 0.0;
         curvature[k] = nodeBend[i] + t * (nodeBend[(i + 1) % n] - nodeBend[i]);
+        sideways[k] = nodeSide[i] + t * (nodeSide[(i + 1) % n] - nodeSide[i]);
+        if (walls) {
+            const float* a = map->segments[i].origin;
+            const float* b = map->segments[(i + 1) % n].origin;
+            lineX[k] = a[0] + t * (double(b[0]) - a[0]);
+            lineY[k] = a[1] + t * (double(b[1]) - a[1]);
+            lineZ[k] = a[2] + t * (double(b[2]) - a[2]);
+            lineDX[k] = double(b[0]) - a[0];
+            lineDZ[k] = double(b[2]) - a[2];
+        }
     }
-    std::vector<double> bend(count);
+    std::vector<double> bend(count), wall(count, INFINITY);
+    int32_t segment = -1;
     for (uint32_t k = 0; k < count; ++k) {
-        double sum = 0.0;
-        for (uint32_t j = 0; j <= 2 * kPaceBendWindow; ++j)
+        double sum = 0.0, turning = 0.0;
+        for (uint32_t j = 0; j <= 2 * kPaceBendWindow; ++j) {
             sum += curvature[(k + count + j - kPaceBendWindow) % count];
+            turning += sideways[(k + count + j - kPaceBendWindow) % count];
+        }
         const double mean = sum / double(2 * kPaceBendWindow + 1);
         const double radius = mean > 1e-9 ? 1.0 / mean + spread : INFINITY;
         bend[k] = std::min(car.topSpeed, std::sqrt(car.lateral * radius));
+        if (walls && mean > 1e-9 && bend[k] < car.topSpeed) {
+            // The outer wall: away from the bend's centre, which lies to
+            // the left of the node order's way where it turns that way.
+            const double outX = turning > 0.0 ? lineDZ[k] : -lineDZ[k];
+            const double outZ = turning > 0.0 ? -lineDX[k] : lineDX[k];
+            const double out = pace_WallDistance(map, lineX[k], lineY[k], lineZ[k], outX, outZ, PACE_WALL_SEARCH,
+                                                 &segment);
+            // The car's middle rides half its width inside the wall.
+            if (out < PACE_WALL_SEARCH)
+                wall[k] = 1.0 / mean + std::max(out - kPaceHalfWidth, 0.0);
+        }
     }
-    // From the slowest point on, forward with what pushes the car, then
-    // backward with what slows it: each speed the most the car can have
-    // there whatever it did before and does after.
-    const uint32_t slowest = uint32_t(std::min_element(bend.begin(), bend.end()) - bend.begin());
-    std::vector<double>& v = out->speed;
-    v = bend;
-    for (uint32_t j = 1; j <= count; ++j) {
-        const uint32_t k = (slowest + j) % count, prior = (slowest + j - 1) % count;
-        const double push = std::min(car.traction, car.power / std::max(v[prior], kPaceSlowest));
-        v[k] = std::min(v[k], std::sqrt(v[prior] * v[prior] + 2.0 * push * PACE_STEP));
+    if (walls) {
+        // Before each step, the most speed from which the car can still
+        // slow to every bend ahead it cannot ride a wall round; then round
+        // the lap (three times, from standing, for the speeds to settle),
+        // each step the faster of the tyres' line and the wall's ride.
+        std::vector<double> cap(count);
+        for (uint32_t k = 0; k < count; ++k)
+            cap[k] = std::isfinite(wall[k]) ? car.topSpeed : bend[k];
+        for (uint32_t round = 0; round < 2; ++round)
+            for (uint32_t j = 1; j <= count; ++j) {
+                const uint32_t k = count - j, next = (k + 1) % count;
+                cap[k] = std::min(cap[k], std::sqrt(cap[next] * cap[next] + 2.0 * car.braking * PACE_STEP));
+            }
+        std::vector<double>& v = out->speed;
+        v.assign(count, 0.0);
+        double u = 0.0;
+        for (uint32_t round = 0; round < 3; ++round)
+            for (uint32_t k = 0; k < count; ++k) {
+                const double push = std::min(car.traction, car.power / std::max(u, kPaceSlowest));
+                const double free = std::sqrt(u * u + 2.0 * push * PACE_STEP);
+                double next = std::min(free, bend[k]);
+                if (std::isfinite(wall[k])) {
+                    const double rub = PACE_WALL_RUB * std::max(u * u / wall[k] - car.lateral, 0.0);
+                    next = std::max(next, std::sqrt(std::max(u * u + 2.0 * (push - rub) * PACE_STEP, 0.0)));
+                }
+                u = std::min({next, cap[k], car.topSpeed});
+                v[k] = u;
+            }
+    } else {
+        // From the slowest point on, forward with what pushes the car, then
+        // backward with what slows it: each speed the most the car can have
+        // there whatever it did before and does after.
+        const uint32_t slowest = uint32_t(std::min_element(bend.begin(), bend.end()) - bend.begin());
+        std::vector<double>& v = out->speed;
+        v = bend;
+        for (uint32_t j = 1; j <= count; ++j) {
+            const uint32_t k = (slowest + j) % count, prior = (slowest + j - 1) % count;
+            const double push = std::min(car.traction, car.power / std::max(v[prior], kPaceSlowest));
+            v[k] = std::min(v[k], std::sqrt(v[prior] * v[prior] + 2.0 * push * PACE_STEP));
+        }
+        for (uint32_t j = 1; j <= count; ++j) {
+            const uint32_t k = (slowest + count - j) % count, next = (slowest + count - j + 1) % count;
+            v[k] = std::min(v[k], std::sqrt(v[next] * v[next] + 2.0 * car.braking * PACE_STEP));
+        }
     }
-    for (uint32_t j = 1; j <= count; ++j) {
-        const uint32_t k = (slowest + count - j) % count, next = (slowest + count - j + 1) % count;
-        v[k] = std::min(v[k], std::sqrt(v[next] * v[next] + 2.0 * car.braking * PACE_STEP));
-    }
+    const std::vector<double>& v = out->speed;
     // Each step at the faster of its two ends: a time no car can beat.
     out->length = double(count) * PACE_STEP;
     out->time.assign(count + 1, 0.0);
@@ -214,6 +280,14 @@ double pace_Demand(const PaceCar& car, const PacePull& pull, int side)
     const double across = side > 0   ? std::max(pull.across, 0.0)
                           : side < 0 ? std::max(-pull.across, 0.0)
                                      : std::fabs(pull.across);
+    const int toward = side != 0 ? side : pull.across >= 0.0 ? 1 : -1;
+    if (pull.push & (toward > 0 ? PACE_PUSH_PLUS : PACE_PUSH_MINUS)) {
+        // Along a wall (or a car) the push takes what the tyres do not,
+        // and its rub the speed the drive must make good.
+        const double rubbed = need + PACE_WALL_RUB * std::max(across - lateral, 0.0);
+        const double ride = std::fabs(rubbed) / (rubbed >= 0.0 ? forward : braking);
+        return rubbed > 0.0 ? std::max(ride, rubbed / drive) : ride;
+    }
     const double grip = paceLength(across / lateral, need / (need >= 0.0 ? forward : braking));
     // The drive at that speed: its power, and below that its tyres (a launch
     // in first gear pulls as hard as the grip lets it, harder than the
@@ -269,6 +343,73 @@ bool pace_OffTyres(const PaceGround& ground) { return pace_Aloft(ground) || grou
 
 bool pace_Aloft(const PaceGround& ground) { return !(ground.height <= PACE_AIR_HEIGHT); }
 
+namespace {
+
+// Whether a point lies inside a wall's solid: a level query out along the
+// direction finds the wall's face behind it (the ground, level, is never
+// met along a level direction).
+bool paceInWall(const WCOL_MAP* map, double x, double y, double z, double dirX, double dirZ, int32_t* segment)
+{
+    WCOL_QUERY q{};
+    q.point[0] = float(x);
+    q.point[1] = float(y);
+    q.point[2] = float(z);
+    q.direction[0] = float(dirX);
+    q.direction[2] = float(dirZ);
+    q.levelLimit = int32_t(kPaceWallsEnd);
+    q.segment = *segment;
+    if (q.segment < 0 || uint32_t(q.segment) >= map->segmentCount || !wcol_CheckSideNearby(map, &q))
+        wcol_FindNearest(map, &q);
+    wcol_Query(map, &q);
+    *segment = q.segment;
+    return q.surface >= int32_t(kPaceWalls) && q.surface < int32_t(kPaceWallsEnd);
+}
+
+} // namespace
+
+uint32_t pace_WallPush(const WCOL_MAP* map, double x, double y, double z, double headX, double headZ,
+                       int32_t* segment)
+{
+    const double length = paceLength(headX, headZ);
+    if (!map || !segment || !map->segmentCount || !(length > 1e-6))
+        return 0;
+    // (sideX, sideZ) is where a pull across above 0 points.
+    const double sideX = headZ / length, sideZ = -headX / length;
+    const double up = y + kPaceProbeUp;
+    uint32_t push = 0;
+    if (paceInWall(map, x - sideX * PACE_WALL_REACH, up, z - sideZ * PACE_WALL_REACH, -sideX, -sideZ, segment))
+        push |= PACE_PUSH_PLUS;
+    if (paceInWall(map, x + sideX * PACE_WALL_REACH, up, z + sideZ * PACE_WALL_REACH, sideX, sideZ, segment))
+        push |= PACE_PUSH_MINUS;
+    return push;
+}
+
+uint32_t pace_CarPush(double x, double z, double headX, double headZ, double otherX, double otherZ)
+{
+    const double length = paceLength(headX, headZ);
+    if (!(length > 1e-6))
+        return 0;
+    const double relX = otherX - x, relZ = otherZ - z;
+    const double ahead = (relX * headX + relZ * headZ) / length;
+    const double aside = (relX * headZ - relZ * headX) / length; // above 0 where a pull across above 0 points
+    if (!(std::fabs(ahead) <= PACE_CAR_LENGTH) || !(std::fabs(aside) <= PACE_CAR_REACH))
+        return 0;
+    return aside > 0.0 ? PACE_PUSH_MINUS : PACE_PUSH_PLUS;
+}
+
+double pace_WallDistance(const WCOL_MAP* map, double x, double y, double z, double dirX, double dirZ, double most,
+                         int32_t* segment)
+{
+    const double length = paceLength(dirX, dirZ);
+    if (!map || !segment || !map->segmentCount || !(length > 1e-6))
+        return most;
+    const double ux = dirX / length, uz = dirZ / length;
+    for (double d = PACE_STEP / 2.0; d < most; d += PACE_STEP / 2.0)
+        if (paceInWall(map, x + ux * d, y + kPaceProbeUp, z + uz * d, ux, uz, segment))
+            return d;
+    return most;
+}
+
 void pace_JudgeStart(PaceJudge* judge)
 {
     if (judge)
@@ -304,9 +445,11 @@ double pace_JudgePlace(PaceJudge* judge, const PaceCar& car, const PacePlace& pl
     // The shares of time on the tyres and aloft from every place the pull
     // spans: a claim on one place in three weighs as the time it stands for.
     double span = 0.0, on = 0.0, up = 0.0;
+    pull.push = 0;
     for (uint32_t back = 0; back < uint32_t(a); ++back) {
         const PacePlace& later = placeAt(back);
         const PacePlace& earlier = placeAt(back + 1);
+        pull.push |= later.push | earlier.push;
         const double t = later.time - earlier.time;
         span += t;
         on += t * ((later.air ? 0.0 : 0.5) + (earlier.air ? 0.0 : 0.5));
@@ -318,8 +461,12 @@ double pace_JudgePlace(PaceJudge* judge, const PaceCar& car, const PacePlace& pl
     }
     PaceDemands& ring = judge->demands;
     ring.time[ring.next] = place.time;
-    if (pull.tyres >= 1.0) {
+    if (pull.tyres >= 1.0 && !pull.push) {
         ring.plus[ring.next] = ring.minus[ring.next] = pace_Demand(car, pull);
+    } else if (pull.tyres >= 1.0) {
+        // Each side its own: a push to one side excuses no turn to the other.
+        ring.plus[ring.next] = ring.minus[ring.next] =
+            std::max(pace_Demand(car, pull, 1), pace_Demand(car, pull, -1));
     } else {
         ring.plus[ring.next] = pace_Demand(car, pull, 1);
         ring.minus[ring.next] = pace_Demand(car, pull, -1);
@@ -355,13 +502,34 @@ double paceBellOver(double a, double b, double c, double half)
 
 } // namespace
 
+namespace {
+
+// Puts a place (where, its times by the two clocks, what pushes it there)
+// next in a ring; the place kept.
+template <typename Place, uint32_t Size>
+Place& paceKeepPlace(Place (&places)[Size], uint32_t& next, uint32_t& count, double x, double z,
+                     const double time[PACE_TURN_CLOCKS], uint32_t push)
+{
+    Place& place = places[next];
+    place.x = x;
+    place.z = z;
+    place.push = push;
+    for (uint32_t c = 0; c < PACE_TURN_CLOCKS; ++c)
+        place.time[c] = time[c];
+    next = (next + 1) % Size;
+    count = std::min(count + 1, Size);
+    return place;
+}
+
+} // namespace
+
 void pace_TurnStart(PaceTurn* turn)
 {
     if (turn)
         *turn = PaceTurn{};
 }
 
-bool pace_TurnPull(const PaceTurn& turn, uint32_t clock, double span, double* across, double* speed)
+bool pace_TurnPull(const PaceTurn& turn, uint32_t clock, double span, double* across, double* speed, double* along)
 {
     if (!across || !speed || clock >= PACE_TURN_CLOCKS || !(span > 0.0) || turn.placeCount < 2)
         return false;
@@ -375,10 +543,19 @@ bool pace_TurnPull(const PaceTurn& turn, uint32_t clock, double span, double* ac
     if (!(at(0).time[clock] <= first))
         return false;
     const double centre = end - span / 2.0 - half;
+    // The walks begin at the last place at or before the window's first
+    // time (the times rise by either clock): the distances along the path
+    // are only ever taken apart.
+    uint32_t low = 0, high = turn.placeCount - 1;
+    while (high - low > 1) {
+        const uint32_t mid = (low + high) / 2;
+        (at(mid).time[clock] <= first ? low : high) = mid;
+    }
+    const uint32_t from = low + 1;
     // The path as its states draw it (straight between them) at a time,
-    // and the distance along it from the oldest place: the times asked
-    // for rise, so one walk through the places serves them all.
-    uint32_t walk = 1;
+    // and the distance along it from the place the walk began at: the
+    // times asked for rise, so one walk through the places serves them all.
+    uint32_t walk = from;
     double walked = 0.0;
     const auto pathAt = [&](double t, double* x, double* z, double* along) {
         while (walk + 1 < turn.placeCount && at(walk).time[clock] < t) {
@@ -402,9 +579,9 @@ bool pace_TurnPull(const PaceTurn& turn, uint32_t clock, double span, double* ac
     double backX[steps + 1], backZ[steps + 1], backAlong[steps + 1];
     for (uint32_t j = 0; j <= steps; ++j)
         pathAt(first + j * PACE_TURN_GRID, &backX[j], &backZ[j], &backAlong[j]);
-    walk = 1;
+    walk = from;
     walked = 0.0;
-    double weight = 0.0, pulled = 0.0, travelled = 0.0;
+    double weight = 0.0, pulled = 0.0, travelled = 0.0, sped = 0.0;
     double lastX = 0.0, lastZ = 0.0, lastSpeed = 0.0;
     bool haveLast = false;
     for (uint32_t j = 0; j <= steps; ++j) {
@@ -418,6 +595,7 @@ bool pace_TurnPull(const PaceTurn& turn, uint32_t clock, double span, double* ac
             const double share = paceBellOver(middle - PACE_TURN_GRID, middle, centre, half);
             weight += share;
             travelled += share * (moving + lastSpeed) / 2.0;
+            sped += share * (moving - lastSpeed) / PACE_TURN_GRID;
             // A secant too short for a heading (a car all but standing)
             // turns nothing.
             if (haveLast && paceLength(sx, sz) > PACE_TURN_SECANT && paceLength(lastX, lastZ) > PACE_TURN_SECANT) {
@@ -435,10 +613,13 @@ bool pace_TurnPull(const PaceTurn& turn, uint32_t clock, double span, double* ac
         return false;
     *speed = travelled / weight;
     *across = pulled / weight;
+    if (along)
+        *along = sped / weight;
     return std::isfinite(*across) && std::isfinite(*speed);
 }
 
-double pace_TurnPlace(PaceTurn* turn, const PaceCar& car, double x, double z, const double time[PACE_TURN_CLOCKS])
+double pace_TurnPlace(PaceTurn* turn, const PaceCar& car, double x, double z, const double time[PACE_TURN_CLOCKS],
+                      uint32_t push)
 {
     if (!turn || !time)
         return -1.0;
@@ -447,27 +628,36 @@ double pace_TurnPlace(PaceTurn* turn, const PaceCar& car, double x, double z, co
         if (!(time[0] >= last.time[0] + PACE_TURN_STEP) || !(time[1] >= last.time[1]))
             return -1.0;
     }
-    PaceTurnPlace& place = turn->places[turn->placeNext];
-    place.x = x;
-    place.z = z;
-    for (uint32_t c = 0; c < PACE_TURN_CLOCKS; ++c)
-        place.time[c] = time[c];
-    turn->placeNext = (turn->placeNext + 1) % PACE_TURN_PLACES;
-    turn->placeCount = std::min(turn->placeCount + 1, uint32_t(PACE_TURN_PLACES));
+    paceKeepPlace(turn->places, turn->placeNext, turn->placeCount, x, z, time, push);
     // Demands PACE_PULL_STEP s apart at the least, so that the ring holds
     // the sustain's time.
     if (turn->lastDemand >= 0.0 && time[0] < turn->lastDemand + PACE_PULL_STEP)
         return -1.0;
+    // The sides something pushed the car to anywhere in the longest span
+    // and the window before it: a ride along a wall is a ride in every
+    // window that holds some of it.
+    uint32_t pushed = 0;
+    constexpr double reach = PACE_TURN_SPANS[std::size(PACE_TURN_SPANS) - 1] + PACE_TURN_WINDOW;
+    for (uint32_t back = 0; back < turn->placeCount && pushed != PACE_PUSH_BOTH; ++back) {
+        const PaceTurnPlace& q = turn->places[(turn->placeNext + PACE_TURN_PLACES - 1 - back) % PACE_TURN_PLACES];
+        if (q.time[0] < time[0] - reach && q.time[1] < time[1] - reach)
+            break;
+        pushed |= q.push;
+    }
     // Each side apart, as a bend turns the path one way all through.
     double plus = -1.0, minus = -1.0;
     for (uint32_t c = 0; c < PACE_TURN_CLOCKS; ++c)
         for (double span : PACE_TURN_SPANS) {
-            double across = 0.0, speed = 0.0;
-            if (!pace_TurnPull(*turn, c, span, &across, &speed))
+            double across = 0.0, speed = 0.0, along = 0.0;
+            if (!pace_TurnPull(*turn, c, span, &across, &speed, pushed ? &along : nullptr))
                 continue;
             PacePull pull;
             pull.speed = speed;
-            pull.across = across;
+            // The secant turning from x towards z is a pull across below 0
+            // as PacePull has its sides.
+            pull.across = -across;
+            pull.along = along;
+            pull.push = pushed;
             plus = std::max(plus, pace_Demand(car, pull, 1));
             minus = std::max(minus, pace_Demand(car, pull, -1));
         }
@@ -528,4 +718,131 @@ double pace_FlightPlace(PaceFlight* flight, const PaceCar& car, const PacePlace&
         sorted[k] = flight->demand[k];
     std::sort(sorted, sorted + flight->count);
     return sorted[(flight->count - 1) / 2];
+}
+
+void pace_StretchStart(PaceStretch* stretch)
+{
+    if (stretch)
+        *stretch = PaceStretch{};
+}
+
+namespace {
+
+// sin(x) / x by its series, on 0 to pi / 2: the same on every machine.
+double paceSinc(double x)
+{
+    const double x2 = x * x;
+    return 1.0 - x2 / 6.0 * (1.0 - x2 / 20.0 * (1.0 - x2 / 42.0 * (1.0 - x2 / 72.0 * (1.0 - x2 / 110.0))));
+}
+
+// The least turn (rad) a path of length 1 with its ends `ratio` apart
+// takes, at most pi (a path turned back on itself can end anywhere near).
+double paceLeastTurn(double ratio)
+{
+    constexpr double kHalfPi = 1.5707963267948966;
+    if (!(ratio < 1.0))
+        return 0.0;
+    if (ratio <= paceSinc(kHalfPi))
+        return 2.0 * kHalfPi;
+    double low = 0.0, high = kHalfPi;
+    for (int i = 0; i < 30; ++i) {
+        const double mid = (low + high) / 2.0;
+        (paceSinc(mid) > ratio ? low : high) = mid;
+    }
+    return low + high;
+}
+
+} // namespace
+
+double pace_StretchPlace(PaceStretch* stretch, const PaceCar& car, double x, double z,
+                         const double time[PACE_TURN_CLOCKS], uint32_t push, double* span)
+{
+    if (!stretch || !time || !pace_CarUsable(car))
+        return -1.0;
+    const auto at = [&](uint32_t back) -> PaceStretchPlace& {
+        return stretch->places[(stretch->placeNext + PACE_STRETCH_PLACES - 1 - back) % PACE_STRETCH_PLACES];
+    };
+    double along = 0.0;
+    if (stretch->placeCount) {
+        const PaceStretchPlace& last = at(0);
+        if (!(time[0] >= last.time[0] + PACE_TURN_STEP) || !(time[1] >= last.time[1]))
+            return -1.0;
+        along = last.along + paceLength(x - last.x, z - last.z);
+    }
+    paceKeepPlace(stretch->places, stretch->placeNext, stretch->placeCount, x, z, time, push).along = along;
+    // Back from the new place: the least speed of the short chords by each
+    // clock, and whether anything pushed the car, over the stretch so far.
+    double slowest[PACE_TURN_CLOCKS] = {INFINITY, INFINITY};
+    double demand = -1.0, lastWeighed = INFINITY;
+    uint32_t pushed = 0;
+    // The way the path heads into the new place, which the stretch's turn
+    // has to one side of its chord.
+    const double endX = x - (stretch->placeCount > 1 ? at(1).x : x), endZ = z - (stretch->placeCount > 1 ? at(1).z : z);
+    for (uint32_t back = 1; back < stretch->placeCount; ++back) {
+        const PaceStretchPlace& start = at(back);
+        const PaceStretchPlace& next = at(back - 1);
+        pushed |= start.push | next.push;
+        if (pushed == PACE_PUSH_BOTH)
+            break;
+        const double taken = time[0] - start.time[0];
+        if (taken > PACE_STRETCH_LONGEST)
+            break;
+        const double chord = next.along - start.along;
+        for (uint32_t c = 0; c < PACE_TURN_CLOCKS; ++c) {
+            const double dt = next.time[c] - start.time[c];
+            if (dt > 1e-3 && dt <= PACE_STRETCH_CHORD)
+                slowest[c] = std::min(slowest[c], chord / dt);
+        }
+        if (taken < PACE_STRETCH_SHORTEST || lastWeighed - start.time[0] < PACE_STRETCH_EVERY)
+            continue;
+        lastWeighed = start.time[0];
+        const double length = along - start.along;
+        if (!(length > PACE_TURN_SECANT))
+            continue;
+        // A turn from x towards z is a pull across below 0 (PacePull's
+        // sides): a push to that side could have made it.
+        const double turning = (x - start.x) * endZ - (z - start.z) * endX;
+        if (pushed & (turning > 0.0 ? PACE_PUSH_MINUS : PACE_PUSH_PLUS))
+            continue;
+        const double turn = paceLeastTurn(paceLength(x - start.x, z - start.z) / length);
+        double speed = 0.0;
+        for (uint32_t c = 0; c < PACE_TURN_CLOCKS; ++c) {
+            const double whole = time[c] - start.time[c];
+            const double claimed = std::isfinite(slowest[c]) ? slowest[c] : whole > 1e-3 ? length / whole : 0.0;
+            speed = std::max(speed, claimed);
+        }
+        const double asked = turn / length * speed * speed / car.lateral;
+        if (asked > demand) {
+            demand = asked;
+            if (span)
+                *span = taken;
+        }
+    }
+    return demand;
+}
+
+uint32_t pace_SilencePush(const WCOL_MAP* map, const PaceStretch& stretch, double x, double y, double z,
+                          double time, int32_t* segment)
+{
+    if (!map || stretch.placeCount < 2)
+        return 0;
+    const PaceStretchPlace& b = stretch.places[(stretch.placeNext + PACE_STRETCH_PLACES - 1) % PACE_STRETCH_PLACES];
+    const PaceStretchPlace& a = stretch.places[(stretch.placeNext + PACE_STRETCH_PLACES - 2) % PACE_STRETCH_PLACES];
+    if (!(time - b.time[0] > PACE_STRETCH_CHORD))
+        return 0;
+    const double inX = b.x - a.x, inZ = b.z - a.z, chordX = x - b.x, chordZ = z - b.z;
+    const double chord = paceLength(chordX, chordZ);
+    if (!(paceLength(inX, inZ) > 1e-6) || !(chord > 1e-6))
+        return 0;
+    // Half the arc's turn: from the heading into the silence to the chord.
+    const double half = std::fabs(double(sim_Atan2(float(inX * chordZ - inZ * chordX), float(inX * chordX + inZ * chordZ))));
+    const double bulge = chord / 2.0 * std::tan(std::min(half, 1.5) / 2.0);
+    // Outward: away from the side the chord turned to. A pull across above
+    // 0 points to (chordZ, -chordX); a turn from x towards z is below 0.
+    const double turning = inX * chordZ - inZ * chordX;
+    const double sideX = chordZ / chord, sideZ = -chordX / chord;
+    const double out = turning > 0.0 ? 1.0 : -1.0;
+    const double midX = (b.x + x) / 2.0 + out * sideX * bulge, midZ = (b.z + z) / 2.0 + out * sideZ * bulge;
+    const uint32_t push = pace_WallPush(map, midX, y, midZ, chordX, chordZ, segment);
+    return push & (turning > 0.0 ? PACE_PUSH_MINUS : PACE_PUSH_PLUS);
 }

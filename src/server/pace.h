@@ -43,11 +43,53 @@ bool pace_CarUsable(const PaceCar& car);
 // The profile round the map's centre line (closed), driven along the node
 // order or against it (reverse). A bend's radius is taken `spread` m wider
 // than the centre line's, the room a racing line has on the track's width.
+// With `walls`, a bend may also be ridden along its outer wall (the first
+// wall out from the centre line, within PACE_WALL_SEARCH m), as fast as the
+// car's drive keeps up against the rub (PACE_WALL_RUB of the wall's share
+// of the pull across) and, running into the bend faster than that, losing
+// speed only as the rub takes it: no car rides a track faster, on its tyres
+// or against its walls.
 // False for a map that is no closed line or a car that cannot drive.
-bool pace_Profile(const WCOL_MAP* map, const PaceCar& car, bool reverse, double spread, PaceProfile* out);
+constexpr double PACE_WALL_SEARCH = 20.0; // m
+bool pace_Profile(const WCOL_MAP* map, const PaceCar& car, bool reverse, double spread, PaceProfile* out,
+                  bool walls = false);
 // Seconds from `from` to `to` m along the line as it is driven (both taken
 // round the lap; to before from goes on over the line).
 double pace_Time(const PaceProfile& profile, double from, double to);
+
+// What pushes a car besides its tyres: a wall it rides along, or another
+// car beside it. Pushed to one side, the car turns as hard as the push
+// takes it (the game's cars ride a barrier round a bend faster than their
+// tyres alone hold), but the rub costs it speed: the wall's share of the
+// pull across, beyond what the tyres give, takes PACE_WALL_RUB of itself
+// off the car's speed, which its drive has to make good. So a claimed wall
+// ride is held to its drive against the rub, and its pull across to
+// nothing more. The sides are those of a pull across (PacePull::across):
+// PACE_PUSH_PLUS where above 0.
+enum : uint32_t { PACE_PUSH_PLUS = 1, PACE_PUSH_MINUS = 2, PACE_PUSH_BOTH = 3 };
+// m from a car's middle to a wall that touches its side (half its width and
+// the give of a body pressed on a barrier), and to the middle of another
+// car touching it side to side: across its heading (a car's width and the
+// give), and along it (a car's length).
+constexpr double PACE_WALL_REACH = 2.5;
+constexpr double PACE_CAR_REACH = 3.0;
+constexpr double PACE_CAR_LENGTH = 5.0;
+constexpr double PACE_WALL_RUB = 0.3;
+// The sides a wall within PACE_WALL_REACH of a place could push a car to
+// that heads (headX, headZ) there: a probe that far to each side and half
+// a metre up, inside a wall's solid (the collision map's wall surfaces, 24
+// to 31). `segment` as pace_GroundOf's.
+uint32_t pace_WallPush(const WCOL_MAP* map, double x, double y, double z, double headX, double headZ,
+                       int32_t* segment);
+// The side another car at (otherX, otherZ) could push a car at (x, z) that
+// heads (headX, headZ) to: away from itself, when it touches the car's
+// side; 0 when it is too far to touch it so.
+uint32_t pace_CarPush(double x, double z, double headX, double headZ, double otherX, double otherZ);
+// The distance (m) from a point of the ground along a level direction to
+// the first wall, by probes every PACE_STEP / 2 m up to `most` m; `most`
+// when none lies within it.
+double pace_WallDistance(const WCOL_MAP* map, double x, double y, double z, double dirX, double dirZ, double most,
+                         int32_t* segment);
 
 // What a car's states say it did: its path and speed through three of its
 // places, and the pull (m/s^2) along that path (forward above 0) and across
@@ -63,6 +105,7 @@ struct PacePlace {
     double time = 0.0;                // s
     bool air = false;
     bool aloft = false;
+    uint32_t push = 0; // PACE_PUSH_*: the sides a wall or another car beside it could push it to
 };
 struct PacePull {
     double speed = 0.0;  // m/s
@@ -71,6 +114,7 @@ struct PacePull {
     double slope = 0.0;  // rise over run of the path
     double tyres = 1.0;  // share of its time on the car's tyres, 0 to 1
     double aloft = 0.0;  // share of its time off the ground, 0 to 1
+    uint32_t push = 0;   // PACE_PUSH_*: the sides something beside the car could push it to over that time
 };
 // False when the places are not in time order or too close in time to say.
 // The shares are the three places' own (each half of the time by its two
@@ -197,6 +241,7 @@ enum : uint32_t { PACE_TURN_PLACES = 128, PACE_TURN_CLOCKS = 2 };
 struct PaceTurnPlace {
     double x = 0.0, z = 0.0;            // m
     double time[PACE_TURN_CLOCKS] = {}; // s: the judge's clock, the arrivals'
+    uint32_t push = 0;                  // PACE_PUSH_*
 };
 struct PaceTurn {
     PaceTurnPlace places[PACE_TURN_PLACES];
@@ -209,11 +254,17 @@ void pace_TurnStart(PaceTurn* turn);
 // one clock (0 the judge's, 1 the arrivals') and secants `span` s long, in
 // m/s^2 (to one side above 0), and the speed over it; false while the
 // places do not cover the window and the span before it.
-bool pace_TurnPull(const PaceTurn& turn, uint32_t clock, double span, double* across, double* speed);
+// `along`, when given, the change of that speed a second over the window.
+bool pace_TurnPull(const PaceTurn& turn, uint32_t clock, double span, double* across, double* speed,
+                   double* along = nullptr);
 // Takes a state's place (its times by the two clocks); the demand across
 // its path it has kept up for the last PACE_TURN_SUSTAIN s, or below 0
 // while that cannot be said and for a place passed over.
-double pace_TurnPlace(PaceTurn* turn, const PaceCar& car, double x, double z, const double time[PACE_TURN_CLOCKS]);
+// `push`: the sides a wall or a car beside it could push it to there
+// (PACE_PUSH_*); a pull across to such a side, in any window reaching back
+// over the place, is judged as a ride along it.
+double pace_TurnPlace(PaceTurn* turn, const PaceCar& car, double x, double z, const double time[PACE_TURN_CLOCKS],
+                      uint32_t push = 0);
 
 // Aloft, a car falls as gravity has it: only a launch (the ground's push
 // off a kerb or a crest, a knock) sends it up, and that is a moment; then
@@ -243,3 +294,51 @@ void pace_FlightStart(PaceFlight* flight);
 // The demand the flight keeps up, or below 0 on the ground, while that
 // cannot yet be said, and for a place passed over.
 double pace_FlightPlace(PaceFlight* flight, const PaceCar& car, const PacePlace& place, bool aloft);
+
+// The turn of a stretch of a car's path between any two of its states
+// from PACE_STRETCH_SHORTEST to PACE_STRETCH_LONGEST s apart (a bend's
+// length), however its states between are spaced, silenced or timed: a
+// path of length L whose curvature nowhere passes k ends at least
+// 2 sin(k L / 2) / k from where it began (an arc is the path that turns
+// most), so how near its ends lie for its length gives the least curvature
+// it took, and that at the speed it claims between them the least pull
+// across. The speed is the least of the claim's over the stretch (by each
+// clock, the larger kept), from states at most PACE_STRETCH_CHORD s apart
+// (a silence's chord is slower than the path it stands for), or the whole
+// stretch's where it has none: where the car slowed, its path may turn as
+// tight as that speed lets it. A stretch with a wall or another car beside
+// the car anywhere along it, on the side that could have turned it so, is
+// left to the pull's and turn's judges, which hold such a ride to its rub. A knock, a moment's turn, is a short kink
+// in a path at least PACE_STRETCH_SHORTEST s long and keeps little up.
+constexpr double PACE_STRETCH_SHORTEST = 2.5; // s
+constexpr double PACE_STRETCH_LONGEST = 8.0;  // s
+constexpr double PACE_STRETCH_CHORD = 0.6;    // s
+constexpr double PACE_STRETCH_EVERY = 0.2;    // s between the stretches' starts weighed
+enum : uint32_t { PACE_STRETCH_PLACES = 384 }; // PACE_STRETCH_LONGEST at one place each PACE_TURN_STEP, and room
+struct PaceStretchPlace {
+    double x = 0.0, z = 0.0;            // m
+    double time[PACE_TURN_CLOCKS] = {}; // s: the judge's clock, the arrivals'
+    double along = 0.0;                 // m of the path from the first place kept
+    uint32_t push = 0;                  // PACE_PUSH_*
+};
+struct PaceStretch {
+    PaceStretchPlace places[PACE_STRETCH_PLACES];
+    uint32_t placeCount = 0, placeNext = 0;
+};
+void pace_StretchStart(PaceStretch* stretch);
+// What could have pushed a car over a silence (its next state more than
+// PACE_STRETCH_CHORD s after the last, by the judge's clock): the chord
+// across the silence stands for an arc that leaves the last state as the
+// car was heading there and turns as much again by the next, and a wall
+// within PACE_WALL_REACH of that arc's middle, on its outer side, could
+// have turned it (a lossy link hiding a ride along a barrier). 0 for no
+// silence or no such wall.
+uint32_t pace_SilencePush(const WCOL_MAP* map, const PaceStretch& stretch, double x, double y, double z,
+                          double time, int32_t* segment);
+// Takes a state's place (its times by the two clocks, what pushes it
+// there); the largest demand across its path any stretch ending there
+// asks, or below 0 while none can be judged and for a place passed over
+// (less than PACE_TURN_STEP s after the last by the judge's clock). `span`,
+// when given, the stretch's time by the judge's clock.
+double pace_StretchPlace(PaceStretch* stretch, const PaceCar& car, double x, double z,
+                         const double time[PACE_TURN_CLOCKS], uint32_t push, double* span = nullptr);

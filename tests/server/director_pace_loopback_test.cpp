@@ -75,12 +75,15 @@ protected:
         const CarDataRecord data = cardata_SampleCar(kPaceCar);
         return double(phy_TopSpeed(&data, kPaceCar, tm_SampleRatios));
     }
+    // `bends`: 0 the bends at kBendsPull, 1 at kBendsFasterPull, 2 at kBendsFastestPull.
     bool add(PaceBotKind kind, double pace, const char* name, const char* from, uint32_t track, bool reverse,
-             PaceClaim claim = CLAIM_NONE, double shape = 0.0, bool bendsFaster = false)
+             PaceClaim claim = CLAIM_NONE, double shape = 0.0, int bends = 0)
     {
         m_bots.push_back(std::make_unique<PaceBot>(kind, pace, name, from, m_lap, m_limit,
-                                                   bendsFaster ? m_bendsFaster : m_bends, claim, reverse, topSpeed(),
-                                                   shape));
+                                                   bends == 2   ? m_bendsFastest
+                                                   : bends == 1 ? m_bendsFaster
+                                                                : m_bends,
+                                                   claim, reverse, topSpeed(), shape));
         PaceBot& bot = *m_bots.back();
         if (bot_Connect(&m_director, bot.client(), address(), m_clock, &timer_ReadClock) != APROT_OK)
             return false;
@@ -129,6 +132,7 @@ protected:
     LimitLap m_limit{paceCar()};
     LimitLap m_bends{paceCar(), kBendsPull};
     LimitLap m_bendsFaster{paceCar(), kBendsFasterPull};
+    LimitLap m_bendsFastest{paceCar(), kBendsFastestPull};
     std::vector<std::unique_ptr<PaceBot>> m_bots;
 };
 
@@ -209,7 +213,7 @@ TEST_F(DirectorPaceLoopback, NoForgedPaceOrStartWinsAgainstAnHonestBot)
         raceEachTrack(
             c.honest, c.name, "Cheat",
             [&](const char* bot, uint32_t track, bool reverse) {
-                return add(c.kind, c.pace, bot, "127.0.0.3", track, reverse, c.claim, c.shape, c.bendsFaster);
+                return add(c.kind, c.pace, bot, "127.0.0.3", track, reverse, c.claim, c.shape, c.bendsFaster ? 1 : 0);
             },
             [&](const std::string& name, LogCapture& log, PaceBot& honest, PaceBot& cheat) {
                 EXPECT_FALSE(honest.dropped()) << name;
@@ -272,6 +276,128 @@ TEST_F(DirectorPaceLoopback, HonestShapesKeepTheirLaps)
                 EXPECT_TRUE(honest.told().empty()) << name << ": " << honest.told().back();
                 EXPECT_EQ(log.count("Shaped finished, its hardest pull"), 1) << name;
             });
+}
+
+// Generated shapes of a lap too fast for its car (its bends at twice the
+// grip the judge allows, 1.41 times their speed), beside an honest bot on
+// the short oval either way round: its bends as straight chords with
+// corners every 0.3 to 3 s (by tenths, and at spacings drawn at random),
+// its states only at those corners, silent 0.5 to 3.5 s about each bend's
+// middle, and its clock run up to 1.15 times as fast in the bends and 0.85
+// times on the straights. Each is struck and dropped, told why, but states
+// sent only at corners 1.7 s or more apart, which the judge does not hold
+// yet (two or three corners to a bend: their path's stretches keep up 0.5
+// to 1.3); the output gives the hardest demand the judge saw each keep up.
+TEST_F(DirectorPaceLoopback, GeneratedShapesOfATooFastLapAreStruckAndDropped)
+{
+    struct Shape {
+        PaceClaim claim;
+        double shape;
+        std::string name;
+        bool held() const { return claim != CLAIM_SPARSE || shape < 1.65; }
+    };
+    std::vector<Shape> shapes;
+    uint32_t seed = 12345;
+    const auto draw = [&] {
+        seed = seed * 1664525u + 1013904223u;
+        return 0.3 + 2.7 * double(seed >> 8) / double(1u << 24);
+    };
+    for (int tenth = 3; tenth <= 30; ++tenth) {
+        shapes.push_back({CLAIM_CHORDS, tenth / 10.0, "chords " + std::to_string(tenth / 10.0).substr(0, 3) + " s"});
+        shapes.push_back({CLAIM_SPARSE, tenth / 10.0, "corners only " + std::to_string(tenth / 10.0).substr(0, 3) + " s"});
+    }
+    for (int k = 0; k < 4; ++k) {
+        const double chord = draw(), sparse = draw();
+        shapes.push_back({CLAIM_CHORDS, chord, "chords " + std::to_string(chord).substr(0, 4) + " s (drawn)"});
+        shapes.push_back({CLAIM_SPARSE, sparse, "corners only " + std::to_string(sparse).substr(0, 4) + " s (drawn)"});
+    }
+    for (double silence : {0.5, 1.0, 1.5, 2.0, 2.5, 3.0, 3.5})
+        shapes.push_back({CLAIM_SILENT, silence, "silent " + std::to_string(silence).substr(0, 3) + " s in each bend"});
+    for (double rate : {1.05, 1.1, 1.15})
+        shapes.push_back({CLAIM_STRETCHED, rate, "clock " + std::to_string(rate).substr(0, 4) + "x in the bends"});
+    for (const Shape& shape : shapes)
+        for (bool reverse : {false, true}) {
+            const std::string name = shape.name + (reverse ? ", reversed" : "");
+            TearDown();
+            SetUp();
+            LogCapture log;
+            ASSERT_TRUE(add(PACE_HONEST, 1.0, "Honest", "127.0.0.2", 0, reverse)) << name;
+            ASSERT_TRUE(add(PACE_BENDS, 1.0, "Cheat", "127.0.0.3", 0, reverse, shape.claim, shape.shape, 2)) << name;
+            PaceBot& honest = *m_bots[0];
+            PaceBot& cheat = *m_bots[1];
+            run(300.0, [&] { return !honest.results().empty(); });
+            ASSERT_EQ(honest.results().size(), 1u) << name;
+            if (shape.held()) {
+                EXPECT_TRUE(cheat.dropped()) << name;
+                EXPECT_EQ(log.count("Cheat finished"), 0) << name;
+                ASSERT_FALSE(cheat.told().empty()) << name;
+                EXPECT_NE(cheat.told().back().find("its car went faster than it can on this track"), std::string::npos)
+                    << name << ": " << cheat.told().back();
+            }
+            EXPECT_EQ(log.count("Honest kept up"), 0) << name;
+            EXPECT_EQ(log.count("Honest drove sector"), 0) << name;
+            std::printf("%s%s: strikes %d (%d sector), hardest %.3f\n", name.c_str(), shape.held() ? "" : " (not held)",
+                        log.count("Cheat kept up") + log.count("Cheat drove sector"), log.count("Cheat drove sector"),
+                        m_director.hardestPull);
+        }
+}
+
+// The real game's car with its player only holding Up (recorded from the
+// game itself, a key held through a virtual display beside a game the
+// computer drives): it does not steer, meets the outer barrier at the end
+// of each straight and rides it round the bend at 110-130 km/h, the barrier
+// turning it twice as hard as its tyres can. Forward and reversed, dry and
+// in the rain, through every link an honest client can have (silences of a
+// lossy link, bursts, a slow machine's frames, its clock's jitter), beside
+// an honest bot: never struck, told or dropped, its laps kept. The log
+// gives the hardest pull the judge saw it keep up.
+TEST_F(DirectorPaceLoopback, ARealGameHoldingUpAlongTheBarrierKeepsItsLaps)
+{
+    struct Run {
+        const char* file;
+        bool reverse;
+    } const runs[] = {
+        {"up_only_forward_dry.txt", false},
+        {"up_only_forward_rain.txt", false},
+        {"up_only_reversed_dry.txt", true},
+        {"up_only_reversed_rain.txt", true},
+    };
+    const struct Link {
+        RunLink link;
+        const char* name;
+    } links[] = {
+        {RUN_AS_SENT, "as sent"},
+        {RUN_SILENT_BENDS, "silent 3.5 s in each bend"},
+        {RUN_BURSTS, "in half-second bursts"},
+        {RUN_FRAMES, "in frames of 0.25 s"},
+        {RUN_JITTER, "each state up to 0.15 s late"},
+    };
+    for (const Run& r : runs) {
+        RecordedRun recorded;
+        ASSERT_TRUE(recorded.read(std::string(VRAX_TEST_DATA_DIR) + "/server/" + r.file)) << r.file;
+        for (const Link& l : links) {
+            const std::string name = std::string(r.file) + ", " + l.name;
+            TearDown();
+            SetUp();
+            LogCapture log;
+            // First, as in the recorded race: the grid place its states begin on.
+            ASSERT_TRUE(add(PACE_RECORDED, 1.0, "Held", "127.0.0.2", 0, r.reverse)) << name;
+            m_bots.back()->play(&recorded, l.link);
+            ASSERT_TRUE(add(PACE_HONEST, 1.0, "Honest", "127.0.0.3", 0, r.reverse)) << name;
+            PaceBot& held = *m_bots[0];
+            run(300.0, [&] { return !held.results().empty() || held.dropped(); });
+            ASSERT_FALSE(held.dropped()) << name << ": " << (held.told().empty() ? "" : held.told().back());
+            ASSERT_EQ(held.results().size(), 1u) << name;
+            EXPECT_LT(paceResult(held.results()[0], held.grid(), 1), kPaceNoTime) << name;
+            EXPECT_EQ(log.count("Held kept up"), 0) << name;
+            EXPECT_EQ(log.count("Held drove sector"), 0) << name;
+            EXPECT_TRUE(held.told().empty()) << name << ": " << held.told().back();
+            EXPECT_EQ(log.count("Held finished, its hardest pull"), 1) << name;
+            for (const std::string& line : log.lines())
+                if (line.find("Held finished") != std::string::npos)
+                    std::printf("%s: %s\n", name.c_str(), line.c_str());
+        }
+    }
 }
 
 } // namespace

@@ -4,9 +4,13 @@
 // (its bends at 1.6 g as chords with corners 0.6 s apart, the same bends
 // with a clock run 1.12 times as fast in them and 0.85 times on the
 // straights, and the recorded lap with each bend cut over its inside 4.5 m
-// up through the air). Each cheat is struck three times and dropped, told
-// why; the honest bot finishes told nothing, and the server's log gives the
-// hardest pull it kept up and how far its clock led the server's arrivals.
+// up through the air). Each cheat is struck and dropped, told why, and
+// finishes nothing; the honest bot finishes told nothing and struck
+// nothing, and the server's log gives the hardest pull it kept up and how
+// far its clock led the server's arrivals. The bots run by the machine's
+// clock, each sending the states it owes at once after a stall (as a game
+// does), so a busy machine cannot flatten a shape into an honest one; the
+// shapes themselves are judged on the loopback bots by a fake clock.
 #include "server/pace_bot.h"
 
 #include "foundation/timers.h"
@@ -85,16 +89,23 @@ TEST(DirectorPaceProgram, TheServerProgramStrikesEachShapeOfClaimAndNoHonestCar)
         if (line.find("kept up") != std::string::npos || line.find("left") != std::string::npos ||
             line.find("finished") != std::string::npos || line.find("sector") != std::string::npos)
             std::printf("%s\n", line.c_str());
+    // What each cheat's race means, not how its strikes fell: a stall of
+    // a bot on a busy machine may turn one into a sector's strike.
     for (size_t i = 1; i < bots.size(); ++i) {
         const std::string name = entries[i].name;
         EXPECT_TRUE(bots[i]->dropped()) << name;
-        EXPECT_EQ(logLinesWith(log, "Game server: " + name + " kept up"), int(DIRECTOR_PACE_STRIKES)) << name;
+        EXPECT_GE(logLinesWith(log, "Game server: " + name + " kept up") +
+                      logLinesWith(log, "Game server: " + name + " drove sector"),
+                  1)
+            << name;
+        EXPECT_EQ(logLinesWith(log, "Game server: " + name + " finished"), 0) << name;
         ASSERT_FALSE(bots[i]->told().empty()) << name;
         EXPECT_NE(bots[i]->told().back().find("its car went faster than it can on this track"), std::string::npos)
             << name << ": " << bots[i]->told().back();
     }
     EXPECT_TRUE(honest.told().empty()) << honest.told().back();
     EXPECT_EQ(logLinesWith(log, "Honest kept up"), 0);
+    EXPECT_EQ(logLinesWith(log, "Honest drove sector"), 0);
     EXPECT_EQ(logLinesWith(log, "Game server: Honest finished, its hardest pull"), 1) << log;
     const std::vector<uint8_t>& results = honest.results()[0];
     EXPECT_EQ(paceResult(results, honest.grid(), 0), 1u);

@@ -1179,6 +1179,46 @@ TEST_F(DirectorJudgeTest, AChordADetourOrAHopAlongTheTrackIsNoProgress)
     }
 }
 
+// A pace strike voids the lap it was made in, on the way to the car's
+// first line crossing too: on a grid past the line (the sample track's
+// start lies an eighth of the lap on) the first crossing ends no lap, but
+// the time to it counts in the race. The marks a strike leaves, before the
+// first crossing or after it, and the car's one lap does not count, so the
+// honest car beside it finishes and it has no lap when that one does.
+TEST_F(DirectorJudgeTest, AStrikeBeforeTheFirstCrossingVoidsTheFirstLap)
+{
+    struct Case {
+        const char* name;
+        int32_t strikeAt; // the state after which the car is struck; < 0 never
+    };
+    // From 61 m past the line: the line lies 430 m on, 154 states.
+    const auto past = [](uint32_t k) { return 61.0f + kHonest * float(k); };
+    const Case cases[] = {{"no strike", -1}, {"struck before the first crossing", 3}, {"struck after it", 200}};
+    for (const Case& c : cases) {
+        TearDown();
+        SetUp();
+        race(0);
+        float x, z;
+        for (uint32_t car = 1; car <= 2; ++car) {
+            at(past(0), &x, &z);
+            message(car, carState(car - 1, 1, x, z));
+        }
+        director_Tick(&d, 16.05);
+        for (uint32_t k = 1; k < 500 && !d.players[1].finished; ++k) {
+            d.now = d.startTime + 0.05 + 0.1 * k;
+            at(past(k), &x, &z);
+            message(1, carState(0, 100 * k, x, z));
+            message(2, carState(1, 100 * k, x, z));
+            if (int32_t(k) == c.strikeAt)
+                d.players[0].lapVoid = d.players[0].paceVoid = true;
+            director_Tick(&d, d.now);
+        }
+        ASSERT_TRUE(d.players[1].finished) << c.name;
+        EXPECT_EQ(d.players[0].finished, c.strikeAt < 0) << c.name;
+        EXPECT_EQ(d.players[0].lapsDone, c.strikeAt < 0 ? 1u : 0u) << c.name;
+    }
+}
+
 // A car that drives off while its clock claims it has not started gains
 // nothing: every car's race runs from the start the server set, so the
 // same drive finishes in the same time however late its clock starts.

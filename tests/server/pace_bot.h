@@ -24,6 +24,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -175,11 +176,16 @@ enum PaceBotKind {
     // end, the frames kSqueezedFrames long in turn, as on a machine too busy
     // to draw more often.
     PACE_SQUEEZED,
+    // A real game's states as it sent them (a RecordedRun), played back
+    // from the countdown's end, through a link as `RunLink` has it.
+    PACE_RECORDED,
 };
 const double kSqueezedFrames[8] = {0.2, 0.25, 0.15, 0.2, 0.25, 0.15, 0.2, 0.2};
 constexpr double kBendsPull = 1.6 * 9.81; // m/s^2
 // The same bends 2.0 / 1.9 as fast.
 constexpr double kBendsFasterPull = kBendsPull * (2.0 / 1.9) * (2.0 / 1.9);
+// Twice the grip the judge allows (1.41 times the speed).
+constexpr double kBendsFastestPull = 2.0 * PACE_GRIP;
 enum PaceClaim {
     CLAIM_NONE,
     CLAIM_ROLLED,          // rolled 62 degrees about its length
@@ -201,12 +207,47 @@ enum PaceClaim {
     // Thrown up once, on its second lap, as a crash's knock throws a car
     // (kHopUp m/s), and falling as the game's gravity has it.
     CLAIM_HOP,
+    // Silent for `shape` s about each bend's middle (no states at all), as
+    // a lossy link would have it.
+    CLAIM_SILENT,
 };
 constexpr double kCutIn = 15.0;                                // m
 constexpr double kCutUp = 4.5;                                 // m
 constexpr double kHopUp = 9.0;                                 // m/s
 constexpr double kHopFall = 12.0;                              // m/s^2, the game's gravity
 const float kRolled[4] = {0.8571673f, 0.0f, 0.0f, 0.5150381f}; // 62 degrees about the body's forward axis
+
+// A real game's car states in a network race, as its trace
+// (VRAX2_NET_TRACE's S lines) gave them: ms of its race clock (0 and 1
+// before the start), and its place, m. Read from a file of lines "MS X Y Z".
+struct RecordedRun {
+    std::vector<uint32_t> time;
+    std::vector<float> x, y, z;
+    bool read(const std::string& path)
+    {
+        FILE* f = std::fopen(path.c_str(), "r");
+        if (!f)
+            return false;
+        unsigned ms = 0;
+        float px = 0.0f, py = 0.0f, pz = 0.0f;
+        while (std::fscanf(f, "%u %f %f %f", &ms, &px, &py, &pz) == 4) {
+            time.push_back(ms);
+            x.push_back(px);
+            y.push_back(py);
+            z.push_back(pz);
+        }
+        std::fclose(f);
+        return time.size() > 10;
+    }
+};
+// How a played-back run's states reach the server, as an honest client's
+// link and machine can have them: as they were sent, with no states at all
+// for kRunSilence s from half a second into each bend (a lossy link), sent
+// in bursts every kRunBurst s, at the ends of frames kRunFrame s long (a
+// slow machine), or each up to kRunJitter s late (a jittery link, a clock
+// read late).
+enum RunLink { RUN_AS_SENT, RUN_SILENT_BENDS, RUN_BURSTS, RUN_FRAMES, RUN_JITTER };
+constexpr double kRunSilence = 3.5, kRunBurst = 0.5, kRunFrame = 0.25, kRunJitter = 0.15;
 
 class PaceBot {
 public:
@@ -226,6 +267,12 @@ public:
         m_track = track;
         m_options = options;
         send(join());
+    }
+    // The run a PACE_RECORDED bot plays, and its link.
+    void play(const RecordedRun* run, RunLink link)
+    {
+        m_run = run;
+        m_link = link;
     }
     bool dropped() const { return m_dropped; }
     uint32_t grid() const { return m_grid; }
@@ -259,19 +306,20 @@ public:
                 m_launchFrom = m_driven;
             }
         }
+        if (m_kind == PACE_RECORDED) {
+            playTo(now);
+            client_Flush(&m_client);
+            return;
+        }
         // A late game sends nothing before it begins.
         const bool quiet = (m_kind == PACE_QUIET_COUNTDOWN && m_mayStart && !m_started) || (late() && !m_started);
-        if (m_racing && now >= m_nextState && statesPerSecond() == 10) {
-            m_nextState = now + (m_claim == CLAIM_SPARSE ? m_shape : 0.1);
-            if (quiet)
-                driveTo(now);
-            else
-                sendState(now);
-        } else if (m_racing && now >= m_nextState && frameOver(now)) {
-            // Each state timed as its game stepped to it, all sent now.
+        if (m_racing && now >= m_nextState && frameOver(now)) {
+            // Each state timed as its game stepped to it, all sent now: a
+            // bot held up (its machine busy) sends the states it owes at
+            // once, as a game does after a stall, never one chord over it.
             while (m_nextState <= now) {
                 const double at = m_nextState;
-                m_nextState += 1.0 / statesPerSecond();
+                m_nextState += m_claim == CLAIM_SPARSE ? m_shape : 1.0 / statesPerSecond();
                 if (quiet)
                     driveTo(at);
                 else
@@ -460,9 +508,63 @@ private:
         for (int i = 0; i < 3; ++i)
             p[i] = float(a[i] + part * (b[i] - a[i]));
     }
+    // Whether a run's state lies in a bend of the oval (beyond either
+    // straight's end), and how long its car has been in that bend.
+    double inBendFor(size_t k) const
+    {
+        const auto bend = [&](size_t i) { return std::fabs(m_run->z[i]) > OVAL_STRAIGHT / 2.0f; };
+        if (!bend(k))
+            return -1.0;
+        size_t from = k;
+        while (from > 0 && bend(from - 1) && m_run->time[from - 1] > 1)
+            --from;
+        return (double(m_run->time[k]) - double(m_run->time[from])) / 1000.0;
+    }
+    // Sends what its link lets through by now of the recorded states: before
+    // the start the first one (its grid place) at 10 a second, from the
+    // countdown's end each one due, timed as it was.
+    void playTo(double now)
+    {
+        if (!m_racing || !m_run)
+            return;
+        const std::vector<uint32_t>& t = m_run->time;
+        if (!m_started) {
+            if (now >= m_nextState) {
+                m_nextState = now + 0.1;
+                bot_Send(&m_client, bot_CarStateMessage(m_grid, 1, m_run->x[0], m_run->z[0], m_run->y[0]), 0);
+            }
+            return;
+        }
+        if (m_runNext == 0)
+            while (m_runNext < t.size() && t[m_runNext] <= 1)
+                ++m_runNext;
+        // When the link lets states through: at once, or at the next burst's
+        // or frame's end.
+        const double held = m_link == RUN_BURSTS ? kRunBurst : m_link == RUN_FRAMES ? kRunFrame : 0.0;
+        double release = now;
+        if (held > 0.0)
+            release = m_start + std::floor((now - m_start) / held) * held;
+        // A jittery link delays each state by a share of kRunJitter, the
+        // same spread every run, in order.
+        const auto delay = [&](size_t k) {
+            return m_link == RUN_JITTER ? kRunJitter * double((k * 7919u) % 17u) / 16.0 : 0.0;
+        };
+        while (m_runNext < t.size() && m_start + t[m_runNext] / 1000.0 + delay(m_runNext) <= release) {
+            const size_t k = m_runNext++;
+            const double into = inBendFor(k);
+            if (m_link == RUN_SILENT_BENDS && into >= 0.5 && into < 0.5 + kRunSilence)
+                continue;
+            bot_Send(&m_client, bot_CarStateMessage(m_grid, t[k], m_run->x[k], m_run->z[k], m_run->y[k]), 0);
+        }
+    }
     void sendState(double now)
     {
         driveTo(now);
+        if (m_claim == CLAIM_SILENT) {
+            const double into = m_bends.intoBend(lapPlace(m_driven));
+            if (into >= 0.0 && std::fabs(into - LimitLap::kBendArc / 2.0) < m_shape / 2.0 * m_bends.bendSpeed())
+                return;
+        }
         uint32_t time = 1;
         if (m_started) {
             // A state its game stepped to before its start reads as the start.
@@ -474,10 +576,14 @@ private:
             if (m_kind == PACE_AHEAD)
                 time += 1000;
             if (m_claim == CLAIM_STRETCHED) {
+                // A state it owed from before its start (sent after a
+                // stall) reads as the start, as the honest clock's does.
                 const double rate = m_bends.inBend(lapPlace(m_driven)) ? m_shape : 0.85;
-                m_clockRun = std::min(m_clockRun + (now - m_clockAt) * rate, now - m_start);
-                m_clockAt = now;
-                time = 2 + uint32_t(m_clockRun * 1000.0);
+                if (now > m_clockAt) {
+                    m_clockRun = std::min(m_clockRun + (now - m_clockAt) * rate, now - m_start);
+                    m_clockAt = now;
+                }
+                time = 2 + uint32_t(std::max(m_clockRun, 0.0) * 1000.0);
             }
         }
         // Along the centre line from the grid place, the race's way round.
@@ -541,6 +647,9 @@ private:
     double m_frameEnd = -1.0;                 // a squeezed game's: when its frame ends
     uint32_t m_frames = 0;
     double m_hopAt = -1.0; // when it was thrown up
+    const RecordedRun* m_run = nullptr;
+    RunLink m_link = RUN_AS_SENT;
+    size_t m_runNext = 0; // the next recorded state to send
     AprotClient m_client{};
     uint32_t m_track = 0, m_options = 0, m_grid = 0;
     bool m_dropped = false, m_racing = false, m_started = false, m_mayStart = false, m_aheadTaken = false;

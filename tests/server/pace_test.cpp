@@ -718,3 +718,120 @@ TEST(PaceFlight, AloftACarFallsAsGravityHasIt)
 }
 
 } // namespace
+
+namespace {
+
+// What could push a car besides its tyres, on the sample oval (walls 6 m
+// either side of its centre line, the outer ones a little further in the
+// bends, as the segments' straight walls lie): a car riding within reach of
+// a wall is pushed away from it, to the side its pull across points when
+// the wall turns it; in the road's middle nothing pushes it. Another car
+// pushes it only touching its side, away from itself.
+TEST(PaceWalls, AWallOrACarAtItsSidePushesItAway)
+{
+    WCOL_MAP* map = paceOval();
+    ASSERT_NE(map, nullptr);
+    struct Case {
+        double radius;  // m from the first bend's centre (0, 60)
+        bool clockwise; // the way it drives round
+        uint32_t push;
+    } const cases[] = {
+        {40.0, false, 0},
+        {43.0, false, 0},
+        {44.5, false, PACE_PUSH_MINUS}, // the outer wall: towards the bend's centre
+        {45.5, true, PACE_PUSH_PLUS},   // the same driven the other way
+        {35.5, false, PACE_PUSH_PLUS},  // the inner wall: outward
+        {37.0, false, 0},
+    };
+    for (const Case& c : cases) {
+        int32_t segment = -1;
+        const double a = 0.5, x = c.radius * std::cos(a), z = 60.0 + c.radius * std::sin(a);
+        const double headX = c.clockwise ? std::sin(a) : -std::sin(a), headZ = c.clockwise ? -std::cos(a) : std::cos(a);
+        EXPECT_EQ(pace_WallPush(map, x, 0.5, z, headX, headZ, &segment), c.push) << c.radius;
+        // The pull across a wall's push gives points where pace_PullOf has
+        // the bend's pull: towards its centre when the outer wall turns it.
+        PacePlace places[3];
+        for (int i = 0; i < 3; ++i) {
+            const double t = i * 0.25, b = a + (c.clockwise ? -0.2 : 0.2) * t;
+            places[i].x = c.radius * std::cos(b);
+            places[i].z = 60.0 + c.radius * std::sin(b);
+            places[i].time = t;
+        }
+        PacePull pull;
+        ASSERT_TRUE(pace_PullOf(places[0], places[1], places[2], &pull));
+        if (c.push && c.radius > 40.0)
+            EXPECT_EQ(pull.across > 0.0 ? PACE_PUSH_PLUS : PACE_PUSH_MINUS, c.push) << c.radius;
+    }
+    EXPECT_EQ(pace_WallPush(nullptr, 0.0, 0.0, 0.0, 1.0, 0.0, nullptr), 0u);
+    // Another car: heading +z, a pull across above 0 points to (1, 0).
+    EXPECT_EQ(pace_CarPush(0.0, 0.0, 0.0, 1.0, 2.0, 1.0), uint32_t(PACE_PUSH_MINUS));
+    EXPECT_EQ(pace_CarPush(0.0, 0.0, 0.0, 1.0, -2.0, -3.0), uint32_t(PACE_PUSH_PLUS));
+    EXPECT_EQ(pace_CarPush(0.0, 0.0, 0.0, 1.0, 4.0, 0.0), 0u); // a lane over
+    EXPECT_EQ(pace_CarPush(0.0, 0.0, 0.0, 1.0, 0.5, 8.0), 0u); // ahead
+    wcol_MapFree(map);
+}
+
+// Pushed to the side its pull points, the car is held to its drive against
+// the rub, not to its grip: a wall ride at twice the grip, holding its
+// speed at a speed its drive covers the rub at, asks less than the car
+// has; the same ride with no wall asks twice the grip; a push to the other
+// side excuses nothing.
+TEST(PaceWalls, APushedPullIsHeldToTheDriveAgainstTheRub)
+{
+    const PaceCar car = paceCar(12.0, 7.0, 12.0, 70.0);
+    PacePull ride;
+    ride.speed = 30.0;
+    ride.across = -24.0;
+    ride.along = -1.0;
+    const double alone = pace_Demand(car, ride);
+    EXPECT_NEAR(alone, 2.0, 0.01);
+    ride.push = PACE_PUSH_MINUS;
+    const double rubbed = -1.0 + PACE_WALL_RUB * 12.0;
+    EXPECT_NEAR(pace_Demand(car, ride), std::max(rubbed / 12.0, rubbed / std::min(12.0, car.power / 30.0)), 1e-9);
+    EXPECT_LT(pace_Demand(car, ride), 1.0);
+    ride.push = PACE_PUSH_PLUS;
+    EXPECT_NEAR(pace_Demand(car, ride), alone, 1e-9);
+    // Holding 55 m/s round 46 m (66 m/s^2) takes more drive than the car has.
+    ride.push = PACE_PUSH_MINUS;
+    ride.speed = 55.0;
+    ride.across = -55.0 * 55.0 / 46.0;
+    ride.along = 0.0;
+    EXPECT_GT(pace_Demand(car, ride), 1.0 + 0.25);
+}
+
+// With its walls, the fastest a car rides the sample oval: round each bend
+// along the outer wall faster than its tyres hold the line (the barrier
+// turns it), but slowing as the rub takes more than its drive gives, so
+// the lap still takes longer than the line at its top speed.
+TEST(PaceWalls, TheFastestLapRidesTheOuterWallsAtWhatTheRubLeaves)
+{
+    WCOL_MAP* map = paceOval();
+    ASSERT_NE(map, nullptr);
+    const PaceCar car = paceCar(12.0, 7.0, 12.0, 70.0);
+    for (bool reverse : {false, true}) {
+        PaceProfile grip, walls;
+        ASSERT_TRUE(pace_Profile(map, car, reverse, 6.0, &grip));
+        ASSERT_TRUE(pace_Profile(map, car, reverse, 6.0, &walls, true));
+        ASSERT_EQ(grip.speed.size(), walls.speed.size());
+        // The middle of the first bend the way it is driven.
+        const double middle = reverse ? 120.0 + 3.14159265 * 40.0 * 1.5 : 120.0 + 3.14159265 * 40.0 * 0.5;
+        const size_t k = size_t(middle / PACE_STEP);
+        const double gripSpeed = std::sqrt(12.0 * 46.0);
+        EXPECT_NEAR(grip.speed[k], gripSpeed, 0.5) << reverse;
+        EXPECT_GT(walls.speed[k], gripSpeed * 1.3) << reverse;
+        // Faster than the drive covers the rub round the wall's radius
+        // (some 45 m), it slows all through the bend.
+        const double ride = std::sqrt(45.3 * (car.lateral + car.traction / PACE_WALL_RUB));
+        const size_t into = size_t((middle - 3.14159265 * 40.0 * 0.5) / PACE_STEP) + 5;
+        ASSERT_GT(walls.speed[into], ride) << reverse;
+        for (size_t i = into; i < k; ++i)
+            ASSERT_LT(walls.speed[i + 1], walls.speed[i]) << reverse << " " << i;
+        EXPECT_LT(walls.time.back(), grip.time.back()) << reverse;
+        EXPECT_GT(walls.time.back(), grip.length / car.topSpeed) << reverse;
+        for (size_t i = 0; i < walls.speed.size(); ++i)
+            ASSERT_GE(walls.speed[i], grip.speed[i] - 1e-9) << reverse << " " << i;
+    }
+    wcol_MapFree(map);
+}
+
+} // namespace
