@@ -331,7 +331,7 @@ int browse(const Options& o)
 
 int main(int argc, char** argv)
 {
-    if (help_Answer(argc, argv, kUsage, {kHelpClockVariables}))
+    if (help_Answer(argc, argv, kUsage, {kHelpClockVariables, kHelpSettingsVariables, kHelpStartClockVariables}))
         return 0;
     log_SetOutput(&tool_LogToStderr);
     if (argc < 2)

@@ -122,7 +122,7 @@ int readWhole(const char* name, std::vector<uint8_t>* bytes)
 
 int main(int argc, char** argv)
 {
-    if (help_Answer(argc, argv, kUsage))
+    if (help_Answer(argc, argv, kUsage, {kHelpClockVariables, kHelpSettingsVariables, kHelpStartClockVariables}))
         return 0;
     log_SetOutput(tool_LogToStderr);
     if (argc < 3)

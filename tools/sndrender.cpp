@@ -186,7 +186,8 @@ int renderMusic(const Options& o)
 
 int main(int argc, char** argv)
 {
-    if (help_Answer(argc, argv, kUsage, {kHelpClockVariables}))
+    if (help_Answer(argc, argv, kUsage,
+                    {kHelpClockVariables, kHelpSettingsVariables, kHelpStartClockVariables, kHelpMediaVariables}))
         return 0;
     log_SetOutput(tool_LogToStderr);
     if (argc == 2 && std::strcmp(argv[1], "--list") == 0)

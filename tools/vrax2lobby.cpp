@@ -572,7 +572,8 @@ void startGameAgain(const Lobby& lobby)
 int main(int argc, char** argv)
 {
     if (help_Answer(argc, argv, kUsage,
-                    {kLobbyVariables, kHelpClockVariables, kHelpSettingsVariables, kHelpMediaVariables}))
+                    {kLobbyVariables, kHelpClockVariables, kHelpSettingsVariables, kHelpStartClockVariables,
+                     kHelpMediaVariables}))
         return 0;
     log_SetOutput(&tool_LogToStderr);
     Lobby lobby;

@@ -283,7 +283,7 @@ void closeData()
 
 int main(int argc, char** argv)
 {
-    if (help_Answer(argc, argv, kUsage, {kHelpClockVariables}))
+    if (help_Answer(argc, argv, kUsage, {kHelpClockVariables, kHelpSettingsVariables, kHelpStartClockVariables}))
         return 0;
     log_SetOutput(&tool_LogToStderr);
     uint32_t port = 0;

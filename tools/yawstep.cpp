@@ -120,7 +120,8 @@ void line(const PHY_CAR& car, float t)
 int main(int argc, char** argv)
 {
     if (help_Answer(argc, argv, kUsage,
-                    {kYawstepVariables, kHelpClockVariables, kHelpSettingsVariables, kHelpMediaVariables}))
+                    {kYawstepVariables, kHelpClockVariables, kHelpSettingsVariables, kHelpStartClockVariables,
+                     kHelpMediaVariables}))
         return 0;
     if (argc < 3)
         return help_Refuse(kUsage);

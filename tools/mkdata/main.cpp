@@ -16,7 +16,8 @@ const char kUsage[] = "usage: mkdata OUT\nwrites the sample game folder into OUT
 int main(int argc, char** argv)
 {
     if (help_Answer(argc, argv, kUsage,
-                    {kHelpClockVariables, kHelpSettingsVariables, kHelpStartClockVariables, kHelpMediaVariables}))
+                    {kHelpClockVariables, kHelpSettingsVariables, kHelpStartClockVariables, kHelpMediaVariables,
+                     kHelpGameVariables}))
         return 0;
     // An option is never taken for a folder's name: "mkdata --help" once
     // wrote a whole game folder called "--help". A folder whose name starts
