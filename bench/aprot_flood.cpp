@@ -148,7 +148,7 @@ constexpr char kUsage[] =
 
 int main(int argc, char** argv)
 {
-    if (help_Answer(argc, argv, kUsage, {kHelpClockVariables}))
+    if (help_Answer(argc, argv, kUsage, {kHelpClockVariables, kHelpSettingsVariables, kHelpStartClockVariables}))
         return 0;
     log_SetOutput(&countLog);
     ServerRun run;

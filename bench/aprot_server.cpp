@@ -104,7 +104,7 @@ constexpr char kUsage[] =
 
 int main(int argc, char** argv)
 {
-    if (help_Answer(argc, argv, kUsage, {kHelpClockVariables}))
+    if (help_Answer(argc, argv, kUsage, {kHelpClockVariables, kHelpSettingsVariables, kHelpStartClockVariables}))
         return 0;
     ServerRun run;
     run.server->clock = &steadySeconds;

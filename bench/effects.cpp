@@ -98,7 +98,8 @@ constexpr char kUsage[] =
 
 int main(int argc, char** argv)
 {
-    if (help_Answer(argc, argv, kUsage, {kHelpSettingsVariables, kHelpMediaVariables}))
+    if (help_Answer(argc, argv, kUsage,
+                    {kHelpSettingsVariables, kHelpMediaVariables, kHelpClockVariables, kHelpStartClockVariables}))
         return 0;
     const std::filesystem::path folder = std::filesystem::temp_directory_path() / "vrax_bench_effects";
     std::filesystem::create_directories(folder / "Data");

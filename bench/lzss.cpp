@@ -78,7 +78,8 @@ constexpr char kUsage[] =
 int main(int argc, char** argv)
 {
     if (help_Answer(argc, argv, kUsage,
-                    {kHelpClockVariables, kHelpSettingsVariables, kHelpStartClockVariables, kHelpMediaVariables}))
+                    {kHelpClockVariables, kHelpSettingsVariables, kHelpStartClockVariables, kHelpMediaVariables,
+                     kHelpGameVariables}))
         return 0;
     BenchGameFolder folder(argc, argv, "lzss");
     if (folder.path().empty())

@@ -671,7 +671,8 @@ bool tellShare(const char* what, int result, const DirectorFigures& figures)
 int main(int argc, char** argv)
 {
     if (help_Answer(argc, argv, kUsage,
-                    {kHelpClockVariables, kHelpSettingsVariables, kHelpStartClockVariables, kHelpMediaVariables}))
+                    {kHelpClockVariables, kHelpSettingsVariables, kHelpStartClockVariables, kHelpMediaVariables,
+                     kHelpGameVariables}))
         return 0;
     bool run[3] = {argc < 2, argc < 2, argc < 2};
     const char* names[3] = {"playback", "director", "idle"};

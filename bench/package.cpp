@@ -186,7 +186,7 @@ constexpr char kUsage[] =
 
 int main(int argc, char** argv)
 {
-    if (help_Answer(argc, argv, kUsage))
+    if (help_Answer(argc, argv, kUsage, {kHelpClockVariables, kHelpSettingsVariables, kHelpStartClockVariables}))
         return 0;
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))

@@ -166,7 +166,8 @@ constexpr char kUsage[] =
 
 int main(int argc, char** argv)
 {
-    if (help_Answer(argc, argv, kUsage, {kHelpSettingsVariables, kHelpMediaVariables}))
+    if (help_Answer(argc, argv, kUsage,
+                    {kHelpSettingsVariables, kHelpMediaVariables, kHelpClockVariables, kHelpStartClockVariables}))
         return 0;
     HeadlessPresenter presenter;
     bench_HeadlessSceneStart(&presenter);

@@ -29,7 +29,8 @@ constexpr char kUsage[] =
 
 int main(int argc, char** argv)
 {
-    if (help_Answer(argc, argv, kUsage, {kHelpMediaVariables}))
+    if (help_Answer(argc, argv, kUsage,
+                    {kHelpMediaVariables, kHelpClockVariables, kHelpSettingsVariables, kHelpStartClockVariables}))
         return 0;
     constexpr uint32_t kSteps = 10000;
     static PhysicsGrid grid;

@@ -198,7 +198,8 @@ constexpr char kUsage[] =
 
 int main(int argc, char** argv)
 {
-    if (help_Answer(argc, argv, kUsage, {kHelpMediaVariables}))
+    if (help_Answer(argc, argv, kUsage,
+                    {kHelpMediaVariables, kHelpClockVariables, kHelpSettingsVariables, kHelpStartClockVariables}))
         return 0;
     // RASTER_BENCH_PATH=avx2 or portable measures a narrower path than the
     // processor's widest (set but empty, as a script's unset option passes

@@ -34,7 +34,8 @@ constexpr char kUsage[] =
 int main(int argc, char** argv)
 {
     if (help_Answer(argc, argv, kUsage,
-                    {kHelpClockVariables, kHelpSettingsVariables, kHelpStartClockVariables, kHelpMediaVariables}))
+                    {kHelpClockVariables, kHelpSettingsVariables, kHelpStartClockVariables, kHelpMediaVariables,
+                     kHelpGameVariables}))
         return 0;
     const BenchGameFolder game(argc, argv, "scene");
     if (game.path().empty())

@@ -223,7 +223,8 @@ constexpr char kUsage[] =
 int main(int argc, char** argv)
 {
     if (help_Answer(argc, argv, kUsage,
-                    {kHelpClockVariables, kHelpSettingsVariables, kHelpStartClockVariables, kHelpMediaVariables}))
+                    {kHelpClockVariables, kHelpSettingsVariables, kHelpStartClockVariables, kHelpMediaVariables,
+                     kHelpGameVariables}))
         return 0;
     me_RegisterClasses();
     auto* screen = new CountingScreen();

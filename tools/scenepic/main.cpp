@@ -20,7 +20,8 @@ const char kUsage[] =
 
 int main(int argc, char** argv)
 {
-    if (help_Answer(argc, argv, kUsage, {kHelpClockVariables, kHelpSettingsVariables, kHelpMediaVariables}))
+    if (help_Answer(argc, argv, kUsage,
+                    {kHelpClockVariables, kHelpSettingsVariables, kHelpMediaVariables, kHelpStartClockVariables}))
         return 0;
     uint32_t depth = 32;
     bool mirror = false, frontMirror = false, overhead = false, hidden = false, usage = argc < 3;
