@@ -4,8 +4,8 @@
 // game. The race is one of the real programs on loopback (vrax2server for
 // two players, two headless games, the computer at the keys), kept among
 // the recordings as every finished race is. The pause menu opens with
-// Continue lit though the pointer rests on "Leave the race": Enter at once
-// goes on watching.
+// Continue lit though the pointer rests on "Leave the race", over the live
+// race and over its replay: Enter at once goes on racing, or watching.
 #include "frontend/ingame_sample.h"
 #include "frontend/replays_sample.h"
 #include "support/game_run_fixture.h"
@@ -49,15 +49,31 @@ size_t netReplayCount(const std::string& text, const std::string& part)
     return n;
 }
 
-// Into the replay's race, the pointer set to rest on "Leave the race", the
-// pause menu opened by Escape and Enter pressed at once: that goes on
-// watching. Then Escape again and "Leave the race" clicked.
-InputScript& netReplayWatchAndLeave(InputScript& s)
+// The pointer set to rest on "Leave the race", the pause menu opened by
+// Escape and Enter pressed at once.
+InputScript& netReplayPauseOverResting(InputScript& s)
 {
     float retireX = 0.0f, retireY = 0.0f;
     EXPECT_TRUE(fe_SampleIngameButton("RetireRace", &retireX, &retireY));
-    s.idle(1200).moveTo(retireX, retireY).idle(40);
-    s.press(SCRIPT_KEY_ESCAPE).idle(10).press(SCRIPT_KEY_ENTER).idle(400);
+    s.moveTo(retireX, retireY).idle(40);
+    return s.press(SCRIPT_KEY_ESCAPE).idle(10).press(SCRIPT_KEY_ENTER);
+}
+
+// A No for every question a run may ask.
+std::string netReplayNoes()
+{
+    std::string noes = "No";
+    for (int i = 0; i < 200; ++i)
+        noes += ";No";
+    return noes;
+}
+
+// Into the replay's race, the pause menu opened over a resting pointer and
+// Enter pressed at once: that goes on watching. Then Escape again and
+// "Leave the race" clicked.
+InputScript& netReplayWatchAndLeave(InputScript& s)
+{
+    netReplayPauseOverResting(s.idle(1200)).idle(400);
     // Enter put the pointer on what it pressed: the script finds it again.
     s.moveHome().press(SCRIPT_KEY_ESCAPE).idle(10);
     return pressIngame(s, "RetireRace").idle(60);
@@ -71,16 +87,39 @@ TEST_F(NetworkReplayRun, ANetworkRacesRecordingPlayedAndLeftReturnsToTheMainMenu
     ScopedEnv frames("VRAX2_FIXED_FRAME_MS", "200");
     ScopedEnv computer("VRAX2_COMPUTER_DRIVES_HUMAN", "1");
     const fs::path folders[2] = {m_game.path(), m_secondGame.path()};
+    // The first player opens the pause menu over the live race again and
+    // again, its pointer resting on "Leave the race", and presses Enter at
+    // once: each time that goes on racing. Escape in the wait before the
+    // race asks to leave the network game, answered No.
+    const fs::path liveTrace = m_game / "live-menu.txt";
+    {
+        InputScript live;
+        for (int i = 0; i < 120; ++i)
+            netReplayPauseOverResting(live.moveHome()).idle(30);
+        m_game.write("live.rec", live.bytes());
+    }
     {
         GameProcess games[2];
         for (int i = 0; i < 2; ++i) {
-            std::optional<ScopedEnv> config;
-            if (i == 1)
+            std::optional<ScopedEnv> config, trace, answers;
+            std::vector<std::string> args = {"-nointro", "-address", m_server.address()};
+            if (i == 0) {
+                trace.emplace("VRAX2_MENU_TRACE", liveTrace.c_str());
+                answers.emplace("VRAX2_DIALOG_BUTTONS", netReplayNoes().c_str());
+                args.insert(args.end(), {"-script", "live.rec"});
+            } else {
                 config.emplace("XDG_CONFIG_HOME", m_secondConfig.str().c_str());
-            ASSERT_TRUE(games[i].start(folders[i], {"-nointro", "-address", m_server.address()}));
+            }
+            ASSERT_TRUE(games[i].start(folders[i], args));
         }
         ASSERT_TRUE(waitForText(m_server.log(), "Game server: race 1 over, results sent", kGameGuardMs))
             << readText(m_server.log());
+        // The first player's Enter went on racing every time: it never left.
+        const std::string live = readText(liveTrace);
+        const size_t entered = live.find("enter Ingame\n");
+        ASSERT_NE(entered, std::string::npos) << live;
+        EXPECT_NE(live.find("call ContinueRace\n", entered), std::string::npos) << live;
+        ASSERT_EQ(live.find("call RetireRace\n"), std::string::npos) << live;
         ASSERT_TRUE(games[0].waitUntil(
             folders[0] / "Recordings", [&] { return !netReplayKept(folders[0]).empty(); }, kGameGuardMs))
             << readText(folders[0] / "VRAX2000.LOG");

@@ -69,6 +69,9 @@ TEST(SystemFont, DrawsGlyphsSixPixelsApartInBlueGreenRedOrder)
     EXPECT_EQ(sysfont_TextWidth(""), 0);
     EXPECT_EQ(sysfont_GlyphRows(' '), nullptr);
     EXPECT_NE(sysfont_GlyphRows('a'), sysfont_GlyphRows('A'));
+    // A notice names the last race's file whole: every mark of its name is drawn.
+    for (const char c : std::string("Recordings/$Temp$.RC"))
+        EXPECT_NE(sysfont_GlyphRows(c), nullptr) << c;
 }
 
 TEST(SystemFont, ClipsAtEveryEdge)
