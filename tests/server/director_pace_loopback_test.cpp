@@ -36,6 +36,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <initializer_list>
 #include <memory>
 #include <string>
 #include <vector>
@@ -123,6 +124,59 @@ protected:
                 ASSERT_EQ(honest.results().size(), 1u) << name;
                 each(name, log, honest, *m_bots[1]);
             }
+    }
+
+    // A real game's run, recorded (tests/data/server/), and whether its race
+    // was reversed.
+    struct RecordedRace {
+        const char* file;
+        bool reverse;
+    };
+    // Each run played back by a bot named `driver` on a fresh server, beside
+    // an honest bot, through every link an honest client can have: as sent,
+    // silent kRunSilence s in each bend (a lossy link), in bursts, in a slow
+    // machine's frames, each state late by up to kRunJitter s. Each finishes,
+    // is never struck, told or dropped, its laps kept; the output gives the
+    // server's line on the hardest pull it saw the run keep up.
+    void recordedRunsKeepTheirLaps(const char* driver, std::initializer_list<RecordedRace> races)
+    {
+        const struct Link {
+            RunLink link;
+            const char* name;
+        } links[] = {
+            {RUN_AS_SENT, "as sent"},
+            {RUN_SILENT_BENDS, "silent 3.5 s in each bend"},
+            {RUN_BURSTS, "in half-second bursts"},
+            {RUN_FRAMES, "in frames of 0.25 s"},
+            {RUN_JITTER, "each state up to 0.15 s late"},
+        };
+        const std::string who = driver;
+        for (const RecordedRace& r : races) {
+            RecordedRun recorded;
+            ASSERT_TRUE(recorded.read(std::string(VRAX_TEST_DATA_DIR) + "/server/" + r.file)) << r.file;
+            for (const Link& l : links) {
+                const std::string name = std::string(r.file) + ", " + l.name;
+                TearDown();
+                SetUp();
+                LogCapture log;
+                // First, as in the recorded race: the grid place its states begin on.
+                ASSERT_TRUE(add(PACE_RECORDED, 1.0, driver, "127.0.0.2", 0, r.reverse)) << name;
+                m_bots.back()->play(&recorded, l.link);
+                ASSERT_TRUE(add(PACE_HONEST, 1.0, "Honest", "127.0.0.3", 0, r.reverse)) << name;
+                PaceBot& played = *m_bots[0];
+                run(300.0, [&] { return !played.results().empty() || played.dropped(); });
+                ASSERT_FALSE(played.dropped()) << name << ": " << (played.told().empty() ? "" : played.told().back());
+                ASSERT_EQ(played.results().size(), 1u) << name;
+                EXPECT_LT(paceResult(played.results()[0], played.grid(), 1), kPaceNoTime) << name;
+                EXPECT_EQ(log.count(who + " kept up"), 0) << name;
+                EXPECT_EQ(log.count(who + " drove sector"), 0) << name;
+                EXPECT_TRUE(played.told().empty()) << name << ": " << played.told().back();
+                EXPECT_EQ(log.count(who + " finished, its hardest pull"), 1) << name;
+                for (const std::string& line : log.lines())
+                    if (line.find(who + " finished") != std::string::npos)
+                        std::printf("%s: %s\n", name.c_str(), line.c_str());
+            }
+        }
     }
 
     FakeClock m_clock{9'000'000'000};
@@ -353,51 +407,28 @@ TEST_F(DirectorPaceLoopback, GeneratedShapesOfATooFastLapAreStruckAndDropped)
 // gives the hardest pull the judge saw it keep up.
 TEST_F(DirectorPaceLoopback, ARealGameHoldingUpAlongTheBarrierKeepsItsLaps)
 {
-    struct Run {
-        const char* file;
-        bool reverse;
-    } const runs[] = {
-        {"up_only_forward_dry.txt", false},
-        {"up_only_forward_rain.txt", false},
-        {"up_only_reversed_dry.txt", true},
-        {"up_only_reversed_rain.txt", true},
-    };
-    const struct Link {
-        RunLink link;
-        const char* name;
-    } links[] = {
-        {RUN_AS_SENT, "as sent"},
-        {RUN_SILENT_BENDS, "silent 3.5 s in each bend"},
-        {RUN_BURSTS, "in half-second bursts"},
-        {RUN_FRAMES, "in frames of 0.25 s"},
-        {RUN_JITTER, "each state up to 0.15 s late"},
-    };
-    for (const Run& r : runs) {
-        RecordedRun recorded;
-        ASSERT_TRUE(recorded.read(std::string(VRAX_TEST_DATA_DIR) + "/server/" + r.file)) << r.file;
-        for (const Link& l : links) {
-            const std::string name = std::string(r.file) + ", " + l.name;
-            TearDown();
-            SetUp();
-            LogCapture log;
-            // First, as in the recorded race: the grid place its states begin on.
-            ASSERT_TRUE(add(PACE_RECORDED, 1.0, "Held", "127.0.0.2", 0, r.reverse)) << name;
-            m_bots.back()->play(&recorded, l.link);
-            ASSERT_TRUE(add(PACE_HONEST, 1.0, "Honest", "127.0.0.3", 0, r.reverse)) << name;
-            PaceBot& held = *m_bots[0];
-            run(300.0, [&] { return !held.results().empty() || held.dropped(); });
-            ASSERT_FALSE(held.dropped()) << name << ": " << (held.told().empty() ? "" : held.told().back());
-            ASSERT_EQ(held.results().size(), 1u) << name;
-            EXPECT_LT(paceResult(held.results()[0], held.grid(), 1), kPaceNoTime) << name;
-            EXPECT_EQ(log.count("Held kept up"), 0) << name;
-            EXPECT_EQ(log.count("Held drove sector"), 0) << name;
-            EXPECT_TRUE(held.told().empty()) << name << ": " << held.told().back();
-            EXPECT_EQ(log.count("Held finished, its hardest pull"), 1) << name;
-            for (const std::string& line : log.lines())
-                if (line.find("Held finished") != std::string::npos)
-                    std::printf("%s: %s\n", name.c_str(), line.c_str());
-        }
-    }
+    recordedRunsKeepTheirLaps("Held", {
+                                          {"up_only_forward_dry.txt", false},
+                                          {"up_only_forward_rain.txt", false},
+                                          {"up_only_reversed_dry.txt", true},
+                                          {"up_only_reversed_rain.txt", true},
+                                      });
+}
+
+// The real game's car driven by the computer at its keys, its drivers at
+// their hardest (recorded from the game itself on a virtual display, the
+// other game's car standing on its grid place so that nothing but the
+// track turns this one): the computer's racing line at its fastest, forward
+// and reversed, dry and in the rain, through the same links beside an
+// honest bot: never struck, told or dropped, its laps kept.
+TEST_F(DirectorPaceLoopback, RealComputerDrivenGamesKeepTheirLaps)
+{
+    recordedRunsKeepTheirLaps("Computer", {
+                                              {"computer_forward_dry.txt", false},
+                                              {"computer_forward_rain.txt", false},
+                                              {"computer_reversed_dry.txt", true},
+                                              {"computer_reversed_rain.txt", true},
+                                          });
 }
 
 } // namespace
