@@ -752,13 +752,39 @@ double paceLeastTurn(double ratio)
     return low + high;
 }
 
+// The mean pull between three places by the judge's clock (their second
+// divided difference: the change of the mean velocity from the first leg
+// to the second over half the whole time), less what the air could give,
+// against the tyres' grip and a slope's gravity; 0 where a leg is shorter
+// than a silence's chord, whose time says too little of its speed.
+double paceMeanPull(const PaceCar& car, const PaceStretchPlace& a, const PaceStretchPlace& b,
+                    const PaceStretchPlace& c)
+{
+    const double first = b.time[0] - a.time[0], second = c.time[0] - b.time[0];
+    if (!(first >= PACE_STRETCH_CHORD) || !(second >= PACE_STRETCH_CHORD))
+        return 0.0;
+    const double scale = 2.0 / (first + second);
+    const double ax = scale * ((c.x - b.x) / second - (b.x - a.x) / first);
+    const double az = scale * ((c.z - b.z) / second - (b.z - a.z) / first);
+    const double run1 = paceLength(b.x - a.x, b.z - a.z), run2 = paceLength(c.x - b.x, c.z - b.z);
+    const double slope = std::max(run1 > 0.5 ? std::fabs(b.y - a.y) / run1 : 0.0,
+                                  run2 > 0.5 ? std::fabs(c.y - b.y) / run2 : 0.0);
+    const double grip = std::max(car.lateral, car.braking) + kPaceGravity * slope / std::sqrt(1.0 + slope * slope);
+    // The air slows the car besides its tyres: its drag at the faster leg's
+    // speed, which at its top speed takes all its drive.
+    const double fast = std::max(run1 / first, run2 / second) / car.topSpeed;
+    const double drag = std::min(car.lateral, car.power / car.topSpeed * fast * fast);
+    return std::max(paceLength(ax, az) - drag, 0.0) / grip;
+}
+
 } // namespace
 
-double pace_StretchPlace(PaceStretch* stretch, const PaceCar& car, double x, double z,
-                         const double time[PACE_TURN_CLOCKS], uint32_t push, double* span)
+double pace_StretchPlace(PaceStretch* stretch, const PaceCar& car, const PaceStretchState& state, double* span)
 {
-    if (!stretch || !time || !pace_CarUsable(car))
+    if (!stretch || !pace_CarUsable(car))
         return -1.0;
+    const double x = state.x, z = state.z;
+    const double* time = state.time;
     const auto at = [&](uint32_t back) -> PaceStretchPlace& {
         return stretch->places[(stretch->placeNext + PACE_STRETCH_PLACES - 1 - back) % PACE_STRETCH_PLACES];
     };
@@ -769,12 +795,19 @@ double pace_StretchPlace(PaceStretch* stretch, const PaceCar& car, double x, dou
             return -1.0;
         along = last.along + paceLength(x - last.x, z - last.z);
     }
-    paceKeepPlace(stretch->places, stretch->placeNext, stretch->placeCount, x, z, time, push).along = along;
+    PaceStretchPlace& kept =
+        paceKeepPlace(stretch->places, stretch->placeNext, stretch->placeCount, x, z, time, state.push);
+    kept.y = state.y;
+    kept.along = along;
+    kept.air = state.air;
+    kept.held = state.held;
     // Back from the new place: the least speed of the short chords by each
     // clock, and whether anything pushed the car, over the stretch so far.
     double slowest[PACE_TURN_CLOCKS] = {INFINITY, INFINITY};
     double demand = -1.0, lastWeighed = INFINITY;
     uint32_t pushed = 0;
+    bool thrown = false;
+    uint32_t middle = 0; // back to the place nearest the stretch's middle
     // The way the path heads into the new place, which the stretch's turn
     // has to one side of its chord.
     const double endX = x - (stretch->placeCount > 1 ? at(1).x : x), endZ = z - (stretch->placeCount > 1 ? at(1).z : z);
@@ -782,8 +815,7 @@ double pace_StretchPlace(PaceStretch* stretch, const PaceCar& car, double x, dou
         const PaceStretchPlace& start = at(back);
         const PaceStretchPlace& next = at(back - 1);
         pushed |= start.push | next.push;
-        if (pushed == PACE_PUSH_BOTH)
-            break;
+        thrown = thrown || start.air || next.air;
         const double taken = time[0] - start.time[0];
         if (taken > PACE_STRETCH_LONGEST)
             break;
@@ -802,8 +834,7 @@ double pace_StretchPlace(PaceStretch* stretch, const PaceCar& car, double x, dou
         // A turn from x towards z is a pull across below 0 (PacePull's
         // sides): a push to that side could have made it.
         const double turning = (x - start.x) * endZ - (z - start.z) * endX;
-        if (pushed & (turning > 0.0 ? PACE_PUSH_MINUS : PACE_PUSH_PLUS))
-            continue;
+        const uint32_t side = turning > 0.0 ? PACE_PUSH_MINUS : PACE_PUSH_PLUS;
         const double turn = paceLeastTurn(paceLength(x - start.x, z - start.z) / length);
         double speed = 0.0;
         for (uint32_t c = 0; c < PACE_TURN_CLOCKS; ++c) {
@@ -811,7 +842,36 @@ double pace_StretchPlace(PaceStretch* stretch, const PaceCar& car, double x, dou
             const double claimed = std::isfinite(slowest[c]) ? slowest[c] : whole > 1e-3 ? length / whole : 0.0;
             speed = std::max(speed, claimed);
         }
-        const double asked = turn / length * speed * speed / car.lateral;
+        double asked = turn / length * speed * speed / car.lateral;
+        if (pushed & side) {
+            if (thrown)
+                continue;
+            // At the stretch's own pace, the slower clock's: the speeds of
+            // single chords across a silence or in a burst say little, and
+            // the rub goes with the square of the speed.
+            double pace = INFINITY;
+            for (uint32_t c = 0; c < PACE_TURN_CLOCKS; ++c) {
+                const double whole = time[c] - start.time[c];
+                pace = std::min(pace, whole > 1e-3 ? length / whole : INFINITY);
+            }
+            if (!std::isfinite(pace))
+                continue;
+            PacePull ride;
+            ride.speed = pace;
+            ride.across = (side == PACE_PUSH_MINUS ? -1.0 : 1.0) * turn / length * pace * pace;
+            ride.push = pushed;
+            asked = pace_Demand(car, ride);
+        }
+        if (!pushed && !thrown && !state.held && !start.held) {
+            const double half = (time[0] + start.time[0]) / 2.0;
+            while (middle + 1 < back && at(middle + 1).time[0] >= half)
+                ++middle;
+            uint32_t m = middle;
+            if (m + 1 < back && half - at(m + 1).time[0] < at(m).time[0] - half)
+                ++m;
+            if (m > 0 && !at(m).held)
+                asked = std::max(asked, paceMeanPull(car, start, at(m), kept));
+        }
         if (asked > demand) {
             demand = asked;
             if (span)
@@ -828,14 +888,18 @@ uint32_t pace_SilencePush(const WCOL_MAP* map, const PaceStretch& stretch, doubl
         return 0;
     const PaceStretchPlace& b = stretch.places[(stretch.placeNext + PACE_STRETCH_PLACES - 1) % PACE_STRETCH_PLACES];
     const PaceStretchPlace& a = stretch.places[(stretch.placeNext + PACE_STRETCH_PLACES - 2) % PACE_STRETCH_PLACES];
-    if (!(time - b.time[0] > PACE_STRETCH_CHORD))
+    // Only a heading the car was seen to keep (a short chord into the
+    // silence) says which way it left: states all far apart say nothing
+    // of where the car went between, and no wall is owed to them.
+    if (!(time - b.time[0] > PACE_STRETCH_CHORD) || !(b.time[0] - a.time[0] <= PACE_STRETCH_CHORD))
         return 0;
     const double inX = b.x - a.x, inZ = b.z - a.z, chordX = x - b.x, chordZ = z - b.z;
     const double chord = paceLength(chordX, chordZ);
     if (!(paceLength(inX, inZ) > 1e-6) || !(chord > 1e-6))
         return 0;
     // Half the arc's turn: from the heading into the silence to the chord.
-    const double half = std::fabs(double(sim_Atan2(float(inX * chordZ - inZ * chordX), float(inX * chordX + inZ * chordZ))));
+    const double half =
+        std::fabs(double(sim_Atan2(float(inX * chordZ - inZ * chordX), float(inX * chordX + inZ * chordZ))));
     const double bulge = chord / 2.0 * std::tan(std::min(half, 1.5) / 2.0);
     // Outward: away from the side the chord turned to. A pull across above
     // 0 points to (chordZ, -chordX); a turn from x towards z is below 0.

@@ -338,17 +338,14 @@ TEST_F(DirectorPaceLoopback, HonestShapesKeepTheirLaps)
 // corners every 0.3 to 3 s (by tenths, and at spacings drawn at random),
 // its states only at those corners, silent 0.5 to 3.5 s about each bend's
 // middle, and its clock run up to 1.15 times as fast in the bends and 0.85
-// times on the straights. Each is struck and dropped, told why, but states
-// sent only at corners 1.7 s or more apart, which the judge does not hold
-// yet (two or three corners to a bend: their path's stretches keep up 0.5
-// to 1.3); the output gives the hardest demand the judge saw each keep up.
+// times on the straights. Each is struck and dropped, told why; the output
+// gives the hardest demand the judge saw each keep up.
 TEST_F(DirectorPaceLoopback, GeneratedShapesOfATooFastLapAreStruckAndDropped)
 {
     struct Shape {
         PaceClaim claim;
         double shape;
         std::string name;
-        bool held() const { return claim != CLAIM_SPARSE || shape < 1.65; }
     };
     std::vector<Shape> shapes;
     uint32_t seed = 12345;
@@ -358,7 +355,8 @@ TEST_F(DirectorPaceLoopback, GeneratedShapesOfATooFastLapAreStruckAndDropped)
     };
     for (int tenth = 3; tenth <= 30; ++tenth) {
         shapes.push_back({CLAIM_CHORDS, tenth / 10.0, "chords " + std::to_string(tenth / 10.0).substr(0, 3) + " s"});
-        shapes.push_back({CLAIM_SPARSE, tenth / 10.0, "corners only " + std::to_string(tenth / 10.0).substr(0, 3) + " s"});
+        shapes.push_back(
+            {CLAIM_SPARSE, tenth / 10.0, "corners only " + std::to_string(tenth / 10.0).substr(0, 3) + " s"});
     }
     for (int k = 0; k < 4; ++k) {
         const double chord = draw(), sparse = draw();
@@ -381,16 +379,14 @@ TEST_F(DirectorPaceLoopback, GeneratedShapesOfATooFastLapAreStruckAndDropped)
             PaceBot& cheat = *m_bots[1];
             run(300.0, [&] { return !honest.results().empty(); });
             ASSERT_EQ(honest.results().size(), 1u) << name;
-            if (shape.held()) {
-                EXPECT_TRUE(cheat.dropped()) << name;
-                EXPECT_EQ(log.count("Cheat finished"), 0) << name;
-                ASSERT_FALSE(cheat.told().empty()) << name;
-                EXPECT_NE(cheat.told().back().find("its car went faster than it can on this track"), std::string::npos)
-                    << name << ": " << cheat.told().back();
-            }
+            EXPECT_TRUE(cheat.dropped()) << name;
+            EXPECT_EQ(log.count("Cheat finished"), 0) << name;
+            ASSERT_FALSE(cheat.told().empty()) << name;
+            EXPECT_NE(cheat.told().back().find("its car went faster than it can on this track"), std::string::npos)
+                << name << ": " << cheat.told().back();
             EXPECT_EQ(log.count("Honest kept up"), 0) << name;
             EXPECT_EQ(log.count("Honest drove sector"), 0) << name;
-            std::printf("%s%s: strikes %d (%d sector), hardest %.3f\n", name.c_str(), shape.held() ? "" : " (not held)",
+            std::printf("%s: strikes %d (%d sector), hardest %.3f\n", name.c_str(),
                         log.count("Cheat kept up") + log.count("Cheat drove sector"), log.count("Cheat drove sector"),
                         m_director.hardestPull);
         }
