@@ -126,18 +126,21 @@ protected:
             }
     }
 
-    // A real game's run, recorded (tests/data/server/), and whether its race
-    // was reversed.
+    // A real game's run, recorded (tests/data/server/), whether its race
+    // was reversed, and the run of the other car in that race (which joined
+    // second) or none.
     struct RecordedRace {
         const char* file;
         bool reverse;
+        const char* beside = nullptr;
     };
     // Each run played back by a bot named `driver` on a fresh server, beside
-    // an honest bot, through every link an honest client can have: as sent,
-    // silent kRunSilence s in each bend (a lossy link), in bursts, in a slow
-    // machine's frames, each state late by up to kRunJitter s. Each finishes,
-    // is never struck, told or dropped, its laps kept; the output gives the
-    // server's line on the hardest pull it saw the run keep up.
+    // the other car of its race played back as "Beside" (or an honest bot),
+    // through every link an honest client can have: as sent, silent
+    // kRunSilence s in each bend (a lossy link), in bursts, in a slow
+    // machine's frames, each state late by up to kRunJitter s. Each played
+    // run finishes, is never struck, told or dropped, its laps kept; the
+    // output gives the server's line on the hardest pull it saw each keep up.
     void recordedRunsKeepTheirLaps(const char* driver, std::initializer_list<RecordedRace> races)
     {
         const struct Link {
@@ -150,31 +153,42 @@ protected:
             {RUN_FRAMES, "in frames of 0.25 s"},
             {RUN_JITTER, "each state up to 0.15 s late"},
         };
-        const std::string who = driver;
+        const auto path = [](const char* file) { return std::string(VRAX_TEST_DATA_DIR) + "/server/" + file; };
         for (const RecordedRace& r : races) {
-            RecordedRun recorded;
-            ASSERT_TRUE(recorded.read(std::string(VRAX_TEST_DATA_DIR) + "/server/" + r.file)) << r.file;
+            RecordedRun recorded, beside;
+            ASSERT_TRUE(recorded.read(path(r.file))) << r.file;
+            if (r.beside)
+                ASSERT_TRUE(beside.read(path(r.beside))) << r.beside;
+            const std::vector<std::string> played = {driver, "Beside"};
             for (const Link& l : links) {
                 const std::string name = std::string(r.file) + ", " + l.name;
                 TearDown();
                 SetUp();
                 LogCapture log;
-                // First, as in the recorded race: the grid place its states begin on.
+                // In the order of the recorded race: the grid places their states begin on.
                 ASSERT_TRUE(add(PACE_RECORDED, 1.0, driver, "127.0.0.2", 0, r.reverse)) << name;
                 m_bots.back()->play(&recorded, l.link);
-                ASSERT_TRUE(add(PACE_HONEST, 1.0, "Honest", "127.0.0.3", 0, r.reverse)) << name;
-                PaceBot& played = *m_bots[0];
-                run(300.0, [&] { return !played.results().empty() || played.dropped(); });
-                ASSERT_FALSE(played.dropped()) << name << ": " << (played.told().empty() ? "" : played.told().back());
-                ASSERT_EQ(played.results().size(), 1u) << name;
-                EXPECT_LT(paceResult(played.results()[0], played.grid(), 1), kPaceNoTime) << name;
-                EXPECT_EQ(log.count(who + " kept up"), 0) << name;
-                EXPECT_EQ(log.count(who + " drove sector"), 0) << name;
-                EXPECT_TRUE(played.told().empty()) << name << ": " << played.told().back();
-                EXPECT_EQ(log.count(who + " finished, its hardest pull"), 1) << name;
-                for (const std::string& line : log.lines())
-                    if (line.find(who + " finished") != std::string::npos)
-                        std::printf("%s: %s\n", name.c_str(), line.c_str());
+                if (r.beside) {
+                    ASSERT_TRUE(add(PACE_RECORDED, 1.0, "Beside", "127.0.0.3", 0, r.reverse)) << name;
+                    m_bots.back()->play(&beside, l.link);
+                } else
+                    ASSERT_TRUE(add(PACE_HONEST, 1.0, "Honest", "127.0.0.3", 0, r.reverse)) << name;
+                run(300.0, [&] { return !m_bots[0]->results().empty() || m_bots[0]->dropped(); });
+                for (size_t k = 0; k < (r.beside ? 2u : 1u); ++k) {
+                    const PaceBot& car = *m_bots[k];
+                    const std::string& who = played[k];
+                    ASSERT_FALSE(car.dropped())
+                        << name << ", " << who << ": " << (car.told().empty() ? "" : car.told().back());
+                    ASSERT_EQ(car.results().size(), 1u) << name << ", " << who;
+                    EXPECT_LT(paceResult(car.results()[0], car.grid(), 1), kPaceNoTime) << name << ", " << who;
+                    EXPECT_EQ(log.count(who + " kept up"), 0) << name;
+                    EXPECT_EQ(log.count(who + " drove sector"), 0) << name;
+                    EXPECT_TRUE(car.told().empty()) << name << ", " << who << ": " << car.told().back();
+                    EXPECT_EQ(log.count(who + " finished, its hardest pull"), 1) << name;
+                    for (const std::string& line : log.lines())
+                        if (line.find(who + " finished") != std::string::npos)
+                            std::printf("%s: %s\n", name.c_str(), line.c_str());
+                }
             }
         }
     }
@@ -412,19 +426,26 @@ TEST_F(DirectorPaceLoopback, ARealGameHoldingUpAlongTheBarrierKeepsItsLaps)
 }
 
 // The real game's car driven by the computer at its keys, its drivers at
-// their hardest (recorded from the game itself on a virtual display, the
-// other game's car standing on its grid place so that nothing but the
-// track turns this one): the computer's racing line at its fastest, forward
-// and reversed, dry and in the rain, through the same links beside an
-// honest bot: never struck, told or dropped, its laps kept.
+// their hardest (recorded from the game itself on a virtual display): the
+// computer's racing line at its fastest, forward and reversed, dry and in
+// the rain, through the same links. Alone (the other game's car standing on
+// its grid place, so that nothing but the track turns this one) beside an
+// honest bot, and two such games racing each other side by side (both
+// cars played back as they raced, so the server sees where the other
+// was): never struck, told or dropped, their laps kept.
 TEST_F(DirectorPaceLoopback, RealComputerDrivenGamesKeepTheirLaps)
 {
-    recordedRunsKeepTheirLaps("Computer", {
-                                              {"computer_forward_dry.txt", false},
-                                              {"computer_forward_rain.txt", false},
-                                              {"computer_reversed_dry.txt", true},
-                                              {"computer_reversed_rain.txt", true},
-                                          });
+    recordedRunsKeepTheirLaps(
+        "Computer", {
+                        {"computer_forward_dry.txt", false},
+                        {"computer_forward_rain.txt", false},
+                        {"computer_reversed_dry.txt", true},
+                        {"computer_reversed_rain.txt", true},
+                        {"computer_raced_forward_dry_first.txt", false, "computer_raced_forward_dry_second.txt"},
+                        {"computer_raced_forward_rain_first.txt", false, "computer_raced_forward_rain_second.txt"},
+                        {"computer_raced_reversed_dry_first.txt", true, "computer_raced_reversed_dry_second.txt"},
+                        {"computer_raced_reversed_rain_first.txt", true, "computer_raced_reversed_rain_second.txt"},
+                    });
 }
 
 } // namespace
