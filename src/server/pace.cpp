@@ -800,7 +800,6 @@ double pace_StretchPlace(PaceStretch* stretch, const PaceCar& car, const PaceStr
     kept.y = state.y;
     kept.along = along;
     kept.air = state.air;
-    kept.held = state.held;
     // Back from the new place: the least speed of the short chords by each
     // clock, and whether anything pushed the car, over the stretch so far.
     double slowest[PACE_TURN_CLOCKS] = {INFINITY, INFINITY};
@@ -862,14 +861,14 @@ double pace_StretchPlace(PaceStretch* stretch, const PaceCar& car, const PaceStr
             ride.push = pushed;
             asked = pace_Demand(car, ride);
         }
-        if (!pushed && !thrown && !state.held && !start.held) {
+        if (!pushed && !thrown) {
             const double half = (time[0] + start.time[0]) / 2.0;
             while (middle + 1 < back && at(middle + 1).time[0] >= half)
                 ++middle;
             uint32_t m = middle;
             if (m + 1 < back && half - at(m + 1).time[0] < at(m).time[0] - half)
                 ++m;
-            if (m > 0 && !at(m).held)
+            if (m > 0)
                 asked = std::max(asked, paceMeanPull(car, start, at(m), kept));
         }
         if (asked > demand) {
