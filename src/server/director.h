@@ -248,14 +248,12 @@ struct DirectorPlayer {
     // clock runs) its clock had over the server's arrivals lately and the
     // lead it began with, the arrival it was last taken at (s), and its last
     // state's time by the held clock (s of the server's race clock; not a
-    // number: none), and the most its clock led by over the least (s);
-    // whether that time was held back from its client's own.
+    // number: none), and the most its clock led by over the least (s).
     double clockLeast;
     double clockBegan;
     double clockWidest;
     double clockSeen;
     double clockHeld;
-    bool clockClamped;
     double pullHardest; // the highest demand it kept up this race
     // The collision map's segment its last state judged was over, and its
     // states that had it off its tyres (in the air or tumbling) this race.

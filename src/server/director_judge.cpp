@@ -197,7 +197,6 @@ void judgeStart(Director* d, DirectorPlayer& p, const PHY_NETSTATE& state)
 void holdClock(Director* d, DirectorPlayer& p, uint32_t clientTime)
 {
     p.clockHeld = NAN;
-    p.clockClamped = false;
     if (clientTime <= 1 || !started(d))
         return;
     const double server = d->now - d->startTime;
@@ -211,7 +210,6 @@ void holdClock(Director* d, DirectorPlayer& p, uint32_t clientTime)
     p.clockSeen = d->now;
     p.clockWidest = std::max(p.clockWidest, lead - p.clockLeast);
     p.clockHeld = server + std::min(lead, p.clockLeast + DIRECTOR_CLOCK_JITTER) - p.clockBegan;
-    p.clockClamped = lead > p.clockLeast + DIRECTOR_CLOCK_JITTER;
 }
 
 double paceLengthOf(double x, double z) { return std::sqrt(x * x + z * z); }
@@ -286,7 +284,6 @@ void judgePull(Director* d, DirectorPlayer& p, const PHY_NETSTATE& state)
     stretchState.time[1] = times[1];
     stretchState.push = place.push | silence;
     stretchState.air = place.air;
-    stretchState.held = p.clockClamped || !std::isfinite(p.clockHeld);
     const double stretched = pace_StretchPlace(&p.stretch, p.paceCar, stretchState, &stretchSpan);
     const double fell = pace_FlightPlace(&p.flight, p.paceCar, place, place.aloft);
     const double demand = std::max({pulled, turned, stretched, fell});
@@ -496,7 +493,6 @@ void startPace(Director* d, DirectorPlayer& p)
     p.clockBegan = 0.0;
     p.clockSeen = 0.0;
     p.clockHeld = NAN;
-    p.clockClamped = false;
     p.clockWidest = 0.0;
     p.pullOver = false;
     p.pullHardest = 0.0;

@@ -744,12 +744,25 @@ double paceLeastTurn(double ratio)
         return 0.0;
     if (ratio <= paceSinc(kHalfPi))
         return 2.0 * kHalfPi;
-    double low = 0.0, high = kHalfPi;
+    // Newton's steps on the series, kept inside the bracket (sin(x) / x
+    // falls all the way): a few suffice where halving took thirty, and
+    // every state weighs some thirty stretches.
+    double low = 0.0, high = kHalfPi, x = std::min(std::sqrt(6.0 * (1.0 - ratio)), kHalfPi);
     for (int i = 0; i < 30; ++i) {
-        const double mid = (low + high) / 2.0;
-        (paceSinc(mid) > ratio ? low : high) = mid;
+        const double error = paceSinc(x) - ratio;
+        if (std::fabs(error) < 1e-15)
+            return 2.0 * x;
+        (error > 0.0 ? low : high) = x;
+        const double x2 = x * x;
+        const double slope = -x / 3.0 * (1.0 - x2 / 10.0 * (1.0 - x2 / 28.0 * (1.0 - x2 / 54.0 * (1.0 - x2 / 88.0))));
+        double next = slope < 0.0 ? x - error / slope : (low + high) / 2.0;
+        if (!(next > low && next < high))
+            next = (low + high) / 2.0;
+        if (std::fabs(next - x) < 1e-12 || high - low < 1e-12)
+            return 2.0 * next;
+        x = next;
     }
-    return low + high;
+    return 2.0 * x;
 }
 
 // The mean pull between three places by the judge's clock (their second
@@ -757,8 +770,7 @@ double paceLeastTurn(double ratio)
 // to the second over half the whole time), less what the air could give,
 // against the tyres' grip and a slope's gravity; 0 where a leg is shorter
 // than a silence's chord, whose time says too little of its speed.
-double paceMeanPull(const PaceCar& car, const PaceStretchPlace& a, const PaceStretchPlace& b,
-                    const PaceStretchPlace& c)
+double paceMeanPull(const PaceCar& car, const PaceStretchPlace& a, const PaceStretchPlace& b, const PaceStretchPlace& c)
 {
     const double first = b.time[0] - a.time[0], second = c.time[0] - b.time[0];
     if (!(first >= PACE_STRETCH_CHORD) || !(second >= PACE_STRETCH_CHORD))
@@ -767,8 +779,8 @@ double paceMeanPull(const PaceCar& car, const PaceStretchPlace& a, const PaceStr
     const double ax = scale * ((c.x - b.x) / second - (b.x - a.x) / first);
     const double az = scale * ((c.z - b.z) / second - (b.z - a.z) / first);
     const double run1 = paceLength(b.x - a.x, b.z - a.z), run2 = paceLength(c.x - b.x, c.z - b.z);
-    const double slope = std::max(run1 > 0.5 ? std::fabs(b.y - a.y) / run1 : 0.0,
-                                  run2 > 0.5 ? std::fabs(c.y - b.y) / run2 : 0.0);
+    const double slope =
+        std::max(run1 > 0.5 ? std::fabs(b.y - a.y) / run1 : 0.0, run2 > 0.5 ? std::fabs(c.y - b.y) / run2 : 0.0);
     const double grip = std::max(car.lateral, car.braking) + kPaceGravity * slope / std::sqrt(1.0 + slope * slope);
     // The air slows the car besides its tyres: its drag at the faster leg's
     // speed, which at its top speed takes all its drive.
@@ -800,7 +812,6 @@ double pace_StretchPlace(PaceStretch* stretch, const PaceCar& car, const PaceStr
     kept.y = state.y;
     kept.along = along;
     kept.air = state.air;
-    kept.held = state.held;
     // Back from the new place: the least speed of the short chords by each
     // clock, and whether anything pushed the car, over the stretch so far.
     double slowest[PACE_TURN_CLOCKS] = {INFINITY, INFINITY};
@@ -862,14 +873,14 @@ double pace_StretchPlace(PaceStretch* stretch, const PaceCar& car, const PaceStr
             ride.push = pushed;
             asked = pace_Demand(car, ride);
         }
-        if (!pushed && !thrown && !state.held && !start.held) {
+        if (!pushed && !thrown) {
             const double half = (time[0] + start.time[0]) / 2.0;
             while (middle + 1 < back && at(middle + 1).time[0] >= half)
                 ++middle;
             uint32_t m = middle;
             if (m + 1 < back && half - at(m + 1).time[0] < at(m).time[0] - half)
                 ++m;
-            if (m > 0 && !at(m).held)
+            if (m > 0)
                 asked = std::max(asked, paceMeanPull(car, start, at(m), kept));
         }
         if (asked > demand) {

@@ -322,7 +322,6 @@ struct PaceStretchState {
     double time[PACE_TURN_CLOCKS] = {}; // s: the judge's clock, the arrivals'
     uint32_t push = 0;                  // PACE_PUSH_*: what pushes it there (a silence's wall included)
     bool air = false;                   // off its tyres (in the air, or tumbling)
-    bool held = false;                  // its time by the judge's clock held back from its client's own
 };
 struct PaceStretchPlace {
     double x = 0.0, y = 0.0, z = 0.0;   // m
@@ -330,7 +329,6 @@ struct PaceStretchPlace {
     double along = 0.0;                 // m of the path from the first place kept
     uint32_t push = 0;                  // PACE_PUSH_*
     bool air = false;
-    bool held = false;
 };
 struct PaceStretch {
     PaceStretchPlace places[PACE_STRETCH_PLACES];
@@ -360,9 +358,9 @@ uint32_t pace_SilencePush(const WCOL_MAP* map, const PaceStretch& stretch, doubl
 // judge's clock): whatever path a car took through three places at those
 // times, the change of its velocity over them took at least that pull at
 // some moment, so a bend hidden between states spaced however far apart
-// is a pull like any other. Only the client's own times tell it (a time
-// the judge's clock held back is no moment of the path), and only where
-// nothing pushed the car and it stayed on its tyres; a slope's gravity and
-// the air's drag are given on top of the tyres' grip.
+// is a pull like any other: a clock run fast to stretch a bend gains no
+// more than the judge's clock lets it. Only where nothing pushed the car
+// and it stayed on its tyres; a slope's gravity and the air's drag are
+// given on top of the tyres' grip.
 double pace_StretchPlace(PaceStretch* stretch, const PaceCar& car, const PaceStretchState& state,
                          double* span = nullptr);
