@@ -299,6 +299,9 @@ public:
     void drift() { m_drift = true; }
     // Its states sent in bursts, each `every` s those owed by then.
     void burst(double every) { m_burst = every; }
+    // Its car held on its grid place that long after its clock begins to
+    // run, as a driver slow off the line.
+    void hold(double seconds) { m_hold = seconds; }
     bool dropped() const { return m_dropped; }
     uint32_t grid() const { return m_grid; }
     const std::vector<std::vector<uint8_t>>& results() const { return m_results; }
@@ -402,8 +405,8 @@ private:
         m_clockRun = 0.0;
         m_clockAt = now;
         if (m_driveFrom < 0.0) {
-            m_driveFrom = now;
-            m_lastDrive = now;
+            m_driveFrom = now + m_hold;
+            m_lastDrive = now + m_hold;
         }
     }
     void hear(const uint8_t* m, uint32_t length, double now)
@@ -692,6 +695,7 @@ private:
     double m_clockRun = 0.0, m_clockAt = 0.0; // a stretched clock: s it has run, and when it was last read
     double m_frameEnd = -1.0;                 // a squeezed game's or a bursting bot's: when its frame ends
     double m_burst = 0.0;                     // s between its bursts (0: none)
+    double m_hold = 0.0;                      // s its car stands after its clock begins
     bool m_drift = false;
     double m_speed = 0.0; // m/s, its car's speed at its last step
     int m_earlyBend = 0;  // an early bend's: 0 before its bend, 1 in it, 2 past it
