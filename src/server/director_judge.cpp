@@ -276,8 +276,8 @@ void judgePull(Director* d, DirectorPlayer& p, const PHY_NETSTATE& state)
     double stretchSpan = 0.0;
     const uint32_t silence =
         d->map ? pace_SilencePush(d->map, p.stretch, place.x, place.y, place.z, time, &p.pullSegment) : 0u;
-    const double stretched =
-        pace_StretchPlace(&p.stretch, p.paceCar, place.x, place.z, times, place.push | silence, &stretchSpan);
+    const double stretched = pace_StretchPlace(&p.stretch, p.paceCar, place.x, place.z, times, place.push | silence,
+                                               &stretchSpan, place.air);
     const double fell = pace_FlightPlace(&p.flight, p.paceCar, place, place.aloft);
     const double demand = std::max({pulled, turned, stretched, fell});
     if (demand < 0.0)

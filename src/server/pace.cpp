@@ -755,7 +755,7 @@ double paceLeastTurn(double ratio)
 } // namespace
 
 double pace_StretchPlace(PaceStretch* stretch, const PaceCar& car, double x, double z,
-                         const double time[PACE_TURN_CLOCKS], uint32_t push, double* span)
+                         const double time[PACE_TURN_CLOCKS], uint32_t push, double* span, bool air)
 {
     if (!stretch || !time || !pace_CarUsable(car))
         return -1.0;
@@ -769,12 +769,15 @@ double pace_StretchPlace(PaceStretch* stretch, const PaceCar& car, double x, dou
             return -1.0;
         along = last.along + paceLength(x - last.x, z - last.z);
     }
-    paceKeepPlace(stretch->places, stretch->placeNext, stretch->placeCount, x, z, time, push).along = along;
+    PaceStretchPlace& kept = paceKeepPlace(stretch->places, stretch->placeNext, stretch->placeCount, x, z, time, push);
+    kept.along = along;
+    kept.air = air;
     // Back from the new place: the least speed of the short chords by each
     // clock, and whether anything pushed the car, over the stretch so far.
     double slowest[PACE_TURN_CLOCKS] = {INFINITY, INFINITY};
     double demand = -1.0, lastWeighed = INFINITY;
     uint32_t pushed = 0;
+    bool thrown = false;
     // The way the path heads into the new place, which the stretch's turn
     // has to one side of its chord.
     const double endX = x - (stretch->placeCount > 1 ? at(1).x : x), endZ = z - (stretch->placeCount > 1 ? at(1).z : z);
@@ -782,8 +785,7 @@ double pace_StretchPlace(PaceStretch* stretch, const PaceCar& car, double x, dou
         const PaceStretchPlace& start = at(back);
         const PaceStretchPlace& next = at(back - 1);
         pushed |= start.push | next.push;
-        if (pushed == PACE_PUSH_BOTH)
-            break;
+        thrown = thrown || start.air || next.air;
         const double taken = time[0] - start.time[0];
         if (taken > PACE_STRETCH_LONGEST)
             break;
@@ -802,8 +804,7 @@ double pace_StretchPlace(PaceStretch* stretch, const PaceCar& car, double x, dou
         // A turn from x towards z is a pull across below 0 (PacePull's
         // sides): a push to that side could have made it.
         const double turning = (x - start.x) * endZ - (z - start.z) * endX;
-        if (pushed & (turning > 0.0 ? PACE_PUSH_MINUS : PACE_PUSH_PLUS))
-            continue;
+        const uint32_t side = turning > 0.0 ? PACE_PUSH_MINUS : PACE_PUSH_PLUS;
         const double turn = paceLeastTurn(paceLength(x - start.x, z - start.z) / length);
         double speed = 0.0;
         for (uint32_t c = 0; c < PACE_TURN_CLOCKS; ++c) {
@@ -811,7 +812,26 @@ double pace_StretchPlace(PaceStretch* stretch, const PaceCar& car, double x, dou
             const double claimed = std::isfinite(slowest[c]) ? slowest[c] : whole > 1e-3 ? length / whole : 0.0;
             speed = std::max(speed, claimed);
         }
-        const double asked = turn / length * speed * speed / car.lateral;
+        double asked = turn / length * speed * speed / car.lateral;
+        if (pushed & side) {
+            if (thrown)
+                continue;
+            // At the stretch's own pace, the slower clock's: the speeds of
+            // single chords across a silence or in a burst say little, and
+            // the rub goes with the square of the speed.
+            double pace = INFINITY;
+            for (uint32_t c = 0; c < PACE_TURN_CLOCKS; ++c) {
+                const double whole = time[c] - start.time[c];
+                pace = std::min(pace, whole > 1e-3 ? length / whole : INFINITY);
+            }
+            if (!std::isfinite(pace))
+                continue;
+            PacePull ride;
+            ride.speed = pace;
+            ride.across = (side == PACE_PUSH_MINUS ? -1.0 : 1.0) * turn / length * pace * pace;
+            ride.push = pushed;
+            asked = pace_Demand(car, ride);
+        }
         if (asked > demand) {
             demand = asked;
             if (span)
@@ -835,7 +855,8 @@ uint32_t pace_SilencePush(const WCOL_MAP* map, const PaceStretch& stretch, doubl
     if (!(paceLength(inX, inZ) > 1e-6) || !(chord > 1e-6))
         return 0;
     // Half the arc's turn: from the heading into the silence to the chord.
-    const double half = std::fabs(double(sim_Atan2(float(inX * chordZ - inZ * chordX), float(inX * chordX + inZ * chordZ))));
+    const double half =
+        std::fabs(double(sim_Atan2(float(inX * chordZ - inZ * chordX), float(inX * chordX + inZ * chordZ))));
     const double bulge = chord / 2.0 * std::tan(std::min(half, 1.5) / 2.0);
     // Outward: away from the side the chord turned to. A pull across above
     // 0 points to (chordZ, -chordX); a turn from x towards z is below 0.

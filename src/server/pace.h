@@ -308,8 +308,9 @@ double pace_FlightPlace(PaceFlight* flight, const PaceCar& car, const PacePlace&
 // stretch's where it has none: where the car slowed, its path may turn as
 // tight as that speed lets it. A stretch with a wall or another car beside
 // the car anywhere along it, on the side that could have turned it so, is
-// left to the pull's and turn's judges, which hold such a ride to its rub. A knock, a moment's turn, is a short kink
-// in a path at least PACE_STRETCH_SHORTEST s long and keeps little up.
+// judged as a ride along it (pace_StretchPlace). A knock, a moment's turn,
+// is a short kink in a path at least PACE_STRETCH_SHORTEST s long and keeps
+// little up.
 constexpr double PACE_STRETCH_SHORTEST = 2.5; // s
 constexpr double PACE_STRETCH_LONGEST = 8.0;  // s
 constexpr double PACE_STRETCH_CHORD = 0.6;    // s
@@ -320,6 +321,7 @@ struct PaceStretchPlace {
     double time[PACE_TURN_CLOCKS] = {}; // s: the judge's clock, the arrivals'
     double along = 0.0;                 // m of the path from the first place kept
     uint32_t push = 0;                  // PACE_PUSH_*
+    bool air = false;                   // off its tyres (in the air, or tumbling)
 };
 struct PaceStretch {
     PaceStretchPlace places[PACE_STRETCH_PLACES];
@@ -339,6 +341,12 @@ uint32_t pace_SilencePush(const WCOL_MAP* map, const PaceStretch& stretch, doubl
 // there); the largest demand across its path any stretch ending there
 // asks, or below 0 while none can be judged and for a place passed over
 // (less than PACE_TURN_STEP s after the last by the judge's clock). `span`,
-// when given, the stretch's time by the judge's clock.
+// when given, the stretch's time by the judge's clock. A stretch something
+// could have turned is a ride along it: the turn beyond the tyres is paid
+// for by the rub (PACE_WALL_RUB of the push), which the car's drive, or
+// the speed it lost over the stretch, has to make good; a silence hides
+// where the car rode, not how fast. Where the car was off its tyres (`air`)
+// anywhere along such a stretch it was thrown, not riding: a crash's knocks
+// are left to the other judges.
 double pace_StretchPlace(PaceStretch* stretch, const PaceCar& car, double x, double z,
-                         const double time[PACE_TURN_CLOCKS], uint32_t push, double* span = nullptr);
+                         const double time[PACE_TURN_CLOCKS], uint32_t push, double* span = nullptr, bool air = false);

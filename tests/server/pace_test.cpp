@@ -834,4 +834,53 @@ TEST(PaceWalls, TheFastestLapRidesTheOuterWallsAtWhatTheRubLeaves)
     wcol_MapFree(map);
 }
 
+// A stretch of a bend, its states 0.1 s apart or silent between: in the
+// road's middle its turn is judged on the tyres; where a wall on its outer
+// side could have turned it (a silence's chord included), it is a ride
+// along the wall, and a ride faster than the car's drive makes good
+// against the rub is a claim too, not excused.
+TEST(PaceStretch, AStretchAWallCouldHaveTurnedIsHeldToTheDriveAgainstTheRub)
+{
+    const PaceCar car = paceCar(12.0, 7.0, 12.0, 73.7);
+    struct Case {
+        double speed, radius; // m/s, m: counter-clockwise, the pull across below 0
+        double every;         // s between states
+        uint32_t push;        // on every state
+        bool over;            // demand over 1.25
+        bool air = false;     // every state off its tyres
+    } const cases[] = {
+        {20.0, 25.0, 0.1, 0, true},                      // 16 m/s^2 on the tyres alone
+        {22.0, 25.0, 1.0, 0, true},                      // 19 m/s^2 through a silence's chords
+        {20.0, 25.0, 0.1, PACE_PUSH_MINUS, false},       // along the outer wall: the rub is small
+        {22.0, 25.0, 1.0, PACE_PUSH_MINUS, false},       // the same hidden in silences
+        {50.0, 30.0, 0.1, PACE_PUSH_MINUS, true},        // 83 m/s^2: the rub beyond the drive
+        {60.0, 30.0, 0.8, PACE_PUSH_MINUS, true},        // a silence hides where it rode, not how fast
+        {20.0, 25.0, 0.1, PACE_PUSH_PLUS, true},         // a wall on its inner side turns it nowhere
+        {16.0, 25.0, 0.1, 0, false},                     // 10 m/s^2: within its grip
+        {50.0, 30.0, 0.1, PACE_PUSH_MINUS, false, true}, // thrown against the wall: a crash, not a ride
+    };
+    for (const Case& c : cases) {
+        PaceStretch stretch;
+        pace_StretchStart(&stretch);
+        double hardest = -1.0;
+        // Two seconds straight, a half-turn round the bend, two seconds straight.
+        const double lead = 2.0 * c.speed, bend = 3.14159265 * c.radius;
+        for (double t = 0.0; t <= (2.0 * lead + bend) / c.speed + 1e-9; t += c.every) {
+            const double s = c.speed * t;
+            double x = c.radius, z = s - lead;
+            if (s > lead + bend) {
+                x = -c.radius;
+                z = lead + bend - s;
+            } else if (s > lead) {
+                const double angle = (s - lead) / c.radius;
+                x = c.radius * std::cos(angle);
+                z = c.radius * std::sin(angle);
+            }
+            const double times[PACE_TURN_CLOCKS] = {t, t};
+            hardest = std::max(hardest, pace_StretchPlace(&stretch, car, x, z, times, c.push, nullptr, c.air));
+        }
+        EXPECT_EQ(hardest > 1.25, c.over) << c.speed << " m/s, " << c.every << " s, push " << c.push << ": " << hardest;
+    }
+}
+
 } // namespace
