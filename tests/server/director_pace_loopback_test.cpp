@@ -294,11 +294,13 @@ TEST_F(DirectorPaceLoopback, HonestShapesKeepTheirLaps)
 // sent only at corners 1.7 s or more apart, which the judge does not hold
 // yet (two or three corners to a bend: their path's stretches keep up 0.5
 // to 1.3); the output gives the hardest demand the judge saw each keep up.
-// And one bend too fast on the way to the car's first line crossing, the
-// rest of the lap the limit's (beside the limit's lap, driven honestly):
-// at 2.6 times the grip as chords 2 s apart, or at 1.6 g as an arc, it
-// wins nothing: it is dropped, told why, or its first lap gets no time, so
-// it counts its first lap a lap after the honest car's.
+// And the first bend alone too fast, the rest of the lap the limit's
+// (beside the limit's lap, driven honestly): forward that bend lies on the
+// way to the car's first line crossing (which ends no lap), reversed in its
+// first lap. At 2.6 times the grip as chords 2 s apart it is struck three
+// times in that bend and dropped, told why; at 1.6 g as an arc, struck
+// once, its first lap gets no time, so it counts its first lap when the
+// honest car counts its second (the server tells it nothing of that).
 TEST_F(DirectorPaceLoopback, GeneratedShapesOfATooFastLapAreStruckAndDropped)
 {
     struct Shape {

@@ -187,10 +187,11 @@ enum PaceBotKind {
     // A real game's states as it sent them (a RecordedRun), played back
     // from the countdown's end, through a link as `RunLink` has it.
     PACE_RECORDED,
-    // The limit's lap but for the first bend it meets (before its first
-    // line crossing), driven at the speed of its `bends` lap (kEarlyBendPull
-    // across) and claimed as `claim` says; out of that bend it drives on
-    // from its speed there, braking for the limit's next bend.
+    // The limit's lap but for the first bend it meets (driven forward, on
+    // the way to its first line crossing, which ends no lap: the grid lies
+    // past the line), driven at the speed of its `bends` lap and claimed as
+    // `claim` says; out of that bend it drives on from its speed there,
+    // braking for the limit's next bend.
     PACE_EARLY_BEND,
 };
 const double kSqueezedFrames[8] = {0.2, 0.25, 0.15, 0.2, 0.25, 0.15, 0.2, 0.2};
