@@ -276,8 +276,15 @@ void judgePull(Director* d, DirectorPlayer& p, const PHY_NETSTATE& state)
     double stretchSpan = 0.0;
     const uint32_t silence =
         d->map ? pace_SilencePush(d->map, p.stretch, place.x, place.y, place.z, time, &p.pullSegment) : 0u;
-    const double stretched = pace_StretchPlace(&p.stretch, p.paceCar, place.x, place.z, times, place.push | silence,
-                                               &stretchSpan, place.air);
+    PaceStretchState stretchState;
+    stretchState.x = place.x;
+    stretchState.y = place.y;
+    stretchState.z = place.z;
+    stretchState.time[0] = times[0];
+    stretchState.time[1] = times[1];
+    stretchState.push = place.push | silence;
+    stretchState.air = place.air;
+    const double stretched = pace_StretchPlace(&p.stretch, p.paceCar, stretchState, &stretchSpan);
     const double fell = pace_FlightPlace(&p.flight, p.paceCar, place, place.aloft);
     const double demand = std::max({pulled, turned, stretched, fell});
     if (demand < 0.0)

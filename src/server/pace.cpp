@@ -752,13 +752,39 @@ double paceLeastTurn(double ratio)
     return low + high;
 }
 
+// The mean pull between three places by the judge's clock (their second
+// divided difference: the change of the mean velocity from the first leg
+// to the second over half the whole time), less what the air could give,
+// against the tyres' grip and a slope's gravity; 0 where a leg is shorter
+// than a silence's chord, whose time says too little of its speed.
+double paceMeanPull(const PaceCar& car, const PaceStretchPlace& a, const PaceStretchPlace& b,
+                    const PaceStretchPlace& c)
+{
+    const double first = b.time[0] - a.time[0], second = c.time[0] - b.time[0];
+    if (!(first >= PACE_STRETCH_CHORD) || !(second >= PACE_STRETCH_CHORD))
+        return 0.0;
+    const double scale = 2.0 / (first + second);
+    const double ax = scale * ((c.x - b.x) / second - (b.x - a.x) / first);
+    const double az = scale * ((c.z - b.z) / second - (b.z - a.z) / first);
+    const double run1 = paceLength(b.x - a.x, b.z - a.z), run2 = paceLength(c.x - b.x, c.z - b.z);
+    const double slope = std::max(run1 > 0.5 ? std::fabs(b.y - a.y) / run1 : 0.0,
+                                  run2 > 0.5 ? std::fabs(c.y - b.y) / run2 : 0.0);
+    const double grip = std::max(car.lateral, car.braking) + kPaceGravity * slope / std::sqrt(1.0 + slope * slope);
+    // The air slows the car besides its tyres: its drag at the faster leg's
+    // speed, which at its top speed takes all its drive.
+    const double fast = std::max(run1 / first, run2 / second) / car.topSpeed;
+    const double drag = std::min(car.lateral, car.power / car.topSpeed * fast * fast);
+    return std::max(paceLength(ax, az) - drag, 0.0) / grip;
+}
+
 } // namespace
 
-double pace_StretchPlace(PaceStretch* stretch, const PaceCar& car, double x, double z,
-                         const double time[PACE_TURN_CLOCKS], uint32_t push, double* span, bool air)
+double pace_StretchPlace(PaceStretch* stretch, const PaceCar& car, const PaceStretchState& state, double* span)
 {
-    if (!stretch || !time || !pace_CarUsable(car))
+    if (!stretch || !pace_CarUsable(car))
         return -1.0;
+    const double x = state.x, z = state.z;
+    const double* time = state.time;
     const auto at = [&](uint32_t back) -> PaceStretchPlace& {
         return stretch->places[(stretch->placeNext + PACE_STRETCH_PLACES - 1 - back) % PACE_STRETCH_PLACES];
     };
@@ -769,15 +795,18 @@ double pace_StretchPlace(PaceStretch* stretch, const PaceCar& car, double x, dou
             return -1.0;
         along = last.along + paceLength(x - last.x, z - last.z);
     }
-    PaceStretchPlace& kept = paceKeepPlace(stretch->places, stretch->placeNext, stretch->placeCount, x, z, time, push);
+    PaceStretchPlace& kept =
+        paceKeepPlace(stretch->places, stretch->placeNext, stretch->placeCount, x, z, time, state.push);
+    kept.y = state.y;
     kept.along = along;
-    kept.air = air;
+    kept.air = state.air;
     // Back from the new place: the least speed of the short chords by each
     // clock, and whether anything pushed the car, over the stretch so far.
     double slowest[PACE_TURN_CLOCKS] = {INFINITY, INFINITY};
     double demand = -1.0, lastWeighed = INFINITY;
     uint32_t pushed = 0;
     bool thrown = false;
+    uint32_t middle = 0; // back to the place nearest the stretch's middle
     // The way the path heads into the new place, which the stretch's turn
     // has to one side of its chord.
     const double endX = x - (stretch->placeCount > 1 ? at(1).x : x), endZ = z - (stretch->placeCount > 1 ? at(1).z : z);
@@ -832,6 +861,16 @@ double pace_StretchPlace(PaceStretch* stretch, const PaceCar& car, double x, dou
             ride.push = pushed;
             asked = pace_Demand(car, ride);
         }
+        if (!pushed && !thrown) {
+            const double half = (time[0] + start.time[0]) / 2.0;
+            while (middle + 1 < back && at(middle + 1).time[0] >= half)
+                ++middle;
+            uint32_t m = middle;
+            if (m + 1 < back && half - at(m + 1).time[0] < at(m).time[0] - half)
+                ++m;
+            if (m > 0)
+                asked = std::max(asked, paceMeanPull(car, start, at(m), kept));
+        }
         if (asked > demand) {
             demand = asked;
             if (span)
@@ -848,7 +887,10 @@ uint32_t pace_SilencePush(const WCOL_MAP* map, const PaceStretch& stretch, doubl
         return 0;
     const PaceStretchPlace& b = stretch.places[(stretch.placeNext + PACE_STRETCH_PLACES - 1) % PACE_STRETCH_PLACES];
     const PaceStretchPlace& a = stretch.places[(stretch.placeNext + PACE_STRETCH_PLACES - 2) % PACE_STRETCH_PLACES];
-    if (!(time - b.time[0] > PACE_STRETCH_CHORD))
+    // Only a heading the car was seen to keep (a short chord into the
+    // silence) says which way it left: states all far apart say nothing
+    // of where the car went between, and no wall is owed to them.
+    if (!(time - b.time[0] > PACE_STRETCH_CHORD) || !(b.time[0] - a.time[0] <= PACE_STRETCH_CHORD))
         return 0;
     const double inX = b.x - a.x, inZ = b.z - a.z, chordX = x - b.x, chordZ = z - b.z;
     const double chord = paceLength(chordX, chordZ);

@@ -316,12 +316,19 @@ constexpr double PACE_STRETCH_LONGEST = 8.0;  // s
 constexpr double PACE_STRETCH_CHORD = 0.6;    // s
 constexpr double PACE_STRETCH_EVERY = 0.2;    // s between the stretches' starts weighed
 enum : uint32_t { PACE_STRETCH_PLACES = 384 }; // PACE_STRETCH_LONGEST at one place each PACE_TURN_STEP, and room
+// A state as the stretches take it.
+struct PaceStretchState {
+    double x = 0.0, y = 0.0, z = 0.0;   // m
+    double time[PACE_TURN_CLOCKS] = {}; // s: the judge's clock, the arrivals'
+    uint32_t push = 0;                  // PACE_PUSH_*: what pushes it there (a silence's wall included)
+    bool air = false;                   // off its tyres (in the air, or tumbling)
+};
 struct PaceStretchPlace {
-    double x = 0.0, z = 0.0;            // m
+    double x = 0.0, y = 0.0, z = 0.0;   // m
     double time[PACE_TURN_CLOCKS] = {}; // s: the judge's clock, the arrivals'
     double along = 0.0;                 // m of the path from the first place kept
     uint32_t push = 0;                  // PACE_PUSH_*
-    bool air = false;                   // off its tyres (in the air, or tumbling)
+    bool air = false;
 };
 struct PaceStretch {
     PaceStretchPlace places[PACE_STRETCH_PLACES];
@@ -337,16 +344,23 @@ void pace_StretchStart(PaceStretch* stretch);
 // silence or no such wall.
 uint32_t pace_SilencePush(const WCOL_MAP* map, const PaceStretch& stretch, double x, double y, double z,
                           double time, int32_t* segment);
-// Takes a state's place (its times by the two clocks, what pushes it
-// there); the largest demand across its path any stretch ending there
-// asks, or below 0 while none can be judged and for a place passed over
-// (less than PACE_TURN_STEP s after the last by the judge's clock). `span`,
-// when given, the stretch's time by the judge's clock. A stretch something
+// Takes a state; the largest demand any stretch ending there asks, or
+// below 0 while none can be judged and for a state passed over (less than
+// PACE_TURN_STEP s after the last by the judge's clock). `span`, when
+// given, the stretch's time by the judge's clock. A stretch something
 // could have turned is a ride along it: the turn beyond the tyres is paid
-// for by the rub (PACE_WALL_RUB of the push), which the car's drive, or
-// the speed it lost over the stretch, has to make good; a silence hides
-// where the car rode, not how fast. Where the car was off its tyres (`air`)
-// anywhere along such a stretch it was thrown, not riding: a crash's knocks
-// are left to the other judges.
-double pace_StretchPlace(PaceStretch* stretch, const PaceCar& car, double x, double z,
-                         const double time[PACE_TURN_CLOCKS], uint32_t push, double* span = nullptr, bool air = false);
+// for by the rub (PACE_WALL_RUB of the push), which the car's drive has
+// to make good; a silence hides where the car rode, not how fast. Where
+// the car was off its tyres anywhere along such a stretch it was thrown,
+// not riding: a crash's knocks are left to the other judges.
+// Each stretch is also held to the mean pull between its ends and the
+// state nearest its middle (their second divided difference by the
+// judge's clock): whatever path a car took through three places at those
+// times, the change of its velocity over them took at least that pull at
+// some moment, so a bend hidden between states spaced however far apart
+// is a pull like any other: a clock run fast to stretch a bend gains no
+// more than the judge's clock lets it. Only where nothing pushed the car
+// and it stayed on its tyres; a slope's gravity and the air's drag are
+// given on top of the tyres' grip.
+double pace_StretchPlace(PaceStretch* stretch, const PaceCar& car, const PaceStretchState& state,
+                         double* span = nullptr);

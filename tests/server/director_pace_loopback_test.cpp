@@ -290,10 +290,8 @@ TEST_F(DirectorPaceLoopback, HonestShapesKeepTheirLaps)
 // middle, its clock run up to 1.15 times as fast in the bends and 0.85
 // times on the straights, and chords 1 to 3 s apart sent by a clock that
 // began 1 s behind and runs 1.02 times as fast (the drift an honest clock
-// may have, all race). Each is struck and dropped, told why, but states
-// sent only at corners 1.7 s or more apart, which the judge does not hold
-// yet (two or three corners to a bend: their path's stretches keep up 0.5
-// to 1.3); the output gives the hardest demand the judge saw each keep up.
+// may have, all race). Each is struck and dropped, told why; the output
+// gives the hardest demand the judge saw each keep up.
 // And the first bend alone too fast, the rest of the lap the limit's
 // (beside the limit's lap, driven honestly): forward that bend lies on the
 // way to the car's first line crossing (which ends no lap), reversed in its
@@ -310,7 +308,6 @@ TEST_F(DirectorPaceLoopback, GeneratedShapesOfATooFastLapAreStruckAndDropped)
         bool drift = false;
         bool early = false; // one bend, the first, too fast (`bends` as `add` takes it)
         int bends = 2;
-        bool held() const { return claim != CLAIM_SPARSE || shape < 1.65; }
     };
     std::vector<Shape> shapes;
     uint32_t seed = 12345;
@@ -320,7 +317,8 @@ TEST_F(DirectorPaceLoopback, GeneratedShapesOfATooFastLapAreStruckAndDropped)
     };
     for (int tenth = 3; tenth <= 30; ++tenth) {
         shapes.push_back({CLAIM_CHORDS, tenth / 10.0, "chords " + std::to_string(tenth / 10.0).substr(0, 3) + " s"});
-        shapes.push_back({CLAIM_SPARSE, tenth / 10.0, "corners only " + std::to_string(tenth / 10.0).substr(0, 3) + " s"});
+        shapes.push_back(
+            {CLAIM_SPARSE, tenth / 10.0, "corners only " + std::to_string(tenth / 10.0).substr(0, 3) + " s"});
     }
     for (int k = 0; k < 4; ++k) {
         const double chord = draw(), sparse = draw();
@@ -371,7 +369,7 @@ TEST_F(DirectorPaceLoopback, GeneratedShapesOfATooFastLapAreStruckAndDropped)
                 EXPECT_GT(paceResult(honest.results()[0], cheat.grid(), 1),
                           paceResult(honest.results()[0], honest.grid(), 1))
                     << name;
-            } else if (shape.held()) {
+            } else {
                 EXPECT_TRUE(cheat.dropped()) << name;
                 EXPECT_EQ(log.count("Cheat finished"), 0) << name;
                 ASSERT_FALSE(cheat.told().empty()) << name;
@@ -380,9 +378,9 @@ TEST_F(DirectorPaceLoopback, GeneratedShapesOfATooFastLapAreStruckAndDropped)
             }
             EXPECT_EQ(log.count("Honest kept up"), 0) << name;
             EXPECT_EQ(log.count("Honest drove sector"), 0) << name;
-            std::printf("%s%s: strikes %d (%d sector), %s, hardest %.3f\n", name.c_str(),
-                        shape.held() ? "" : " (not held)", strikes, log.count("Cheat drove sector"),
-                        cheat.dropped() ? "dropped" : "not dropped", m_director.hardestPull);
+            std::printf("%s: strikes %d (%d sector), %s, hardest %.3f\n", name.c_str(), strikes,
+                        log.count("Cheat drove sector"), cheat.dropped() ? "dropped" : "not dropped",
+                        m_director.hardestPull);
         }
 }
 

@@ -858,6 +858,9 @@ TEST(PaceStretch, AStretchAWallCouldHaveTurnedIsHeldToTheDriveAgainstTheRub)
         {20.0, 25.0, 0.1, PACE_PUSH_PLUS, true},         // a wall on its inner side turns it nowhere
         {16.0, 25.0, 0.1, 0, false},                     // 10 m/s^2: within its grip
         {50.0, 30.0, 0.1, PACE_PUSH_MINUS, false, true}, // thrown against the wall: a crash, not a ride
+        // States only 1.5 s apart, the bend between them.
+        {24.0, 30.0, 1.5, 0, true},  // 19 m/s^2
+        {15.0, 30.0, 1.5, 0, false}, // 7.5 m/s^2
     };
     for (const Case& c : cases) {
         PaceStretch stretch;
@@ -876,8 +879,13 @@ TEST(PaceStretch, AStretchAWallCouldHaveTurnedIsHeldToTheDriveAgainstTheRub)
                 x = c.radius * std::cos(angle);
                 z = c.radius * std::sin(angle);
             }
-            const double times[PACE_TURN_CLOCKS] = {t, t};
-            hardest = std::max(hardest, pace_StretchPlace(&stretch, car, x, z, times, c.push, nullptr, c.air));
+            PaceStretchState state;
+            state.x = x;
+            state.z = z;
+            state.time[0] = state.time[1] = t;
+            state.push = c.push;
+            state.air = c.air;
+            hardest = std::max(hardest, pace_StretchPlace(&stretch, car, state));
         }
         EXPECT_EQ(hardest > 1.25, c.over) << c.speed << " m/s, " << c.every << " s, push " << c.push << ": " << hardest;
     }
