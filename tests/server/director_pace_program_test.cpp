@@ -85,21 +85,22 @@ TEST(DirectorPaceProgram, TheServerProgramStrikesEachShapeOfClaimAndNoHonestCar)
         double hold = 0.0; // s its car stands once its clock runs
     } const entries[] = {
         // Rows of two, a bot that pulls away slowly beside one that goes
-        // off at the car's limit; bots that drive alike pull away 3.5 s
-        // apart, more than a silence lasts, so that none rides beside
-        // another's path or its last state (another car there could have
-        // pushed it).
+        // off at the car's limit. Those that go off at the limit stand 2 s
+        // or more apart, and those that drive alike 4 s, more than a
+        // silence lasts: a bot held up on a busy machine starts late, and
+        // none may ride beside another's path or its last state through
+        // a bend (another car there could have pushed it).
         {PACE_HONEST, "Honest", CLAIM_NONE, 0.0, bends, true},
         {PACE_EARLY_BEND, "Early", CLAIM_CHORDS, 2.0, early},
         {PACE_HONEST, "Lossy", CLAIM_SILENT, 3.0, bends, true},
-        {PACE_BENDS, "Silent", CLAIM_SILENT, 3.0, fastest},
+        {PACE_BENDS, "Silent", CLAIM_SILENT, 3.0, fastest, false, false, 0.0, 2.0},
         {PACE_HONEST, "Bursts", CLAIM_NONE, 0.0, bends, true, false, 0.5},
-        {PACE_BENDS, "Chords", CLAIM_CHORDS, 0.6, bends},
+        {PACE_BENDS, "Chords", CLAIM_CHORDS, 0.6, bends, false, false, 0.0, 4.0},
         {PACE_HONEST, "Flyer", CLAIM_CUT_ALOFT, 0.0, bends},
-        {PACE_BENDS, "Chords14", CLAIM_CHORDS, 1.4, fastest, false, false, 0.0, 3.5},
-        {PACE_BENDS, "Stretched", CLAIM_STRETCHED, 1.12, bends, false, false, 0.0, 3.5},
-        {PACE_BENDS, "Chords20", CLAIM_CHORDS, 2.0, fastest, false, false, 0.0, 7.0},
-        {PACE_BENDS, "Drift", CLAIM_CHORDS, 2.0, fastest, false, true, 0.0, 10.5},
+        {PACE_BENDS, "Chords14", CLAIM_CHORDS, 1.4, fastest, false, false, 0.0, 6.0},
+        {PACE_BENDS, "Stretched", CLAIM_STRETCHED, 1.12, bends, false, false, 0.0, 8.0},
+        {PACE_BENDS, "Chords20", CLAIM_CHORDS, 2.0, fastest, false, false, 0.0, 10.0},
+        {PACE_BENDS, "Drift", CLAIM_CHORDS, 2.0, fastest, false, true, 0.0, 14.0},
     };
     constexpr int kBots = int(sizeof entries / sizeof entries[0]);
     GameServer server;
@@ -159,9 +160,10 @@ TEST(DirectorPaceProgram, TheServerProgramStrikesEachShapeOfClaimAndNoHonestCar)
         EXPECT_GE(pulls + sectors, 1) << name;
         EXPECT_EQ(logLinesWith(log, "Game server: " + name + " finished"), 0) << name;
         EXPECT_EQ(paceResult(results, bot.grid(), 1), kPaceNoTime) << name;
-        ASSERT_FALSE(bot.told().empty()) << name;
-        EXPECT_NE(bot.told().back().find("its car went faster than it can on this track"), std::string::npos)
-            << name << ": " << bot.told().back();
+        EXPECT_FALSE(bot.told().empty()) << name;
+        if (!bot.told().empty())
+            EXPECT_NE(bot.told().back().find("its car went faster than it can on this track"), std::string::npos)
+                << name << ": " << bot.told().back();
     }
     EXPECT_EQ(paceResult(results, honest.grid(), 0), 1u);
 }
