@@ -10,13 +10,15 @@
 // and as 2 s chords by a clock begun 1 s behind and running 1.02 times as
 // fast (the drift an honest clock may have); and one bend alone at 2.6
 // times the grip as chords 2 s apart on the way to its first line crossing.
-// Each cheat is struck and dropped, told why, and finishes nothing; each
-// honest bot finishes told nothing and struck nothing, and the server's log
-// gives the hardest pull it kept up and how far its clock led the server's
-// arrivals. The bots run by the machine's clock, each sending the states it
-// owes at once after a stall (as a game does), so a busy machine cannot
-// flatten a shape into an honest one; the shapes themselves are judged on
-// the loopback bots by a fake clock.
+// Each cheat is struck and dropped, told why, and finishes nothing (the
+// early bend is struck one to three times in that bend: struck fewer, it
+// is not dropped but its first lap gets no time, and the server tells it
+// nothing of that); each honest bot finishes told nothing and struck
+// nothing, and the server's log gives the hardest pull it kept up and how
+// far its clock led the server's arrivals. The bots run by the machine's
+// clock, each sending the states it owes at once after a stall (as a game
+// does), so a busy machine cannot flatten a shape into an honest one; the
+// shapes themselves are judged on the loopback bots by a fake clock.
 #include "server/pace_bot.h"
 
 #include "foundation/timers.h"
@@ -132,7 +134,8 @@ TEST(DirectorPaceProgram, TheServerProgramStrikesEachShapeOfClaimAndNoHonestCar)
     std::istringstream lines(log);
     for (std::string line; std::getline(lines, line);)
         if (line.find("kept up") != std::string::npos || line.find("left") != std::string::npos ||
-            line.find("finished") != std::string::npos || line.find("sector") != std::string::npos)
+            line.find("finished") != std::string::npos || line.find("sector") != std::string::npos ||
+            line.find(" lap ") != std::string::npos)
             std::printf("%s\n", line.c_str());
     const std::vector<uint8_t>& results = honest.results()[0];
     for (int i = 0; i < kBots; ++i) {
@@ -156,6 +159,18 @@ TEST(DirectorPaceProgram, TheServerProgramStrikesEachShapeOfClaimAndNoHonestCar)
         }
         // What each cheat's race means, not how its strikes fell: a stall
         // of a bot on a busy machine may turn one into a sector's strike.
+        if (entries[i].kind == PACE_EARLY_BEND && !bot.dropped()) {
+            // Struck too seldom to be dropped: its first lap gets no time.
+            // Its grid lies past the line, so its first crossing ends no
+            // lap and its first lap would end two of its laps into the
+            // race; with that lap void it ends three in.
+            EXPECT_GE(pulls + sectors, 1) << name;
+            const double first = programLogLargestAfter(log, "Game server: " + name + " lap 1 at ");
+            const double second = programLogLargestAfter(log, "Game server: " + name + " lap 2 at ");
+            ASSERT_GT(second, first) << name;
+            EXPECT_GT(first, 2.5 * (second - first)) << name;
+            continue;
+        }
         EXPECT_TRUE(bot.dropped()) << name;
         EXPECT_GE(pulls + sectors, 1) << name;
         EXPECT_EQ(logLinesWith(log, "Game server: " + name + " finished"), 0) << name;
