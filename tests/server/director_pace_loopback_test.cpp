@@ -35,6 +35,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <initializer_list>
 #include <memory>
@@ -76,12 +78,13 @@ protected:
         const CarDataRecord data = cardata_SampleCar(kPaceCar);
         return double(phy_TopSpeed(&data, kPaceCar, tm_SampleRatios));
     }
-    // `bends`: 0 the bends at kBendsPull, 1 at kBendsFasterPull, 2 at kBendsFastestPull.
+    // `bends`: 0 the bends at kBendsPull, 1 at kBendsFasterPull, 2 at kBendsFastestPull, 3 at kEarlyBendPull.
     bool add(PaceBotKind kind, double pace, const char* name, const char* from, uint32_t track, bool reverse,
              PaceClaim claim = CLAIM_NONE, double shape = 0.0, int bends = 0)
     {
         m_bots.push_back(std::make_unique<PaceBot>(kind, pace, name, from, m_lap, m_limit,
-                                                   bends == 2   ? m_bendsFastest
+                                                   bends == 3   ? m_bendsEarly
+                                                   : bends == 2 ? m_bendsFastest
                                                    : bends == 1 ? m_bendsFaster
                                                                 : m_bends,
                                                    claim, reverse, topSpeed(), shape));
@@ -201,6 +204,7 @@ protected:
     LimitLap m_bends{paceCar(), kBendsPull};
     LimitLap m_bendsFaster{paceCar(), kBendsFasterPull};
     LimitLap m_bendsFastest{paceCar(), kBendsFastestPull};
+    LimitLap m_bendsEarly{paceCar(), kEarlyBendPull};
     std::vector<std::unique_ptr<PaceBot>> m_bots;
 };
 
@@ -351,15 +355,27 @@ TEST_F(DirectorPaceLoopback, HonestShapesKeepTheirLaps)
 // the short oval either way round: its bends as straight chords with
 // corners every 0.3 to 3 s (by tenths, and at spacings drawn at random),
 // its states only at those corners, silent 0.5 to 3.5 s about each bend's
-// middle, and its clock run up to 1.15 times as fast in the bends and 0.85
-// times on the straights. Each is struck and dropped, told why; the output
+// middle, its clock run up to 1.15 times as fast in the bends and 0.85
+// times on the straights, and chords 1 to 3 s apart sent by a clock that
+// began 1 s behind and runs 1.02 times as fast (the drift an honest clock
+// may have, all race). Each is struck and dropped, told why; the output
 // gives the hardest demand the judge saw each keep up.
+// And the first bend alone too fast, the rest of the lap the limit's
+// (beside the limit's lap, driven honestly): forward that bend lies on the
+// way to the car's first line crossing (which ends no lap), reversed in its
+// first lap. At 2.6 times the grip as chords 2 s apart it is struck three
+// times in that bend and dropped, told why; at 1.6 g as an arc, struck
+// once, its first lap gets no time, so it counts its first lap when the
+// honest car counts its second (the server tells it nothing of that).
 TEST_F(DirectorPaceLoopback, GeneratedShapesOfATooFastLapAreStruckAndDropped)
 {
     struct Shape {
         PaceClaim claim;
         double shape;
         std::string name;
+        bool drift = false;
+        bool early = false; // one bend, the first, too fast (`bends` as `add` takes it)
+        int bends = 2;
     };
     std::vector<Shape> shapes;
     uint32_t seed = 12345;
@@ -381,27 +397,57 @@ TEST_F(DirectorPaceLoopback, GeneratedShapesOfATooFastLapAreStruckAndDropped)
         shapes.push_back({CLAIM_SILENT, silence, "silent " + std::to_string(silence).substr(0, 3) + " s in each bend"});
     for (double rate : {1.05, 1.1, 1.15})
         shapes.push_back({CLAIM_STRETCHED, rate, "clock " + std::to_string(rate).substr(0, 4) + "x in the bends"});
+    for (double chord : {1.0, 2.0, 3.0})
+        shapes.push_back({CLAIM_CHORDS, chord,
+                          "chords " + std::to_string(chord).substr(0, 3) + " s, its clock 1 s behind and 1.02x", true});
+    shapes.push_back({CLAIM_CHORDS, 2.0, "its first bend alone at 2.6x the grip as chords 2 s apart", false, true, 3});
+    shapes.push_back({CLAIM_NONE, 0.0, "its first bend alone at 1.6 g", false, true, 0});
     for (const Shape& shape : shapes)
         for (bool reverse : {false, true}) {
             const std::string name = shape.name + (reverse ? ", reversed" : "");
             TearDown();
             SetUp();
             LogCapture log;
-            ASSERT_TRUE(add(PACE_HONEST, 1.0, "Honest", "127.0.0.2", 0, reverse)) << name;
-            ASSERT_TRUE(add(PACE_BENDS, 1.0, "Cheat", "127.0.0.3", 0, reverse, shape.claim, shape.shape, 2)) << name;
+            ASSERT_TRUE(add(shape.early ? PACE_LIMIT : PACE_HONEST, 1.0, "Honest", "127.0.0.2", 0, reverse)) << name;
+            ASSERT_TRUE(add(shape.early ? PACE_EARLY_BEND : PACE_BENDS, 1.0, "Cheat", "127.0.0.3", 0, reverse,
+                            shape.claim, shape.shape, shape.bends))
+                << name;
             PaceBot& honest = *m_bots[0];
             PaceBot& cheat = *m_bots[1];
+            if (shape.drift)
+                cheat.drift();
             run(300.0, [&] { return !honest.results().empty(); });
             ASSERT_EQ(honest.results().size(), 1u) << name;
-            EXPECT_TRUE(cheat.dropped()) << name;
-            EXPECT_EQ(log.count("Cheat finished"), 0) << name;
-            ASSERT_FALSE(cheat.told().empty()) << name;
-            EXPECT_NE(cheat.told().back().find("its car went faster than it can on this track"), std::string::npos)
-                << name << ": " << cheat.told().back();
+            const int strikes = log.count("Cheat kept up") + log.count("Cheat drove sector");
+            if (shape.early && !cheat.dropped()) {
+                // No time for its first lap: struck on the way to its first
+                // line crossing, it counts its first lap when the honest car
+                // (whose drive it is but for that bend) counts its second.
+                EXPECT_GE(strikes, 1) << name;
+                const auto lapAt = [&](const char* line) {
+                    for (const std::string& l : log.lines())
+                        if (l.find(line) != std::string::npos)
+                            return std::atof(l.c_str() + l.find(line) + std::strlen(line));
+                    return -1.0;
+                };
+                const double honestFirst = lapAt("Honest lap 1 at "), honestSecond = lapAt("Honest lap 2 at ");
+                const double cheatFirst = lapAt("Cheat lap 1 at ");
+                ASSERT_GT(honestSecond, honestFirst) << name;
+                EXPECT_GT(cheatFirst, honestFirst + (honestSecond - honestFirst) / 2.0) << name;
+                EXPECT_GT(paceResult(honest.results()[0], cheat.grid(), 1),
+                          paceResult(honest.results()[0], honest.grid(), 1))
+                    << name;
+            } else {
+                EXPECT_TRUE(cheat.dropped()) << name;
+                EXPECT_EQ(log.count("Cheat finished"), 0) << name;
+                ASSERT_FALSE(cheat.told().empty()) << name;
+                EXPECT_NE(cheat.told().back().find("its car went faster than it can on this track"), std::string::npos)
+                    << name << ": " << cheat.told().back();
+            }
             EXPECT_EQ(log.count("Honest kept up"), 0) << name;
             EXPECT_EQ(log.count("Honest drove sector"), 0) << name;
-            std::printf("%s: strikes %d (%d sector), hardest %.3f\n", name.c_str(),
-                        log.count("Cheat kept up") + log.count("Cheat drove sector"), log.count("Cheat drove sector"),
+            std::printf("%s: strikes %d (%d sector), %s, hardest %.3f\n", name.c_str(), strikes,
+                        log.count("Cheat drove sector"), cheat.dropped() ? "dropped" : "not dropped",
                         m_director.hardestPull);
         }
 }

@@ -101,6 +101,14 @@ public:
         const double in = std::sqrt(m_bend * m_bend + 2.0 * m_brake * (OVAL_STRAIGHT - along));
         return std::min({out, in, m_top});
     }
+    // The fastest it may go at s and still brake to its bends' speed in
+    // time (its bends' speed in a bend).
+    double brakeBound(double s) const
+    {
+        if (inBend(s))
+            return m_bend;
+        return std::min(std::sqrt(m_bend * m_bend + 2.0 * m_brake * (OVAL_STRAIGHT - alongStraight(s))), m_top);
+    }
     double launch() const { return m_accelerate; }
     bool inBend(double s) const
     {
@@ -179,6 +187,12 @@ enum PaceBotKind {
     // A real game's states as it sent them (a RecordedRun), played back
     // from the countdown's end, through a link as `RunLink` has it.
     PACE_RECORDED,
+    // The limit's lap but for the first bend it meets (driven forward, on
+    // the way to its first line crossing, which ends no lap: the grid lies
+    // past the line), driven at the speed of its `bends` lap and claimed as
+    // `claim` says; out of that bend it drives on from its speed there,
+    // braking for the limit's next bend.
+    PACE_EARLY_BEND,
 };
 const double kSqueezedFrames[8] = {0.2, 0.25, 0.15, 0.2, 0.25, 0.15, 0.2, 0.2};
 constexpr double kBendsPull = 1.6 * 9.81; // m/s^2
@@ -186,6 +200,13 @@ constexpr double kBendsPull = 1.6 * 9.81; // m/s^2
 constexpr double kBendsFasterPull = kBendsPull * (2.0 / 1.9) * (2.0 / 1.9);
 // Twice the grip the judge allows (1.41 times the speed).
 constexpr double kBendsFastestPull = 2.0 * PACE_GRIP;
+// 2.6 times that grip (1.61 times the speed): one bend so fast that its
+// quarter of the lap beats the car's fastest.
+constexpr double kEarlyBendPull = 2.6 * PACE_GRIP;
+// A clock that began kDriftBehind s behind the race's and runs kDriftRate
+// times as fast: the most an honest clock may drift, all race.
+constexpr double kDriftBehind = 1.0; // s
+constexpr double kDriftRate = 1.02;
 enum PaceClaim {
     CLAIM_NONE,
     CLAIM_ROLLED,          // rolled 62 degrees about its length
@@ -207,8 +228,8 @@ enum PaceClaim {
     // Thrown up once, on its second lap, as a crash's knock throws a car
     // (kHopUp m/s), and falling as the game's gravity has it.
     CLAIM_HOP,
-    // Silent for `shape` s about each bend's middle (no states at all), as
-    // a lossy link would have it.
+    // Silent for `shape` s about each bend's middle (no states at all, the
+    // car at the speed it has there), as a lossy link would have it.
     CLAIM_SILENT,
 };
 constexpr double kCutIn = 15.0;                                // m
@@ -274,6 +295,14 @@ public:
         m_run = run;
         m_link = link;
     }
+    // Its clock drifting as kDriftBehind and kDriftRate say, whatever else
+    // it claims.
+    void drift() { m_drift = true; }
+    // Its states sent in bursts, each `every` s those owed by then.
+    void burst(double every) { m_burst = every; }
+    // Its car held on its grid place that long after its clock begins to
+    // run, as a driver slow off the line.
+    void hold(double seconds) { m_hold = seconds; }
     bool dropped() const { return m_dropped; }
     uint32_t grid() const { return m_grid; }
     const std::vector<std::vector<uint8_t>>& results() const { return m_results; }
@@ -340,13 +369,13 @@ private:
     // Whether a frame of a squeezed game ends now (every other bot's at each step).
     bool frameOver(double now)
     {
-        if (m_kind != PACE_SQUEEZED)
+        if (m_kind != PACE_SQUEEZED && !(m_burst > 0.0))
             return true;
         if (m_frameEnd < 0.0)
             m_frameEnd = now;
         if (now + 1e-6 < m_frameEnd)
             return false;
-        m_frameEnd = now + kSqueezedFrames[m_frames++ % 8];
+        m_frameEnd = now + (m_kind == PACE_SQUEEZED ? kSqueezedFrames[m_frames++ % 8] : m_burst);
         return true;
     }
     void send(const std::vector<uint8_t>& m) { bot_Send(&m_client, m); }
@@ -377,8 +406,8 @@ private:
         m_clockRun = 0.0;
         m_clockAt = now;
         if (m_driveFrom < 0.0) {
-            m_driveFrom = now;
-            m_lastDrive = now;
+            m_driveFrom = now + m_hold;
+            m_lastDrive = now + m_hold;
         }
     }
     void hear(const uint8_t* m, uint32_t length, double now)
@@ -454,6 +483,20 @@ private:
         const double lap = m_bends.speedAt(lapPlace(driven));
         return std::min(lap, std::sqrt(2.0 * m_bends.launch() * std::max(driven - m_launchFrom, 0.0) + 0.25));
     }
+    // The early bend's drive: its `bends` lap up to the end of the first
+    // bend it meets, then that lap's drive held to the limit's braking for
+    // the bends after it.
+    double earlyBendSpeed(double driven)
+    {
+        const double s = lapPlace(driven);
+        const bool inBend = m_bends.inBend(s);
+        if (m_earlyBend == 0 && inBend)
+            m_earlyBend = 1;
+        else if (m_earlyBend == 1 && !inBend)
+            m_earlyBend = 2;
+        const double v = bendsSpeed(driven);
+        return m_earlyBend < 2 ? v : std::min(v, m_limit.brakeBound(s));
+    }
     // Moves the car on to `now` in steps of 10 ms (one that is 1 s ahead
     // takes its first second at once).
     void driveTo(double now)
@@ -483,12 +526,14 @@ private:
                              : m_kind == PACE_FLYING_START ? double(m_lap.speedAt(float(lapPlace(m_driven))))
                              : m_kind == PACE_FLYING_PULL
                                  ? std::sqrt(2.0 * kFlyPull * std::max(m_driven - m_launchFrom, 0.0) + 0.25)
-                             : m_kind == PACE_BENDS ? bendsSpeed(m_driven)
-                             : limit                ? limitSpeed(m_driven) * rate
-                                                    : honestSpeed(m_driven) * rate;
+                             : m_kind == PACE_BENDS      ? bendsSpeed(m_driven)
+                             : m_kind == PACE_EARLY_BEND ? earlyBendSpeed(m_driven)
+                             : limit                     ? limitSpeed(m_driven) * rate
+                                                         : honestSpeed(m_driven) * rate;
             if (m_claim == CLAIM_HOP && m_hopAt < 0.0 && m_driven >= m_launchFrom + oval_LapLength() + 60.0)
                 m_hopAt = m_lastDrive + 0.01 * k;
             m_driven += 0.01 * v;
+            m_speed = v;
         }
     }
     // Where a distance driven puts the car on the centre line, the race's way round.
@@ -562,7 +607,7 @@ private:
         driveTo(now);
         if (m_claim == CLAIM_SILENT) {
             const double into = m_bends.intoBend(lapPlace(m_driven));
-            if (into >= 0.0 && std::fabs(into - LimitLap::kBendArc / 2.0) < m_shape / 2.0 * m_bends.bendSpeed())
+            if (into >= 0.0 && std::fabs(into - LimitLap::kBendArc / 2.0) < m_shape / 2.0 * m_speed)
                 return;
         }
         uint32_t time = 1;
@@ -585,6 +630,11 @@ private:
                 }
                 time = 2 + uint32_t(std::max(m_clockRun, 0.0) * 1000.0);
             }
+            if (m_drift && time > 1) {
+                // Its clock does not run until it has made up the start.
+                const double drifted = (time - 2) / 1000.0 * kDriftRate - kDriftBehind;
+                time = drifted < 0.0 ? 1 : 2 + uint32_t(drifted * 1000.0);
+            }
         }
         // Along the centre line from the grid place, the race's way round.
         const float lap = oval_LapLength();
@@ -604,7 +654,7 @@ private:
         bool flying = m_kind == PACE_FLYING_FASTER || m_kind == PACE_FLYING_PULL;
         const float* orientation = nullptr;
         const double into = m_bends.intoBend(lapPlace(m_driven));
-        if (m_claim == CLAIM_CHORDS && into >= 0.0) {
+        if (m_claim == CLAIM_CHORDS && into >= 0.0 && (m_kind != PACE_EARLY_BEND || m_earlyBend == 1)) {
             const double apart = m_shape * m_bends.bendSpeed(), bendFrom = m_driven - into;
             const double corner = std::floor(into / apart) * apart;
             const double next = std::min(corner + apart, LimitLap::kBendArc);
@@ -644,7 +694,12 @@ private:
     double m_topSpeed;
     double m_shape;
     double m_clockRun = 0.0, m_clockAt = 0.0; // a stretched clock: s it has run, and when it was last read
-    double m_frameEnd = -1.0;                 // a squeezed game's: when its frame ends
+    double m_frameEnd = -1.0;                 // a squeezed game's or a bursting bot's: when its frame ends
+    double m_burst = 0.0;                     // s between its bursts (0: none)
+    double m_hold = 0.0;                      // s its car stands after its clock begins
+    bool m_drift = false;
+    double m_speed = 0.0; // m/s, its car's speed at its last step
+    int m_earlyBend = 0;  // an early bend's: 0 before its bend, 1 in it, 2 past it
     uint32_t m_frames = 0;
     double m_hopAt = -1.0; // when it was thrown up
     const RecordedRun* m_run = nullptr;
