@@ -22,6 +22,19 @@ enum : uint32_t {
 
 constexpr uint32_t kCarStateSize = uint32_t(MSG_CAR_STATE_HEADER) + uint32_t(PHY_STATE_MAX_SIZE);
 
+// A strike against the car's pace: the lap it is in is void, and the
+// player is told so, or dropped at the third. True when it was dropped.
+bool paceStrike(Director* d, DirectorPlayer& p)
+{
+    p.lapVoid = p.paceVoid = true;
+    if (++p.paceStrikes >= DIRECTOR_PACE_STRIKES) {
+        caught(d, p, "its car went faster than it can on this track");
+        return true;
+    }
+    tell(d, p.client, "this lap does not count: its car went faster than it can on this track");
+    return false;
+}
+
 // The car's pace through the sector lines (evenly spread from the start
 // line the race's way round): each crossing timed where the car crossed,
 // between its two states, and a sector from one line to the next judged
@@ -64,11 +77,8 @@ void judgePace(Director* d, DirectorPlayer& p, double along, double total)
                                       "Game server: %s drove sector %u in %.2f s, its car's fastest is %.2f s", p.name,
                                       from + 1, taken, p.paceBound[from]);
                         LOG_INFO(text);
-                        p.lapVoid = p.paceVoid = true;
-                        if (++p.paceStrikes >= DIRECTOR_PACE_STRIKES) {
-                            caught(d, p, "its car went faster than it can on this track");
+                        if (paceStrike(d, p))
                             return;
-                        }
                     }
                 }
                 p.paceLine = int32_t(k);
@@ -307,11 +317,8 @@ void judgePull(Director* d, DirectorPlayer& p, const PHY_NETSTATE& state)
                                             : PACE_PULL_SUSTAIN,
                       how);
         LOG_INFO(text);
-        p.lapVoid = p.paceVoid = true;
-        if (++p.paceStrikes >= DIRECTOR_PACE_STRIKES) {
-            caught(d, p, "its car went faster than it can on this track");
+        if (paceStrike(d, p))
             return;
-        }
     }
     p.pullOver = over;
 }

@@ -364,9 +364,12 @@ TEST_F(DirectorPaceLoopback, HonestShapesKeepTheirLaps)
 // (beside the limit's lap, driven honestly): forward that bend lies on the
 // way to the car's first line crossing (which ends no lap), reversed in its
 // first lap. At 2.6 times the grip as chords 2 s apart it is struck three
-// times in that bend and dropped, told why; at 1.6 g as an arc, struck
-// once, its first lap gets no time, so it counts its first lap when the
-// honest car counts its second (the server tells it nothing of that).
+// times in that bend and dropped, told why (with the chords' corners a
+// few milliseconds later against its states, within reach of the outer
+// barrier, it passes as a ride along it: the barrier lets the game's own
+// cars round at that speed); at 1.6 g as an arc, struck once, its first
+// lap gets no time, so it counts its first lap when the honest car counts
+// its second, and it is told that lap does not count.
 TEST_F(DirectorPaceLoopback, GeneratedShapesOfATooFastLapAreStruckAndDropped)
 {
     struct Shape {
@@ -424,6 +427,9 @@ TEST_F(DirectorPaceLoopback, GeneratedShapesOfATooFastLapAreStruckAndDropped)
                 // line crossing, it counts its first lap when the honest car
                 // (whose drive it is but for that bend) counts its second.
                 EXPECT_GE(strikes, 1) << name;
+                ASSERT_FALSE(cheat.told().empty()) << name;
+                EXPECT_NE(cheat.told().back().find("this lap does not count"), std::string::npos)
+                    << name << ": " << cheat.told().back();
                 const auto lapAt = [&](const char* line) {
                     for (const std::string& l : log.lines())
                         if (l.find(line) != std::string::npos)
