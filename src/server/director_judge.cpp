@@ -258,12 +258,18 @@ void judgePull(Director* d, DirectorPlayer& p, const PHY_NETSTATE& state)
     place.z = state.position[2];
     place.time = time;
     PaceGround ground;
+    // A place with no ground under it inside a wall's solid claims no
+    // flight: no car can be there at all, and it is held to its tyres.
     if (d->map && pace_GroundOf(d->map, state.position, state.orientation, &p.pullSegment, &ground) &&
-        pace_OffTyres(ground)) {
+        pace_OffTyres(ground) &&
+        !(std::isinf(ground.height) && pace_InsideWall(d->map, place.x, place.y, place.z, &p.pullSegment))) {
         place.air = true;
         place.aloft = pace_Aloft(ground);
         p.pullAirStates += 1;
     }
+    // Its path is held to gravity's fall wherever no ground lies under it,
+    // inside a wall too: a climb through the infield is a flight's.
+    const bool fallen = place.aloft || std::isinf(ground.height);
     // What could push it round besides its tyres: a wall or another car at
     // its side (the way it heads, from its last state judged, or the one
     // before where it stood still since).
@@ -295,7 +301,7 @@ void judgePull(Director* d, DirectorPlayer& p, const PHY_NETSTATE& state)
     stretchState.push = place.push | silence;
     stretchState.air = place.air;
     const double stretched = pace_StretchPlace(&p.stretch, p.paceCar, stretchState, &stretchSpan);
-    const double fell = pace_FlightPlace(&p.flight, p.paceCar, place, place.aloft);
+    const double fell = pace_FlightPlace(&p.flight, p.paceCar, place, fallen);
     const double demand = std::max({pulled, turned, stretched, fell});
     if (demand < 0.0)
         return;

@@ -143,8 +143,8 @@ bool pace_Profile(const WCOL_MAP* map, const PaceCar& car, bool reverse, double 
             // the left of the node order's way where it turns that way.
             const double outX = turning > 0.0 ? lineDZ[k] : -lineDZ[k];
             const double outZ = turning > 0.0 ? -lineDX[k] : lineDX[k];
-            const double out = pace_WallDistance(map, lineX[k], lineY[k], lineZ[k], outX, outZ, PACE_WALL_SEARCH,
-                                                 &segment);
+            const double out =
+                pace_WallDistance(map, lineX[k], lineY[k], lineZ[k], outX, outZ, PACE_WALL_SEARCH, &segment);
             // The car's middle rides half its width inside the wall.
             if (out < PACE_WALL_SEARCH)
                 wall[k] = 1.0 / mean + std::max(out - kPaceHalfWidth, 0.0);
@@ -367,8 +367,20 @@ bool paceInWall(const WCOL_MAP* map, double x, double y, double z, double dirX, 
 
 } // namespace
 
-uint32_t pace_WallPush(const WCOL_MAP* map, double x, double y, double z, double headX, double headZ,
-                       int32_t* segment)
+bool pace_InsideWall(const WCOL_MAP* map, double x, double y, double z, int32_t* segment)
+{
+    if (!map || !segment || !map->segmentCount)
+        return false;
+    // The map answers for a probe moving into a wall's face: one of four
+    // level ways meets any wall at less than 45 degrees off its normal.
+    const double ways[4][2] = {{1.0, 0.0}, {-1.0, 0.0}, {0.0, 1.0}, {0.0, -1.0}};
+    for (const auto& way : ways)
+        if (paceInWall(map, x, y + kPaceProbeUp, z, way[0], way[1], segment))
+            return true;
+    return false;
+}
+
+uint32_t pace_WallPush(const WCOL_MAP* map, double x, double y, double z, double headX, double headZ, int32_t* segment)
 {
     const double length = paceLength(headX, headZ);
     if (!map || !segment || !map->segmentCount || !(length > 1e-6))
@@ -376,6 +388,11 @@ uint32_t pace_WallPush(const WCOL_MAP* map, double x, double y, double z, double
     // (sideX, sideZ) is where a pull across above 0 points.
     const double sideX = headZ / length, sideZ = -headX / length;
     const double up = y + kPaceProbeUp;
+    // A place inside a wall's solid is on no road: no wall there has a
+    // face towards it to push it by (a path through the infield is not a
+    // ride along its barrier).
+    if (pace_InsideWall(map, x, y, z, segment))
+        return 0;
     uint32_t push = 0;
     if (paceInWall(map, x - sideX * PACE_WALL_REACH, up, z - sideZ * PACE_WALL_REACH, -sideX, -sideZ, segment))
         push |= PACE_PUSH_PLUS;
@@ -465,8 +482,7 @@ double pace_JudgePlace(PaceJudge* judge, const PaceCar& car, const PacePlace& pl
         ring.plus[ring.next] = ring.minus[ring.next] = pace_Demand(car, pull);
     } else if (pull.tyres >= 1.0) {
         // Each side its own: a push to one side excuses no turn to the other.
-        ring.plus[ring.next] = ring.minus[ring.next] =
-            std::max(pace_Demand(car, pull, 1), pace_Demand(car, pull, -1));
+        ring.plus[ring.next] = ring.minus[ring.next] = std::max(pace_Demand(car, pull, 1), pace_Demand(car, pull, -1));
     } else {
         ring.plus[ring.next] = pace_Demand(car, pull, 1);
         ring.minus[ring.next] = pace_Demand(car, pull, -1);
@@ -815,6 +831,11 @@ double pace_StretchPlace(PaceStretch* stretch, const PaceCar& car, const PaceStr
     // Back from the new place: the least speed of the short chords by each
     // clock, and whether anything pushed the car, over the stretch so far.
     double slowest[PACE_TURN_CLOCKS] = {INFINITY, INFINITY};
+    // The chords the least speed is taken over, by each clock: back to
+    // `front` from the one being added, PACE_STRETCH_PACE s of them at
+    // least (a kink between two states cuts one chord short, not a run).
+    double runLength[PACE_TURN_CLOCKS] = {}, runTime[PACE_TURN_CLOCKS] = {};
+    uint32_t front[PACE_TURN_CLOCKS] = {1, 1};
     double demand = -1.0, lastWeighed = INFINITY;
     uint32_t pushed = 0;
     bool thrown = false;
@@ -833,8 +854,26 @@ double pace_StretchPlace(PaceStretch* stretch, const PaceCar& car, const PaceStr
         const double chord = next.along - start.along;
         for (uint32_t c = 0; c < PACE_TURN_CLOCKS; ++c) {
             const double dt = next.time[c] - start.time[c];
-            if (dt > 1e-3 && dt <= PACE_STRETCH_CHORD)
-                slowest[c] = std::min(slowest[c], chord / dt);
+            if (!(dt <= PACE_STRETCH_CHORD)) {
+                runLength[c] = runTime[c] = 0.0;
+                front[c] = back + 1;
+                continue;
+            }
+            runLength[c] += chord;
+            runTime[c] += dt;
+            // Drop the newest chords while the rest still spans the time.
+            while (front[c] < back) {
+                const PaceStretchPlace& a = at(front[c]);
+                const PaceStretchPlace& b = at(front[c] - 1);
+                const double t = b.time[c] - a.time[c];
+                if (runTime[c] - t < PACE_STRETCH_PACE)
+                    break;
+                runLength[c] -= b.along - a.along;
+                runTime[c] -= t;
+                front[c] += 1;
+            }
+            if (runTime[c] >= PACE_STRETCH_PACE)
+                slowest[c] = std::min(slowest[c], runLength[c] / runTime[c]);
         }
         if (taken < PACE_STRETCH_SHORTEST || lastWeighed - start.time[0] < PACE_STRETCH_EVERY)
             continue;
@@ -873,7 +912,7 @@ double pace_StretchPlace(PaceStretch* stretch, const PaceCar& car, const PaceStr
             ride.push = pushed;
             asked = pace_Demand(car, ride);
         }
-        if (!pushed && !thrown) {
+        if (!(pushed & side) && !thrown) {
             const double half = (time[0] + start.time[0]) / 2.0;
             while (middle + 1 < back && at(middle + 1).time[0] >= half)
                 ++middle;
@@ -892,8 +931,8 @@ double pace_StretchPlace(PaceStretch* stretch, const PaceCar& car, const PaceStr
     return demand;
 }
 
-uint32_t pace_SilencePush(const WCOL_MAP* map, const PaceStretch& stretch, double x, double y, double z,
-                          double time, int32_t* segment)
+uint32_t pace_SilencePush(const WCOL_MAP* map, const PaceStretch& stretch, double x, double y, double z, double time,
+                          int32_t* segment)
 {
     if (!map || stretch.placeCount < 2)
         return 0;
@@ -918,6 +957,9 @@ uint32_t pace_SilencePush(const WCOL_MAP* map, const PaceStretch& stretch, doubl
     const double sideX = chordZ / chord, sideZ = -chordX / chord;
     const double out = turning > 0.0 ? 1.0 : -1.0;
     const double midX = (b.x + x) / 2.0 + out * sideX * bulge, midZ = (b.z + z) / 2.0 + out * sideZ * bulge;
-    const uint32_t push = pace_WallPush(map, midX, y, midZ, chordX, chordZ, segment);
-    return push & (turning > 0.0 ? PACE_PUSH_MINUS : PACE_PUSH_PLUS);
+    const uint32_t side = turning > 0.0 ? PACE_PUSH_MINUS : PACE_PUSH_PLUS;
+    // An arc whose middle lies beyond the wall was bent by it: the car rode it.
+    if (pace_InsideWall(map, midX, y, midZ, segment))
+        return side;
+    return pace_WallPush(map, midX, y, midZ, chordX, chordZ, segment) & side;
 }

@@ -78,9 +78,15 @@ constexpr double PACE_WALL_RUB = 0.3;
 // The sides a wall within PACE_WALL_REACH of a place could push a car to
 // that heads (headX, headZ) there: a probe that far to each side and half
 // a metre up, inside a wall's solid (the collision map's wall surfaces, 24
-// to 31). `segment` as pace_GroundOf's.
-uint32_t pace_WallPush(const WCOL_MAP* map, double x, double y, double z, double headX, double headZ,
-                       int32_t* segment);
+// to 31); none for a place inside a wall itself (pace_InsideWall: a path
+// through the infield is no ride along its barrier). `segment` as
+// pace_GroundOf's.
+uint32_t pace_WallPush(const WCOL_MAP* map, double x, double y, double z, double headX, double headZ, int32_t* segment);
+// Whether a place, half a metre up, lies inside a wall's solid: on no
+// road, where no car can be (the game's collision keeps its cars out), so
+// no wall there has a face towards it to push it by, and no ground under
+// it says it flies.
+bool pace_InsideWall(const WCOL_MAP* map, double x, double y, double z, int32_t* segment);
 // The side another car at (otherX, otherZ) could push a car at (x, z) that
 // heads (headX, headZ) to: away from itself, when it touches the car's
 // side; 0 when it is too far to touch it so.
@@ -303,18 +309,21 @@ double pace_FlightPlace(PaceFlight* flight, const PaceCar& car, const PacePlace&
 // most), so how near its ends lie for its length gives the least curvature
 // it took, and that at the speed it claims between them the least pull
 // across. The speed is the least of the claim's over the stretch (by each
-// clock, the larger kept), from states at most PACE_STRETCH_CHORD s apart
-// (a silence's chord is slower than the path it stands for), or the whole
-// stretch's where it has none: where the car slowed, its path may turn as
-// tight as that speed lets it. A stretch with a wall or another car beside
+// clock, the larger kept), over runs of at least PACE_STRETCH_PACE s of
+// states at most PACE_STRETCH_CHORD s apart (a silence's chord is slower
+// than the path it stands for, and a kink between two states cuts their
+// chord short, not a run's path), or the whole stretch's where it has
+// none: where the car slowed, its path may turn as tight as that speed
+// lets it. A stretch with a wall or another car beside
 // the car anywhere along it, on the side that could have turned it so, is
 // judged as a ride along it (pace_StretchPlace). A knock, a moment's turn,
 // is a short kink in a path at least PACE_STRETCH_SHORTEST s long and keeps
 // little up.
-constexpr double PACE_STRETCH_SHORTEST = 2.5; // s
-constexpr double PACE_STRETCH_LONGEST = 8.0;  // s
-constexpr double PACE_STRETCH_CHORD = 0.6;    // s
-constexpr double PACE_STRETCH_EVERY = 0.2;    // s between the stretches' starts weighed
+constexpr double PACE_STRETCH_SHORTEST = 2.5;  // s
+constexpr double PACE_STRETCH_LONGEST = 8.0;   // s
+constexpr double PACE_STRETCH_CHORD = 0.6;     // s
+constexpr double PACE_STRETCH_PACE = 0.25;     // s: the least run of such states a speed is taken over
+constexpr double PACE_STRETCH_EVERY = 0.2;     // s between the stretches' starts weighed
 enum : uint32_t { PACE_STRETCH_PLACES = 384 }; // PACE_STRETCH_LONGEST at one place each PACE_TURN_STEP, and room
 // A state as the stretches take it.
 struct PaceStretchState {
@@ -339,11 +348,11 @@ void pace_StretchStart(PaceStretch* stretch);
 // PACE_STRETCH_CHORD s after the last, by the judge's clock): the chord
 // across the silence stands for an arc that leaves the last state as the
 // car was heading there and turns as much again by the next, and a wall
-// within PACE_WALL_REACH of that arc's middle, on its outer side, could
-// have turned it (a lossy link hiding a ride along a barrier). 0 for no
-// silence or no such wall.
-uint32_t pace_SilencePush(const WCOL_MAP* map, const PaceStretch& stretch, double x, double y, double z,
-                          double time, int32_t* segment);
+// within PACE_WALL_REACH of that arc's middle, on its outer side, or one
+// that arc's middle lies beyond, could have turned it (a lossy link hiding
+// a ride along a barrier). 0 for no silence or no such wall.
+uint32_t pace_SilencePush(const WCOL_MAP* map, const PaceStretch& stretch, double x, double y, double z, double time,
+                          int32_t* segment);
 // Takes a state; the largest demand any stretch ending there asks, or
 // below 0 while none can be judged and for a state passed over (less than
 // PACE_TURN_STEP s after the last by the judge's clock). `span`, when
@@ -360,7 +369,7 @@ uint32_t pace_SilencePush(const WCOL_MAP* map, const PaceStretch& stretch, doubl
 // some moment, so a bend hidden between states spaced however far apart
 // is a pull like any other: a clock run fast to stretch a bend gains no
 // more than the judge's clock lets it. Only where nothing pushed the car
-// and it stayed on its tyres; a slope's gravity and the air's drag are
-// given on top of the tyres' grip.
+// to the side the stretch turns and it stayed on its tyres; a slope's
+// gravity and the air's drag are given on top of the tyres' grip.
 double pace_StretchPlace(PaceStretch* stretch, const PaceCar& car, const PaceStretchState& state,
                          double* span = nullptr);

@@ -363,11 +363,10 @@ TEST_F(DirectorPaceLoopback, HonestShapesKeepTheirLaps)
 // And the first bend alone too fast, the rest of the lap the limit's
 // (beside the limit's lap, driven honestly): forward that bend lies on the
 // way to the car's first line crossing (which ends no lap), reversed in its
-// first lap. At 2.6 times the grip as chords 2 s apart it is struck three
-// times in that bend and dropped, told why (with the chords' corners a
-// few milliseconds later against its states, within reach of the outer
-// barrier, it passes as a ride along it: the barrier lets the game's own
-// cars round at that speed); at 1.6 g as an arc, struck once, its first
+// first lap. At 2.6 times the grip as chords 2 s apart, its states at
+// every phase against the chords' corners (the first chord cuts through
+// the infield, past the honest car at the bend's mouth), it is struck
+// three times in that bend and dropped, told why; at 1.6 g as an arc, struck once, its first
 // lap gets no time, so it counts its first lap when the honest car counts
 // its second, and it is told that lap does not count.
 TEST_F(DirectorPaceLoopback, GeneratedShapesOfATooFastLapAreStruckAndDropped)
@@ -379,6 +378,7 @@ TEST_F(DirectorPaceLoopback, GeneratedShapesOfATooFastLapAreStruckAndDropped)
         bool drift = false;
         bool early = false; // one bend, the first, too fast (`bends` as `add` takes it)
         int bends = 2;
+        double hold = 0.0; // s the cheat's car stands after its clock begins: where its states fall on its chords
     };
     std::vector<Shape> shapes;
     uint32_t seed = 12345;
@@ -403,7 +403,12 @@ TEST_F(DirectorPaceLoopback, GeneratedShapesOfATooFastLapAreStruckAndDropped)
     for (double chord : {1.0, 2.0, 3.0})
         shapes.push_back({CLAIM_CHORDS, chord,
                           "chords " + std::to_string(chord).substr(0, 3) + " s, its clock 1 s behind and 1.02x", true});
-    shapes.push_back({CLAIM_CHORDS, 2.0, "its first bend alone at 2.6x the grip as chords 2 s apart", false, true, 3});
+    // Its states 25 ms apart: each phase of them against the chords' corners.
+    for (int tenths = 0; tenths < 250; tenths += 25)
+        shapes.push_back({CLAIM_CHORDS, 2.0,
+                          "its first bend alone at 2.6x the grip as chords 2 s apart, held " +
+                              std::to_string(tenths / 10.0).substr(0, 4) + " ms",
+                          false, true, 3, tenths / 10000.0});
     shapes.push_back({CLAIM_NONE, 0.0, "its first bend alone at 1.6 g", false, true, 0});
     for (const Shape& shape : shapes)
         for (bool reverse : {false, true}) {
@@ -419,6 +424,7 @@ TEST_F(DirectorPaceLoopback, GeneratedShapesOfATooFastLapAreStruckAndDropped)
             PaceBot& cheat = *m_bots[1];
             if (shape.drift)
                 cheat.drift();
+            cheat.hold(shape.hold);
             run(300.0, [&] { return !honest.results().empty(); });
             ASSERT_EQ(honest.results().size(), 1u) << name;
             const int strikes = log.count("Cheat kept up") + log.count("Cheat drove sector");

@@ -725,8 +725,10 @@ namespace {
 // either side of its centre line, the outer ones a little further in the
 // bends, as the segments' straight walls lie): a car riding within reach of
 // a wall is pushed away from it, to the side its pull across points when
-// the wall turns it; in the road's middle nothing pushes it. Another car
-// pushes it only touching its side, away from itself.
+// the wall turns it; in the road's middle nothing pushes it, nor beyond a
+// wall, inside its solid, where no car can be (a path cut through the
+// infield is no ride along its barrier). Another car pushes it only
+// touching its side, away from itself.
 TEST(PaceWalls, AWallOrACarAtItsSidePushesItAway)
 {
     WCOL_MAP* map = paceOval();
@@ -735,6 +737,7 @@ TEST(PaceWalls, AWallOrACarAtItsSidePushesItAway)
         double radius;  // m from the first bend's centre (0, 60)
         bool clockwise; // the way it drives round
         uint32_t push;
+        bool inside = false; // inside a wall's solid
     } const cases[] = {
         {40.0, false, 0},
         {43.0, false, 0},
@@ -742,12 +745,16 @@ TEST(PaceWalls, AWallOrACarAtItsSidePushesItAway)
         {45.5, true, PACE_PUSH_PLUS},   // the same driven the other way
         {35.5, false, PACE_PUSH_PLUS},  // the inner wall: outward
         {37.0, false, 0},
+        {32.5, false, 0, true}, // in the infield, beyond the inner wall
+        {28.0, true, 0, true},
+        {48.0, false, 0, true}, // beyond the outer wall
     };
     for (const Case& c : cases) {
         int32_t segment = -1;
         const double a = 0.5, x = c.radius * std::cos(a), z = 60.0 + c.radius * std::sin(a);
         const double headX = c.clockwise ? std::sin(a) : -std::sin(a), headZ = c.clockwise ? -std::cos(a) : std::cos(a);
         EXPECT_EQ(pace_WallPush(map, x, 0.5, z, headX, headZ, &segment), c.push) << c.radius;
+        EXPECT_EQ(pace_InsideWall(map, x, 0.5, z, &segment), c.inside) << c.radius;
         // The pull across a wall's push gives points where pace_PullOf has
         // the bend's pull: towards its centre when the outer wall turns it.
         PacePlace places[3];
@@ -888,6 +895,63 @@ TEST(PaceStretch, AStretchAWallCouldHaveTurnedIsHeldToTheDriveAgainstTheRub)
             hardest = std::max(hardest, pace_StretchPlace(&stretch, car, state));
         }
         EXPECT_EQ(hardest > 1.25, c.over) << c.speed << " m/s, " << c.every << " s, push " << c.push << ": " << hardest;
+    }
+}
+
+// A bend as straight chords between corners 2 s apart (1.6 times the grip
+// on its arc), its states 25 ms apart: wherever the states fall against
+// the corners, the stretch asks about as much and more than the car has.
+// A corner between two states cuts their chord short, and the car looks
+// slow there only over that one chord, not over a run of them.
+TEST(PaceStretch, AKinkBetweenTwoStatesMakesNoStretchSlower)
+{
+    const PaceCar car = paceCar(12.0, 7.0, 12.0, 73.7);
+    const double radius = 40.0, speed = std::sqrt(1.6 * 12.0 * radius), corner = 2.0, every = 0.025;
+    const double lead = 2.0 * speed, bend = 3.14159265 * radius, apart = corner * speed;
+    // The place on the centre line `s` m along: a straight, the half-turn, a straight.
+    const auto line = [&](double s, double* x, double* z) {
+        *x = radius;
+        *z = s - lead;
+        if (s > lead + bend) {
+            *x = -radius;
+            *z = lead + bend - s;
+        } else if (s > lead) {
+            *x = radius * std::cos((s - lead) / radius);
+            *z = radius * std::sin((s - lead) / radius);
+        }
+    };
+    for (bool air : {false, true}) {
+        double least = INFINITY, most = 0.0;
+        for (int phase = 0; phase < 10; ++phase) {
+            PaceStretch stretch;
+            pace_StretchStart(&stretch);
+            double hardest = -1.0;
+            for (double t = phase * every / 10.0; t <= (2.0 * lead + bend) / speed; t += every) {
+                const double s = speed * t;
+                double x, z;
+                line(s, &x, &z);
+                if (s > lead && s < lead + bend) {
+                    // On the chord between the corners either side.
+                    const double from = lead + std::floor((s - lead) / apart) * apart;
+                    const double to = std::min(from + apart, lead + bend), part = (s - from) / (to - from);
+                    double ax, az, bx, bz;
+                    line(from, &ax, &az);
+                    line(to, &bx, &bz);
+                    x = ax + part * (bx - ax);
+                    z = az + part * (bz - az);
+                }
+                PaceStretchState state;
+                state.x = x;
+                state.z = z;
+                state.time[0] = state.time[1] = t;
+                state.air = air;
+                hardest = std::max(hardest, pace_StretchPlace(&stretch, car, state));
+            }
+            EXPECT_GT(hardest, 1.25) << "phase " << phase;
+            least = std::min(least, hardest);
+            most = std::max(most, hardest);
+        }
+        EXPECT_GT(least, 0.9 * most) << least << " to " << most;
     }
 }
 
