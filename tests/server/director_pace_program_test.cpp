@@ -8,13 +8,16 @@
 // its inside 4.5 m up through the air; its bends at twice the grip as chords
 // with corners 1.4 s and 2 s apart, silent 3 s about each bend's middle,
 // and as 2 s chords by a clock begun 1 s behind and running 1.02 times as
-// fast (the drift an honest clock may have). Each cheat is struck and
-// dropped, told why, and finishes nothing; each honest bot finishes told
-// nothing and struck nothing, and the server's log gives the hardest pull
-// it kept up and how far its clock led the server's arrivals. The bots run by the machine's
-// clock, each sending the states it owes at once after a stall (as a game
-// does), so a busy machine cannot flatten a shape into an honest one; the
-// shapes themselves are judged on the loopback bots by a fake clock.
+// fast (the drift an honest clock may have); and one bend alone at 2.6
+// times the grip as chords 2 s apart on the way to its first line crossing.
+// Each cheat is struck and dropped, told why, and finishes nothing (the
+// early bend struck fewer than three times in that bend is not dropped,
+// but its first lap gets no time, and it is told that lap does not count);
+// each honest bot finishes told nothing and struck nothing, and the
+// server's log gives the hardest pull it kept up and how far its clock led
+// the server's arrivals. The bots run by the machine's clock, each sending the states it owes at once after a stall (as
+// a game does), so a busy machine cannot flatten a shape into an honest one; the shapes themselves are judged on the
+// loopback bots by a fake clock.
 #include "server/pace_bot.h"
 
 #include "foundation/timers.h"
@@ -68,6 +71,7 @@ TEST(DirectorPaceProgram, TheServerProgramStrikesEachShapeOfClaimAndNoHonestCar)
     const LimitLap limit{programCar()};
     const LimitLap bends{programCar(), kBendsPull};
     const LimitLap fastest{programCar(), kBendsFastestPull};
+    const LimitLap early{programCar(), kEarlyBendPull};
     const CarDataRecord data = cardata_SampleCar(kPaceCar);
     const double topSpeed = double(phy_TopSpeed(&data, kPaceCar, tm_SampleRatios));
     struct Entry {
@@ -88,12 +92,13 @@ TEST(DirectorPaceProgram, TheServerProgramStrikesEachShapeOfClaimAndNoHonestCar)
         // none may ride beside another's path or its last state through
         // a bend (another car there could have pushed it).
         {PACE_HONEST, "Honest", CLAIM_NONE, 0.0, bends, true},
-        {PACE_BENDS, "Silent", CLAIM_SILENT, 3.0, fastest, false, false, 0.0, 2.0},
+        {PACE_EARLY_BEND, "Early", CLAIM_CHORDS, 2.0, early},
         {PACE_HONEST, "Lossy", CLAIM_SILENT, 3.0, bends, true},
-        {PACE_BENDS, "Chords", CLAIM_CHORDS, 0.6, bends, false, false, 0.0, 4.0},
+        {PACE_BENDS, "Silent", CLAIM_SILENT, 3.0, fastest, false, false, 0.0, 2.0},
         {PACE_HONEST, "Bursts", CLAIM_NONE, 0.0, bends, true, false, 0.5},
-        {PACE_BENDS, "Chords14", CLAIM_CHORDS, 1.4, fastest, false, false, 0.0, 6.0},
+        {PACE_BENDS, "Chords", CLAIM_CHORDS, 0.6, bends, false, false, 0.0, 4.0},
         {PACE_HONEST, "Flyer", CLAIM_CUT_ALOFT, 0.0, bends},
+        {PACE_BENDS, "Chords14", CLAIM_CHORDS, 1.4, fastest, false, false, 0.0, 6.0},
         {PACE_BENDS, "Stretched", CLAIM_STRETCHED, 1.12, bends, false, false, 0.0, 8.0},
         {PACE_BENDS, "Chords20", CLAIM_CHORDS, 2.0, fastest, false, false, 0.0, 10.0},
         {PACE_BENDS, "Drift", CLAIM_CHORDS, 2.0, fastest, false, true, 0.0, 14.0},
@@ -104,8 +109,8 @@ TEST(DirectorPaceProgram, TheServerProgramStrikesEachShapeOfClaimAndNoHonestCar)
     std::vector<std::unique_ptr<PaceBot>> bots;
     for (const Entry& e : entries) {
         const std::string from = "127.0.0." + std::to_string(2 + bots.size());
-        bots.push_back(std::make_unique<PaceBot>(e.kind, 1.0, e.name, from.c_str(), lap, limit, e.bends, e.claim,
-                                                 false, topSpeed, e.shape));
+        bots.push_back(std::make_unique<PaceBot>(e.kind, 1.0, e.name, from.c_str(), lap, limit, e.bends, e.claim, false,
+                                                 topSpeed, e.shape));
         if (e.drift)
             bots.back()->drift();
         if (e.burst > 0.0)
@@ -153,6 +158,21 @@ TEST(DirectorPaceProgram, TheServerProgramStrikesEachShapeOfClaimAndNoHonestCar)
         }
         // What each cheat's race means, not how its strikes fell: a stall
         // of a bot on a busy machine may turn one into a sector's strike.
+        if (entries[i].kind == PACE_EARLY_BEND && !bot.dropped()) {
+            // Struck too seldom to be dropped: its first lap gets no time.
+            // Its grid lies past the line, so its first crossing ends no
+            // lap and its first lap would end two of its laps into the
+            // race; with that lap void it ends three in.
+            EXPECT_GE(pulls + sectors, 1) << name;
+            const double first = programLogLargestAfter(log, "Game server: " + name + " lap 1 at ");
+            const double second = programLogLargestAfter(log, "Game server: " + name + " lap 2 at ");
+            ASSERT_GT(second, first) << name;
+            EXPECT_GT(first, 2.5 * (second - first)) << name;
+            ASSERT_FALSE(bot.told().empty()) << name;
+            EXPECT_NE(bot.told().back().find("this lap does not count"), std::string::npos)
+                << name << ": " << bot.told().back();
+            continue;
+        }
         EXPECT_TRUE(bot.dropped()) << name;
         EXPECT_GE(pulls + sectors, 1) << name;
         EXPECT_EQ(logLinesWith(log, "Game server: " + name + " finished"), 0) << name;
