@@ -236,7 +236,9 @@ struct DirectorPlayer {
     // Its pull: the car's figures (pullHeld false: not judged), the judges
     // (of three places, of its path's turn, of its path's stretches, of its
     // flights), and whether its
-    // demand is over the margin now (one strike for each time it goes over).
+    // demand is over the margin now (a strike each time it goes over, and
+    // again each PACE_PULL_SUSTAIN s it stays over) and when it was last
+    // struck for it (s of the server's clock).
     PaceCar paceCar;
     bool pullHeld;
     PaceJudge pull;
@@ -244,6 +246,7 @@ struct DirectorPlayer {
     PaceStretch stretch;
     PaceFlight flight;
     bool pullOver;
+    double pullStruckAt;
     // Its clock held to the server's: the least lead (s, infinite until its
     // clock runs) its clock had over the server's arrivals lately and the
     // lead it began with, the arrival it was last taken at (s), and its last

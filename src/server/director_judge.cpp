@@ -308,7 +308,10 @@ void judgePull(Director* d, DirectorPlayer& p, const PHY_NETSTATE& state)
     d->hardestPull = std::max(d->hardestPull, demand);
     p.pullHardest = std::max(p.pullHardest, demand);
     const bool over = demand > 1.0 + DIRECTOR_PULL_MARGIN;
-    if (over && !p.pullOver) {
+    // Kept over the line all along, a car cheats on: each further stretch
+    // of it is a strike of its own.
+    if (over && (!p.pullOver || d->now - p.pullStruckAt >= PACE_PULL_SUSTAIN)) {
+        p.pullStruckAt = d->now;
         const char* how = fell >= demand        ? " aloft, against its fall"
                           : turned >= demand    ? " across its path's turn"
                           : stretched >= demand ? " across its path's stretch"
@@ -508,6 +511,7 @@ void startPace(Director* d, DirectorPlayer& p)
     p.clockHeld = NAN;
     p.clockWidest = 0.0;
     p.pullOver = false;
+    p.pullStruckAt = 0.0;
     p.pullHardest = 0.0;
     p.pullSegment = -1;
     p.pullAirStates = 0;

@@ -409,7 +409,8 @@ uint32_t pace_CarPush(double x, double z, double headX, double headZ, double oth
     const double relX = otherX - x, relZ = otherZ - z;
     const double ahead = (relX * headX + relZ * headZ) / length;
     const double aside = (relX * headZ - relZ * headX) / length; // above 0 where a pull across above 0 points
-    if (!(std::fabs(ahead) <= PACE_CAR_LENGTH) || !(std::fabs(aside) <= PACE_CAR_REACH))
+    if (!(std::fabs(ahead) <= PACE_CAR_LENGTH) || !(std::fabs(aside) <= PACE_CAR_REACH) ||
+        !(std::fabs(aside) >= PACE_CAR_SIDE))
         return 0;
     return aside > 0.0 ? PACE_PUSH_MINUS : PACE_PUSH_PLUS;
 }

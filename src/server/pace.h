@@ -74,6 +74,10 @@ enum : uint32_t { PACE_PUSH_PLUS = 1, PACE_PUSH_MINUS = 2, PACE_PUSH_BOTH = 3 };
 constexpr double PACE_WALL_REACH = 2.5;
 constexpr double PACE_CAR_REACH = 3.0;
 constexpr double PACE_CAR_LENGTH = 5.0;
+// Two cars' middles closer than this across lie in one another's bodies:
+// neither is beside the other to push it to a side (a car nosing into
+// another's tail pushes it along, not across).
+constexpr double PACE_CAR_SIDE = 1.0;
 constexpr double PACE_WALL_RUB = 0.3;
 // The sides a wall within PACE_WALL_REACH of a place could push a car to
 // that heads (headX, headZ) there: a probe that far to each side and half

@@ -464,6 +464,43 @@ TEST_F(DirectorPaceLoopback, GeneratedShapesOfATooFastLapAreStruckAndDropped)
         }
 }
 
+// Two cheats on the grid's front row, their bends at twice the grip as
+// chords 1.4 s and 2 s apart, on one line all race, one's body in the
+// other's (an honest bot behind them): each was a car that could have
+// pushed the other, to whichever side its middle lay, but two cars in one
+// another's bodies are not side by side and push neither to a side. Each
+// is dropped, told why, either way round.
+TEST_F(DirectorPaceLoopback, TwoCheatsOnOneLineExcuseNeitherBend)
+{
+    for (bool reverse : {false, true}) {
+        const std::string name = reverse ? "reversed" : "forward";
+        TearDown();
+        SetUp();
+        LogCapture log;
+        ASSERT_TRUE(add(PACE_BENDS, 1.0, "First", "127.0.0.2", 0, reverse, CLAIM_CHORDS, 1.4, 2)) << name;
+        ASSERT_TRUE(add(PACE_BENDS, 1.0, "Second", "127.0.0.3", 0, reverse, CLAIM_CHORDS, 2.0, 2)) << name;
+        ASSERT_TRUE(add(PACE_HONEST, 1.0, "Honest", "127.0.0.4", 0, reverse)) << name;
+        PaceBot& honest = *m_bots[2];
+        run(300.0, [&] { return !honest.results().empty(); });
+        ASSERT_EQ(honest.results().size(), 1u) << name;
+        for (size_t k = 0; k < 2; ++k) {
+            const PaceBot& cheat = *m_bots[k];
+            const std::string who = k ? "Second" : "First";
+            std::printf("%s, %s: strikes %d, %s\n", name.c_str(), who.c_str(),
+                        log.count(who + " kept up") + log.count(who + " drove sector"),
+                        cheat.dropped() ? "dropped" : "not dropped");
+            EXPECT_TRUE(cheat.dropped()) << name << ", " << who;
+            EXPECT_EQ(log.count(who + " finished"), 0) << name << ", " << who;
+            EXPECT_FALSE(cheat.told().empty()) << name << ", " << who;
+            if (!cheat.told().empty())
+                EXPECT_NE(cheat.told().back().find("its car went faster than it can on this track"), std::string::npos)
+                    << name << ", " << who << ": " << cheat.told().back();
+        }
+        EXPECT_EQ(log.count("Honest kept up"), 0) << name;
+        EXPECT_FALSE(honest.dropped()) << name;
+    }
+}
+
 // The real game's car with its player only holding Up (recorded from the
 // game itself, a key held through a virtual display beside a game the
 // computer drives): it does not steer, meets the outer barrier at the end

@@ -773,8 +773,10 @@ TEST(PaceWalls, AWallOrACarAtItsSidePushesItAway)
     // Another car: heading +z, a pull across above 0 points to (1, 0).
     EXPECT_EQ(pace_CarPush(0.0, 0.0, 0.0, 1.0, 2.0, 1.0), uint32_t(PACE_PUSH_MINUS));
     EXPECT_EQ(pace_CarPush(0.0, 0.0, 0.0, 1.0, -2.0, -3.0), uint32_t(PACE_PUSH_PLUS));
-    EXPECT_EQ(pace_CarPush(0.0, 0.0, 0.0, 1.0, 4.0, 0.0), 0u); // a lane over
-    EXPECT_EQ(pace_CarPush(0.0, 0.0, 0.0, 1.0, 0.5, 8.0), 0u); // ahead
+    EXPECT_EQ(pace_CarPush(0.0, 0.0, 0.0, 1.0, 4.0, 0.0), 0u);  // a lane over
+    EXPECT_EQ(pace_CarPush(0.0, 0.0, 0.0, 1.0, 0.5, 8.0), 0u);  // ahead
+    EXPECT_EQ(pace_CarPush(0.0, 0.0, 0.0, 1.0, 0.5, 1.0), 0u);  // in its body: beside it on neither side
+    EXPECT_EQ(pace_CarPush(0.0, 0.0, 0.0, 1.0, -0.5, 4.0), 0u); // in line ahead of it
     wcol_MapFree(map);
 }
 
