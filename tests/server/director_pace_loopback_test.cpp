@@ -452,9 +452,11 @@ TEST_F(DirectorPaceLoopback, GeneratedShapesOfATooFastLapAreStruckAndDropped)
             } else {
                 EXPECT_TRUE(cheat.dropped()) << name;
                 EXPECT_EQ(log.count("Cheat finished"), 0) << name;
-                ASSERT_FALSE(cheat.told().empty()) << name;
-                EXPECT_NE(cheat.told().back().find("its car went faster than it can on this track"), std::string::npos)
-                    << name << ": " << cheat.told().back();
+                EXPECT_FALSE(cheat.told().empty()) << name;
+                if (!cheat.told().empty())
+                    EXPECT_NE(cheat.told().back().find("its car went faster than it can on this track"),
+                              std::string::npos)
+                        << name << ": " << cheat.told().back();
             }
             EXPECT_EQ(log.count("Honest kept up"), 0) << name;
             EXPECT_EQ(log.count("Honest drove sector"), 0) << name;
