@@ -10,6 +10,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <new>
 
 namespace director_detail {
 namespace {
@@ -626,12 +627,24 @@ void raceStep(Director* d)
 } // namespace
 } // namespace director_detail
 
+namespace {
+
+// Made afresh where it lies: a Director is megabytes (every player's judges'
+// rings), too large to build as a temporary on the stack and copy.
+void directorAfresh(Director* director)
+{
+    director->~Director();
+    ::new (static_cast<void*>(director)) Director{};
+}
+
+} // namespace
+
 bool director_Start(Director* director, AprotServer* server, const DirectorSettings& settings)
 {
     if (!director || !server || settings.maxPlayers < 2 || settings.maxPlayers > DIRECTOR_MAX_PLAYERS ||
         !msg_RateAllowed(settings.maxRate))
         return false;
-    *director = Director{};
+    directorAfresh(director);
     director->server = server;
     director->settings = settings;
     director->phase = DIRECTOR_LOBBY;
@@ -795,7 +808,7 @@ double director_Wait(const Director* director)
 void director_Stop(Director* director)
 {
     if (director)
-        *director = Director{};
+        directorAfresh(director);
 }
 
 uint32_t director_PlayerCount(const Director* director)

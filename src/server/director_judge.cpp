@@ -225,14 +225,21 @@ void holdClock(Director* d, DirectorPlayer& p, uint32_t clientTime)
 double paceLengthOf(double x, double z) { return std::sqrt(x * x + z * z); }
 
 // The sides the other cars in the race, where their last states put them,
-// could push a car to at a place as it heads there.
-uint32_t carsBeside(Director* d, const DirectorPlayer& p, const PacePlace& place)
+// could push a car to at a place as it heads there; `cars` the grid
+// positions of those that could (a bit each).
+uint32_t carsBeside(Director* d, const DirectorPlayer& p, const PacePlace& place, uint32_t* cars)
 {
     uint32_t push = 0;
+    *cars = 0;
     for (uint32_t g = 0; g < d->gridCount; ++g) {
         const DirectorPlayer* other = onGrid(d, g);
-        if (other && other != &p && other->havePosition && !other->finished)
-            push |= pace_CarPush(place.x, place.z, p.pullHeadX, p.pullHeadZ, other->position[0], other->position[2]);
+        if (!other || other == &p || !other->havePosition || other->finished)
+            continue;
+        const uint32_t by =
+            pace_CarPush(place.x, place.z, p.pullHeadX, p.pullHeadZ, other->position[0], other->position[2]);
+        push |= by;
+        if (by)
+            *cars |= 1u << g;
     }
     return push;
 }
@@ -279,8 +286,10 @@ void judgePull(Director* d, DirectorPlayer& p, const PHY_NETSTATE& state)
     }
     if (d->map && p.pullHaveLast)
         place.push = pace_WallPush(d->map, place.x, place.y, place.z, p.pullHeadX, p.pullHeadZ, &p.pullSegment);
+    const uint32_t wallPush = place.push;
+    uint32_t cars = 0;
     if (p.pullHaveLast && place.push != PACE_PUSH_BOTH)
-        place.push |= carsBeside(d, p, place);
+        place.push |= carsBeside(d, p, place, &cars);
     if (place.push)
         p.pullPushedStates += 1;
     p.pullHaveLast = true;
@@ -299,8 +308,16 @@ void judgePull(Director* d, DirectorPlayer& p, const PHY_NETSTATE& state)
     stretchState.time[0] = times[0];
     stretchState.time[1] = times[1];
     stretchState.push = place.push | silence;
+    stretchState.wallPush = wallPush | silence;
+    stretchState.cars = cars;
     stretchState.air = place.air;
-    const double stretched = pace_StretchPlace(&p.stretch, p.paceCar, stretchState, &stretchSpan);
+    // The other cars' paths, for a pair that pushed each other.
+    const PaceStretch* others[DIRECTOR_MAX_PLAYERS] = {};
+    for (uint32_t g = 0; g < d->gridCount && g < DIRECTOR_MAX_PLAYERS; ++g)
+        if (const DirectorPlayer* other = onGrid(d, g); other && other != &p)
+            others[g] = &other->stretch;
+    const double stretched =
+        pace_StretchPlace(&p.stretch, p.paceCar, stretchState, &stretchSpan, others, d->gridCount, p.grid);
     const double fell = pace_FlightPlace(&p.flight, p.paceCar, place, fallen);
     const double demand = std::max({pulled, turned, stretched, fell});
     if (demand < 0.0)

@@ -806,9 +806,60 @@ double paceMeanPull(const PaceCar& car, const PaceStretchPlace& a, const PaceStr
     return std::max(paceLength(ax, az) - drag, 0.0) / grip;
 }
 
+// Where another car's states had it at a time by the judge's clock: between
+// the two states either side (no further apart than a silence's chord), or
+// on from its last as its last chord went, for as long as its next state
+// may take to come. False where its states do not say.
+constexpr double kPacePairAhead = 0.1; // s
+bool paceOtherAt(const PaceStretch& other, double time, double* x, double* z)
+{
+    const auto at = [&](uint32_t back) -> const PaceStretchPlace& {
+        return other.places[(other.placeNext + PACE_STRETCH_PLACES - 1 - back) % PACE_STRETCH_PLACES];
+    };
+    if (other.placeCount < 2)
+        return false;
+    const auto between = [&](const PaceStretchPlace& a, const PaceStretchPlace& b) {
+        const double dt = b.time[0] - a.time[0];
+        if (!(dt > 1e-6) || !(dt <= PACE_STRETCH_CHORD))
+            return false;
+        const double part = (time - a.time[0]) / dt;
+        *x = a.x + part * (b.x - a.x);
+        *z = a.z + part * (b.z - a.z);
+        return true;
+    };
+    if (time >= at(0).time[0])
+        return time - at(0).time[0] <= kPacePairAhead && between(at(1), at(0));
+    // The newest state not after the time, by halving back through the ring.
+    uint32_t low = 0, high = other.placeCount - 1; // at(low) is after it; at(high) must not be
+    if (at(high).time[0] > time)
+        return false;
+    while (high - low > 1) {
+        const uint32_t mid = (low + high) / 2;
+        (at(mid).time[0] > time ? low : high) = mid;
+    }
+    return between(at(high), at(high - 1));
+}
+
+// Since when (s by the judge's clock) another car's states show nothing but
+// this car (`self`) that could have pushed it to `side`: no wall there, no
+// third car, no flight. Infinite where its newest state shows such a thing.
+double paceOtherFreeSince(const PaceStretch& other, uint32_t self, uint32_t side)
+{
+    double since = -INFINITY;
+    for (uint32_t back = 0; back < other.placeCount; ++back) {
+        const PaceStretchPlace& q =
+            other.places[(other.placeNext + PACE_STRETCH_PLACES - 1 - back) % PACE_STRETCH_PLACES];
+        if ((q.wallPush & side) || q.air || (q.cars & ~(1u << self)))
+            return back == 0 ? INFINITY : since;
+        since = q.time[0];
+    }
+    return -INFINITY;
+}
+
 } // namespace
 
-double pace_StretchPlace(PaceStretch* stretch, const PaceCar& car, const PaceStretchState& state, double* span)
+double pace_StretchPlace(PaceStretch* stretch, const PaceCar& car, const PaceStretchState& state, double* span,
+                         const PaceStretch* const* others, uint32_t otherCount, uint32_t self)
 {
     if (!stretch || !pace_CarUsable(car))
         return -1.0;
@@ -829,6 +880,12 @@ double pace_StretchPlace(PaceStretch* stretch, const PaceCar& car, const PaceStr
     kept.y = state.y;
     kept.along = along;
     kept.air = state.air;
+    kept.wallPush = state.wallPush;
+    kept.cars = state.cars;
+    // Since when each other car beside this one was free of any other push,
+    // found once a state for those that ask.
+    double freeSince[2][32];
+    uint32_t freeKnown[2] = {};
     // Back from the new place: the least speed of the short chords by each
     // clock, and whether anything pushed the car, over the stretch so far.
     double slowest[PACE_TURN_CLOCKS] = {INFINITY, INFINITY};
@@ -838,7 +895,7 @@ double pace_StretchPlace(PaceStretch* stretch, const PaceCar& car, const PaceStr
     double runLength[PACE_TURN_CLOCKS] = {}, runTime[PACE_TURN_CLOCKS] = {};
     uint32_t front[PACE_TURN_CLOCKS] = {1, 1};
     double demand = -1.0, lastWeighed = INFINITY;
-    uint32_t pushed = 0;
+    uint32_t pushed = 0, walled = 0, cars = 0;
     bool thrown = false;
     uint32_t middle = 0; // back to the place nearest the stretch's middle
     // The way the path heads into the new place, which the stretch's turn
@@ -848,6 +905,8 @@ double pace_StretchPlace(PaceStretch* stretch, const PaceCar& car, const PaceStr
         const PaceStretchPlace& start = at(back);
         const PaceStretchPlace& next = at(back - 1);
         pushed |= start.push | next.push;
+        walled |= start.wallPush | next.wallPush;
+        cars |= start.cars | next.cars;
         thrown = thrown || start.air || next.air;
         const double taken = time[0] - start.time[0];
         if (taken > PACE_STRETCH_LONGEST)
@@ -894,6 +953,16 @@ double pace_StretchPlace(PaceStretch* stretch, const PaceCar& car, const PaceStr
             speed = std::max(speed, claimed);
         }
         double asked = turn / length * speed * speed / car.lateral;
+        // The place nearest the stretch's middle by the judge's clock.
+        const auto middleOf = [&]() {
+            const double half = (time[0] + start.time[0]) / 2.0;
+            while (middle + 1 < back && at(middle + 1).time[0] >= half)
+                ++middle;
+            uint32_t m = middle;
+            if (m + 1 < back && half - at(m + 1).time[0] < at(m).time[0] - half)
+                ++m;
+            return m;
+        };
         if (pushed & side) {
             if (thrown)
                 continue;
@@ -912,14 +981,35 @@ double pace_StretchPlace(PaceStretch* stretch, const PaceCar& car, const PaceStr
             ride.across = (side == PACE_PUSH_MINUS ? -1.0 : 1.0) * turn / length * pace * pace;
             ride.push = pushed;
             asked = pace_Demand(car, ride);
+            // Pushed by other cars alone: each pair's middle on the tyres.
+            const uint32_t m = middleOf();
+            if (!(walled & side) && others && m > 0)
+                for (uint32_t g = 0; g < otherCount && g < 32; ++g) {
+                    if (!(cars & (1u << g)) || g == self || !others[g])
+                        continue;
+                    const uint32_t way = side == PACE_PUSH_PLUS ? 0 : 1;
+                    if (!(freeKnown[way] & (1u << g))) {
+                        freeSince[way][g] = paceOtherFreeSince(*others[g], self, side);
+                        freeKnown[way] |= 1u << g;
+                    }
+                    if (!(freeSince[way][g] <= start.time[0]))
+                        continue;
+                    const PaceStretchPlace* own[3] = {&start, &at(m), &kept};
+                    PaceStretchPlace pair[3];
+                    bool covered = true;
+                    for (int i = 0; i < 3 && covered; ++i) {
+                        double ox = 0.0, oz = 0.0;
+                        covered = paceOtherAt(*others[g], own[i]->time[0], &ox, &oz);
+                        pair[i] = *own[i];
+                        pair[i].x = (own[i]->x + ox) / 2.0;
+                        pair[i].z = (own[i]->z + oz) / 2.0;
+                    }
+                    if (covered)
+                        asked = std::max(asked, paceMeanPull(car, pair[0], pair[1], pair[2]));
+                }
         }
         if (!(pushed & side) && !thrown) {
-            const double half = (time[0] + start.time[0]) / 2.0;
-            while (middle + 1 < back && at(middle + 1).time[0] >= half)
-                ++middle;
-            uint32_t m = middle;
-            if (m + 1 < back && half - at(m + 1).time[0] < at(m).time[0] - half)
-                ++m;
+            const uint32_t m = middleOf();
             if (m > 0)
                 asked = std::max(asked, paceMeanPull(car, start, at(m), kept));
         }

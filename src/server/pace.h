@@ -334,6 +334,8 @@ struct PaceStretchState {
     double x = 0.0, y = 0.0, z = 0.0;   // m
     double time[PACE_TURN_CLOCKS] = {}; // s: the judge's clock, the arrivals'
     uint32_t push = 0;                  // PACE_PUSH_*: what pushes it there (a silence's wall included)
+    uint32_t wallPush = 0;              // PACE_PUSH_*: the part of that a wall could give
+    uint32_t cars = 0;                  // the other cars beside it that could push it, a bit each (1 << index)
     bool air = false;                   // off its tyres (in the air, or tumbling)
 };
 struct PaceStretchPlace {
@@ -341,6 +343,8 @@ struct PaceStretchPlace {
     double time[PACE_TURN_CLOCKS] = {}; // s: the judge's clock, the arrivals'
     double along = 0.0;                 // m of the path from the first place kept
     uint32_t push = 0;                  // PACE_PUSH_*
+    uint32_t wallPush = 0;              // PACE_PUSH_*
+    uint32_t cars = 0;
     bool air = false;
 };
 struct PaceStretch {
@@ -375,5 +379,14 @@ uint32_t pace_SilencePush(const WCOL_MAP* map, const PaceStretch& stretch, doubl
 // more than the judge's clock lets it. Only where nothing pushed the car
 // to the side the stretch turns and it stayed on its tyres; a slope's
 // gravity and the air's drag are given on top of the tyres' grip.
+// Where only other cars could have pushed it (no wall), a push between two
+// cars pushes both, each away from the other: what one gains the other
+// loses, so the pair's middle (each place the middle of the two cars'
+// places at that time, the other's taken from its own states, `others`
+// by index, `self` this car's index among them) is held to the tyres' grip
+// as a lone car's mean pull is. The pair is excused where the other's
+// states do not cover the stretch, or a wall, a third car or a flight
+// could have pushed it there.
 double pace_StretchPlace(PaceStretch* stretch, const PaceCar& car, const PaceStretchState& state,
-                         double* span = nullptr);
+                         double* span = nullptr, const PaceStretch* const* others = nullptr, uint32_t otherCount = 0,
+                         uint32_t self = 0);

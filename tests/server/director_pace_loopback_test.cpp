@@ -467,40 +467,47 @@ TEST_F(DirectorPaceLoopback, GeneratedShapesOfATooFastLapAreStruckAndDropped)
 }
 
 // Two cheats on the grid's front row, their bends at twice the grip as
-// chords 1.4 s and 2 s apart, on one line all race, one's body in the
-// other's (an honest bot behind them): each was a car that could have
-// pushed the other, to whichever side its middle lay, but two cars in one
-// another's bodies are not side by side and push neither to a side. Each
-// is dropped, told why, either way round.
-TEST_F(DirectorPaceLoopback, TwoCheatsOnOneLineExcuseNeitherBend)
+// chords 1.4 s and 2 s apart, beside each other all race (an honest bot
+// behind them): on one line, one's body in the other's, and a lane apart
+// (their middles 2.4 m apart across, as two cars side by side). Each is a
+// car that could have pushed the other, but two cars in one another's
+// bodies push neither to a side, and a push between two cars pushes both,
+// each away from the other, so the pair's middle is held to the tyres.
+// Each is dropped, told why, either way round.
+TEST_F(DirectorPaceLoopback, TwoCheatsSideBySideExcuseNeitherBend)
 {
-    for (bool reverse : {false, true}) {
-        const std::string name = reverse ? "reversed" : "forward";
-        TearDown();
-        SetUp();
-        LogCapture log;
-        ASSERT_TRUE(add(PACE_BENDS, 1.0, "First", "127.0.0.2", 0, reverse, CLAIM_CHORDS, 1.4, 2)) << name;
-        ASSERT_TRUE(add(PACE_BENDS, 1.0, "Second", "127.0.0.3", 0, reverse, CLAIM_CHORDS, 2.0, 2)) << name;
-        ASSERT_TRUE(add(PACE_HONEST, 1.0, "Honest", "127.0.0.4", 0, reverse)) << name;
-        PaceBot& honest = *m_bots[2];
-        run(300.0, [&] { return !honest.results().empty(); });
-        ASSERT_EQ(honest.results().size(), 1u) << name;
-        for (size_t k = 0; k < 2; ++k) {
-            const PaceBot& cheat = *m_bots[k];
-            const std::string who = k ? "Second" : "First";
-            std::printf("%s, %s: strikes %d, %s\n", name.c_str(), who.c_str(),
-                        log.count(who + " kept up") + log.count(who + " drove sector"),
-                        cheat.dropped() ? "dropped" : "not dropped");
-            EXPECT_TRUE(cheat.dropped()) << name << ", " << who;
-            EXPECT_EQ(log.count(who + " finished"), 0) << name << ", " << who;
-            EXPECT_FALSE(cheat.told().empty()) << name << ", " << who;
-            if (!cheat.told().empty())
-                EXPECT_NE(cheat.told().back().find("its car went faster than it can on this track"), std::string::npos)
-                    << name << ", " << who << ": " << cheat.told().back();
+    for (const float apart : {0.0f, 2.4f})
+        for (bool reverse : {false, true}) {
+            const std::string name =
+                std::string(reverse ? "reversed" : "forward") + (apart > 0.0f ? ", a lane apart" : ", on one line");
+            TearDown();
+            SetUp();
+            LogCapture log;
+            ASSERT_TRUE(add(PACE_BENDS, 1.0, "First", "127.0.0.2", 0, reverse, CLAIM_CHORDS, 1.4, 2)) << name;
+            m_bots.back()->lane(-apart / 2.0f);
+            ASSERT_TRUE(add(PACE_BENDS, 1.0, "Second", "127.0.0.3", 0, reverse, CLAIM_CHORDS, 2.0, 2)) << name;
+            m_bots.back()->lane(apart / 2.0f);
+            ASSERT_TRUE(add(PACE_HONEST, 1.0, "Honest", "127.0.0.4", 0, reverse)) << name;
+            PaceBot& honest = *m_bots[2];
+            run(300.0, [&] { return !honest.results().empty(); });
+            ASSERT_EQ(honest.results().size(), 1u) << name;
+            for (size_t k = 0; k < 2; ++k) {
+                const PaceBot& cheat = *m_bots[k];
+                const std::string who = k ? "Second" : "First";
+                std::printf("%s, %s: strikes %d, %s\n", name.c_str(), who.c_str(),
+                            log.count(who + " kept up") + log.count(who + " drove sector"),
+                            cheat.dropped() ? "dropped" : "not dropped");
+                EXPECT_TRUE(cheat.dropped()) << name << ", " << who;
+                EXPECT_EQ(log.count(who + " finished"), 0) << name << ", " << who;
+                EXPECT_FALSE(cheat.told().empty()) << name << ", " << who;
+                if (!cheat.told().empty())
+                    EXPECT_NE(cheat.told().back().find("its car went faster than it can on this track"),
+                              std::string::npos)
+                        << name << ", " << who << ": " << cheat.told().back();
+            }
+            EXPECT_EQ(log.count("Honest kept up"), 0) << name;
+            EXPECT_FALSE(honest.dropped()) << name;
         }
-        EXPECT_EQ(log.count("Honest kept up"), 0) << name;
-        EXPECT_FALSE(honest.dropped()) << name;
-    }
 }
 
 // The real game's car with its player only holding Up (recorded from the

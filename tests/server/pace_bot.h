@@ -303,6 +303,9 @@ public:
     // Its car held on its grid place that long after its clock begins to
     // run, as a driver slow off the line.
     void hold(double seconds) { m_hold = seconds; }
+    // Its car driven `metres` out from the centre line (in towards the
+    // bends' middles below 0), its distances still the centre line's.
+    void lane(float metres) { m_lane = metres; }
     bool dropped() const { return m_dropped; }
     uint32_t grid() const { return m_grid; }
     const std::vector<std::vector<uint8_t>>& results() const { return m_results; }
@@ -542,7 +545,7 @@ private:
         const float lap = oval_LapLength();
         float s = std::fmod(float(driven) - kPaceGrid, lap);
         s = std::fmod((m_reverse ? -s : s) + 2.0f * lap, lap);
-        oval_Point(s, 0.0f, p);
+        oval_Point(s, m_lane, p);
     }
     // On the straight chord from a distance driven `from` to `to`, `part` of the way.
     void chordAt(double from, double to, double part, float* p) const
@@ -649,7 +652,7 @@ private:
             s += 165.66f;
         s = std::fmod((m_reverse ? -s : s) + 2.0f * lap, lap);
         float p[3];
-        oval_Point(s, 0.0f, p);
+        oval_Point(s, m_lane, p);
         float height = 0.3f;
         bool flying = m_kind == PACE_FLYING_FASTER || m_kind == PACE_FLYING_PULL;
         const float* orientation = nullptr;
@@ -697,6 +700,7 @@ private:
     double m_frameEnd = -1.0;                 // a squeezed game's or a bursting bot's: when its frame ends
     double m_burst = 0.0;                     // s between its bursts (0: none)
     double m_hold = 0.0;                      // s its car stands after its clock begins
+    float m_lane = 0.0f;                      // m out from the centre line
     bool m_drift = false;
     double m_speed = 0.0; // m/s, its car's speed at its last step
     int m_earlyBend = 0;  // an early bend's: 0 before its bend, 1 in it, 2 past it
